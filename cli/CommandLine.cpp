@@ -1,0 +1,257 @@
+#include "CommandLine.h"
+
+#include "Grid.h"
+#include "InputCheck.h"
+#include "PrivateDisplay.h"
+#include "Progress.h"
+#include "Recording.h"
+#include "Scene.h"
+#include "Sequences.h"
+#include "TemporaryFiles.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include <vtkPNGWriter.h>
+#include <vtkVersion.h>
+#include <vtkWindowToImageFilter.h>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Option {
+  const char* name;
+  const char* value; // nullptr for a flag
+  const char* help;
+};
+
+const Option options[] = {
+  {"--data", "DIR", "read the simulation files from DIR (default: " ONDALUME_DATA_DIR_TEXT ")"},
+  {"--output", "DIR", "write the movies into DIR (default: the working directory)"},
+  {"--help", nullptr, "show this help and exit"},
+  {"--version", nullptr, "show the version and exit"},
+};
+
+void printHelp()
+{
+  std::printf("Usage:\n"
+              "  ondalume                              open the control panel (desktop)\n"
+              "  ondalume record [OPTIONS] SEQUENCE...  record movies headless\n"
+              "  ondalume snapshot [OPTIONS] FILE.png   write the first picture of the scene\n\n"
+              "Options:\n");
+  for (const Option& o : options) {
+    std::string left = std::string(o.name) + (o.value ? std::string(" ") + o.value : "");
+    std::printf("  %-16s %s\n", left.c_str(), o.help);
+  }
+  std::printf("\nSequences, in the order of the movie files:\n");
+  for (const SequenceInfo& s : allSequences()) {
+    std::string files;
+    for (const MovieFile& m : s.movies)
+      files += (files.empty() ? "" : " ") + m.name;
+    std::printf("  %-12s \"%s\": %s\n", s.name.c_str(), s.button.c_str(), files.c_str());
+  }
+  std::printf("  %-12s \"Do all\": prev basin speed depth speed2 prerotation zoomin zoomtime\n", "all");
+  std::printf("\nEach sequence starts from the scene the previous one left, as on the control panel.\n"
+              "Without a display, a private Xvfb server is started for the run.\n\n"
+              "Examples:\n"
+              "  ondalume record all\n"
+              "  ondalume record --data /scratch/run42 --output movies prev prev2\n"
+              "  ondalume snapshot start.png\n");
+}
+
+struct Arguments {
+  std::string command;
+  std::string data, output;
+  std::vector<std::string> words;
+};
+
+class UsageError : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+
+Arguments parse(int argc, char** argv)
+{
+  Arguments args;
+  for (int a = 1; a < argc; ++a) {
+    const std::string word = argv[a];
+    auto value = [&](const char* name) {
+      if (a + 1 >= argc)
+        throw UsageError(std::string(name) + " needs a directory");
+      return std::string(argv[++a]);
+    };
+    if (word == "--data")
+      args.data = value("--data");
+    else if (word.rfind("--data=", 0) == 0)
+      args.data = word.substr(7);
+    else if (word == "--output")
+      args.output = value("--output");
+    else if (word.rfind("--output=", 0) == 0)
+      args.output = word.substr(9);
+    else if (word == "--help" || word == "-h" || word == "--version")
+      args.command = word;
+    else if (word.size() > 1 && word[0] == '-')
+      throw UsageError("unknown option '" + word + "'");
+    else if (args.command.empty())
+      args.command = word;
+    else
+      args.words.push_back(word);
+  }
+  return args;
+}
+
+std::vector<const SequenceInfo*> requestedSequences(const std::vector<std::string>& names)
+{
+  if (names.empty())
+    throw UsageError("no sequence named; try 'ondalume record all'");
+  std::vector<const SequenceInfo*> list;
+  for (const std::string& name : names) {
+    if (name == "all") {
+      for (const SequenceInfo* s : doAllSequences())
+        list.push_back(s);
+      continue;
+    }
+    const SequenceInfo* s = findSequence(name);
+    if (!s) {
+      std::string valid;
+      for (const SequenceInfo& known : allSequences())
+        valid += " " + known.name;
+      throw UsageError("unknown sequence '" + name + "'; valid names are:" + valid + " all");
+    }
+    list.push_back(s);
+  }
+  return list;
+}
+
+void useDataDirectory(const std::string& dir)
+{
+  if (dir.empty())
+    return;
+  std::error_code ec;
+  if (!fs::exists(dir, ec))
+    throw InputError(dir + ": data directory does not exist");
+  if (!fs::is_directory(dir, ec))
+    throw InputError(dir + ": not a directory (--data names the directory of the simulation files)");
+  setDataDirectory(fs::absolute(dir).string());
+}
+
+void useOutputDirectory(const std::string& dir)
+{
+  const std::string shown = dir.empty() ? fs::current_path().string() : dir;
+  std::error_code ec;
+  if (!dir.empty() && !fs::is_directory(dir, ec))
+    throw MovieError(dir + ": output directory does not exist");
+  if (::access(dir.empty() ? "." : dir.c_str(), W_OK) != 0)
+    throw MovieError(shown + ": cannot write movies here: " + std::strerror(errno));
+  setMovieDirectory(dir);
+}
+
+void stopOnSignal(int sig)
+{
+  removeTemporaryFiles();
+  stopPrivateDisplay();
+  std::signal(sig, SIG_DFL);
+  std::raise(sig);
+}
+
+void installSignalHandlers()
+{
+  for (int sig : {SIGINT, SIGTERM, SIGHUP})
+    std::signal(sig, stopOnSignal);
+}
+
+int record(const Arguments& args)
+{
+  const std::vector<const SequenceInfo*> list = requestedSequences(args.words);
+  useDataDirectory(args.data);
+  useOutputDirectory(args.output);
+  ensureDisplay();
+  buildScene();
+
+  int totalFrames = 0;
+  for (const SequenceInfo* s : list)
+    for (const MovieFile& m : s->movies)
+      totalFrames += m.frames;
+  Progress progress(totalFrames, isatty(STDERR_FILENO));
+  setRecordingObserver(&progress);
+  for (const SequenceInfo* s : list) {
+    progress.sequenceStarted(s->name);
+    runSequence(*s);
+  }
+  setRecordingObserver(nullptr);
+  progress.finish();
+  return 0;
+}
+
+int snapshot(const Arguments& args)
+{
+  if (args.words.size() != 1)
+    throw UsageError("snapshot takes one file name, e.g. 'ondalume snapshot start.png'");
+  useDataDirectory(args.data);
+  ensureDisplay();
+  buildScene();
+  Scene& s = theScene();
+  auto grabber = Ptr<vtkWindowToImageFilter>::New();
+  grabber->SetInput(s.renderWindow);
+  grabber->ShouldRerenderOff();
+  auto png = Ptr<vtkPNGWriter>::New();
+  png->SetInputConnection(grabber->GetOutputPort());
+  png->SetFileName(args.words[0].c_str());
+  png->Write();
+  if (png->GetErrorCode())
+    throw MovieError(args.words[0] + ": cannot write the picture");
+  std::printf("%s\n", args.words[0].c_str());
+  return 0;
+}
+
+} // namespace
+
+const char* versionText()
+{
+  static const std::string text = std::string("ondalume 1.0.0.1\nVTK ") + vtkVersion::GetVTKVersion() +
+                                  ", libavcodec " + AV_STRINGIFY(LIBAVCODEC_VERSION) + "\n";
+  return text.c_str();
+}
+
+bool isHeadlessCommand(int argc, char**)
+{
+  return argc > 1;
+}
+
+int runHeadless(int argc, char** argv)
+{
+  setvbuf(stdout, nullptr, _IOLBF, 0);
+  installSignalHandlers();
+  try {
+    const Arguments args = parse(argc, argv);
+    if (args.command == "--help" || args.command == "-h" || args.command == "help") {
+      printHelp();
+      return 0;
+    }
+    if (args.command == "--version") {
+      std::fputs(versionText(), stdout);
+      return 0;
+    }
+    if (args.command == "record")
+      return record(args);
+    if (args.command == "snapshot")
+      return snapshot(args);
+    throw UsageError("unknown command '" + args.command + "'; commands are record and snapshot");
+  } catch (const UsageError& e) {
+    std::fprintf(stderr, "ondalume: %s\n(see 'ondalume --help')\n", e.what());
+    return 2;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "\nondalume: %s\n", e.what());
+    return 1;
+  }
+}

@@ -1,0 +1,57 @@
+// MPEG-2 movie writer of VTK's movie-writer family, on FFmpeg's libraries:
+// the mpeg2video encoder, the MPEG program-stream muxer and swscale for the
+// RGB to YUV 4:2:0 conversion.
+//
+// Start / Write / End as for every VTK movie writer: each Write encodes the
+// current image of the input (a bottom-up RGB image, such as a window
+// grabber's) as one frame. Frames are converted and encoded on a second
+// thread, in order, while the caller draws the next picture.
+//
+// The movie is written under a temporary name in the same directory and
+// renamed to its final name only by a successful End, so a failed recording
+// never replaces a good movie of an earlier run nor leaves a half file.
+// Errors set GetError() and GetErrorMessage(); the writer then ignores
+// further frames and End removes the temporary file.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <vtkGenericMovieWriter.h>
+
+class vtkOndalumeMpeg2Writer : public vtkGenericMovieWriter {
+public:
+  static vtkOndalumeMpeg2Writer* New();
+  vtkTypeMacro(vtkOndalumeMpeg2Writer, vtkGenericMovieWriter);
+
+  void Start() override;
+  void Write() override;
+  void End() override;
+
+  const std::string& GetErrorMessage() const { return this->ErrorMessage; }
+  int GetFramesWritten() const { return this->Frames; }
+
+  // Seconds spent, process-wide: fetching input images (the window grab)
+  // on the caller's thread, and converting plus encoding on the encoder
+  // thread.
+  static double GrabSeconds();
+  static double EncodeSeconds();
+
+protected:
+  vtkOndalumeMpeg2Writer();
+  ~vtkOndalumeMpeg2Writer() override;
+
+private:
+  struct Worker;
+  void Fail(const std::string& message);
+  void Abandon();
+
+  std::unique_ptr<Worker> EncoderThread;
+  std::string TemporaryName;
+  std::string FinalName;
+  std::string ErrorMessage;
+  int Frames = 0;
+
+  vtkOndalumeMpeg2Writer(const vtkOndalumeMpeg2Writer&) = delete;
+  void operator=(const vtkOndalumeMpeg2Writer&) = delete;
+};

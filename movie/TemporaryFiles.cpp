@@ -1,0 +1,55 @@
+#include "TemporaryFiles.h"
+
+#include <csignal>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+constexpr int slots = 8;
+constexpr int pathMax = 4096;
+char paths[slots][pathMax];
+volatile sig_atomic_t used[slots];
+
+// Signals are held off while a slot changes, so a handler never sees a
+// half-written path.
+struct SignalsBlocked {
+  sigset_t previous;
+  SignalsBlocked()
+  {
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &previous);
+  }
+  ~SignalsBlocked() { pthread_sigmask(SIG_SETMASK, &previous, nullptr); }
+};
+}
+
+void rememberTemporaryFile(const std::string& path)
+{
+  if (path.size() >= size_t(pathMax))
+    return;
+  SignalsBlocked blocked;
+  for (int i = 0; i < slots; ++i)
+    if (!used[i]) {
+      std::memcpy(paths[i], path.c_str(), path.size() + 1);
+      used[i] = 1;
+      return;
+    }
+}
+
+void forgetTemporaryFile(const std::string& path)
+{
+  SignalsBlocked blocked;
+  for (int i = 0; i < slots; ++i)
+    if (used[i] && path == paths[i])
+      used[i] = 0;
+}
+
+void removeTemporaryFiles()
+{
+  for (int i = 0; i < slots; ++i)
+    if (used[i]) {
+      ::unlink(paths[i]);
+      used[i] = 0;
+    }
+}

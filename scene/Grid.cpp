@@ -1,0 +1,72 @@
+#include "Grid.h"
+
+#include <sstream>
+
+#include <vtkImageFlip.h>
+#include <vtkImageReader.h>
+
+#ifndef ONDALUME_DATA_DIR
+#define ONDALUME_DATA_DIR "data/demo"
+#endif
+
+const int gridLastX = 749;
+const int gridLastY = 374;
+const int gridLastZ = 99;
+const int gridSpacing = 800;
+
+namespace {
+std::string& dataDirectoryValue()
+{
+  static std::string dir = ONDALUME_DATA_DIR;
+  return dir;
+}
+}
+
+const std::string& dataDirectory()
+{
+  return dataDirectoryValue();
+}
+
+void setDataDirectory(const std::string& dir)
+{
+  dataDirectoryValue() = dir;
+}
+
+std::string dataFile(const std::string& name)
+{
+  return dataDirectory() + "/" + name;
+}
+
+std::string stringify(int x)
+{
+  std::ostringstream out;
+  if (!(out << x))
+    throw BadConversion("stringify(int)");
+  return out.str();
+}
+
+std::string timeStepFileName(int step)
+{
+  std::string name = dataDirectory() + "/";
+  name += step < 100 ? "MZ47z_VEL_R2_00" : "MZ47z_VEL_R2_0";
+  name += stringify(step);
+  name += "00.bin";
+  return name;
+}
+
+void applyVolumeLayout(vtkImageReader* reader)
+{
+  const double spacing = gridSpacing;
+  reader->SetFileDimensionality(3);
+  reader->SetDataScalarTypeToFloat();
+  reader->SetDataByteOrderToBigEndian();
+  reader->SetNumberOfScalarComponents(1);
+  reader->SetDataExtent(0, gridLastX, 0, gridLastY, 0, gridLastZ);
+  reader->SetDataSpacing(spacing, spacing, spacing);
+  reader->SetDataOrigin(-300000, -150000, -40000);
+}
+
+void flipRows(vtkImageFlip* flip)
+{
+  flip->SetFilteredAxis(1);
+}

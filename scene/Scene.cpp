@@ -1,0 +1,216 @@
+#include "Scene.h"
+
+#include "Grid.h"
+#include "InputCheck.h"
+#include "VolumeFileReader.h"
+
+#include <memory>
+
+#include <vtkCoordinate.h>
+#include <vtkProperty.h>
+#include <vtkTextProperty.h>
+
+namespace {
+std::unique_ptr<Scene> sceneInstance;
+
+RenderSurface offScreenSurface()
+{
+  RenderSurface surface;
+  surface.createWindow = [] {
+    auto window = Ptr<vtkRenderWindow>::New();
+    window->SetOffScreenRendering(1);
+    return window;
+  };
+  surface.createInteractor = [] { return Ptr<vtkRenderWindowInteractor>::New(); };
+  surface.show = [](Scene&) {};
+  return surface;
+}
+
+RenderSurface& renderSurface()
+{
+  static RenderSurface surface = offScreenSurface();
+  return surface;
+}
+
+void placeNormalized(vtkCoordinate* coordinate, double x, double y)
+{
+  coordinate->SetCoordinateSystemToNormalizedViewport();
+  coordinate->SetValue(x, y);
+}
+}
+
+void setRenderSurface(const RenderSurface& surface)
+{
+  renderSurface() = surface;
+}
+
+Scene* currentScene()
+{
+  return sceneInstance.get();
+}
+
+Scene& theScene()
+{
+  if (!sceneInstance)
+    throw SceneMissing();
+  return *sceneInstance;
+}
+
+void releaseScene()
+{
+  sceneInstance.reset();
+}
+
+void buildScene()
+{
+  if (sceneInstance) {
+    renderSurface().show(*sceneInstance);
+    return;
+  }
+  // The border is read now and the mesh at its first use; a missing or
+  // damaged file is reported here instead of drawn as an empty scene.
+  checkBorderFile(dataFile(borderFileName));
+  checkVolumeFile(dataFile(meshFileName));
+
+  auto owned = std::make_unique<Scene>();
+  Scene& s = *owned;
+
+  // Basin. The flip and the contour stay alive through the pipeline.
+  s.meshReader = Ptr<VolumeFileReader>::New();
+  s.meshReader->SetFileName(dataFile(meshFileName).c_str());
+  applyVolumeLayout(s.meshReader);
+  s.meshFlip = Ptr<vtkImageFlip>::New();
+  s.meshFlip->SetInputConnection(s.meshReader->GetOutputPort());
+  flipRows(s.meshFlip);
+  s.basinContour = Ptr<vtkFlyingEdges3D>::New();
+  s.basinContour->SetInputConnection(s.meshFlip->GetOutputPort());
+  s.basinContour->SetValue(0, 2500);
+  s.basinMapper = Ptr<vtkPolyDataMapper>::New();
+  s.basinMapper->SetInputConnection(s.basinContour->GetOutputPort());
+  s.basinMapper->ScalarVisibilityOff();
+  s.basinActor = Ptr<vtkActor>::New();
+  s.basinActor->SetMapper(s.basinMapper);
+
+  // Border, placed into the grid's frame by its own transform.
+  s.borderReader = Ptr<vtkPolyDataReader>::New();
+  s.borderReader->SetFileName(dataFile(borderFileName).c_str());
+  s.borderMapper = Ptr<vtkPolyDataMapper>::New();
+  s.borderMapper->SetInputConnection(s.borderReader->GetOutputPort());
+  s.borderActor = Ptr<vtkActor>::New();
+  s.borderActor->SetMapper(s.borderMapper);
+  s.borderActor->RotateX(180);
+  s.borderActor->RotateZ(-90);
+  s.borderActor->SetScale(0.8461, 0.817, 1);
+  s.borderActor->AddPosition(-209000, 92000, 0);
+  s.borderActor->GetProperty()->SetColor(1, 0, 0);
+
+  // Speed colour scale.
+  s.speedLut = Ptr<vtkLookupTable>::New();
+  s.speedLut->SetTableRange(1e-07, 3.1192195);
+  s.speedLut->SetScaleToLog10();
+  s.speedLut->SetHueRange(0.667, 0);
+  s.speedLut->Build();
+  s.speedBar = Ptr<vtkScalarBarActor>::New();
+  s.speedBar->SetLookupTable(s.speedLut);
+  s.speedBar->SetTitle("Speed Magnitude (log scale)");
+  s.speedBar->SetOrientationToHorizontal();
+  placeNormalized(s.speedBar->GetPositionCoordinate(), 0.05, 0.11);
+  s.speedBar->SetWidth(0.9);
+  s.speedBar->SetHeight(0.07);
+
+  // Speed pipeline: one read feeds the sheet, the wall and the wall's frame.
+  s.speedReader = Ptr<VolumeFileReader>::New();
+  applyVolumeLayout(s.speedReader);
+  s.speedFlip = Ptr<vtkImageFlip>::New();
+  s.speedFlip->SetInputConnection(s.speedReader->GetOutputPort());
+  flipRows(s.speedFlip);
+  s.surfaceSlice = Ptr<vtkImageDataGeometryFilter>::New();
+  s.surfaceSlice->SetInputConnection(s.speedFlip->GetOutputPort());
+  s.surfaceSlice->SetExtent(0, gridLastX, 0, gridLastY, gridLastZ, gridLastZ);
+  s.surfaceMapper = Ptr<vtkPolyDataMapper>::New();
+  s.surfaceMapper->SetInputConnection(s.surfaceSlice->GetOutputPort());
+  s.surfaceMapper->SetLookupTable(s.speedLut);
+  s.surfaceMapper->SetScalarRange(1e-07, 3.1192195);
+  s.surfaceMapper->ScalarVisibilityOn();
+  s.surfaceActor = Ptr<vtkActor>::New();
+  s.surfaceActor->SetMapper(s.surfaceMapper);
+  s.sectionSlice = Ptr<vtkImageDataGeometryFilter>::New();
+  s.sectionSlice->SetInputConnection(s.speedFlip->GetOutputPort());
+  s.sectionSlice->SetExtent(0, 0, 0, gridLastY, 0, gridLastZ);
+  s.sectionMapper = Ptr<vtkPolyDataMapper>::New();
+  s.sectionMapper->SetInputConnection(s.sectionSlice->GetOutputPort());
+  s.sectionMapper->SetLookupTable(s.speedLut);
+  s.sectionMapper->SetScalarRange(1e-07, 3.1192195);
+  s.sectionMapper->ScalarVisibilityOn();
+  s.sectionActor = Ptr<vtkActor>::New();
+  s.sectionActor->SetMapper(s.sectionMapper);
+
+  // Outlines.
+  s.volumeOutline = Ptr<vtkOutlineFilter>::New();
+  s.volumeOutline->SetInputConnection(s.meshFlip->GetOutputPort());
+  s.volumeOutlineMapper = Ptr<vtkPolyDataMapper>::New();
+  s.volumeOutlineMapper->SetInputConnection(s.volumeOutline->GetOutputPort());
+  s.volumeOutlineActor = Ptr<vtkActor>::New();
+  s.volumeOutlineActor->SetMapper(s.volumeOutlineMapper);
+  s.volumeOutlineActor->GetProperty()->SetColor(1, 1, 1);
+  s.sectionOutline = Ptr<vtkOutlineFilter>::New();
+  s.sectionOutline->SetInputConnection(s.sectionSlice->GetOutputPort());
+  s.sectionOutlineMapper = Ptr<vtkPolyDataMapper>::New();
+  s.sectionOutlineMapper->SetInputConnection(s.sectionOutline->GetOutputPort());
+  s.sectionOutlineActor = Ptr<vtkActor>::New();
+  s.sectionOutlineActor->SetMapper(s.sectionOutlineMapper);
+
+  // Title.
+  s.titleMapper = Ptr<vtkTextMapper>::New();
+  s.titleMapper->SetInput("Sedimentary Basins");
+  s.titleActor = Ptr<vtkActor2D>::New();
+  s.titleActor->SetMapper(s.titleMapper);
+  s.titleMapper->GetTextProperty()->SetFontSize(24);
+  placeNormalized(s.titleActor->GetPositionCoordinate(), 0.4, 0.93);
+
+  // Time bar: its entries are what the bar shows, so no Build().
+  s.timeLut = Ptr<vtkLookupTable>::New();
+  s.timeLut->SetNumberOfTableValues(220);
+  s.timeLut->SetRange(0, 220);
+  for (int i = 0; i < 220; ++i)
+    s.timeLut->SetTableValue(i, 1, 1, 1, 1);
+  s.timeBar = Ptr<vtkScalarBarActor>::New();
+  s.timeBar->SetLookupTable(s.timeLut);
+  s.timeBar->SetTitle("Time");
+  s.timeBar->SetOrientationToHorizontal();
+  s.timeBar->SetNumberOfLabels(11);
+  placeNormalized(s.timeBar->GetPositionCoordinate(), 0.05, 0.03);
+  s.timeBar->SetWidth(0.9);
+  s.timeBar->SetHeight(0.07);
+
+  buildAxesOverlay(s);
+
+  // Camera and main renderer: straight down on the border, y up.
+  s.mainCamera = Ptr<vtkCamera>::New();
+  s.mainCamera->SetPosition(300000, 150000, 300000);
+  s.mainCamera->SetFocalPoint(300000, 150000, 40000);
+  s.mainRenderer = Ptr<vtkRenderer>::New();
+  s.mainRenderer->AddActor(s.borderActor);
+  s.mainRenderer->AddActor(s.titleActor);
+  s.mainRenderer->SetBackground(0, 0, 0);
+  s.mainRenderer->SetActiveCamera(s.mainCamera);
+  // Edges are smoothed by FXAA: multisampling costs three times the render
+  // on a software rasteriser for the same presentable edges.
+  s.mainRenderer->UseFXAAOn();
+  s.mainRenderer->ResetCamera();
+
+  // Window and interaction.
+  s.renderWindow = renderSurface().createWindow();
+  s.renderWindow->SetMultiSamples(0);
+  s.renderWindow->SetNumberOfLayers(2);
+  s.renderWindow->SetSize(768, 624);
+  s.renderWindow->AddRenderer(s.mainRenderer);
+  s.interactor = renderSurface().createInteractor();
+  s.interactor->SetRenderWindow(s.renderWindow);
+  s.interactor->Initialize();
+
+  sceneInstance = std::move(owned);
+  // The event loop is the caller's: the desktop shell runs its own, and
+  // headless recording needs none.
+  s.interactor->Render();
+}

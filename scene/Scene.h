@@ -1,0 +1,137 @@
+// The visualisation scene: every pipeline, actor, colour scale, legend,
+// renderer, camera and window of the movies, under the names by which the
+// sequences use them.
+#pragma once
+
+#include <functional>
+#include <stdexcept>
+
+#include <vtkActor.h>
+#include <vtkActor2D.h>
+#include <vtkArrowSource.h>
+#include <vtkCallbackCommand.h>
+#include <vtkCamera.h>
+#include <vtkCaptionActor2D.h>
+#include <vtkFlyingEdges3D.h>
+#include <vtkGenericMovieWriter.h>
+#include <vtkImageDataGeometryFilter.h>
+#include <vtkImageFlip.h>
+#include <vtkImageReader.h>
+#include <vtkLookupTable.h>
+#include <vtkOutlineFilter.h>
+#include <vtkPolyDataMapper.h>
+#include <vtkPolyDataReader.h>
+#include <vtkPropAssembly.h>
+#include <vtkRenderWindow.h>
+#include <vtkRenderWindowInteractor.h>
+#include <vtkRenderer.h>
+#include <vtkScalarBarActor.h>
+#include <vtkSmartPointer.h>
+#include <vtkTextMapper.h>
+#include <vtkWindowToImageFilter.h>
+
+template <class T> using Ptr = vtkSmartPointer<T>;
+
+struct Scene {
+  // Basin: the iso-surface of the velocity mesh at 2500 m/s.
+  Ptr<vtkImageReader> meshReader;
+  Ptr<vtkImageFlip> meshFlip;
+  Ptr<vtkFlyingEdges3D> basinContour;
+  Ptr<vtkPolyDataMapper> basinMapper;
+  Ptr<vtkActor> basinActor;
+
+  // State border.
+  Ptr<vtkPolyDataReader> borderReader;
+  Ptr<vtkPolyDataMapper> borderMapper;
+  Ptr<vtkActor> borderActor;
+
+  // Speed colour scale and its legend.
+  Ptr<vtkLookupTable> speedLut;
+  Ptr<vtkScalarBarActor> speedBar;
+
+  // Speed of one time step: the surface sheet and the vertical wall.
+  Ptr<vtkImageReader> speedReader;
+  Ptr<vtkImageFlip> speedFlip;
+  Ptr<vtkImageDataGeometryFilter> surfaceSlice;
+  Ptr<vtkPolyDataMapper> surfaceMapper;
+  Ptr<vtkActor> surfaceActor;
+  Ptr<vtkImageDataGeometryFilter> sectionSlice;
+  Ptr<vtkPolyDataMapper> sectionMapper;
+  Ptr<vtkActor> sectionActor;
+
+  // Outlines of the volume and of the wall.
+  Ptr<vtkOutlineFilter> volumeOutline;
+  Ptr<vtkPolyDataMapper> volumeOutlineMapper;
+  Ptr<vtkActor> volumeOutlineActor;
+  Ptr<vtkOutlineFilter> sectionOutline;
+  Ptr<vtkPolyDataMapper> sectionOutlineMapper;
+  Ptr<vtkActor> sectionOutlineActor;
+
+  // Title and time bar.
+  Ptr<vtkTextMapper> titleMapper;
+  Ptr<vtkActor2D> titleActor;
+  Ptr<vtkLookupTable> timeLut;
+  Ptr<vtkScalarBarActor> timeBar;
+
+  // Orientation axes overlay.
+  Ptr<vtkArrowSource> xArrowSource;
+  Ptr<vtkPolyDataMapper> xArrowMapper;
+  Ptr<vtkActor> xArrowActor;
+  Ptr<vtkCaptionActor2D> xCaption;
+  Ptr<vtkArrowSource> yArrowSource;
+  Ptr<vtkPolyDataMapper> yArrowMapper;
+  Ptr<vtkActor> yArrowActor;
+  Ptr<vtkCaptionActor2D> yCaption;
+  Ptr<vtkArrowSource> zArrowSource;
+  Ptr<vtkPolyDataMapper> zArrowMapper;
+  Ptr<vtkActor> zArrowActor;
+  Ptr<vtkCaptionActor2D> zCaption;
+  Ptr<vtkPropAssembly> axesAssembly;
+  Ptr<vtkCamera> axesCamera;
+  Ptr<vtkRenderer> axesRenderer;
+  Ptr<vtkCallbackCommand> cameraSyncCommand;
+
+  // Camera, renderer, window and interaction.
+  Ptr<vtkCamera> mainCamera;
+  Ptr<vtkRenderer> mainRenderer;
+  Ptr<vtkRenderWindow> renderWindow;
+  Ptr<vtkRenderWindowInteractor> interactor;
+
+  // Recording, replaced by every sequence.
+  Ptr<vtkWindowToImageFilter> windowGrabber;
+  Ptr<vtkGenericMovieWriter> movieWriter;
+};
+
+// Where the render window lives. The default is an off-screen window of the
+// size of the movie frames; the desktop shell installs one that shows the
+// window on screen and runs its events in the shell's own loop.
+struct RenderSurface {
+  std::function<Ptr<vtkRenderWindow>()> createWindow;
+  std::function<Ptr<vtkRenderWindowInteractor>()> createInteractor;
+  std::function<void(Scene&)> show; // show the window again (Start pressed twice)
+};
+void setRenderSurface(const RenderSurface& surface);
+
+// The one scene of the process, or null before buildScene.
+Scene* currentScene();
+
+// The scene for the sequences; throws SceneMissing before buildScene.
+Scene& theScene();
+
+struct SceneMissing : std::runtime_error {
+  SceneMissing() : std::runtime_error("no scene yet: press \"Start\" first") {}
+};
+
+// Builds the scene and draws the first picture: the red border seen from
+// above under the title "Sedimentary Basins". With a scene already built,
+// shows its window again instead.
+void buildScene();
+
+// Forgets the scene, so that the next buildScene makes a fresh one.
+void releaseScene();
+
+// Creates the overlay's objects; part of buildScene.
+void buildAxesOverlay(Scene& scene);
+
+// Points the overlay camera along the main camera's direction of view.
+void cameraSync(vtkObject* caller, unsigned long eventId, void* clientData, void* callData);

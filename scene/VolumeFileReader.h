@@ -1,0 +1,25 @@
+// A raw volume reader that gives the same output as vtkImageReader for a
+// whole-file request, but reads the file with one read() instead of one seek
+// and read per row.
+#pragma once
+
+#include <string>
+
+#include <vtkImageReader.h>
+
+class VolumeFileReader : public vtkImageReader {
+public:
+  static VolumeFileReader* New();
+  vtkTypeMacro(VolumeFileReader, vtkImageReader);
+
+  // Bytes read from files since the process started.
+  static long long bytesRead();
+
+  // The last read failure since the previous call ("" when none), naming
+  // the file; the recording checks it after each render.
+  static std::string takeFailure();
+
+protected:
+  VolumeFileReader() = default;
+  void ExecuteDataWithInformation(vtkDataObject* output, vtkInformation* outInfo) override;
+};

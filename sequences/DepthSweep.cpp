@@ -1,0 +1,70 @@
+// "Modification 1": the speed sheet sweeps down through every layer and
+// back up, with a depth gauge darkening cell by cell at the right edge.
+#include "Grid.h"
+#include "Recording.h"
+#include "Scene.h"
+#include "Sequences.h"
+
+#include <vtkProperty2D.h>
+
+namespace {
+// One frame of the sweep: the sheet on layer k, its gauge cell painted.
+void showLayer(vtkLookupTable* depthLut, int k, double shade)
+{
+  Scene& s = theScene();
+  s.surfaceSlice->SetExtent(0, gridLastX, 0, gridLastY, k, k);
+  depthLut->SetTableValue(gridLastZ - k, shade, shade, shade, 1);
+  renderTheWindow();
+  captureFrame();
+}
+}
+
+void recordDepthSweep()
+{
+  Scene& s = theScene();
+  auto depthLut = Ptr<vtkLookupTable>::New();
+  depthLut->SetNumberOfTableValues(100);
+  depthLut->SetRange(0, 80);
+  for (int i = 0; i < 100; ++i)
+    depthLut->SetTableValue(i, 1, 1, 1, 1);
+  auto depthBar = Ptr<vtkScalarBarActor>::New();
+  depthBar->SetLookupTable(depthLut);
+  depthBar->SetTitle("Depth (km.)");
+  depthBar->SetOrientationToVertical();
+  depthBar->SetNumberOfLabels(9);
+  depthBar->GetPositionCoordinate()->SetCoordinateSystemToNormalizedViewport();
+  depthBar->GetPositionCoordinate()->SetValue(0.85, 0.2);
+  depthBar->SetWidth(0.1);
+  depthBar->SetHeight(0.7);
+  depthBar->GetProperty()->SetOpacity(0.5);
+  s.mainRenderer->AddActor(depthBar);
+
+  // The gauge leaves with the sweep, whether it ends or fails.
+  struct RemoveGauge {
+    vtkScalarBarActor* bar;
+    ~RemoveGauge() { theScene().mainRenderer->RemoveActor(bar); }
+  } removeGauge{depthBar};
+
+  openGrabber();
+
+  const int black = 0, white = 1;
+  beginMovie("part4-1.mpg");
+  for (int k = gridLastZ; k > gridLastZ / 2; --k)
+    showLayer(depthLut, k, black);
+  endMovie();
+
+  beginMovie("part4-2.mpg");
+  for (int k = gridLastZ / 2; k >= 0; --k)
+    showLayer(depthLut, k, black);
+  endMovie();
+
+  beginMovie("part4-3.mpg");
+  for (int k = 0; k < gridLastZ / 2; ++k)
+    showLayer(depthLut, k, white);
+  endMovie();
+
+  beginMovie("part4-4.mpg");
+  for (int k = gridLastZ / 2; k <= gridLastZ; ++k)
+    showLayer(depthLut, k, white);
+  endMovie();
+}

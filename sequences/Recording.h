@@ -1,0 +1,73 @@
+// What every movie sequence is made of: the window grabber and movie writer,
+// the two ways of rendering, the hold, time steps and the time bar.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+// A movie that could not be written; the message names the file.
+class MovieError : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+
+// A fresh window grabber on the render window, which reads the window as
+// last drawn: a picture is rendered once however many frames show it.
+void openGrabber();
+
+// A new movie writer on the grabber, started on fileName in the movie
+// directory.
+void beginMovie(const std::string& fileName);
+
+// One frame: the window grabbed afresh and written.
+void captureFrame();
+
+// The unchanged window written n times.
+void holdFrames(int n);
+
+// Finishes the movie file and lets the writer go.
+void endMovie();
+
+// Drops an unfinished movie (after an error): its temporary file goes, and
+// a movie of the same name from an earlier run stays as it was.
+void abandonMovie();
+
+// The two render forms; both draw the same picture.
+void renderTheWindow();
+void renderThroughInteractor();
+
+// Names the speed volume of a step on the speed reader; the next render
+// reads it. The file is checked first.
+void loadTimeStep(int step);
+
+// Paints time-bar entries step - 10 to step red (there is no entry 220).
+void markTimeBar(int step);
+
+// Entries 0 to last red, the rest white.
+void setTimeBar(int last);
+
+// Steps first to last by 10: load, mark, render through the interactor,
+// hold for 15 frames.
+void recordTimeSteps(int first, int last);
+
+// Directory the movies are written to; empty for the working directory.
+void setMovieDirectory(const std::string& dir);
+std::string moviePath(const std::string& fileName);
+
+// Told of the recording's progress (the command line's progress bar).
+class RecordingObserver {
+public:
+  virtual ~RecordingObserver() = default;
+  virtual void movieBegun(const std::string& fileName) { (void)fileName; }
+  virtual void frameWritten() {}
+  virtual void movieEnded() {}
+};
+void setRecordingObserver(RecordingObserver* observer);
+
+// Counters for the benchmark: render calls made by the sequences and the
+// seconds spent in them.
+struct RenderCounters {
+  long long renders = 0;
+  double seconds = 0;
+};
+RenderCounters renderCounters();

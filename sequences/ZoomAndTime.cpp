@@ -1,0 +1,101 @@
+// "Zoom+time V.": the enlarged, turned-over scene in the band while time
+// runs from step 130 to 220; each step drawn in two passes, the title and
+// legends over the whole window, then the 3-D actors in the band.
+#include "Grid.h"
+#include "Recording.h"
+#include "Scene.h"
+#include "Sequences.h"
+
+#include <cmath>
+
+#include <vtkProperty.h>
+
+namespace {
+void recordTwoPassStep(int t)
+{
+  Scene& s = theScene();
+  loadTimeStep(t);
+  markTimeBar(t);
+
+  s.mainRenderer->SetViewport(0, 0, 1, 1);
+  s.mainRenderer->RemoveActor(s.basinActor);
+  s.mainRenderer->RemoveActor(s.sectionActor);
+  s.mainRenderer->RemoveActor(s.surfaceActor);
+  s.mainRenderer->RemoveActor(s.volumeOutlineActor);
+  s.mainRenderer->RemoveActor(s.sectionOutlineActor);
+  s.mainRenderer->AddActor(s.timeBar);
+  s.mainRenderer->AddActor(s.titleActor);
+  s.mainRenderer->AddActor(s.speedBar);
+  renderTheWindow();
+
+  // The band pass draws inside the band only, so the title and legends of
+  // the first pass stay in the strips of the captured picture.
+  setBandViewport();
+  s.mainRenderer->RemoveActor(s.timeBar);
+  s.mainRenderer->RemoveActor(s.titleActor);
+  s.mainRenderer->RemoveActor(s.speedBar);
+  s.mainRenderer->AddActor(s.basinActor);
+  s.mainRenderer->AddActor(s.sectionActor);
+  s.mainRenderer->AddActor(s.surfaceActor);
+  s.mainRenderer->AddActor(s.volumeOutlineActor);
+  s.mainRenderer->AddActor(s.sectionOutlineActor);
+  renderTheWindow();
+
+  holdFrames(15);
+}
+}
+
+void recordZoomAndTime()
+{
+  Scene& s = theScene();
+  loadTimeStep(30);
+  setTimeBar(130);
+  for (vtkActor* actor : fiveActors())
+    actor->RotateX(180);
+  for (vtkActor* actor : fiveActors())
+    actor->RotateY(44);
+  s.yArrowActor->RotateY(-180);
+  s.zArrowActor->RotateZ(-180);
+  s.xArrowActor->RotateY(-44);
+  s.zArrowActor->RotateY(44);
+  s.xCaption->SetAttachmentPoint(0.8 * std::cos(captionAngle(44)), 0, 0);
+  s.yCaption->SetAttachmentPoint(0, -0.7, 0);
+  s.zCaption->SetAttachmentPoint(1.2 * std::sin(captionAngle(44)), 0, 0);
+  s.titleMapper->SetInput("Basin - Speed relation");
+  s.titleActor->GetPositionCoordinate()->SetValue(0.3, 0.93);
+  s.basinActor->GetProperty()->SetOpacity(0.4);
+  s.mainRenderer->RemoveActor(s.borderActor);
+  s.mainRenderer->AddActor(s.basinActor);
+  s.mainRenderer->AddActor(s.volumeOutlineActor);
+  s.mainRenderer->AddActor(s.sectionActor);
+  s.mainRenderer->AddActor(s.surfaceActor);
+  s.mainRenderer->AddActor(s.sectionOutlineActor);
+  s.mainRenderer->AddActor(s.speedBar);
+  s.mainRenderer->AddActor(s.timeBar);
+  s.mainRenderer->AddActor(s.titleActor);
+  s.mainRenderer->ResetCamera();
+  s.mainRenderer->ResetCameraClippingRange();
+  s.renderWindow->AddRenderer(s.axesRenderer);
+  renderTheWindow();
+  s.mainRenderer->RemoveActor(s.titleActor);
+  s.mainRenderer->RemoveActor(s.speedBar);
+  s.mainRenderer->RemoveActor(s.timeBar);
+  s.mainRenderer->ResetCamera();
+  renderTheWindow();
+  setBandViewport();
+  scaleFiveActors(3 + 0.3);
+  s.sectionSlice->SetExtent(300, 300, 0, gridLastY, 0, gridLastZ);
+  s.mainRenderer->ResetCameraClippingRange();
+  renderTheWindow();
+  openGrabber();
+
+  beginMovie("part8-3.mpg");
+  for (int t = 130; t <= 180; t += 10)
+    recordTwoPassStep(t);
+  endMovie();
+
+  beginMovie("part8-4.mpg");
+  for (int t = 190; t <= 220; t += 10)
+    recordTwoPassStep(t);
+  endMovie();
+}

@@ -1,0 +1,41 @@
+// "Zoom-in Video": the vertical section pushed through the volume, then
+// the five 3-D actors enlarged from 1.3 to 3.3 in the band viewport.
+#include "Grid.h"
+#include "Recording.h"
+#include "Scene.h"
+#include "Sequences.h"
+
+void recordZoomIn()
+{
+  Scene& s = theScene();
+  s.mainRenderer->AddActor(s.sectionActor);
+  s.mainRenderer->AddActor(s.sectionOutlineActor);
+  openGrabber();
+
+  beginMovie("part7-1.mpg");
+  for (int i = 0; i <= 300; i += 4) {
+    s.sectionSlice->SetExtent(i, i, 0, gridLastY, 0, gridLastZ);
+    renderTheWindow();
+    captureFrame();
+  }
+  endMovie();
+
+  // From here the main renderer draws only in the band. The strips above
+  // and below it are not drawn again: they keep the title and the legends
+  // of the last full-window picture, the one that ended part7-1.
+  s.mainRenderer->RemoveActor(s.titleActor);
+  s.mainRenderer->RemoveActor(s.speedBar);
+  s.mainRenderer->RemoveActor(s.timeBar);
+  setBandViewport();
+  const double base = 0.3;
+  scaleFiveActors(1 + base);
+
+  beginMovie("part7-2.mpg");
+  for (double scale = 1 + base; scale <= 3 + base; scale += 0.05) {
+    scaleFiveActors(scale);
+    s.mainRenderer->ResetCameraClippingRange();
+    renderTheWindow();
+    captureFrame();
+  }
+  endMovie();
+}
