@@ -1,0 +1,108 @@
+// The demo dataset: complete, deterministic, and shaped like a simulation.
+#include "DemoData.h"
+#include "Grid.h"
+#include "InputCheck.h"
+#include "TestSupport.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string fileBytes(const std::string& path)
+{
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+TEST(DemoData, WritesTheSameBytesEveryTime)
+{
+  const std::string dir = testing_support::freshDirectory("demo-determinism");
+  auto sample = [](int i, int j, int k) { return demo::speedAt(120, i, j, k); };
+  demo::writeVolume(dir + "/a.bin", sample);
+  demo::writeVolume(dir + "/b.bin", sample);
+  EXPECT_EQ(fs::file_size(dir + "/a.bin"), uintmax_t(volumeFileBytes));
+  EXPECT_TRUE(fileBytes(dir + "/a.bin") == fileBytes(dir + "/b.bin"));
+  EXPECT_FALSE(fs::exists(dir + "/a.bin.partial"));
+
+  demo::writeBorder(dir + "/border1.vtk");
+  demo::writeBorder(dir + "/border2.vtk");
+  EXPECT_EQ(fileBytes(dir + "/border1.vtk"), fileBytes(dir + "/border2.vtk"));
+  EXPECT_NO_THROW(checkBorderFile(dir + "/border1.vtk"));
+}
+
+TEST(DemoData, BasinsReachTheIsoValueNearTheSurface)
+{
+  // Columns whose velocity crosses 2500 m/s within the top 10 layers; they
+  // form several separate basins inside the box.
+  int basinColumns = 0;
+  for (int j = 0; j <= gridLastY; j += 5)
+    for (int i = 0; i <= gridLastX; i += 5)
+      if (demo::velocityAt(i, j, gridLastZ) < 2500 && demo::velocityAt(i, j, gridLastZ - 10) > 2500)
+        ++basinColumns;
+  EXPECT_GT(basinColumns, 200);
+  EXPECT_LT(basinColumns, 11250 / 3) << "basins cover too much of the region";
+
+  // Away from the basins velocity grows with depth from ~3000 to ~4500.
+  EXPECT_NEAR(demo::velocityAt(0, 374, gridLastZ), 3000, 50);
+  EXPECT_NEAR(demo::velocityAt(0, 374, 0), 4500, 100);
+  EXPECT_LT(demo::velocityAt(0, 374, gridLastZ), demo::velocityAt(0, 374, 50));
+}
+
+TEST(DemoData, SpeedSpansTheColourScaleAndTheFrontMoves)
+{
+  // Distance (in x samples) of the strongest surface shaking from the
+  // hypocentre, along the row through it.
+  auto frontColumn = [](int step) {
+    int best = 0;
+    float peak = 0;
+    for (int i = 375; i <= gridLastX; ++i) {
+      const float v = demo::speedAt(step, i, 162, gridLastZ);
+      if (v > peak) {
+        peak = v;
+        best = i;
+      }
+    }
+    return best;
+  };
+  EXPECT_LT(frontColumn(10), frontColumn(60));
+  EXPECT_LT(frontColumn(60), frontColumn(120));
+
+  float lowest = 10, highest = 0;
+  for (int step : {10, 220})
+    for (int j = 0; j <= gridLastY; j += 7)
+      for (int i = 0; i <= gridLastX; i += 7)
+        for (int k : {0, 50, gridLastZ}) {
+          const float v = demo::speedAt(step, i, j, k);
+          lowest = std::min(lowest, v);
+          highest = std::max(highest, v);
+        }
+  EXPECT_GE(lowest, 1e-7f);
+  EXPECT_LT(lowest, 1e-6f);
+  EXPECT_GT(highest, 1.0f);
+  EXPECT_LE(highest, 3.2f);
+}
+
+TEST(DemoData, FullSetIsCompleteOnlyWhenEveryFileIsThere)
+{
+  const std::string dir = testing_support::demoDataDir();
+  if (!demo::isComplete(dir))
+    GTEST_SKIP() << "the demo_data fixture has not run";
+  setDataDirectory(dir);
+  EXPECT_NO_THROW(checkVolumeFile(dataFile(meshFileName)));
+  for (int step : demo::timeSteps())
+    EXPECT_NO_THROW(checkVolumeFile(timeStepFileName(step)));
+
+  const std::string copy = testing_support::freshDirectory("demo-incomplete");
+  fs::copy_file(dir + "/.ondalume-demo-complete", copy + "/.ondalume-demo-complete");
+  EXPECT_FALSE(demo::isComplete(copy));
+}
+
+} // namespace

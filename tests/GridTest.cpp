@@ -1,0 +1,165 @@
+// The grid, the volume file layout and the input checks.
+#include "Grid.h"
+#include "InputCheck.h"
+#include "TestSupport.h"
+#include "VolumeFileReader.h"
+
+#include <array>
+#include <cstring>
+#include <fstream>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <vtkImageData.h>
+#include <vtkImageFlip.h>
+#include <vtkImageReader.h>
+#include <vtkNew.h>
+
+namespace {
+
+TEST(Grid, TimeStepFileNames)
+{
+  setDataDirectory("/data");
+  const struct {
+    int step;
+    const char* path;
+  } cases[] = {
+    {10, "/data/MZ47z_VEL_R2_001000.bin"},  {30, "/data/MZ47z_VEL_R2_003000.bin"},
+    {90, "/data/MZ47z_VEL_R2_009000.bin"},  {99, "/data/MZ47z_VEL_R2_009900.bin"},
+    {100, "/data/MZ47z_VEL_R2_010000.bin"}, {220, "/data/MZ47z_VEL_R2_022000.bin"},
+    {999, "/data/MZ47z_VEL_R2_099900.bin"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(timeStepFileName(c.step), c.path) << "step " << c.step;
+}
+
+TEST(Grid, Stringify)
+{
+  const struct {
+    int value;
+    const char* text;
+  } cases[] = {{0, "0"}, {220, "220"}, {-7, "-7"}, {1000000, "1000000"}, {-2147483647 - 1, "-2147483648"}};
+  for (const auto& c : cases)
+    EXPECT_EQ(stringify(c.value), c.text);
+  try {
+    throw BadConversion("stringify(int)");
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "stringify(int)");
+  }
+}
+
+// A full-size volume file of zeros with a few floats written at chosen
+// samples, big-endian; sparse on disk.
+std::string sparseVolume(const std::string& name, const std::vector<std::pair<long, uint32_t>>& samples)
+{
+  const std::string path = testing_support::freshDirectory("grid") + "/" + name;
+  const int fd = ::open(path.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0644);
+  EXPECT_EQ(::ftruncate(fd, volumeFileBytes), 0);
+  for (const auto& [n, bits] : samples) {
+    const uint32_t bigEndian = __builtin_bswap32(bits);
+    EXPECT_EQ(::pwrite(fd, &bigEndian, 4, off_t(n) * 4), 4);
+  }
+  ::close(fd);
+  return path;
+}
+
+uint32_t bitsOf(float f)
+{
+  uint32_t b;
+  std::memcpy(&b, &f, 4);
+  return b;
+}
+
+TEST(Grid, FileOffsetsMapToGridIndices)
+{
+  const long last = 749 + 750L * 374 + 281250L * 99;
+  const std::string path = sparseVolume("layout.bin", {{0, bitsOf(5.0f)},
+                                                       {750, bitsOf(1.0f)}, // byte offset 3000
+                                                       {last, 0x451C4000u}}); // 2500.0 big-endian
+
+  // The fast reader must give exactly what VTK's own reader gives.
+  vtkNew<vtkImageReader> plainReader;
+  vtkNew<VolumeFileReader> fastReader;
+  vtkImageData* flipped[2];
+  vtkNew<vtkImageFlip> flips[2];
+  vtkImageReader* readers[2] = {plainReader, fastReader};
+  for (int r = 0; r < 2; ++r) {
+    readers[r]->SetFileName(path.c_str());
+    applyVolumeLayout(readers[r]);
+    flips[r]->SetInputConnection(readers[r]->GetOutputPort());
+    flipRows(flips[r]);
+    flips[r]->Update();
+    flipped[r] = flips[r]->GetOutput();
+  }
+  for (vtkImageData* volume : flipped) {
+    int extent[6];
+    volume->GetExtent(extent);
+    EXPECT_EQ(extent[1], gridLastX);
+    EXPECT_EQ(extent[3], gridLastY);
+    EXPECT_EQ(extent[5], gridLastZ);
+    EXPECT_EQ(volume->GetScalarComponentAsFloat(0, 0, 0, 0), 5.0f);
+    EXPECT_EQ(volume->GetScalarComponentAsFloat(0, 1, 0, 0), 1.0f);
+    EXPECT_EQ(volume->GetScalarComponentAsFloat(749, 374, 99, 0), 2500.0f);
+    EXPECT_EQ(volume->GetScalarComponentAsFloat(0, 374, 0, 0), 0.0f);
+    double p[3];
+    volume->GetPoint(volume->ComputePointId(std::array<int, 3>{0, 0, 0}.data()), p);
+    EXPECT_EQ(p[0], -300000);
+    EXPECT_EQ(p[1], -150000);
+    EXPECT_EQ(p[2], -40000);
+    volume->GetPoint(volume->ComputePointId(std::array<int, 3>{749, 374, 99}.data()), p);
+    EXPECT_EQ(p[0], 299200);
+    EXPECT_EQ(p[1], 149200);
+    EXPECT_EQ(p[2], 39200);
+  }
+  const auto* a = static_cast<const float*>(flipped[0]->GetScalarPointer());
+  const auto* b = static_cast<const float*>(flipped[1]->GetScalarPointer());
+  EXPECT_EQ(std::memcmp(a, b, size_t(volumeFileBytes)), 0);
+}
+
+TEST(InputCheck, VolumeFileSizes)
+{
+  const std::string dir = testing_support::freshDirectory("inputcheck");
+  const struct {
+    const char* name;
+    long long size; // -1: no file
+    const char* message;
+  } cases[] = {
+    {"missing.bin", -1, "missing.bin: cannot open: No such file or directory"},
+    {"empty.bin", 0, "empty.bin: 0 bytes, expected 112500000"},
+    {"short.bin", volumeFileBytes - 1, "short.bin: 112499999 bytes, expected 112500000"},
+    {"long.bin", volumeFileBytes + 1, "long.bin: 112500001 bytes, expected 112500000"},
+  };
+  for (const auto& c : cases) {
+    const std::string path = dir + "/" + c.name;
+    if (c.size >= 0) {
+      const int fd = ::open(path.c_str(), O_CREAT | O_WRONLY, 0644);
+      ASSERT_EQ(::ftruncate(fd, c.size), 0);
+      ::close(fd);
+    }
+    try {
+      checkVolumeFile(path);
+      ADD_FAILURE() << c.name << " passed the check";
+    } catch (const InputError& e) {
+      EXPECT_NE(std::string(e.what()).find(dir + "/" + c.message), std::string::npos) << e.what();
+    }
+  }
+  const std::string good = dir + "/good.bin";
+  const int fd = ::open(good.c_str(), O_CREAT | O_WRONLY, 0644);
+  ASSERT_EQ(::ftruncate(fd, volumeFileBytes), 0);
+  ::close(fd);
+  EXPECT_NO_THROW(checkVolumeFile(good));
+  EXPECT_THROW(checkVolumeFile(dir), InputError) << "a directory is not a volume file";
+}
+
+TEST(InputCheck, BorderFileHeader)
+{
+  const std::string dir = testing_support::freshDirectory("bordercheck");
+  std::ofstream(dir + "/good.vtk") << "# vtk DataFile Version 3.0\nborder\nASCII\n";
+  std::ofstream(dir + "/bad.vtk") << "this is not a VTK file\n";
+  EXPECT_NO_THROW(checkBorderFile(dir + "/good.vtk"));
+  EXPECT_THROW(checkBorderFile(dir + "/bad.vtk"), InputError);
+  EXPECT_THROW(checkBorderFile(dir + "/none.vtk"), InputError);
+}
+
+} // namespace

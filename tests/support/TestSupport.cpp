@@ -1,0 +1,184 @@
+#include "TestSupport.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <spawn.h>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <vtkImageData.h>
+#include <vtkNew.h>
+#include <vtkPNGReader.h>
+#include <vtkPNGWriter.h>
+#include <vtkPointData.h>
+#include <vtkUnsignedCharArray.h>
+
+extern char** environ;
+namespace fs = std::filesystem;
+
+namespace testing_support {
+
+std::string demoDataDir()
+{
+  return ONDALUME_TEST_DATA;
+}
+
+std::string freshDirectory(const std::string& name)
+{
+  const fs::path dir = fs::path(ONDALUME_TEST_WORK) / name;
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir.string();
+}
+
+std::string ondalumeProgram()
+{
+  return ONDALUME_PROGRAM;
+}
+
+RunResult run(const std::vector<std::string>& argv)
+{
+  RunResult result;
+  char outputName[] = "/tmp/ondalume-test-output-XXXXXX";
+  const int fd = mkstemp(outputName);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fd, STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, fd, STDERR_FILENO);
+  std::vector<char*> args;
+  for (const std::string& a : argv)
+    args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid;
+  if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) == 0) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  close(fd);
+  std::ifstream in(outputName);
+  std::stringstream text;
+  text << in.rdbuf();
+  result.output = text.str();
+  std::remove(outputName);
+  return result;
+}
+
+MovieInfo probeMovie(const std::string& path)
+{
+  const RunResult r = run({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                           "stream=codec_name,width,height,nb_read_frames", "-of", "default=noprint_wrappers=1",
+                           path});
+  MovieInfo info;
+  std::istringstream lines(r.output);
+  std::string line;
+  while (std::getline(lines, line)) {
+    const auto eq = line.find('=');
+    if (eq == std::string::npos)
+      continue;
+    const std::string key = line.substr(0, eq), value = line.substr(eq + 1);
+    if (key == "codec_name")
+      info.codec = value;
+    else if (key == "width")
+      info.width = std::stoi(value);
+    else if (key == "height")
+      info.height = std::stoi(value);
+    else if (key == "nb_read_frames")
+      info.frames = std::stoi(value);
+  }
+  return info;
+}
+
+std::vector<Picture> decodeMovie(const std::string& path)
+{
+  const MovieInfo info = probeMovie(path);
+  const std::string raw = fs::path(ONDALUME_TEST_WORK) / ("decoded-" + std::to_string(getpid()) + ".rgb");
+  run({"ffmpeg", "-v", "error", "-y", "-i", path, "-f", "rawvideo", "-pix_fmt", "rgb24", raw});
+  std::ifstream in(raw, std::ios::binary);
+  std::vector<Picture> frames;
+  const size_t bytes = size_t(info.width) * info.height * 3;
+  while (bytes > 0) {
+    Picture p{info.width, info.height, std::vector<uint8_t>(bytes)};
+    if (!in.read(reinterpret_cast<char*>(p.rgb.data()), std::streamsize(bytes)))
+      break;
+    frames.push_back(std::move(p));
+  }
+  fs::remove(raw);
+  return frames;
+}
+
+Picture readPng(const std::string& path)
+{
+  vtkNew<vtkPNGReader> reader;
+  reader->SetFileName(path.c_str());
+  reader->Update();
+  vtkImageData* image = reader->GetOutput();
+  int dims[3];
+  image->GetDimensions(dims);
+  Picture p{dims[0], dims[1], std::vector<uint8_t>(size_t(dims[0]) * dims[1] * 3)};
+  const int components = image->GetNumberOfScalarComponents();
+  auto* data = static_cast<uint8_t*>(image->GetScalarPointer());
+  if (!data)
+    return Picture{};
+  for (int y = 0; y < dims[1]; ++y)
+    for (int x = 0; x < dims[0]; ++x)
+      for (int c = 0; c < 3; ++c)
+        p.rgb[(size_t(dims[1] - 1 - y) * dims[0] + x) * 3 + c] =
+          data[(size_t(y) * dims[0] + x) * components + c];
+  return p;
+}
+
+void writePng(const Picture& picture, const std::string& path)
+{
+  vtkNew<vtkImageData> image;
+  image->SetDimensions(picture.width, picture.height, 1);
+  image->AllocateScalars(VTK_UNSIGNED_CHAR, 3);
+  auto* data = static_cast<uint8_t*>(image->GetScalarPointer());
+  for (int y = 0; y < picture.height; ++y)
+    std::copy_n(picture.at(0, picture.height - 1 - y), size_t(picture.width) * 3,
+                data + size_t(y) * picture.width * 3);
+  vtkNew<vtkPNGWriter> writer;
+  writer->SetInputData(image);
+  writer->SetFileName(path.c_str());
+  writer->Write();
+}
+
+double psnr(const Picture& a, const Picture& b)
+{
+  if (a.width != b.width || a.height != b.height || a.rgb.empty())
+    return 0;
+  double sum = 0;
+  for (size_t i = 0; i < a.rgb.size(); ++i) {
+    const double d = double(a.rgb[i]) - double(b.rgb[i]);
+    sum += d * d;
+  }
+  if (sum == 0)
+    return std::numeric_limits<double>::infinity();
+  const double mse = sum / double(a.rgb.size());
+  return 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+std::string compareWithBaseline(const Picture& picture, const std::string& name, double minimumPsnr)
+{
+  const fs::path baseline = fs::path(ONDALUME_BASELINES) / (name + ".png");
+  const fs::path candidate = fs::path(ONDALUME_TEST_WORK) / "new-baselines" / (name + ".png");
+  fs::create_directories(candidate.parent_path());
+  writePng(picture, candidate.string());
+  if (!fs::exists(baseline))
+    return "no baseline " + baseline.string() + "; review " + candidate.string() + " and copy it there";
+  const double value = psnr(picture, readPng(baseline.string()));
+  if (value < minimumPsnr) {
+    std::ostringstream message;
+    message << name << " differs from its baseline: PSNR " << value << " dB < " << minimumPsnr
+            << " dB; see " << candidate.string();
+    return message.str();
+  }
+  return "";
+}
+
+} // namespace testing_support

@@ -1,0 +1,53 @@
+// Helpers shared by the tests: the demo data location, running programs,
+// reading movies back, and comparing pictures with reviewed baselines.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+// The full demo dataset made by the test fixture.
+std::string demoDataDir();
+
+// A fresh empty directory under the build tree for one test.
+std::string freshDirectory(const std::string& name);
+
+struct RunResult {
+  int status = -1; // exit status, or 128 + signal
+  std::string output; // standard output and error together
+};
+// Runs argv directly (no shell) and waits for it.
+RunResult run(const std::vector<std::string>& argv);
+
+// Path of the ondalume program under test.
+std::string ondalumeProgram();
+
+struct MovieInfo {
+  std::string codec;
+  int width = 0, height = 0, frames = 0;
+};
+MovieInfo probeMovie(const std::string& path);
+
+// An RGB picture, rows top-down.
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgb;
+  const uint8_t* at(int x, int y) const { return &rgb[(size_t(y) * width + x) * 3]; }
+};
+
+// Every frame of a movie, decoded.
+std::vector<Picture> decodeMovie(const std::string& path);
+Picture readPng(const std::string& path);
+void writePng(const Picture& picture, const std::string& path);
+
+// Peak signal-to-noise ratio in dB (infinity for identical pictures).
+double psnr(const Picture& a, const Picture& b);
+
+// Compares with tests/baselines/NAME.png within a tolerance of the PSNR
+// kind; a missing baseline is written to the build tree for review and the
+// comparison fails. Returns an empty string when the picture matches.
+std::string compareWithBaseline(const Picture& picture, const std::string& name, double minimumPsnr = 30);
+
+} // namespace testing_support
