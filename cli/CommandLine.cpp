@@ -223,9 +223,15 @@ const char* versionText()
   return text.c_str();
 }
 
-bool isHeadlessCommand(int argc, char**)
+bool isHeadlessCommand(int argc, char** argv)
 {
-  return argc > 1;
+  if (argc < 2)
+    return false;
+  const std::string first = argv[1];
+  for (const char* word : {"record", "snapshot", "help", "--help", "-h", "--version", "--data", "--output"})
+    if (first == word || first.rfind(std::string(word) + "=", 0) == 0)
+      return true;
+  return false;
 }
 
 int runHeadless(int argc, char** argv)
