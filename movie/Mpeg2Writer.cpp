@@ -87,6 +87,9 @@ private:
 
 bool Encoder::Open()
 {
+  // FFmpeg's own notices (buffer sizes chosen by default and the like) are
+  // not the user's concern; its errors reach the user through Error.
+  av_log_set_level(AV_LOG_ERROR);
   int rc = avformat_alloc_output_context2(&this->Format, nullptr, "mpeg", this->Path.c_str());
   if (rc < 0)
     return this->Fail("cannot set up the MPEG program stream", rc);

@@ -1,0 +1,208 @@
+// The scene after "Start": objects, settings and the first picture.
+#include "Grid.h"
+#include "Scene.h"
+#include "TestSupport.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+
+#include <vtkMatrix4x4.h>
+#include <vtkPolyData.h>
+#include <vtkPropCollection.h>
+#include <vtkRendererCollection.h>
+#include <vtkWindowToImageFilter.h>
+
+using testing_support::Picture;
+
+namespace {
+
+class SceneTest : public ::testing::Test {
+protected:
+  void SetUp() override
+  {
+    setDataDirectory(testing_support::demoDataDir());
+    releaseScene();
+    buildScene();
+  }
+};
+
+Scene& scene()
+{
+  return theScene();
+}
+
+std::array<double, 3> transformed(vtkProp3D* actor, double x, double y, double z)
+{
+  double in[4] = {x, y, z, 1}, out[4];
+  actor->GetMatrix()->MultiplyPoint(in, out);
+  return {out[0], out[1], out[2]};
+}
+
+Picture grabWindow()
+{
+  auto grabber = Ptr<vtkWindowToImageFilter>::New();
+  grabber->SetInput(scene().renderWindow);
+  grabber->ShouldRerenderOff();
+  grabber->Update();
+  vtkImageData* image = grabber->GetOutput();
+  int dims[3];
+  image->GetDimensions(dims);
+  Picture p{dims[0], dims[1], std::vector<uint8_t>(size_t(dims[0]) * dims[1] * 3)};
+  const auto* data = static_cast<const uint8_t*>(image->GetScalarPointer());
+  for (int y = 0; y < dims[1]; ++y)
+    std::copy_n(data + size_t(dims[1] - 1 - y) * dims[0] * 3, size_t(dims[0]) * 3, &p.rgb[size_t(y) * dims[0] * 3]);
+  return p;
+}
+
+TEST_F(SceneTest, BorderIsPlacedByItsTransform)
+{
+  const struct {
+    double in[3], out[3];
+  } cases[] = {
+    {{0, 0, 0}, {-209000, 92000, 0}},
+    {{1000, 0, 0}, {-209000, 92846.1, 0}},
+    {{0, 1000, 0}, {-208183, 92000, 0}},
+    {{0, 0, 10}, {-209000, 92000, -10}},
+  };
+  for (const auto& c : cases) {
+    const auto p = transformed(scene().borderActor, c.in[0], c.in[1], c.in[2]);
+    for (int i = 0; i < 3; ++i)
+      EXPECT_NEAR(p[i], c.out[i], 1e-6) << "point (" << c.in[0] << ", " << c.in[1] << ", " << c.in[2] << ")";
+  }
+}
+
+TEST_F(SceneTest, SpeedScaleIsLogarithmicFromBlueToRed)
+{
+  vtkLookupTable* lut = scene().speedLut;
+  EXPECT_EQ(lut->GetNumberOfTableValues(), 256);
+  EXPECT_EQ(lut->GetScale(), VTK_SCALE_LOG10);
+  double rgb[3];
+  for (double low : {1e-7, 1e-9, 0.0, -1.0}) {
+    lut->GetColor(low, rgb);
+    EXPECT_LT(rgb[0], 0.01) << low;
+    EXPECT_NEAR(rgb[2], 1, 1e-6) << low;
+  }
+  for (double high : {3.1192195, 10.0}) {
+    lut->GetColor(high, rgb);
+    EXPECT_NEAR(rgb[0], 1, 1e-6);
+    EXPECT_LT(rgb[2], 0.01);
+  }
+  // The geometric middle of the range is half way round the hue ramp.
+  lut->GetColor(std::sqrt(1e-7 * 3.1192195), rgb);
+  EXPECT_GT(rgb[1], 0.9) << "green near the logarithmic middle";
+}
+
+TEST_F(SceneTest, TimeBarStartsWhite)
+{
+  vtkLookupTable* lut = scene().timeLut;
+  ASSERT_EQ(lut->GetNumberOfTableValues(), 220);
+  EXPECT_EQ(lut->GetTableRange()[0], 0);
+  EXPECT_EQ(lut->GetTableRange()[1], 220);
+  for (int i = 0; i < 220; ++i) {
+    const double* v = lut->GetTableValue(i);
+    EXPECT_TRUE(v[0] == 1 && v[1] == 1 && v[2] == 1 && v[3] == 1) << "entry " << i;
+  }
+  EXPECT_EQ(scene().timeBar->GetNumberOfLabels(), 11);
+}
+
+TEST_F(SceneTest, SlicesAndOutlinesCoverTheGrid)
+{
+  Scene& sc = scene();
+  sc.speedReader->SetFileName(timeStepFileName(10).c_str());
+  const struct {
+    vtkAlgorithm* filter;
+    double bounds[6];
+  } cases[] = {
+    {sc.surfaceSlice, {-300000, 299200, -150000, 149200, 39200, 39200}},
+    {sc.sectionSlice, {-300000, -300000, -150000, 149200, -40000, 39200}},
+    {sc.volumeOutline, {-300000, 299200, -150000, 149200, -40000, 39200}},
+    {sc.sectionOutline, {-300000, -300000, -150000, 149200, -40000, 39200}},
+  };
+  for (const auto& c : cases) {
+    c.filter->Update();
+    double b[6];
+    vtkPolyData::SafeDownCast(c.filter->GetOutputDataObject(0))->GetBounds(b);
+    for (int i = 0; i < 6; ++i)
+      EXPECT_DOUBLE_EQ(b[i], c.bounds[i]) << c.filter->GetClassName() << " bound " << i;
+  }
+}
+
+TEST_F(SceneTest, AxesOverlayIsBuiltButNotShown)
+{
+  Scene& sc = scene();
+  vtkPropCollection* parts = sc.axesAssembly->GetParts();
+  ASSERT_EQ(parts->GetNumberOfItems(), 6);
+  vtkProp* expected[] = {sc.xArrowActor, sc.xCaption, sc.yArrowActor, sc.yCaption, sc.zArrowActor, sc.zCaption};
+  for (int i = 0; i < 6; ++i)
+    EXPECT_EQ(parts->GetItemAsObject(i), expected[i]) << "part " << i;
+
+  const struct {
+    vtkActor* arrow;
+    double tip[3];
+  } tips[] = {{sc.xArrowActor, {1, 0, 0}}, {sc.yArrowActor, {0, 1, 0}}, {sc.zArrowActor, {0, 0, 1}}};
+  for (const auto& t : tips) {
+    const auto p = transformed(t.arrow, 1, 0, 0);
+    for (int i = 0; i < 3; ++i)
+      EXPECT_NEAR(p[i], t.tip[i], 1e-12);
+  }
+  double* viewport = sc.axesRenderer->GetViewport();
+  EXPECT_EQ(std::vector<double>(viewport, viewport + 4), (std::vector<double>{0, 0.8, 0.15, 0.95}));
+  EXPECT_EQ(sc.axesRenderer->GetLayer(), 1);
+  EXPECT_FALSE(sc.axesRenderer->GetInteractive());
+  EXPECT_FALSE(sc.renderWindow->HasRenderer(sc.axesRenderer));
+  EXPECT_EQ(sc.renderWindow->GetRenderers()->GetNumberOfItems(), 1);
+}
+
+TEST_F(SceneTest, CameraSyncFollowsAStraightDownView)
+{
+  Scene& sc = scene();
+  ASSERT_NEAR(sc.mainCamera->GetDirectionOfProjection()[2], -1, 1e-12);
+  cameraSync(nullptr, 0, nullptr, nullptr);
+  double p[3], f[3], up[3];
+  sc.axesCamera->GetPosition(p);
+  sc.axesCamera->GetFocalPoint(f);
+  sc.axesCamera->GetViewUp(up);
+  EXPECT_NEAR(p[0], 0, 1e-9);
+  EXPECT_NEAR(p[1], 0, 1e-9);
+  EXPECT_GT(p[2], 0);
+  EXPECT_EQ(std::vector<double>(f, f + 3), (std::vector<double>{0, 0, 0}));
+  EXPECT_NEAR(up[1], 1, 1e-12);
+}
+
+TEST_F(SceneTest, FirstPictureIsTheBorderUnderTheTitle)
+{
+  Scene& sc = scene();
+  int* size = sc.renderWindow->GetSize();
+  EXPECT_EQ(size[0], 768);
+  EXPECT_EQ(size[1], 624);
+  EXPECT_EQ(sc.mainRenderer->GetViewProps()->GetNumberOfItems(), 2);
+  EXPECT_TRUE(sc.mainRenderer->HasViewProp(sc.borderActor));
+  EXPECT_TRUE(sc.mainRenderer->HasViewProp(sc.titleActor));
+
+  const Picture picture = grabWindow();
+  // Red border lines, the white title near the top, nothing else.
+  int red = 0, other = 0;
+  for (int y = 0; y < picture.height; ++y)
+    for (int x = 0; x < picture.width; ++x) {
+      const uint8_t* p = picture.at(x, y);
+      if (p[0] > 30 && p[0] > 2 * std::max(p[1], p[2]))
+        ++red;
+      else if ((p[0] | p[1] | p[2]) > 30 && y > 60)
+        ++other;
+    }
+  EXPECT_GT(red, 500);
+  EXPECT_EQ(other, 0) << "only the border below the title strip";
+  const std::string mismatch = testing_support::compareWithBaseline(picture, "start");
+  EXPECT_TRUE(mismatch.empty()) << mismatch;
+}
+
+TEST_F(SceneTest, StartTwiceKeepsTheScene)
+{
+  Scene* first = currentScene();
+  vtkRenderWindow* window = first->renderWindow;
+  buildScene();
+  EXPECT_EQ(currentScene(), first);
+  EXPECT_EQ(currentScene()->renderWindow.Get(), window);
+}
+
+} // namespace
