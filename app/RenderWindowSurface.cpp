@@ -1,0 +1,130 @@
+#include "RenderWindowSurface.h"
+
+#include "Scene.h"
+#include "framework/Application.h"
+#include "framework/FrameWindow.h"
+
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QSocketNotifier>
+
+#include <memory>
+
+#include <vtkCommand.h>
+
+#include <X11/Xlib.h>
+
+namespace {
+
+Display* sceneDisplay(Scene& s)
+{
+  return static_cast<Display*>(s.renderWindow->GetGenericDisplayId());
+}
+
+Window sceneWindow(Scene& s)
+{
+  return reinterpret_cast<Window>(s.renderWindow->GetGenericWindowId());
+}
+
+// VTK talks to the X server on a connection of its own, which Qt's loop
+// does not read. This watches that connection and hands whatever arrives
+// to the interactor, as the interactor's own loop would.
+class InteractorPump {
+public:
+  InteractorPump()
+  {
+    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
+                     [this] { pumpQueued(); });
+  }
+
+  void pumpQueued()
+  {
+    Scene* s = currentScene();
+    if (!s || !s->interactor->GetInitialized())
+      return;
+    Display* display = sceneDisplay(*s);
+    watch(display);
+    // Events read off the socket during a render wait in Xlib's queue, where
+    // the socket notifier cannot see them.
+    if (XEventsQueued(display, QueuedAfterFlush) > 0)
+      s->interactor->ProcessEvents();
+  }
+
+private:
+  void watch(Display* display)
+  {
+    if (notifier_ && watched_ == display)
+      return;
+    watched_ = display;
+    notifier_ = std::make_unique<QSocketNotifier>(ConnectionNumber(display), QSocketNotifier::Read);
+    QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { pumpQueued(); });
+  }
+
+  Display* watched_ = nullptr;
+  std::unique_ptr<QSocketNotifier> notifier_;
+};
+
+void ensurePump()
+{
+  static InteractorPump* pump = nullptr;
+  if (!pump && QCoreApplication::instance())
+    pump = new InteractorPump; // lives as long as the application's loop
+}
+
+bool shown = false;
+
+void hideWindow(Scene& s)
+{
+  XUnmapWindow(sceneDisplay(s), sceneWindow(s));
+  XFlush(sceneDisplay(s));
+  shown = false;
+}
+
+void showWindow(Scene& s)
+{
+  XMapRaised(sceneDisplay(s), sceneWindow(s));
+  XSync(sceneDisplay(s), False);
+  shown = true;
+  s.interactor->Render();
+}
+
+// The exit key and the window's close button end the interactor's loop in
+// a program of its own; here they only put the window away, since the
+// application goes on and "Start" brings the window back.
+void onExit(vtkObject*, unsigned long, void*, void*)
+{
+  if (Scene* s = currentScene())
+    hideWindow(*s);
+}
+}
+
+void installDesktopRenderSurface()
+{
+  ensurePump();
+  RenderSurface surface;
+  surface.createWindow = [] {
+    shown = true;
+    auto window = Ptr<vtkRenderWindow>::New();
+    // Beside the panel rather than over it: a desktop without a window
+    // manager would put both at its corner.
+    if (FrameWindow* frame = Application::instance() ? Application::instance()->mainFrame() : nullptr) {
+      const QRect panel = frame->frameGeometry();
+      window->SetPosition(panel.right() + 8, panel.top());
+    }
+    return window;
+  };
+  surface.createInteractor = [] {
+    auto interactor = Ptr<vtkRenderWindowInteractor>::New();
+    auto exit = Ptr<vtkCallbackCommand>::New();
+    exit->SetCallback(onExit);
+    interactor->AddObserver(vtkCommand::ExitEvent, exit);
+    return interactor;
+  };
+  surface.show = showWindow;
+  setRenderSurface(surface);
+}
+
+bool renderWindowShown()
+{
+  return shown;
+}

@@ -1,0 +1,48 @@
+// A window's controls described in dialog units, the measure that scales a
+// layout with its font: a horizontal unit is a quarter of the font's average
+// character width, a vertical unit an eighth of its height.
+#pragma once
+
+#include <QFont>
+#include <QRect>
+#include <QString>
+
+#include <vector>
+
+enum class ControlKind {
+  PushButton,
+  DefaultPushButton,
+  Text,         // static text; '&' marks a mnemonic
+  PlainText,    // static text shown as written
+  Icon,         // the application's icon
+};
+
+struct ControlTemplate {
+  ControlKind kind;
+  int id; // -1 for a control that sends no command
+  QString text;
+  QRect units; // position and size in dialog units
+};
+
+struct DialogTemplate {
+  int id;
+  QString caption; // empty for a child form
+  QSize units;
+  QString fontFamily;
+  int fontPointSize;
+  std::vector<ControlTemplate> controls; // in template order
+
+  QFont font() const;
+};
+
+class DialogUnits {
+public:
+  explicit DialogUnits(const QFont& font);
+  int baseX() const { return baseX_; }
+  int baseY() const { return baseY_; }
+  QRect toPixels(const QRect& units) const;
+  QSize toPixels(const QSize& units) const;
+
+private:
+  int baseX_, baseY_;
+};
