@@ -179,6 +179,9 @@ void buildScene()
   s.timeBar->SetTitle("Time");
   s.timeBar->SetOrientationToHorizontal();
   s.timeBar->SetNumberOfLabels(11);
+  // One swatch per entry (the bar's default is 64), so the bar shows
+  // exactly the steps painted red.
+  s.timeBar->SetMaximumNumberOfColors(220);
   placeNormalized(s.timeBar->GetPositionCoordinate(), 0.05, 0.03);
   s.timeBar->SetWidth(0.9);
   s.timeBar->SetHeight(0.07);

@@ -32,6 +32,7 @@ void recordDepthSweep()
   depthBar->SetTitle("Depth (km.)");
   depthBar->SetOrientationToVertical();
   depthBar->SetNumberOfLabels(9);
+  depthBar->SetMaximumNumberOfColors(100); // one cell per layer
   depthBar->GetPositionCoordinate()->SetCoordinateSystemToNormalizedViewport();
   depthBar->GetPositionCoordinate()->SetValue(0.85, 0.2);
   depthBar->SetWidth(0.1);

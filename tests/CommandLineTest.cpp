@@ -1,0 +1,92 @@
+// The headless command line: usage errors, input errors and what is left
+// on disk, driving the real program.
+#include "Grid.h"
+#include "TestSupport.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+using testing_support::run;
+
+namespace {
+
+const std::string program = testing_support::ondalumeProgram();
+
+bool contains(const std::string& text, const std::string& part)
+{
+  return text.find(part) != std::string::npos;
+}
+
+TEST(CommandLine, UsageErrors)
+{
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string message;
+  } cases[] = {
+    {{"record", "nosuch"}, 2, "unknown sequence 'nosuch'; valid names are: prev prev2 basin speed depth speed2"},
+    {{"record"}, 2, "no sequence named"},
+    {{"record", "--frobnicate", "prev"}, 2, "unknown option '--frobnicate'"},
+    {{"record", "prev", "--data"}, 2, "--data needs a directory"},
+    {{"--help"}, 0, "ondalume record [OPTIONS] SEQUENCE..."},
+    {{"--version"}, 0, "ondalume 1.0.0.1"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> argv = {program};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    const auto r = run(argv);
+    EXPECT_EQ(r.status, c.status) << c.args[0] << ": " << r.output;
+    EXPECT_TRUE(contains(r.output, c.message)) << r.output;
+  }
+}
+
+TEST(CommandLine, InputAndOutputErrorsNameThePlace)
+{
+  const std::string work = testing_support::freshDirectory("cli-errors");
+  const std::string empty = work + "/empty data";
+  fs::create_directories(empty);
+  std::ofstream(work + "/a file") << "not a directory";
+  const std::string out = work + "/out";
+  fs::create_directories(out);
+
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+    {{"--data", work + "/nowhere"}, work + "/nowhere: data directory does not exist"},
+    {{"--data", work + "/a file"}, work + "/a file: not a directory"},
+    {{"--data", empty}, empty + "/ca_border_flipped.vtk: cannot open: No such file or directory"},
+    {{"--output", work + "/missing"}, work + "/missing: output directory does not exist"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> argv = {program, "record", "--output", out};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    argv.push_back("prev");
+    const auto r = run(argv);
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_TRUE(contains(r.output, c.message)) << "expected: " << c.message << "\ngot: " << r.output;
+  }
+  EXPECT_TRUE(fs::is_empty(out)) << "nothing written after an input error";
+}
+
+TEST(CommandLine, RecordsTheOpeningMovies)
+{
+  const std::string out = testing_support::freshDirectory("cli-record");
+  const auto r = run({program, "record", "--data", testing_support::demoDataDir(), "--output", out, "prev", "prev2"});
+  ASSERT_EQ(r.status, 0) << r.output;
+  const struct {
+    const char* name;
+    int frames;
+  } expected[] = {{"part0-1.mpg", 30}, {"part0-2.mpg", 80}, {"part0-3.mpg", 30}, {"part1-1.mpg", 45}};
+  for (const auto& e : expected) {
+    const auto info = testing_support::probeMovie(out + "/" + e.name);
+    EXPECT_EQ(info.frames, e.frames) << e.name;
+    EXPECT_EQ(info.codec, "mpeg2video");
+    EXPECT_TRUE(contains(r.output, e.name)) << "one progress line per movie";
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 4);
+}
+
+} // namespace
