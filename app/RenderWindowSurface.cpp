@@ -12,6 +12,8 @@
 
 #include <vtkCommand.h>
 
+#include "DesktopInteractor.h" // X11 after Qt
+
 #include <X11/Xlib.h>
 
 namespace {
@@ -114,11 +116,11 @@ void installDesktopRenderSurface()
     return window;
   };
   surface.createInteractor = [] {
-    auto interactor = Ptr<vtkRenderWindowInteractor>::New();
+    auto interactor = Ptr<vtkOndalumeDesktopInteractor>::New();
     auto exit = Ptr<vtkCallbackCommand>::New();
     exit->SetCallback(onExit);
     interactor->AddObserver(vtkCommand::ExitEvent, exit);
-    return interactor;
+    return Ptr<vtkRenderWindowInteractor>(interactor);
   };
   surface.show = showWindow;
   setRenderSurface(surface);

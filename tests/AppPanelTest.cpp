@@ -1,0 +1,145 @@
+// The control panel through the real view: each button's caption, place
+// and operation, the "Do all" list, the frame fitted to the form, the
+// guard before "Start" and the report of a failed command.
+#include "AppTestSupport.h"
+#include "InputCheck.h"
+#include "Resource.h"
+#include "Scene.h"
+#include "TestSupport.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace app_testing;
+
+namespace {
+
+struct ButtonRow {
+  int id;
+  const char* caption;
+  int x, y; // dialog units
+  const char* operation;
+};
+
+const ButtonRow commandTable[] = {
+  {1000, "Basin Video", 60, 40, "recordBasinRotation"},
+  {1001, "Start", 5, 5, "buildScene"},
+  {1002, "Zoom-in Video", 60, 125, "recordZoomIn"},
+  {1003, "Speed Video", 60, 55, "recordSurfaceSpeed"},
+  {1004, "Pre-rotation V.", 60, 110, "recordPreRotation"},
+  {1005, "Zoom+time V.", 60, 140, "recordZoomAndTime"},
+  {1006, "Modification 1", 60, 75, "recordDepthSweep"},
+  {1007, "Prev. Video", 60, 5, "recordStateOverview"},
+  {1008, "Speed Video 2", 60, 90, "recordSurfaceSpeedContinued"},
+  {1010, "Prev. Video 2", 60, 20, "recordBasinLocation"},
+};
+
+QPushButton* button(const StartedApp& started, int id)
+{
+  return qobject_cast<QPushButton*>(started.view().control(id));
+}
+
+void click(QPushButton* pushButton)
+{
+  QTest::mouseClick(pushButton, Qt::LeftButton);
+}
+
+} // namespace
+
+TEST(ControlPanel, EachButtonSitsAtItsPlaceAndRunsItsOperationOnce)
+{
+  StartedApp started;
+  const DialogUnits units(started.view().font());
+  for (const ButtonRow& row : commandTable) {
+    SCOPED_TRACE(row.caption);
+    RecordedOperations recorded;
+    QPushButton* pushButton = button(started, row.id);
+    ASSERT_NE(pushButton, nullptr);
+    EXPECT_EQ(pushButton->text(), row.caption);
+    EXPECT_EQ(pushButton->geometry(), units.toPixels(QRect(row.x, row.y, 50, 14)));
+    EXPECT_TRUE(pushButton->isVisible() && pushButton->isEnabled());
+    click(pushButton);
+    EXPECT_EQ(recorded.calls, std::vector<std::string>{row.operation});
+  }
+}
+
+TEST(ControlPanel, DoAllRunsTheEightSequencesInPresentationOrder)
+{
+  StartedApp started;
+  RecordedOperations recorded;
+  QPushButton* doAll = button(started, 1009);
+  ASSERT_NE(doAll, nullptr);
+  EXPECT_EQ(doAll->text(), "Do all");
+  EXPECT_EQ(doAll->geometry(), DialogUnits(started.view().font()).toPixels(QRect(5, 140, 50, 14)));
+  click(doAll);
+  const std::vector<std::string> presentation = {
+    "recordStateOverview", "recordBasinRotation", "recordSurfaceSpeed", "recordDepthSweep",
+    "recordSurfaceSpeedContinued", "recordPreRotation", "recordZoomIn", "recordZoomAndTime",
+  };
+  EXPECT_EQ(recorded.calls, presentation);
+}
+
+TEST(ControlPanel, TabOrderFollowsControlIds)
+{
+  StartedApp started;
+  QWidget* first = started.view().control(1000);
+  QWidget* widget = first;
+  for (int id = 1001; id <= 1010; ++id) {
+    widget = widget->nextInFocusChain();
+    EXPECT_EQ(widget, started.view().control(id)) << "after control " << id - 1;
+  }
+}
+
+TEST(ControlPanel, FrameShrinksToTheFormAndStaysSoAfterFileNew)
+{
+  StartedApp started;
+  const QSize form = DialogUnits(started.view().font()).toPixels(QSize(117, 157));
+  EXPECT_EQ(started.view().sizeHint(), form);
+  QApplication::processEvents();
+  EXPECT_EQ(started.view().size(), form);
+  const QSize frameSize = started.frame().size();
+  EXPECT_LT(frameSize.height(), form.height() + 120) << "menu and status bar only";
+
+  started.frame().routeCommand(57600); // File New
+  QApplication::processEvents();
+  EXPECT_EQ(started.frame().size(), frameSize);
+}
+
+TEST(ControlPanel, SequenceBeforeStartAsksForStartAndWritesNothing)
+{
+  const std::string dir = testing_support::freshDirectory("app-before-start");
+  const auto previous = std::filesystem::current_path();
+  std::filesystem::current_path(dir);
+  StartedApp started;
+  for (int id : {1007, 1010, 1000, 1009}) {
+    started.frame().setIdleMessage();
+    const bool boxOpened = withModal([&] { click(button(started, id)); }, [](QWidget*) {});
+    EXPECT_FALSE(boxOpened) << "control " << id;
+    EXPECT_NE(started.frame().messageBar()->message().indexOf("Press \"Start\" first"), -1) << "control " << id;
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(dir));
+  EXPECT_EQ(currentScene(), nullptr);
+  std::filesystem::current_path(previous);
+}
+
+TEST(ControlPanel, FailedCommandIsShownWithItsFileAndTheAppGoesOn)
+{
+  StartedApp started;
+  RecordedOperations recorded;
+  panelOperations().recordSurfaceSpeed = [] { throw InputError("/data/MZ47z_VEL_R2_001000.bin: missing"); };
+  QString shown;
+  const bool boxOpened = withModal([&] { click(button(started, 1003)); },
+                                   [&](QWidget* box) {
+                                     if (auto* message = qobject_cast<QMessageBox*>(box))
+                                       shown = message->text();
+                                   });
+  EXPECT_TRUE(boxOpened);
+  EXPECT_NE(shown.indexOf("MZ47z_VEL_R2_001000.bin"), -1) << shown.toStdString();
+
+  click(button(started, 1007)); // the panel still answers
+  EXPECT_EQ(recorded.calls, std::vector<std::string>{"recordStateOverview"});
+}

@@ -1,0 +1,53 @@
+// Helpers for the desktop shell's tests: a Qt application in the test
+// process, a started Ondalume application with its settings in a scratch
+// directory, recorded panel operations, and modal boxes answered from a
+// timer.
+#pragma once
+
+#include "MainFrm.h"
+#include "Ondalume.h"
+#include "OndalumeView.h"
+
+#include <QMessageBox>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace app_testing {
+
+// Creates the Qt application once, with settings under a fresh directory.
+void ensureQtApplication();
+QString settingsDirectory();
+// The settings file of the program, as written by Qt.
+QString settingsFile();
+
+// A started application, shut down (and its frame closed) at the end.
+struct StartedApp {
+  explicit StartedApp(const QStringList& arguments = {});
+  ~StartedApp();
+  FrameWindow& frame() const;
+  COndalumeView& view() const;
+  COndalumeApp app;
+};
+
+// Panel operations that only note their names, in the order called;
+// restores the program's operations when it goes.
+class RecordedOperations {
+public:
+  RecordedOperations();
+  ~RecordedOperations();
+  std::vector<std::string> calls;
+};
+
+// Runs action while a modal window, once it opens, is handed to inspect
+// and then closed; returns whether one opened.
+bool withModal(const std::function<void()>& action, const std::function<void(QWidget*)>& inspect);
+
+// Lets Qt's loop run until condition holds; false after the time-out.
+bool waitUntil(const std::function<bool()>& condition, int milliseconds = 5000);
+
+} // namespace app_testing
