@@ -35,8 +35,11 @@ class InteractorPump {
 public:
   InteractorPump()
   {
-    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
-                     [this] { pumpQueued(); });
+    // Before Qt waits, and when it wakes (a nested loop that never waits
+    // still wakes), so no event is left lying in Xlib's queue.
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [this] { pumpQueued(); });
+    QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, [this] { pumpQueued(); });
   }
 
   void pumpQueued()

@@ -3,9 +3,15 @@
 #include "TestSupport.h"
 
 #include <QApplication>
+
+#include <csignal>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
 #include <QSettings>
 #include <QElapsedTimer>
-#include <QThread>
+#include <QEventLoop>
 #include <QTimer>
 
 namespace app_testing {
@@ -93,10 +99,45 @@ bool waitUntil(const std::function<bool()>& condition, int milliseconds)
   while (!condition()) {
     if (clock.elapsed() > milliseconds)
       return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-    QThread::msleep(10);
+    QEventLoop loop; // waits as the application's own loop does
+    QTimer::singleShot(20, &loop, &QEventLoop::quit);
+    loop.exec();
   }
   return true;
+}
+
+BackgroundProgram::BackgroundProgram(const std::vector<std::string>& argv, const std::string& dir)
+{
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+  std::vector<char*> args;
+  for (const std::string& a : argv)
+    args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid;
+  if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) == 0)
+    pid_ = pid;
+  posix_spawn_file_actions_destroy(&actions);
+}
+
+BackgroundProgram::~BackgroundProgram()
+{
+  stop();
+}
+
+bool BackgroundProgram::running()
+{
+  return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0;
+}
+
+void BackgroundProgram::stop()
+{
+  if (pid_ <= 0)
+    return;
+  kill(pid_, SIGTERM);
+  waitpid(pid_, nullptr, 0);
+  pid_ = -1;
 }
 
 } // namespace app_testing

@@ -50,4 +50,17 @@ bool withModal(const std::function<void()>& action, const std::function<void(QWi
 // Lets Qt's loop run until condition holds; false after the time-out.
 bool waitUntil(const std::function<bool()>& condition, int milliseconds = 5000);
 
+// A program started in the background in dir, ended at the latest when
+// this goes.
+class BackgroundProgram {
+public:
+  BackgroundProgram(const std::vector<std::string>& argv, const std::string& dir);
+  ~BackgroundProgram();
+  bool running();
+  void stop();
+
+private:
+  int pid_ = -1;
+};
+
 } // namespace app_testing

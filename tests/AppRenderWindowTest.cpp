@@ -1,0 +1,152 @@
+// "Start" and the render window on the desktop: the window opens beside the
+// panel, comes to the front when "Start" is pressed again, goes away with
+// its close button or exit key without ending the application, and comes
+// back on the same scene; the mouse moves the scene's camera meanwhile.
+#include "AppTestSupport.h"
+#include "Grid.h"
+#include "RenderWindowSurface.h"
+#include "Scene.h"
+#include "TestSupport.h"
+
+#include <QPushButton>
+
+#include <cmath>
+#include <functional>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h> // after Qt: its macros clash with Qt's names
+#include <X11/Xutil.h>
+
+using namespace app_testing;
+
+namespace {
+
+class RenderWindowTest : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() { setDataDirectory(testing_support::demoDataDir()); }
+
+  void SetUp() override
+  {
+    display_ = XOpenDisplay(nullptr);
+    ASSERT_NE(display_, nullptr);
+  }
+  void TearDown() override { XCloseDisplay(display_); }
+
+  void pressStart()
+  {
+    QTest::mouseClick(qobject_cast<QPushButton*>(started_.view().control(1001)), Qt::LeftButton);
+  }
+  Window sceneWindow() const { return reinterpret_cast<Window>(theScene().renderWindow->GetGenericWindowId()); }
+  bool viewable()
+  {
+    XWindowAttributes attributes;
+    XGetWindowAttributes(display_, sceneWindow(), &attributes);
+    return attributes.map_state == IsViewable;
+  }
+  bool waitViewable(bool wanted)
+  {
+    return waitUntil([&] { return viewable() == wanted; });
+  }
+  // Whether the scene's window is stacked above the panel's frame.
+  bool windowAbovePanel()
+  {
+    Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count);
+    int scene = -1, panel = -1;
+    for (unsigned i = 0; i < count; ++i) {
+      if (children[i] == sceneWindow())
+        scene = int(i);
+      if (children[i] == Window(started_.frame().winId()))
+        panel = int(i);
+    }
+    XFree(children);
+    return scene > panel && panel >= 0;
+  }
+  void sendToWindow(XEvent event)
+  {
+    XSendEvent(display_, sceneWindow(), False, NoEventMask, &event);
+    XFlush(display_);
+  }
+  void closeButton()
+  {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = sceneWindow();
+    event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = long(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+    sendToWindow(event);
+  }
+  void exitKey()
+  {
+    XEvent event{};
+    event.xkey.type = KeyPress;
+    event.xkey.window = sceneWindow();
+    event.xkey.root = DefaultRootWindow(display_);
+    event.xkey.keycode = XKeysymToKeycode(display_, XK_e);
+    event.xkey.same_screen = True;
+    sendToWindow(event);
+  }
+
+  StartedApp started_;
+  Display* display_ = nullptr;
+};
+
+TEST_F(RenderWindowTest, StartOpensTheWindowAndBringsItBackAfterClosing)
+{
+  pressStart();
+  Scene* scene = currentScene();
+  ASSERT_NE(scene, nullptr);
+  EXPECT_TRUE(waitViewable(true));
+  EXPECT_EQ(scene->renderWindow->GetSize()[0], 768);
+  EXPECT_EQ(scene->renderWindow->GetSize()[1], 624);
+
+  // Pressed again: the same scene, its window in front of the panel.
+  started_.frame().raise();
+  QApplication::processEvents();
+  XSync(display_, False);
+  ASSERT_FALSE(windowAbovePanel());
+  pressStart();
+  XSync(display_, False);
+  EXPECT_EQ(currentScene(), scene);
+  EXPECT_TRUE(windowAbovePanel());
+
+  const std::pair<const char*, std::function<void()>> ways[] = {
+    {"close button", [this] { closeButton(); }},
+    {"exit key", [this] { exitKey(); }},
+  };
+  for (const auto& [way, close] : ways) {
+    SCOPED_TRACE(way);
+    close();
+    EXPECT_TRUE(waitViewable(false));
+    EXPECT_FALSE(renderWindowShown());
+    EXPECT_TRUE(started_.frame().isVisible()) << "the application goes on";
+    pressStart();
+    EXPECT_TRUE(waitViewable(true));
+    EXPECT_EQ(currentScene(), scene);
+  }
+}
+
+TEST_F(RenderWindowTest, MouseOnTheWindowMovesTheSceneCamera)
+{
+  pressStart();
+  ASSERT_TRUE(waitViewable(true));
+  double before[3], after[3];
+  theScene().mainCamera->GetPosition(before);
+
+  int x, y;
+  Window child;
+  XTranslateCoordinates(display_, sceneWindow(), DefaultRootWindow(display_), 600, 300, &x, &y, &child);
+  // A button held on the window turns the camera for as long as it is held.
+  BackgroundProgram drag({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "sleep", "0.3", "mousedown",
+                          "1", "sleep", "1", "mouseup", "1"},
+                         ".");
+  EXPECT_TRUE(waitUntil([&] { return !drag.running(); }, 10000));
+  QTest::qWait(300);
+  theScene().mainCamera->GetPosition(after);
+  EXPECT_GT(std::hypot(after[0] - before[0], after[1] - before[1], after[2] - before[2]), 1000.0);
+}
+
+} // namespace
