@@ -168,6 +168,10 @@ void installSignalHandlers()
 {
   for (int sig : {SIGINT, SIGTERM, SIGHUP})
     std::signal(sig, stopOnSignal);
+  // Past a file size limit (ulimit -f) a write then fails with EFBIG and is
+  // reported like a full disk, instead of killing the program with its
+  // temporary movie left behind.
+  std::signal(SIGXFSZ, SIG_IGN);
 }
 
 int record(const Arguments& args)

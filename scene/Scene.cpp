@@ -110,6 +110,9 @@ void buildScene()
   s.speedLut->SetScaleToLog10();
   s.speedLut->SetHueRange(0.667, 0);
   s.speedLut->Build();
+  // A NaN speed shows as the bottom of the scale: VTK's default dark red
+  // would read as a speed near the top.
+  s.speedLut->SetNanColor(s.speedLut->GetTableValue(0));
   s.speedBar = Ptr<vtkScalarBarActor>::New();
   s.speedBar->SetLookupTable(s.speedLut);
   s.speedBar->SetTitle("Speed Magnitude (log scale)");

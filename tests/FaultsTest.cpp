@@ -1,0 +1,578 @@
+// Faults and bad input, driving the real program headless: each row builds
+// a small data directory (links to the demo files plus the odd broken one)
+// or a damaged output place, runs "ondalume record" with DISPLAY empty and a
+// time limit, and checks the exit status, the message and the files left.
+#include "Grid.h"
+#include "Recording.h"
+#include "Scene.h"
+#include "Sequences.h"
+#include "TestSupport.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <limits>
+#include <map>
+#include <sstream>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+namespace {
+
+const std::string program = testing_support::ondalumeProgram();
+const std::string demo = testing_support::demoDataDir();
+const std::string earlierMovie = "the good movie of an earlier run";
+
+bool contains(const std::string& text, const std::string& part)
+{
+  return text.find(part) != std::string::npos;
+}
+
+std::string bytesOf(const std::string& path)
+{
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::vector<std::string> filesIn(const std::string& dir)
+{
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::vector<std::string> partialFilesIn(const std::string& dir)
+{
+  std::vector<std::string> names;
+  for (const std::string& name : filesIn(dir))
+    if (contains(name, ".partial"))
+      names.push_back(name);
+  return names;
+}
+
+// The program, started without a shell, with DISPLAY empty so that it starts
+// its own X server, standard output and error going to one file.
+class Child {
+public:
+  explicit Child(const std::vector<std::string>& args, rlim_t fileSizeLimit = RLIM_INFINITY)
+  {
+    outputName = fs::path(ONDALUME_TEST_WORK) / ("faults-output-" + std::to_string(getpid()) + ".txt");
+    std::vector<std::string> argv = {program};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+      if (std::strncmp(*e, "DISPLAY=", 8) != 0)
+        env.push_back(*e);
+    env.push_back("DISPLAY=");
+    std::vector<char*> argp, envp;
+    for (std::string& a : argv)
+      argp.push_back(a.data());
+    argp.push_back(nullptr);
+    for (std::string& e : env)
+      envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const int fd = ::open(outputName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    pid = ::fork();
+    if (pid == 0) {
+      // Only async-signal-safe calls between fork and exec.
+      ::dup2(fd, STDOUT_FILENO);
+      ::dup2(fd, STDERR_FILENO);
+      const rlimit limit{fileSizeLimit, RLIM_INFINITY};
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+      ::execve(argp[0], argp.data(), envp.data());
+      ::_exit(127);
+    }
+    ::close(fd);
+  }
+  ~Child()
+  {
+    if (pid > 0 && !finished) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+    }
+    fs::remove(outputName);
+  }
+
+  // Waits at most `limit`; a child still running then is killed and the
+  // result says so.
+  testing_support::RunResult wait(std::chrono::seconds limit)
+  {
+    testing_support::RunResult result;
+    const auto deadline = Clock::now() + limit;
+    int status = 0;
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+      if (Clock::now() > deadline) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        timedOut = true;
+        break;
+      }
+      std::this_thread::sleep_for(20ms);
+    }
+    finished = true;
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.output = bytesOf(outputName);
+    return result;
+  }
+
+  // The Xvfb this child started, if any.
+  pid_t xServer() const
+  {
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+      const std::string name = entry.path().filename().string();
+      if (name.find_first_not_of("0123456789") != std::string::npos)
+        continue;
+      // /proc/PID/stat: pid (comm) state ppid ...
+      const std::string stat = bytesOf(entry.path() / "stat");
+      const auto close = stat.rfind(')');
+      if (close == std::string::npos || !contains(stat.substr(0, close), "(Xvfb"))
+        continue;
+      std::istringstream rest(stat.substr(close + 1));
+      std::string state;
+      pid_t parent = 0;
+      rest >> state >> parent;
+      if (parent == pid)
+        return pid_t(std::stoi(name));
+    }
+    return 0;
+  }
+
+  pid_t pid = -1;
+  bool timedOut = false;
+
+private:
+  std::string outputName;
+  bool finished = false;
+};
+
+testing_support::RunResult record(const std::vector<std::string>& args, std::chrono::seconds limit = 300s,
+                                  rlim_t fileSizeLimit = RLIM_INFINITY)
+{
+  std::vector<std::string> full = {"record"};
+  full.insert(full.end(), args.begin(), args.end());
+  Child child(full, fileSizeLimit);
+  auto result = child.wait(limit);
+  EXPECT_FALSE(child.timedOut) << "still running after " << limit.count() << " s: " << result.output;
+  return result;
+}
+
+// A data directory of links to the demo files.
+std::string linkedDataDirectory(const std::string& name)
+{
+  const std::string dir = testing_support::freshDirectory(name);
+  for (const auto& entry : fs::directory_iterator(demo))
+    if (entry.path().extension() == ".bin" || entry.path().extension() == ".vtk")
+      fs::create_symlink(entry.path(), fs::path(dir) / entry.path().filename());
+  return dir;
+}
+
+// Replaces a link with a file of the given size (sparse, so cheap).
+void replaceWithFileOfSize(const std::string& path, long long bytes)
+{
+  fs::remove(path);
+  std::ofstream(path, std::ios::binary).close();
+  fs::resize_file(path, bytes);
+}
+
+void replaceWithText(const std::string& path, const std::string& text)
+{
+  fs::remove(path);
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string demoBorder()
+{
+  return bytesOf(demo + "/" + borderFileName);
+}
+
+std::string withLine(std::string text, const std::string& from, const std::string& to)
+{
+  const auto at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos)
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+// An output directory holding one movie of an earlier run.
+std::string outputWithEarlierMovie(const std::string& dir, const std::string& movie = "part0-1.mpg")
+{
+  std::ofstream(dir + "/" + movie) << earlierMovie;
+  return dir;
+}
+
+std::string speedFile(const std::string& dir, int step)
+{
+  return dir + "/" + fs::path(timeStepFileName(step)).filename().string();
+}
+
+// Input faults: reported by file name and problem before anything is written.
+TEST(Faults, BadInputIsReportedByNameAndNothingIsWritten)
+{
+  const std::string tooBig = std::to_string(volumeFileBytes + 1);
+  const std::string tooSmall = std::to_string(volumeFileBytes - 1);
+  const std::string expected = "bytes, expected " + std::to_string(volumeFileBytes);
+  const std::string border = borderFileName, mesh = meshFileName;
+  const std::string step10 = fs::path(timeStepFileName(10)).filename().string();
+  const struct {
+    const char* name;
+    std::function<void(const std::string& dataDir)> damage;
+    std::string sequence;
+    std::vector<std::string> message; // after the data directory
+  } rows[] = {
+    {"mesh missing", [&](auto& d) { fs::remove(d + "/" + mesh); }, "prev",
+     {"/" + mesh + ": cannot open: No such file or directory"}},
+    {"border missing", [&](auto& d) { fs::remove(d + "/" + border); }, "prev",
+     {"/" + border + ": cannot open: No such file or directory"}},
+    {"speed file missing", [&](auto& d) { fs::remove(d + "/" + step10); }, "speed",
+     {"/" + step10 + ": cannot open: No such file or directory"}},
+    {"speed file a dangling link", [&](auto& d) { fs::remove(d + "/" + step10); fs::create_symlink(d + "/gone", d + "/" + step10); },
+     "speed", {"/" + step10 + ": cannot open: No such file or directory"}},
+    {"mesh one byte short", [&](auto& d) { replaceWithFileOfSize(d + "/" + mesh, volumeFileBytes - 1); }, "prev",
+     {"/" + mesh + ": " + tooSmall + " " + expected}},
+    {"mesh one byte long", [&](auto& d) { replaceWithFileOfSize(d + "/" + mesh, volumeFileBytes + 1); }, "prev",
+     {"/" + mesh + ": " + tooBig + " " + expected}},
+    {"mesh empty", [&](auto& d) { replaceWithFileOfSize(d + "/" + mesh, 0); }, "prev",
+     {"/" + mesh + ": 0 " + expected}},
+    {"mesh a directory", [&](auto& d) { fs::remove(d + "/" + mesh); fs::create_directory(d + "/" + mesh); }, "prev",
+     {"/" + mesh + ": not a regular file"}},
+    {"speed file one byte short", [&](auto& d) { replaceWithFileOfSize(d + "/" + step10, volumeFileBytes - 1); },
+     "speed", {"/" + step10 + ": " + tooSmall + " " + expected}},
+    {"speed file one byte long", [&](auto& d) { replaceWithFileOfSize(d + "/" + step10, volumeFileBytes + 1); },
+     "speed", {"/" + step10 + ": " + tooBig + " " + expected}},
+    {"speed file empty", [&](auto& d) { replaceWithFileOfSize(d + "/" + step10, 0); }, "speed",
+     {"/" + step10 + ": 0 " + expected}},
+    {"border not legacy VTK", [&](auto& d) { replaceWithText(d + "/" + border, "solid border\nfacet normal 0 0 1\n"); },
+     "prev", {"/" + border + ": not a legacy VTK file"}},
+    {"border empty", [&](auto& d) { replaceWithText(d + "/" + border, ""); }, "prev",
+     {"/" + border + ": not a legacy VTK file"}},
+    {"border truncated in its points", [&](auto& d) { replaceWithText(d + "/" + border, demoBorder().substr(0, 4000)); },
+     "prev", {"/" + border + ": not a readable border: Error reading ascii data"}},
+    {"border truncated before its lines",
+     [&](auto& d) { const std::string b = demoBorder(); replaceWithText(d + "/" + border, b.substr(0, b.find("LINES"))); },
+     "prev", {"/" + border + ": not a readable border: no border lines in it"}},
+    {"border with a huge point count",
+     [&](auto& d) { replaceWithText(d + "/" + border, withLine(demoBorder(), "POINTS 360", "POINTS 2000000000")); },
+     "prev", {"/" + border + ": line 5: count '2000000000' of POINTS does not fit a file of"}},
+    {"border with a point count beyond int",
+     [&](auto& d) { replaceWithText(d + "/" + border, withLine(demoBorder(), "POINTS 360", "POINTS 99999999999")); },
+     "prev", {"/" + border + ": line 5: count '99999999999' of POINTS"}},
+    {"border with a negative point count",
+     [&](auto& d) { replaceWithText(d + "/" + border, withLine(demoBorder(), "POINTS 360", "POINTS -7")); }, "prev",
+     {"/" + border + ": line 5: count '-7' of POINTS"}},
+    {"border with a huge line list",
+     [&](auto& d) { replaceWithText(d + "/" + border, withLine(demoBorder(), "LINES 1 362", "LINES 1 900000000")); },
+     "prev", {"/" + border + ": line 366: count '900000000' of LINES"}},
+    {"border with a word for a count",
+     [&](auto& d) { replaceWithText(d + "/" + border, withLine(demoBorder(), "LINES 1 362", "LINES one 362")); },
+     "prev", {"/" + border + ": line 366: count 'one' of LINES"}},
+    {"border binary with junk data",
+     [&](auto& d) {
+       replaceWithText(d + "/" + border, "# vtk DataFile Version 3.0\njunk\nBINARY\nDATASET POLYDATA\nPOINTS 8 float\n" +
+                                             std::string(200, '\xff'));
+     },
+     "prev", {"/" + border + ": not a readable border: "}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string data = linkedDataDirectory("faults-input");
+    row.damage(data);
+    const std::string out = outputWithEarlierMovie(testing_support::freshDirectory("faults-input-out"));
+    outputWithEarlierMovie(out, "part3-1.mpg");
+    const auto r = record({"--data", data, "--output", out, row.sequence}, 60s);
+    EXPECT_EQ(r.status, 1) << r.output;
+    for (const std::string& part : row.message)
+      EXPECT_TRUE(contains(r.output, "ondalume: " + data + part)) << "expected: " << data + part << "\ngot: " << r.output;
+    EXPECT_FALSE(contains(r.output, "vtkDataReader")) << "the reader's own output reaches the user: " << r.output;
+    EXPECT_EQ(filesIn(out), (std::vector<std::string>{"part0-1.mpg", "part3-1.mpg"}));
+    EXPECT_TRUE(bytesOf(out + "/part0-1.mpg") == earlierMovie) << "the earlier movie was changed";
+    EXPECT_TRUE(bytesOf(out + "/part3-1.mpg") == earlierMovie) << "the earlier movie was changed";
+  }
+}
+
+// --data and --output take any path as one word: nothing in it is
+// interpreted by a shell.
+TEST(Faults, PathsWithSpacesAndQuotesAreTakenAsTheyAre)
+{
+  const std::string base = testing_support::freshDirectory("faults-odd-paths");
+  const std::string odd = "it's a \"data\" dir $(touch pwned) `touch pwned2` ; * ?";
+  const std::string data = base + "/" + odd;
+  fs::rename(linkedDataDirectory("faults-odd-source"), data);
+  const std::string out = base + "/movies -- \"out\" 'here'";
+  fs::create_directories(out);
+  const auto r = Child({"record", "--data=" + data, "--output", out, "prev2"}).wait(120s);
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(testing_support::probeMovie(out + "/part1-1.mpg").frames, 45);
+  EXPECT_EQ(filesIn(out), std::vector<std::string>{"part1-1.mpg"});
+  EXPECT_EQ(filesIn(base), (std::vector<std::string>{odd, "movies -- \"out\" 'here'"})) << "nothing else made";
+  EXPECT_FALSE(fs::exists("pwned") || fs::exists("pwned2"));
+
+  // The same odd path missing a file is named exactly in the message.
+  fs::remove(data + "/" + meshFileName);
+  const auto missing = record({"--data", data, "--output", out, "prev2"}, 60s);
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_TRUE(contains(missing.output, data + "/" + meshFileName + ": cannot open")) << missing.output;
+}
+
+// A speed volume of one value everywhere: the sheet takes the colour of the
+// scale's end the value is beyond, and nothing crashes.
+TEST(Faults, OutOfRangeSpeedsClampToTheScaleEnds)
+{
+  const float inf = std::numeric_limits<float>::infinity();
+  const struct {
+    const char* name;
+    float value;
+    bool red; // top of the scale, else blue at the bottom
+  } rows[] = {
+    {"zero", 0.0f, false},
+    {"negative", -2.5f, false},
+    {"minus infinity", -inf, false},
+    {"below the scale", 1e-12f, false},
+    {"NaN", std::numeric_limits<float>::quiet_NaN(), false},
+    {"plus infinity", inf, true},
+    {"above the scale", 1e30f, true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string data = linkedDataDirectory("faults-values");
+    // One big-endian volume of the value, linked under every step's name.
+    const std::string volume = data + "/value.raw";
+    {
+      uint32_t word;
+      std::memcpy(&word, &row.value, 4);
+      word = __builtin_bswap32(word);
+      std::vector<uint32_t> layer(750 * 375, word);
+      std::ofstream outFile(volume, std::ios::binary);
+      for (int z = 0; z < 100; ++z)
+        outFile.write(reinterpret_cast<const char*>(layer.data()), std::streamsize(layer.size() * 4));
+    }
+    for (int step = 10; step <= 90; step += 10) {
+      fs::remove(speedFile(data, step));
+      fs::create_symlink(volume, speedFile(data, step));
+    }
+    const std::string out = testing_support::freshDirectory("faults-values-out");
+    const auto r = record({"--data", data, "--output", out, "speed"}, 120s);
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(filesIn(out), (std::vector<std::string>{"part3-1.mpg", "part3-2.mpg"}));
+    const auto frames = testing_support::decodeMovie(out + "/part3-1.mpg");
+    ASSERT_EQ(frames.size(), 75u);
+    // Inside the sheet, which fills this box of the picture on the demo data.
+    int wrong = 0;
+    std::string example;
+    for (int y = 255; y < 375; y += 4)
+      for (int x = 260; x < 500; x += 4) {
+        const uint8_t* c = frames[0].at(x, y);
+        const int end = row.red ? c[0] : c[2];
+        const int others = row.red ? std::max(c[1], c[2]) : std::max(c[0], c[1]);
+        if (end < 200 || others > 60) {
+          if (!wrong++)
+            example = std::to_string(c[0]) + "," + std::to_string(c[1]) + "," + std::to_string(c[2]) + " at " +
+                      std::to_string(x) + "," + std::to_string(y);
+        }
+      }
+    EXPECT_EQ(wrong, 0) << "sheet pixels not " << (row.red ? "red" : "blue") << ", e.g. " << example;
+  }
+}
+
+// The output place fails: reported by name, the earlier movie of the same
+// name stays as it was, no temporary file stays behind.
+class OutputFaults : public ::testing::Test {
+protected:
+  void TearDown() override
+  {
+    for (const std::string& m : mounts)
+      ::umount2(m.c_str(), MNT_DETACH);
+  }
+  // A tmpfs of `bytes`, or empty when this process may not mount.
+  std::string smallFileSystem(const std::string& name, long long bytes)
+  {
+    const std::string dir = testing_support::freshDirectory(name);
+    const std::string size = "size=" + std::to_string(bytes);
+    if (::mount("tmpfs", dir.c_str(), "tmpfs", 0, size.c_str()) != 0)
+      return {};
+    mounts.push_back(dir);
+    return dir;
+  }
+  std::vector<std::string> mounts;
+};
+
+TEST_F(OutputFaults, ReportedByNameAndTheEarlierMovieStays)
+{
+  const std::string work = testing_support::freshDirectory("faults-output");
+  std::ofstream(work + "/a file") << "not a directory";
+
+  // Root writes through permission bits, so "not writable" is a read-only
+  // mount; "full" is a tmpfs too small for one movie.
+  const std::string readOnly = smallFileSystem("faults-output-ro", 1 << 20);
+  if (!readOnly.empty()) {
+    outputWithEarlierMovie(readOnly);
+    ASSERT_EQ(::mount(nullptr, readOnly.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0) << std::strerror(errno);
+  }
+  const std::string full = smallFileSystem("faults-output-full", 64 << 10);
+  if (!full.empty())
+    outputWithEarlierMovie(full);
+  const std::string limited = outputWithEarlierMovie(testing_support::freshDirectory("faults-output-fsize"));
+
+  const struct {
+    const char* name;
+    std::string dir;
+    rlim_t fileSizeLimit;
+    std::string message, reason; // the reason is the system's, at whichever step it struck
+    bool keepsEarlier;
+  } rows[] = {
+    {"under a regular file", work + "/a file/movies", RLIM_INFINITY,
+     work + "/a file/movies: output directory does not exist", "", false},
+    {"read-only file system", readOnly, RLIM_INFINITY, readOnly + ": cannot write movies here: ",
+     "Read-only file system", true},
+    {"full file system", full, RLIM_INFINITY, full + "/part0-1.mpg: cannot ", "No space left on device", true},
+    {"file size limit (ulimit -f)", limited, 64 << 10, limited + "/part0-1.mpg: cannot ", "File too large", true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (row.dir.empty()) {
+      std::printf("not produced here (no permission to mount): %s\n", row.name);
+      continue;
+    }
+    const auto r = record({"--data", demo, "--output", row.dir, "prev"}, 120s, row.fileSizeLimit);
+    EXPECT_EQ(r.status, 1) << r.output;
+    const auto at = r.output.find("ondalume: " + row.message);
+    EXPECT_NE(at, std::string::npos) << "expected: " << row.message << "\ngot: " << r.output;
+    if (at != std::string::npos) {
+      EXPECT_TRUE(contains(r.output.substr(at), row.reason + "\n")) << "expected the reason: " << row.reason;
+    }
+    if (row.keepsEarlier) {
+      EXPECT_EQ(filesIn(row.dir), std::vector<std::string>{"part0-1.mpg"});
+      EXPECT_TRUE(bytesOf(row.dir + "/part0-1.mpg") == earlierMovie) << "the earlier movie was changed";
+    }
+  }
+  EXPECT_EQ(filesIn(work), std::vector<std::string>{"a file"});
+}
+
+// A signal during recording: the program ends promptly with the shell's
+// status for it, removes its temporary movie, leaves the final names alone
+// and stops the X server it started.
+TEST(Faults, SignalsStopTheRecordingCleanly)
+{
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(sig));
+    const std::string out = outputWithEarlierMovie(testing_support::freshDirectory("faults-signal"));
+    Child child({"record", "--data", demo, "--output", out, "prev", "basin"});
+    const auto deadline = Clock::now() + 60s;
+    pid_t server = 0;
+    while (partialFilesIn(out).empty() && Clock::now() < deadline)
+      std::this_thread::sleep_for(10ms);
+    ASSERT_EQ(partialFilesIn(out).size(), 1u) << "recording never started";
+    server = child.xServer();
+    EXPECT_GT(server, 0) << "no Xvfb child found";
+    std::this_thread::sleep_for(300ms); // into the frames of the first movie
+    const auto sent = Clock::now();
+    ::kill(child.pid, sig);
+    const auto r = child.wait(10s);
+    EXPECT_LT(Clock::now() - sent, 3s) << "slow to stop";
+    EXPECT_EQ(r.status, 128 + sig) << r.output;
+    EXPECT_EQ(filesIn(out), std::vector<std::string>{"part0-1.mpg"}) << "temporary files removed, nothing new";
+    EXPECT_TRUE(bytesOf(out + "/part0-1.mpg") == earlierMovie) << "the earlier movie was changed";
+    if (server > 0) {
+      EXPECT_FALSE(fs::exists("/proc/" + std::to_string(server))) << "Xvfb " << server << " still there";
+    }
+  }
+}
+
+// A speed file missing in the middle of "Do all": the movies before it are
+// complete, the failing movie leaves nothing, the run fails.
+TEST(FaultsSlow, MissingLastStepStopsDoAllAtItsMovie)
+{
+  const std::string data = linkedDataDirectory("faults-doall-missing");
+  const std::string step220 = speedFile(data, 220);
+  fs::remove(step220);
+  const std::string out = testing_support::freshDirectory("faults-doall-missing-out");
+  const auto r = record({"--data", data, "--output", out, "all"}, 900s);
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_TRUE(contains(r.output, "ondalume: " + step220 + ": cannot open: No such file or directory")) << r.output;
+
+  std::vector<std::string> expected;
+  bool failed = false;
+  for (const SequenceInfo* s : doAllSequences())
+    for (const MovieFile& m : s->movies) {
+      failed = failed || m.name == "part5-3.mpg";
+      if (failed)
+        continue;
+      expected.push_back(m.name);
+      EXPECT_EQ(testing_support::probeMovie(out + "/" + m.name).frames, m.frames) << m.name;
+    }
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(filesIn(out), expected);
+}
+
+long long peakResidentKilobytes()
+{
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0)
+      return std::stoll(line.substr(6));
+  return -1;
+}
+
+// Starts a fresh peak: writing 5 to clear_refs resets VmHWM to the current
+// resident size.
+void resetPeak()
+{
+  std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// "Do all" twice in one process: the second run starts from the state the
+// first left and needs no more memory than it.
+TEST(FaultsSlow, DoAllTwiceKeepsItsPeakMemory)
+{
+  setDataDirectory(demo);
+  const std::string first = testing_support::freshDirectory("faults-twice-1");
+  const std::string second = testing_support::freshDirectory("faults-twice-2");
+  releaseScene();
+  buildScene();
+
+  setMovieDirectory(first);
+  resetPeak();
+  const long long before = peakResidentKilobytes();
+  doAll();
+  const long long firstPeak = peakResidentKilobytes();
+
+  setMovieDirectory(second);
+  resetPeak();
+  ASSERT_LT(peakResidentKilobytes(), firstPeak) << "the peak was not reset";
+  doAll();
+  const long long secondPeak = peakResidentKilobytes();
+  releaseScene();
+
+  std::printf("peak resident: before %lld kB, first run %lld kB, second run %lld kB\n", before, firstPeak,
+              secondPeak);
+  EXPECT_GT(firstPeak, before);
+  EXPECT_LE(std::llabs(secondPeak - firstPeak), firstPeak / 20);
+  for (const SequenceInfo* s : doAllSequences())
+    for (const MovieFile& m : s->movies)
+      EXPECT_EQ(testing_support::probeMovie(second + "/" + m.name).frames, m.frames) << m.name;
+  // The second run starts where the first ended, not from Start's scene.
+  EXPECT_NE(bytesOf(first + "/part0-1.mpg"), bytesOf(second + "/part0-1.mpg"));
+}
+
+} // namespace
