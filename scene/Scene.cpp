@@ -2,8 +2,10 @@
 
 #include "Grid.h"
 #include "InputCheck.h"
+#include "SliceGeometryFilter.h"
 #include "VolumeFileReader.h"
 
+#include <malloc.h>
 #include <memory>
 
 #include <vtkCoordinate.h>
@@ -63,6 +65,12 @@ void releaseScene()
 
 void buildScene()
 {
+  // Volumes come and go at 112 MB a time. Kept on the heap instead of fresh
+  // mappings, their pages are reused instead of faulted in anew each time
+  // (about a third of a second per volume on a virtual machine).
+  mallopt(M_MMAP_THRESHOLD, 512 << 20);
+  mallopt(M_TRIM_THRESHOLD, 1536 << 20);
+
   if (sceneInstance) {
     renderSurface().show(*sceneInstance);
     return;
@@ -127,7 +135,7 @@ void buildScene()
   s.speedFlip = Ptr<vtkImageFlip>::New();
   s.speedFlip->SetInputConnection(s.speedReader->GetOutputPort());
   flipRows(s.speedFlip);
-  s.surfaceSlice = Ptr<vtkImageDataGeometryFilter>::New();
+  s.surfaceSlice = Ptr<SliceGeometryFilter>::New();
   s.surfaceSlice->SetInputConnection(s.speedFlip->GetOutputPort());
   s.surfaceSlice->SetExtent(0, gridLastX, 0, gridLastY, gridLastZ, gridLastZ);
   s.surfaceMapper = Ptr<vtkPolyDataMapper>::New();
@@ -137,7 +145,7 @@ void buildScene()
   s.surfaceMapper->ScalarVisibilityOn();
   s.surfaceActor = Ptr<vtkActor>::New();
   s.surfaceActor->SetMapper(s.surfaceMapper);
-  s.sectionSlice = Ptr<vtkImageDataGeometryFilter>::New();
+  s.sectionSlice = Ptr<SliceGeometryFilter>::New();
   s.sectionSlice->SetInputConnection(s.speedFlip->GetOutputPort());
   s.sectionSlice->SetExtent(0, 0, 0, gridLastY, 0, gridLastZ);
   s.sectionMapper = Ptr<vtkPolyDataMapper>::New();

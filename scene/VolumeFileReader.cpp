@@ -1,6 +1,7 @@
 #include "VolumeFileReader.h"
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -17,6 +18,8 @@ vtkStandardNewMacro(VolumeFileReader);
 namespace {
 std::atomic<long long> totalBytes{0};
 std::string lastFailure;
+double readingSeconds = 0;
+std::vector<std::string> readLog;
 
 bool readAll(const char* path, char* into, size_t size, std::string& error)
 {
@@ -75,6 +78,16 @@ std::string VolumeFileReader::takeFailure()
   return failure;
 }
 
+double VolumeFileReader::secondsReading()
+{
+  return readingSeconds;
+}
+
+const std::vector<std::string>& VolumeFileReader::filesRead()
+{
+  return readLog;
+}
+
 long long VolumeFileReader::bytesRead()
 {
   return totalBytes;
@@ -100,6 +113,13 @@ void VolumeFileReader::ExecuteDataWithInformation(vtkDataObject* output, vtkInfo
   const int layers = extent[5] - extent[4] + 1;
   auto* words = static_cast<uint32_t*>(data->GetScalarPointer());
   const size_t bytes = size_t(rowLength) * rows * layers * 4;
+
+  const auto start = std::chrono::steady_clock::now();
+  struct Timed {
+    std::chrono::steady_clock::time_point start;
+    ~Timed() { readingSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); }
+  } timed{start};
+  readLog.push_back(this->FileName);
 
   std::string error;
   if (!readAll(this->FileName, reinterpret_cast<char*>(words), bytes, error)) {

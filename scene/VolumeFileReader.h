@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include <vtkImageReader.h>
 
@@ -14,6 +15,11 @@ public:
 
   // Bytes read from files since the process started.
   static long long bytesRead();
+
+  // Seconds spent reading and arranging volumes, and the files read, in
+  // order, since the process started (for the benchmark).
+  static double secondsReading();
+  static const std::vector<std::string>& filesRead();
 
   // The last read failure since the previous call ("" when none), naming
   // the file; the recording checks it after each render.

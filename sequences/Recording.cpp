@@ -12,6 +12,7 @@ namespace {
 std::string movieDirectory;
 RecordingObserver* observer = nullptr;
 RenderCounters counters;
+bool floorProbe = false;
 
 vtkOndalumeMpeg2Writer* currentWriter()
 {
@@ -25,12 +26,22 @@ void throwOnWriterError()
     throw MovieError(writer->GetErrorMessage());
 }
 
+double secondsSince(std::chrono::steady_clock::time_point start)
+{
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 template <class Draw> void countedRender(Draw draw)
 {
   const auto start = std::chrono::steady_clock::now();
   draw();
-  counters.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  counters.seconds += secondsSince(start);
   ++counters.renders;
+  if (floorProbe) {
+    const auto again = std::chrono::steady_clock::now();
+    draw();
+    counters.floorSeconds += secondsSince(again);
+  }
   std::string failure = VolumeFileReader::takeFailure();
   if (!failure.empty())
     throw InputError(failure);
@@ -60,6 +71,11 @@ void setRecordingObserver(RecordingObserver* o)
 RenderCounters renderCounters()
 {
   return counters;
+}
+
+void setRenderFloorProbe(bool on)
+{
+  floorProbe = on;
 }
 
 void openGrabber()

@@ -69,5 +69,11 @@ void setRecordingObserver(RecordingObserver* observer);
 struct RenderCounters {
   long long renders = 0;
   double seconds = 0;
+  double floorSeconds = 0; // the same pictures drawn again (see below)
 };
 RenderCounters renderCounters();
+
+// With the probe on, every picture is drawn a second time right after its
+// render, with its data already read and arranged; that second draw is
+// timed apart: the cost of the pictures alone, the floor of a recording.
+void setRenderFloorProbe(bool on);

@@ -2,6 +2,8 @@
 #include "Grid.h"
 #include "InputCheck.h"
 #include "TestSupport.h"
+#include "Scene.h"
+#include "SliceGeometryFilter.h"
 #include "VolumeFileReader.h"
 
 #include <array>
@@ -14,7 +16,11 @@
 #include <vtkImageData.h>
 #include <vtkImageFlip.h>
 #include <vtkImageReader.h>
+#include <vtkCellArray.h>
+#include <vtkIdTypeArray.h>
 #include <vtkNew.h>
+#include <vtkPointData.h>
+#include <vtkPolyData.h>
 
 namespace {
 
@@ -160,6 +166,67 @@ TEST(InputCheck, BorderFileHeader)
   EXPECT_NO_THROW(checkBorderFile(dir + "/good.vtk"));
   EXPECT_THROW(checkBorderFile(dir + "/bad.vtk"), InputError);
   EXPECT_THROW(checkBorderFile(dir + "/none.vtk"), InputError);
+}
+
+} // namespace
+
+namespace {
+
+// The slice filter must give exactly what VTK's geometry filter gives.
+TEST(Grid, SliceGeometryMatchesTheGeometryFilter)
+{
+  auto volume = Ptr<vtkImageData>::New();
+  volume->SetDimensions(750, 375, 100);
+  volume->SetOrigin(-300000, -150000, -40000);
+  volume->SetSpacing(800, 800, 800);
+  volume->AllocateScalars(VTK_FLOAT, 1);
+  volume->GetPointData()->GetScalars()->SetName("ImageFile");
+  auto* values = static_cast<float*>(volume->GetScalarPointer());
+  for (vtkIdType n = 0; n < 750 * 375 * 100; ++n)
+    values[n] = float(n % 9973) * 1e-3f;
+
+  const int extents[][6] = {
+    {0, 749, 0, 374, 99, 99}, {0, 749, 0, 374, 0, 0},  {0, 749, 0, 374, 49, 49}, {0, 0, 0, 374, 0, 99},
+    {300, 300, 0, 374, 0, 99}, {0, 749, 7, 7, 0, 99},   {10, 20, 30, 40, 5, 5},   {0, 749, 0, 374, 120, 130},
+    {0, 0, 0, 0, 0, 99},       {10, 20, 30, 40, 5, 15},
+  };
+  for (const auto& e : extents) {
+    auto reference = Ptr<vtkImageDataGeometryFilter>::New();
+    auto fast = Ptr<SliceGeometryFilter>::New();
+    vtkPolyData* out[2];
+    int f = 0;
+    for (vtkImageDataGeometryFilter* filter : {reference.Get(), static_cast<vtkImageDataGeometryFilter*>(fast)}) {
+      filter->SetInputData(volume);
+      filter->SetExtent(e[0], e[1], e[2], e[3], e[4], e[5]);
+      filter->Update();
+      out[f++] = filter->GetOutput();
+    }
+    const std::string where = "extent " + std::to_string(e[0]) + " " + std::to_string(e[1]) + " " +
+                              std::to_string(e[2]) + " " + std::to_string(e[3]) + " " + std::to_string(e[4]) + " " +
+                              std::to_string(e[5]);
+    ASSERT_EQ(out[0]->GetNumberOfPoints(), out[1]->GetNumberOfPoints()) << where;
+    ASSERT_EQ(out[0]->GetNumberOfPolys(), out[1]->GetNumberOfPolys()) << where;
+    for (vtkIdType p = 0; p < out[0]->GetNumberOfPoints(); p += 97) {
+      double a[3], b[3];
+      out[0]->GetPoint(p, a);
+      out[1]->GetPoint(p, b);
+      ASSERT_TRUE(a[0] == b[0] && a[1] == b[1] && a[2] == b[2]) << where << " point " << p;
+    }
+    vtkDataArray* sa = out[0]->GetPointData()->GetScalars();
+    vtkDataArray* sb = out[1]->GetPointData()->GetScalars();
+    ASSERT_TRUE(sa && sb) << where;
+    EXPECT_STREQ(sa->GetName(), sb->GetName());
+    for (vtkIdType p = 0; p < sa->GetNumberOfTuples(); ++p)
+      ASSERT_EQ(sa->GetTuple1(p), sb->GetTuple1(p)) << where << " value " << p;
+    if (out[0]->GetNumberOfPolys() > 0) {
+      vtkNew<vtkIdTypeArray> ca, cb;
+      out[0]->GetPolys()->ExportLegacyFormat(ca);
+      out[1]->GetPolys()->ExportLegacyFormat(cb);
+      ASSERT_EQ(ca->GetNumberOfValues(), cb->GetNumberOfValues()) << where;
+      EXPECT_TRUE(std::equal(ca->GetPointer(0), ca->GetPointer(0) + ca->GetNumberOfValues(), cb->GetPointer(0)))
+        << where << ": quads differ";
+    }
+  }
 }
 
 } // namespace

@@ -1,0 +1,346 @@
+// ondalume-bench: records "Do all" on a dataset and prints where the time
+// goes, per sequence and in total, beside the floors it cannot beat: the
+// pictures drawn alone, a plain read() of the volumes it needed, and the
+// ffmpeg program encoding the same frames.
+#include "Grid.h"
+#include "Mpeg2Writer.h"
+#include "PrivateDisplay.h"
+#include "Recording.h"
+#include "Scene.h"
+#include "Sequences.h"
+#include "VolumeFileReader.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include <vtkCallbackCommand.h>
+#include <vtkCommand.h>
+#include <vtkImageData.h>
+#include <vtkTrivialProducer.h>
+
+extern char** environ;
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double since(Clock::time_point start)
+{
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Peak resident memory of this process in bytes; reset() starts a new peak.
+struct PeakMemory {
+  static long long read()
+  {
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    long long kb = 0;
+    while (status >> key)
+      if (key == "VmHWM:") {
+        status >> kb;
+        break;
+      }
+    return kb * 1024;
+  }
+  static void reset() { std::ofstream("/proc/self/clear_refs") << "5"; }
+};
+
+double contourSeconds = 0;
+Clock::time_point contourStart;
+
+void contourEvent(vtkObject*, unsigned long event, void*, void*)
+{
+  if (event == vtkCommand::StartEvent)
+    contourStart = Clock::now();
+  else
+    contourSeconds += since(contourStart);
+}
+
+// Keeps every frame written, top-down, for the ffmpeg comparison.
+class FrameDump : public RecordingObserver {
+public:
+  explicit FrameDump(const std::string& path) : out(std::fopen(path.c_str(), "wb")) {}
+  ~FrameDump() override
+  {
+    if (out)
+      std::fclose(out);
+  }
+  void frameWritten() override
+  {
+    const auto start = Clock::now();
+    vtkImageData* image = theScene().windowGrabber->GetOutput();
+    int dims[3];
+    image->GetDimensions(dims);
+    width = dims[0];
+    height = dims[1];
+    const auto* data = static_cast<const uint8_t*>(image->GetScalarPointer());
+    for (int y = dims[1] - 1; y >= 0; --y)
+      std::fwrite(data + size_t(y) * dims[0] * 3, 1, size_t(dims[0]) * 3, out);
+    ++frames;
+    seconds += since(start);
+  }
+  std::FILE* out;
+  int frames = 0, width = 0, height = 0;
+  double seconds = 0;
+};
+
+struct Figures {
+  double wall = 0, render = 0, floor = 0, reading = 0, contour = 0, grab = 0, encode = 0, dump = 0;
+  long long renders = 0, frames = 0, rss = 0;
+};
+
+Figures snapshot(const FrameDump& dump)
+{
+  Figures f;
+  const RenderCounters r = renderCounters();
+  f.render = r.seconds;
+  f.floor = r.floorSeconds;
+  f.renders = r.renders;
+  f.reading = VolumeFileReader::secondsReading();
+  f.contour = contourSeconds;
+  f.grab = vtkOndalumeMpeg2Writer::GrabSeconds();
+  f.encode = vtkOndalumeMpeg2Writer::EncodeSeconds();
+  f.dump = dump.seconds;
+  f.frames = dump.frames;
+  return f;
+}
+
+Figures difference(const Figures& a, const Figures& b, double wall, long long rss)
+{
+  Figures d;
+  // The probe's second draws and the frame dump are the benchmark's own
+  // work: taken out of the wall time.
+  d.floor = b.floor - a.floor;
+  d.dump = b.dump - a.dump;
+  d.wall = wall - d.floor - d.dump;
+  d.reading = b.reading - a.reading;
+  d.contour = b.contour - a.contour;
+  d.render = (b.render - a.render) - d.reading - d.contour;
+  d.grab = b.grab - a.grab;
+  d.encode = b.encode - a.encode;
+  d.renders = b.renders - a.renders;
+  d.frames = b.frames - a.frames;
+  d.rss = rss;
+  return d;
+}
+
+void printRow(const std::string& name, const Figures& f)
+{
+  const double other = f.wall - f.render - f.reading - f.contour - f.grab;
+  std::printf("%-12s %7.2f %7.2f %6lld %6lld %8.2f %8.2f %8.2f %8.2f %8.2f %8.2f %7.0f\n", name.c_str(), f.wall,
+              f.floor, f.renders, f.frames, f.reading, f.contour, f.render, f.grab, f.encode, other,
+              f.rss / 1048576.0);
+}
+
+// A plain read() and byte swap of each volume the run read, into one
+// buffer that is reused.
+double rawReadSeconds(const std::vector<std::string>& files)
+{
+  std::vector<uint32_t> buffer(size_t(volumeFileBytes) / 4, 1);
+  double seconds = 0;
+  for (const std::string& file : files) {
+    const auto start = Clock::now();
+    const int fd = ::open(file.c_str(), O_RDONLY);
+    size_t done = 0;
+    char* into = reinterpret_cast<char*>(buffer.data());
+    while (fd >= 0 && done < size_t(volumeFileBytes)) {
+      const ssize_t got = ::read(fd, into + done, size_t(volumeFileBytes) - done);
+      if (got <= 0)
+        break;
+      done += size_t(got);
+    }
+    if (fd >= 0)
+      ::close(fd);
+    for (uint32_t& w : buffer)
+      w = __builtin_bswap32(w);
+    seconds += since(start);
+  }
+  return seconds;
+}
+
+double runSeconds(const std::vector<std::string>& argv)
+{
+  std::vector<char*> args;
+  for (const std::string& a : argv)
+    args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  const auto start = Clock::now();
+  pid_t pid;
+  if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0)
+    return -1;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? since(start) : -1;
+}
+
+// Our writer on the dumped frames, from reading the file to the finished
+// movie: the same work as the ffmpeg command it is compared with.
+double ownEncodeSeconds(const std::string& frames, int width, int height, const std::string& movie)
+{
+  const auto start = Clock::now();
+  auto image = Ptr<vtkImageData>::New();
+  image->SetDimensions(width, height, 1);
+  image->AllocateScalars(VTK_UNSIGNED_CHAR, 3);
+  auto producer = Ptr<vtkTrivialProducer>::New();
+  producer->SetOutput(image);
+  auto writer = Ptr<vtkOndalumeMpeg2Writer>::New();
+  writer->SetInputConnection(producer->GetOutputPort());
+  writer->SetFileName(movie.c_str());
+  writer->Start();
+  std::FILE* in = std::fopen(frames.c_str(), "rb");
+  const size_t row = size_t(width) * 3;
+  auto* pixels = static_cast<uint8_t*>(image->GetScalarPointer());
+  bool more = in != nullptr;
+  while (more) {
+    for (int y = height - 1; y >= 0 && more; --y)
+      more = std::fread(pixels + size_t(y) * row, 1, row, in) == row;
+    if (more) {
+      image->Modified();
+      writer->Write();
+    }
+  }
+  if (in)
+    std::fclose(in);
+  writer->End();
+  return writer->GetError() ? -1 : since(start);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+  std::string data = ONDALUME_DATA_DIR_TEXT, work = "bench-results/work", results;
+  for (int a = 1; a < argc; ++a) {
+    const std::string arg = argv[a];
+    if (arg == "--data" && a + 1 < argc)
+      data = argv[++a];
+    else if (arg == "--work" && a + 1 < argc)
+      work = argv[++a];
+    else if (arg == "--results" && a + 1 < argc)
+      results = argv[++a];
+    else {
+      std::printf("Usage: ondalume-bench [--data DIR] [--work DIR] [--results FILE]\n"
+                  "Records \"Do all\" into WORK/movies and prints time per sequence and the floors.\n");
+      return arg == "--help" ? 0 : 2;
+    }
+  }
+  setvbuf(stdout, nullptr, _IOLBF, 0);
+  try {
+    ensureDisplay();
+    fs::create_directories(work + "/movies");
+    setDataDirectory(fs::absolute(data).string());
+    setMovieDirectory(work + "/movies");
+    const auto startup = Clock::now();
+    buildScene();
+    const double startSeconds = since(startup);
+
+    auto contourObserver = Ptr<vtkCallbackCommand>::New();
+    contourObserver->SetCallback(contourEvent);
+    theScene().basinContour->AddObserver(vtkCommand::StartEvent, contourObserver);
+    theScene().basinContour->AddObserver(vtkCommand::EndEvent, contourObserver);
+
+    FrameDump dump(work + "/frames.rgb");
+    setRecordingObserver(&dump);
+    setRenderFloorProbe(true);
+
+    std::printf("%-12s %7s %7s %6s %6s %8s %8s %8s %8s %8s %8s %7s\n", "sequence", "wall", "floor", "render",
+                "frames", "reading", "contour", "drawing", "grab", "encode*", "other", "rss MiB");
+    std::vector<std::pair<std::string, Figures>> rows;
+    Figures total;
+    long long peak = 0;
+    for (const SequenceInfo* sequence : doAllSequences()) {
+      PeakMemory::reset();
+      const Figures before = snapshot(dump);
+      const auto start = Clock::now();
+      runSequence(*sequence);
+      const double wall = since(start);
+      const long long rss = PeakMemory::read();
+      peak = std::max(peak, rss);
+      const Figures row = difference(before, snapshot(dump), wall, rss);
+      printRow(sequence->name, row);
+      rows.emplace_back(sequence->name, row);
+      total.wall += row.wall;
+      total.floor += row.floor;
+      total.renders += row.renders;
+      total.frames += row.frames;
+      total.reading += row.reading;
+      total.contour += row.contour;
+      total.render += row.render;
+      total.grab += row.grab;
+      total.encode += row.encode;
+    }
+    total.rss = peak;
+    printRow("total", total);
+    setRecordingObserver(nullptr);
+    std::fflush(dump.out);
+    std::printf("(* encoding runs on a second thread beside the drawing; start-up took %.2f s)\n\n", startSeconds);
+
+    // Floors.
+    std::vector<std::string> volumes = VolumeFileReader::filesRead();
+    std::map<std::string, int> readsPerFile;
+    for (const std::string& f : volumes)
+      ++readsPerFile[f];
+    const double raw = rawReadSeconds(volumes);
+    const double ffmpeg =
+      runSeconds({"ffmpeg", "-v", "error", "-y", "-f", "rawvideo", "-pix_fmt", "rgb24", "-s",
+                  std::to_string(dump.width) + "x" + std::to_string(dump.height), "-r", "25", "-i",
+                  work + "/frames.rgb", "-c:v", "mpeg2video", "-q:v", "2", "-g", "12", "-bf", "0", "-threads", "1",
+                  "-f", "mpeg", work + "/ffmpeg.mpg"});
+    const double own = ownEncodeSeconds(work + "/frames.rgb", dump.width, dump.height, work + "/own.mpg");
+    fs::remove(work + "/frames.rgb");
+
+    const double ffmpegRate = ffmpeg > 0 ? total.frames / ffmpeg : 0;
+    const double ownRate = own > 0 ? total.frames / own : 0;
+    // Reading a volume again before another one was named is a wasted read.
+    int rereads = 0;
+    for (size_t i = 1; i < volumes.size(); ++i)
+      rereads += volumes[i] == volumes[i - 1];
+
+    std::printf("volumes read: %zu (%zu files), %.2f s; plain read() + byte swap of the same: %.2f s\n",
+                volumes.size(), readsPerFile.size(), total.reading, raw);
+    std::printf("encoding the %lld frames: ours %.1f frames/s, ffmpeg program %.1f frames/s\n", total.frames,
+                ownRate, ffmpegRate);
+    std::printf("\n");
+    auto verdict = [](bool ok) { return ok ? "ok" : "OVER"; };
+    const double wallRatio = total.wall / total.floor;
+    const double readRatio = raw > 0 ? total.reading / raw : 0;
+    const double encodeRatio = ffmpegRate > 0 ? ownRate / ffmpegRate : 0;
+    std::printf("ratio  do-all wall / render floor      %5.2f  (bound 1.25)  %s\n", wallRatio,
+                verdict(wallRatio <= 1.25));
+    std::printf("ratio  reading / plain read            %5.2f  (bound 1.50)  %s\n", readRatio,
+                verdict(readRatio <= 1.5));
+    std::printf("ratio  volumes read again in a step    %5d  (bound 0)     %s\n", rereads,
+                verdict(rereads == 0));
+    std::printf("ratio  encoding rate / ffmpeg program  %5.2f  (bound 0.90)  %s\n", encodeRatio,
+                verdict(encodeRatio >= 0.9));
+    std::printf("ratio  peak RSS GiB                    %5.2f  (bound 1.00)  %s\n", peak / 1073741824.0,
+                verdict(peak <= 1073741824LL));
+
+    if (!results.empty()) {
+      std::ofstream out(results);
+      out << "sequence\twall\tfloor\trenders\tframes\treading\tcontour\tdrawing\tgrab\tencode\trss\n";
+      rows.emplace_back("total", total);
+      for (const auto& [name, f] : rows)
+        out << name << '\t' << f.wall << '\t' << f.floor << '\t' << f.renders << '\t' << f.frames << '\t'
+            << f.reading << '\t' << f.contour << '\t' << f.render << '\t' << f.grab << '\t' << f.encode << '\t'
+            << f.rss << '\n';
+      out << "plain-read\t" << raw << "\nffmpeg-encode\t" << ffmpeg << "\nown-encode\t" << own << '\n';
+    }
+    return 0;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "ondalume-bench: %s\n", e.what());
+    return 1;
+  }
+}
