@@ -1,4 +1,5 @@
 // The grid, the volume file layout and the input checks.
+#include "DemoData.h"
 #include "Grid.h"
 #include "InputCheck.h"
 #include "TestSupport.h"
@@ -161,7 +162,7 @@ TEST(InputCheck, VolumeFileSizes)
 TEST(InputCheck, BorderFileHeader)
 {
   const std::string dir = testing_support::freshDirectory("bordercheck");
-  std::ofstream(dir + "/good.vtk") << "# vtk DataFile Version 3.0\nborder\nASCII\n";
+  demo::writeBorder(dir + "/good.vtk");
   std::ofstream(dir + "/bad.vtk") << "this is not a VTK file\n";
   EXPECT_NO_THROW(checkBorderFile(dir + "/good.vtk"));
   EXPECT_THROW(checkBorderFile(dir + "/bad.vtk"), InputError);
