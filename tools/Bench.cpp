@@ -217,6 +217,41 @@ double ownEncodeSeconds(const std::string& frames, int width, int height, const 
   return writer->GetError() ? -1 : since(start);
 }
 
+// Median time of drawing one busy picture (basin, sheet, legends) in an
+// on-screen window and in an off-screen one.
+void compareRenderModes()
+{
+  for (bool offScreen : {false, true}) {
+    RenderSurface surface;
+    surface.createWindow = [offScreen] {
+      auto window = Ptr<vtkRenderWindow>::New();
+      window->SetOffScreenRendering(offScreen);
+      return window;
+    };
+    surface.createInteractor = [] { return Ptr<vtkRenderWindowInteractor>::New(); };
+    surface.show = [](Scene&) {};
+    setRenderSurface(surface);
+    releaseScene();
+    buildScene();
+    Scene& s = theScene();
+    s.speedReader->SetFileName(timeStepFileName(50).c_str());
+    for (vtkProp* prop : {static_cast<vtkProp*>(s.basinActor), static_cast<vtkProp*>(s.surfaceActor),
+                          static_cast<vtkProp*>(s.speedBar), static_cast<vtkProp*>(s.timeBar)})
+      s.mainRenderer->AddViewProp(prop);
+    s.renderWindow->Render();
+    std::vector<double> times;
+    for (int i = 0; i < 15; ++i) {
+      const auto start = Clock::now();
+      s.renderWindow->Render();
+      times.push_back(since(start) * 1000);
+    }
+    std::sort(times.begin(), times.end());
+    std::printf("render %-10s median %6.1f ms  (min %.1f, max %.1f, 15 renders of 768 x 624)\n",
+                offScreen ? "off-screen" : "on-screen", times[7], times.front(), times.back());
+  }
+  releaseScene();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -230,8 +265,15 @@ int main(int argc, char** argv)
       work = argv[++a];
     else if (arg == "--results" && a + 1 < argc)
       results = argv[++a];
+    else if (arg == "--render-modes") {
+      ensureDisplay();
+      setDataDirectory(fs::absolute(data).string());
+      compareRenderModes();
+      return 0;
+    }
     else {
       std::printf("Usage: ondalume-bench [--data DIR] [--work DIR] [--results FILE]\n"
+                  "       ondalume-bench [--data DIR] --render-modes\n"
                   "Records \"Do all\" into WORK/movies and prints time per sequence and the floors.\n");
       return arg == "--help" ? 0 : 2;
     }
