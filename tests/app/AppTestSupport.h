@@ -57,6 +57,7 @@ public:
   BackgroundProgram(const std::vector<std::string>& argv, const std::string& dir);
   ~BackgroundProgram();
   bool running();
+  int pid() const { return pid_; }
   void stop();
 
 private:

@@ -1,0 +1,88 @@
+// The program as a user meets it: "ondalume" on a display, "Start" and
+// "Prev. Video" clicked with the pointer, and the three movies it writes
+// compared frame by frame with those of the headless command.
+#include "AppTestSupport.h"
+#include "TestSupport.h"
+
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <thread>
+
+using namespace app_testing;
+using namespace testing_support;
+
+namespace {
+
+// Where a button's centre lies in the frame's client area. The program
+// under test lays out the same form with the same fonts on the same
+// display, so its buttons are where they are here.
+QPoint buttonCentre(int id)
+{
+  StartedApp layout;
+  QWidget* button = layout.view().control(id);
+  return button->mapTo(&layout.frame(), button->rect().center());
+}
+
+std::string firstLine(const std::string& text)
+{
+  return text.substr(0, text.find('\n'));
+}
+
+bool waitForFile(const std::string& path, int seconds)
+{
+  for (int i = 0; i < seconds * 4; ++i) {
+    if (std::filesystem::exists(path))
+      return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  }
+  return false;
+}
+
+void clickAt(const std::string& window, QPoint point)
+{
+  run({"xdotool", "mousemove", "--window", window, std::to_string(point.x()), std::to_string(point.y()), "click",
+       "1"});
+}
+
+} // namespace
+
+TEST(Desktop, StartAndPrevVideoClickedWriteTheHeadlessMovies)
+{
+  const QPoint start = buttonCentre(1001);
+  const QPoint prevVideo = buttonCentre(1007);
+  const std::string desktopDir = freshDirectory("app-desktop");
+  const std::string headlessDir = freshDirectory("app-headless");
+
+  BackgroundProgram program({ondalumeProgram(), "--data", demoDataDir()}, desktopDir);
+  const std::string frame = firstLine(run({"xdotool", "search", "--sync", "--onlyvisible", "--pid", std::to_string(program.pid()), "--name", "^Untitled - Ondalume$"}).output);
+  ASSERT_FALSE(frame.empty());
+  // A click that comes before the new window takes input is lost; a
+  // second "Start" only brings the window forward, so click until it shows.
+  std::string scene;
+  for (int attempt = 0; attempt < 20 && scene.empty(); ++attempt) {
+    clickAt(frame, start);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    scene = firstLine(run({"xdotool", "search", "--onlyvisible", "--name", "Visualization Toolkit"}).output);
+  }
+  ASSERT_FALSE(scene.empty()) << "no render window after Start";
+  clickAt(frame, prevVideo);
+  ASSERT_TRUE(waitForFile(desktopDir + "/part0-3.mpg", 300));
+  run({"import", "-window", "root", desktopDir + "/desktop.png"}); // for a person to look at
+  EXPECT_TRUE(program.running()) << "the application goes on after the sequence";
+  program.stop();
+
+  ASSERT_EQ(run({ondalumeProgram(), "record", "--data", demoDataDir(), "--output", headlessDir, "prev"}).status, 0);
+  const std::pair<const char*, int> movies[] = {{"part0-1.mpg", 30}, {"part0-2.mpg", 80}, {"part0-3.mpg", 30}};
+  for (auto [name, frames] : movies) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(probeMovie(desktopDir + "/" + name).frames, frames);
+    const std::vector<Picture> desktop = decodeMovie(desktopDir + "/" + name);
+    const std::vector<Picture> headless = decodeMovie(headlessDir + "/" + name);
+    ASSERT_EQ(desktop.size(), headless.size());
+    for (size_t i = 0; i < desktop.size(); ++i)
+      EXPECT_GE(psnr(desktop[i], headless[i]), 40.0) << "frame " << i;
+  }
+  EXPECT_FALSE(std::filesystem::exists(desktopDir + "/part1-1.mpg"));
+}
