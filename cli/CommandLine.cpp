@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -148,9 +149,12 @@ void useDataDirectory(const std::string& dir)
 void useOutputDirectory(const std::string& dir)
 {
   const std::string shown = dir.empty() ? fs::current_path().string() : dir;
-  std::error_code ec;
-  if (!dir.empty() && !fs::is_directory(dir, ec))
-    throw MovieError(dir + ": output directory does not exist");
+  struct stat info {};
+  if (::stat(dir.empty() ? "." : dir.c_str(), &info) != 0)
+    throw MovieError(shown + (errno == ENOENT ? ": output directory " : ": output directory: ") +
+                     (errno == ENOENT ? std::string("does not exist") : std::string(std::strerror(errno))));
+  if (!S_ISDIR(info.st_mode))
+    throw MovieError(shown + ": not a directory (--output names the directory for the movies)");
   if (::access(dir.empty() ? "." : dir.c_str(), W_OK) != 0)
     throw MovieError(shown + ": cannot write movies here: " + std::strerror(errno));
   setMovieDirectory(dir);

@@ -375,12 +375,26 @@ void vtkOndalumeMpeg2Writer::Start()
   this->Error = 0;
   this->ErrorMessage.clear();
   this->Frames = 0;
+  this->Started = false;
   this->FinalName = this->FileName ? this->FileName : "";
   if (this->FinalName.empty()) {
     this->Fail("no file name given");
     return;
   }
+  // Nothing is created before the first frame, so that a recording that
+  // fails before it leaves no file at all; a directory that cannot take the
+  // movie is reported now.
+  const size_t slash = this->FinalName.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : this->FinalName.substr(0, slash + 1);
+  if (::access(dir.c_str(), W_OK) != 0) {
+    this->Fail(std::string("cannot create: ") + std::strerror(errno));
+    return;
+  }
+  this->Started = true;
+}
 
+bool vtkOndalumeMpeg2Writer::OpenTemporary()
+{
   // A fresh name beside the final one, so that the last rename stays on
   // one file system.
   std::string pattern = this->FinalName + ".XXXXXX.partial";
@@ -389,7 +403,7 @@ void vtkOndalumeMpeg2Writer::Start()
   const int fd = ::mkstemps(name.data(), 8);
   if (fd < 0) {
     this->Fail(std::string("cannot create: ") + std::strerror(errno));
-    return;
+    return false;
   }
   // mkstemps makes the file private; give the movie the usual permissions.
   const mode_t mask = ::umask(0);
@@ -399,15 +413,18 @@ void vtkOndalumeMpeg2Writer::Start()
   this->TemporaryName = name.data();
   rememberTemporaryFile(this->TemporaryName);
   this->EncoderThread = std::make_unique<Worker>(this->TemporaryName);
+  return true;
 }
 
 void vtkOndalumeMpeg2Writer::Write()
 {
-  if (this->Error || !this->EncoderThread) {
+  if (this->Error || !this->Started) {
     if (!this->Error)
       this->Fail("Write called before Start");
     return;
   }
+  if (!this->EncoderThread && !this->OpenTemporary())
+    return;
   const auto start = Clock::now();
   vtkAlgorithm* source = this->GetInputAlgorithm();
   if (!source) {
@@ -443,9 +460,14 @@ void vtkOndalumeMpeg2Writer::Write()
 
 void vtkOndalumeMpeg2Writer::End()
 {
-  if (!this->EncoderThread) {
+  if (!this->Started) {
     if (!this->Error)
       this->Fail("End called before Start");
+    return;
+  }
+  this->Started = false;
+  if (!this->EncoderThread) {
+    this->Fail("no frames were written");
     return;
   }
   if (!this->Error && !this->EncoderThread->Finish())

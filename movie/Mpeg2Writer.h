@@ -7,9 +7,10 @@
 // grabber's) as one frame. Frames are converted and encoded on a second
 // thread, in order, while the caller draws the next picture.
 //
-// The movie is written under a temporary name in the same directory and
-// renamed to its final name only by a successful End, so a failed recording
-// never replaces a good movie of an earlier run nor leaves a half file.
+// The movie is written under a temporary name in the same directory, made
+// at the first frame, and renamed to its final name only by a successful
+// End, so a failed recording never replaces a good movie of an earlier run
+// nor leaves a half file.
 // Errors set GetError() and GetErrorMessage(); the writer then ignores
 // further frames and End removes the temporary file.
 #pragma once
@@ -44,6 +45,7 @@ protected:
 private:
   struct Worker;
   void Fail(const std::string& message);
+  bool OpenTemporary();
   void Abandon();
 
   std::unique_ptr<Worker> EncoderThread;
@@ -51,6 +53,7 @@ private:
   std::string FinalName;
   std::string ErrorMessage;
   int Frames = 0;
+  bool Started = false;
 
   vtkOndalumeMpeg2Writer(const vtkOndalumeMpeg2Writer&) = delete;
   void operator=(const vtkOndalumeMpeg2Writer&) = delete;
