@@ -56,7 +56,7 @@ TEST_F(PresentationTest, DoAllChainsTheEightSequences)
   EXPECT_TRUE(inRenderer(s.basinActor) && inRenderer(s.volumeOutlineActor) && inRenderer(s.borderActor));
 
   record("basin");
-  expectBaseline(frames("part2-1.mpg").back(), "part2-1-last");
+  expectBaseline(frames("part2-1.mpg").back(), "basin-turned");
 
   record("speed");
   EXPECT_FALSE(inRenderer(s.basinActor));
@@ -65,14 +65,14 @@ TEST_F(PresentationTest, DoAllChainsTheEightSequences)
   const auto speed1 = frames("part3-1.mpg");
   for (size_t i = 1; i < speed1.size(); ++i)
     EXPECT_EQ(sameView(speed1[i], speed1[i - 1], 45), i % 15 != 0) << "part3-1 frame " << i;
-  expectBaseline(speed1.front(), "part3-1-first");
+  expectBaseline(speed1.front(), "speed-step10");
 
   const int propsBeforeSweep = s.mainRenderer->GetViewProps()->GetNumberOfItems();
   record("depth");
   int* extent = s.surfaceSlice->GetExtent();
   EXPECT_EQ(std::vector<int>(extent, extent + 6), (std::vector<int>{0, 749, 0, 374, 99, 99}));
   EXPECT_EQ(s.mainRenderer->GetViewProps()->GetNumberOfItems(), propsBeforeSweep) << "the gauge is gone";
-  expectBaseline(frames("part4-2.mpg").back(), "part4-2-last");
+  expectBaseline(frames("part4-2.mpg").back(), "depth-bottom");
   // The gauge at the right edge: the deepest cell turns white again.
   auto gauge = [](const Picture& p) {
     Picture g{78, 438, {}};
@@ -87,7 +87,7 @@ TEST_F(PresentationTest, DoAllChainsTheEightSequences)
 
   record("prerotation");
   EXPECT_EQ(redRuns(), (std::vector<std::pair<int, int>>{{0, 30}}));
-  expectBaseline(frames("part6-1.mpg").back(), "part6-1-last");
+  expectBaseline(frames("part6-1.mpg").back(), "prerotation-faded");
 
   record("zoomin");
   EXPECT_FALSE(inRenderer(s.titleActor) || inRenderer(s.speedBar) || inRenderer(s.timeBar));
@@ -100,13 +100,13 @@ TEST_F(PresentationTest, DoAllChainsTheEightSequences)
   const auto zoom = frames("part7-2.mpg");
   for (size_t i = 0; i < zoom.size(); ++i)
     EXPECT_GT(stripSimilarity(zoom[i], lastSection), 35) << "strips of part7-2 frame " << i;
-  expectBaseline(zoom.back(), "part7-2-last");
+  expectBaseline(zoom.back(), "zoomin-enlarged");
 
   record("zoomtime");
   EXPECT_FALSE(inRenderer(s.borderActor));
   EXPECT_EQ(redRuns(), (std::vector<std::pair<int, int>>{{0, 219}}));
   const auto closing = frames("part8-4.mpg");
-  expectBaseline(closing.back(), "part8-4-last");
+  expectBaseline(closing.back(), "zoomtime-step220");
   for (const Picture& frame : {frames("part8-3.mpg").front(), closing.back()}) {
     EXPECT_GT(litPixels(frame, 0, 0, 768, 62), 200) << "title above the band";
     EXPECT_GT(litPixels(frame, 0, 624 - 112, 768, 624), 2000) << "legends below the band";

@@ -30,7 +30,7 @@ TEST_F(SequenceTest, StateOverviewTwice)
   const auto fading = frames("part0-3.mpg");
   for (size_t i = 1; i < still.size(); ++i)
     EXPECT_TRUE(sameView(still[i], still[0], 45)) << "frame " << i << " of the still picture";
-  const std::string mismatch = testing_support::compareWithBaseline(still[0], "part0-1-first");
+  const std::string mismatch = testing_support::compareWithBaseline(still[0], "prev-still");
   EXPECT_TRUE(mismatch.empty()) << mismatch;
   EXPECT_FALSE(sameView(turning.front(), turning.back())) << "the border turns";
   EXPECT_LT(litPixels(fading.front(), 0, 60, 768, 624), litPixels(fading.back(), 0, 60, 768, 624))
