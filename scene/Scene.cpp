@@ -4,8 +4,8 @@
 #include "InputCheck.h"
 #include "SliceGeometryFilter.h"
 #include "VolumeFileReader.h"
+#include "VolumeFlip.h"
 
-#include <malloc.h>
 #include <memory>
 
 #include <vtkCoordinate.h>
@@ -65,12 +65,6 @@ void releaseScene()
 
 void buildScene()
 {
-  // Volumes come and go at 112 MB a time. Kept on the heap instead of fresh
-  // mappings, their pages are reused instead of faulted in anew each time
-  // (about a third of a second per volume on a virtual machine).
-  mallopt(M_MMAP_THRESHOLD, 512 << 20);
-  mallopt(M_TRIM_THRESHOLD, 1536 << 20);
-
   if (sceneInstance) {
     renderSurface().show(*sceneInstance);
     return;
@@ -87,7 +81,7 @@ void buildScene()
   s.meshReader = Ptr<VolumeFileReader>::New();
   s.meshReader->SetFileName(dataFile(meshFileName).c_str());
   applyVolumeLayout(s.meshReader);
-  s.meshFlip = Ptr<vtkImageFlip>::New();
+  s.meshFlip = Ptr<VolumeFlip>::New();
   s.meshFlip->SetInputConnection(s.meshReader->GetOutputPort());
   flipRows(s.meshFlip);
   s.basinContour = Ptr<vtkFlyingEdges3D>::New();
@@ -132,7 +126,7 @@ void buildScene()
   // Speed pipeline: one read feeds the sheet, the wall and the wall's frame.
   s.speedReader = Ptr<VolumeFileReader>::New();
   applyVolumeLayout(s.speedReader);
-  s.speedFlip = Ptr<vtkImageFlip>::New();
+  s.speedFlip = Ptr<VolumeFlip>::New();
   s.speedFlip->SetInputConnection(s.speedReader->GetOutputPort());
   flipRows(s.speedFlip);
   s.surfaceSlice = Ptr<SliceGeometryFilter>::New();

@@ -4,6 +4,7 @@
 #include <vtkCellData.h>
 #include <vtkFloatArray.h>
 #include <vtkIdList.h>
+#include <vtkIdTypeArray.h>
 #include <vtkImageData.h>
 #include <vtkInformation.h>
 #include <vtkInformationVector.h>
@@ -48,39 +49,56 @@ int SliceGeometryFilter::RequestData(vtkInformation* request, vtkInformationVect
   const vtkIdType stride[3] = {1, dims[0], vtkIdType(dims[0]) * dims[1]};
   const vtkIdType start = extent[0] + vtkIdType(extent[2]) * dims[0] + vtkIdType(extent[4]) * dims[0] * dims[1];
 
+  // Points row by row, the first axis fastest, at the image's sample
+  // positions; the point data of the same samples.
   const vtkIdType count = vtkIdType(nu) * nv;
-  vtkNew<vtkPoints> points;
-  points->SetNumberOfPoints(count);
+  vtkNew<vtkFloatArray> coordinates;
+  coordinates->SetNumberOfComponents(3);
+  coordinates->SetNumberOfTuples(count);
+  float* xyz = coordinates->GetPointer(0);
   vtkNew<vtkIdList> from, to;
   from->SetNumberOfIds(count);
   to->SetNumberOfIds(count);
+  const double* origin = input->GetOrigin();
+  const double* spacing = input->GetSpacing();
+  int index[3] = {extent[0], extent[2], extent[4]};
   vtkIdType n = 0;
   for (int j = 0; j < nv; ++j) {
+    index[v] = extent[2 * v] + j;
     for (int i = 0; i < nu; ++i, ++n) {
-      const vtkIdType id = start + vtkIdType(i) * stride[u] + vtkIdType(j) * stride[v];
-      double x[3];
-      input->GetPoint(id, x);
-      points->SetPoint(n, x);
-      from->SetId(n, id);
+      index[u] = extent[2 * u] + i;
+      for (int c = 0; c < 3; ++c)
+        *xyz++ = float(origin[c] + (index[c] + inputExtent[2 * c]) * spacing[c]);
+      from->SetId(n, start + vtkIdType(i) * stride[u] + vtkIdType(j) * stride[v]);
       to->SetId(n, n);
     }
   }
+  vtkNew<vtkPoints> points;
+  points->SetData(coordinates);
 
   vtkPointData* outPD = output->GetPointData();
   outPD->CopyAllocate(input->GetPointData(), count);
   outPD->CopyData(input->GetPointData(), from, to);
 
-  vtkNew<vtkCellArray> polys;
-  polys->AllocateExact(vtkIdType(nu - 1) * (nv - 1), vtkIdType(nu - 1) * (nv - 1) * 4);
+  // Quads, each from its lower corner round the cell.
+  const vtkIdType quads = vtkIdType(nu - 1) * (nv - 1);
+  vtkNew<vtkIdTypeArray> offsets, connectivity;
+  offsets->SetNumberOfValues(quads + 1);
+  connectivity->SetNumberOfValues(quads * 4);
+  vtkIdType* off = offsets->GetPointer(0);
+  vtkIdType* ids = connectivity->GetPointer(0);
+  for (vtkIdType q = 0; q <= quads; ++q)
+    off[q] = 4 * q;
   for (int j = 0; j + 1 < nv; ++j)
     for (int i = 0; i + 1 < nu; ++i) {
-      vtkIdType quad[4];
-      quad[0] = i + vtkIdType(j) * nu;
-      quad[1] = quad[0] + 1;
-      quad[2] = quad[1] + nu;
-      quad[3] = quad[2] - 1;
-      polys->InsertNextCell(4, quad);
+      const vtkIdType corner = i + vtkIdType(j) * nu;
+      *ids++ = corner;
+      *ids++ = corner + 1;
+      *ids++ = corner + 1 + nu;
+      *ids++ = corner + nu;
     }
+  vtkNew<vtkCellArray> polys;
+  polys->SetData(offsets, connectivity);
   output->SetPoints(points);
   output->SetPolys(polys);
   return 1;

@@ -10,8 +10,12 @@
 
 #include <vtkDataArray.h>
 #include <vtkImageData.h>
+#include <vtkInformation.h>
 #include <vtkObjectFactory.h>
 #include <vtkPointData.h>
+#include <vtkStreamingDemandDrivenPipeline.h>
+
+#include "VolumeFlip.h"
 
 vtkStandardNewMacro(VolumeFileReader);
 
@@ -95,9 +99,9 @@ long long VolumeFileReader::bytesRead()
 
 void VolumeFileReader::ExecuteDataWithInformation(vtkDataObject* output, vtkInformation* outInfo)
 {
-  vtkImageData* data = this->AllocateOutputData(output, outInfo);
+  vtkImageData* data = vtkImageData::SafeDownCast(output);
   int extent[6];
-  data->GetExtent(extent);
+  outInfo->Get(vtkStreamingDemandDrivenPipeline::UPDATE_EXTENT(), extent);
   const bool wholeFile = this->FileName && this->FileDimensionality == 3 &&
     this->DataScalarType == VTK_FLOAT && this->NumberOfScalarComponents == 1 &&
     this->HeaderSize == 0 && !this->FileLowerLeft && !this->Transform &&
@@ -107,11 +111,10 @@ void VolumeFileReader::ExecuteDataWithInformation(vtkDataObject* output, vtkInfo
     return;
   }
 
-  data->GetPointData()->GetScalars()->SetName("ImageFile");
   const int rowLength = extent[1] - extent[0] + 1;
   const int rows = extent[3] - extent[2] + 1;
   const int layers = extent[5] - extent[4] + 1;
-  auto* words = static_cast<uint32_t*>(data->GetScalarPointer());
+  auto* words = reinterpret_cast<uint32_t*>(attachKeptScalars(data, extent, this->Volume, "ImageFile"));
   const size_t bytes = size_t(rowLength) * rows * layers * 4;
 
   const auto start = std::chrono::steady_clock::now();

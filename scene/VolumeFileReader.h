@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include <vtkFloatArray.h>
 #include <vtkImageReader.h>
+#include <vtkSmartPointer.h>
 
 class VolumeFileReader : public vtkImageReader {
 public:
@@ -28,4 +30,7 @@ public:
 protected:
   VolumeFileReader() = default;
   void ExecuteDataWithInformation(vtkDataObject* output, vtkInformation* outInfo) override;
+
+private:
+  vtkSmartPointer<vtkFloatArray> Volume; // kept from one file to the next
 };

@@ -14,6 +14,11 @@ RecordingObserver* observer = nullptr;
 RenderCounters counters;
 bool floorProbe = false;
 
+// The grabber and render count of the last grab: a picture held for several
+// frames is read from the window once.
+vtkWindowToImageFilter* lastGrabber = nullptr;
+long long rendersAtLastGrab = -1;
+
 vtkOndalumeMpeg2Writer* currentWriter()
 {
   return vtkOndalumeMpeg2Writer::SafeDownCast(theScene().movieWriter);
@@ -84,6 +89,7 @@ void openGrabber()
   s.windowGrabber = Ptr<vtkWindowToImageFilter>::New();
   s.windowGrabber->SetInput(s.renderWindow);
   s.windowGrabber->ShouldRerenderOff();
+  rendersAtLastGrab = -1;
 }
 
 void beginMovie(const std::string& fileName)
@@ -102,7 +108,11 @@ void beginMovie(const std::string& fileName)
 void captureFrame()
 {
   Scene& s = theScene();
-  s.windowGrabber->Modified();
+  if (s.windowGrabber != lastGrabber || counters.renders != rendersAtLastGrab) {
+    s.windowGrabber->Modified();
+    lastGrabber = s.windowGrabber;
+    rendersAtLastGrab = counters.renders;
+  }
   s.movieWriter->Write();
   throwOnWriterError();
   if (observer)

@@ -19,7 +19,8 @@ void openGrabber();
 // directory.
 void beginMovie(const std::string& fileName);
 
-// One frame: the window grabbed afresh and written.
+// One frame: the window as last drawn, written. The window is read again
+// only when it was drawn since the last frame: a held picture is read once.
 void captureFrame();
 
 // The unchanged window written n times.

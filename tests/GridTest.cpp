@@ -6,6 +6,7 @@
 #include "Scene.h"
 #include "SliceGeometryFilter.h"
 #include "VolumeFileReader.h"
+#include "VolumeFlip.h"
 
 #include <array>
 #include <cstring>
@@ -85,11 +86,13 @@ TEST(Grid, FileOffsetsMapToGridIndices)
                                                        {750, bitsOf(1.0f)}, // byte offset 3000
                                                        {last, 0x451C4000u}}); // 2500.0 big-endian
 
-  // The fast reader must give exactly what VTK's own reader gives.
+  // The fast reader and flip must give exactly what VTK's own give.
   vtkNew<vtkImageReader> plainReader;
   vtkNew<VolumeFileReader> fastReader;
   vtkImageData* flipped[2];
-  vtkNew<vtkImageFlip> flips[2];
+  vtkNew<vtkImageFlip> plainFlip;
+  vtkNew<VolumeFlip> fastFlip;
+  vtkImageFlip* flips[2] = {plainFlip, fastFlip};
   vtkImageReader* readers[2] = {plainReader, fastReader};
   for (int r = 0; r < 2; ++r) {
     readers[r]->SetFileName(path.c_str());
@@ -119,9 +122,30 @@ TEST(Grid, FileOffsetsMapToGridIndices)
     EXPECT_EQ(p[1], 149200);
     EXPECT_EQ(p[2], 39200);
   }
-  const auto* a = static_cast<const float*>(flipped[0]->GetScalarPointer());
-  const auto* b = static_cast<const float*>(flipped[1]->GetScalarPointer());
-  EXPECT_EQ(std::memcmp(a, b, size_t(volumeFileBytes)), 0);
+  auto sameVolumes = [&] {
+    for (int r = 0; r < 2; ++r)
+      flipped[r] = flips[r]->GetOutput();
+    EXPECT_EQ(std::vector<double>(flipped[0]->GetOrigin(), flipped[0]->GetOrigin() + 3),
+              std::vector<double>(flipped[1]->GetOrigin(), flipped[1]->GetOrigin() + 3));
+    EXPECT_EQ(std::vector<double>(flipped[0]->GetSpacing(), flipped[0]->GetSpacing() + 3),
+              std::vector<double>(flipped[1]->GetSpacing(), flipped[1]->GetSpacing() + 3));
+    EXPECT_STREQ(flipped[0]->GetPointData()->GetScalars()->GetName(),
+                 flipped[1]->GetPointData()->GetScalars()->GetName());
+    const auto* a = static_cast<const float*>(flipped[0]->GetScalarPointer());
+    const auto* b = static_cast<const float*>(flipped[1]->GetScalarPointer());
+    EXPECT_EQ(std::memcmp(a, b, size_t(volumeFileBytes)), 0);
+  };
+  sameVolumes();
+
+  // A second file through the same objects (their buffers are kept).
+  const std::string second = sparseVolume("second.bin", {{12345, bitsOf(7.0f)}});
+  for (int r = 0; r < 2; ++r) {
+    readers[r]->SetFileName(second.c_str());
+    flips[r]->Update();
+  }
+  sameVolumes();
+  EXPECT_EQ(flips[1]->GetOutput()->GetScalarComponentAsFloat(0, 0, 0, 0), 0.0f) << "nothing left of the first file";
+  EXPECT_EQ(flips[1]->GetOutput()->GetScalarComponentAsFloat(12345 % 750, 12345 / 750, 0, 0), 7.0f);
 }
 
 TEST(InputCheck, VolumeFileSizes)

@@ -1,0 +1,69 @@
+#include "VolumeFlip.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <sys/mman.h>
+
+#include <vtkImageData.h>
+#include <vtkInformation.h>
+#include <vtkInformationVector.h>
+#include <vtkObjectFactory.h>
+#include <vtkPointData.h>
+#include <vtkStreamingDemandDrivenPipeline.h>
+
+vtkStandardNewMacro(VolumeFlip);
+
+float* attachKeptScalars(vtkImageData* image, const int extent[6], vtkSmartPointer<vtkFloatArray>& buffer,
+                         const char* name)
+{
+  image->SetExtent(const_cast<int*>(extent));
+  const vtkIdType count =
+    vtkIdType(extent[1] - extent[0] + 1) * (extent[3] - extent[2] + 1) * (extent[5] - extent[4] + 1);
+  if (!buffer || buffer->GetNumberOfValues() != count) {
+    buffer = vtkSmartPointer<vtkFloatArray>::New();
+    // Huge pages where the system offers them: 56 faults for a volume
+    // instead of 27,000.
+    void* memory = nullptr;
+    const size_t bytes = size_t(count) * sizeof(float);
+    if (::posix_memalign(&memory, size_t(2) << 20, bytes) != 0)
+      throw std::bad_alloc();
+    ::madvise(memory, bytes, MADV_HUGEPAGE);
+    buffer->SetArray(static_cast<float*>(memory), count, 0, vtkFloatArray::VTK_DATA_ARRAY_FREE);
+  }
+  buffer->SetName(name);
+  buffer->Modified();
+  image->GetPointData()->SetScalars(buffer);
+  return buffer->GetPointer(0);
+}
+
+int VolumeFlip::RequestData(vtkInformation* request, vtkInformationVector** inputVector,
+                            vtkInformationVector* outputVector)
+{
+  vtkImageData* input = vtkImageData::GetData(inputVector[0]);
+  vtkImageData* output = vtkImageData::GetData(outputVector);
+  vtkInformation* outInfo = outputVector->GetInformationObject(0);
+  vtkDataArray* scalars = input ? input->GetPointData()->GetScalars() : nullptr;
+  int inExtent[6], outExtent[6];
+  if (input)
+    input->GetExtent(inExtent);
+  outInfo->Get(vtkStreamingDemandDrivenPipeline::UPDATE_EXTENT(), outExtent);
+  const bool fast = scalars && this->FilteredAxis == 1 && this->PreserveImageExtent && !this->FlipAboutOrigin &&
+    scalars->GetDataType() == VTK_FLOAT && scalars->GetNumberOfComponents() == 1 &&
+    input->GetPointData()->GetNumberOfArrays() == 1 && std::equal(inExtent, inExtent + 6, outExtent);
+  if (!fast)
+    return Superclass::RequestData(request, inputVector, outputVector);
+
+  const int rowLength = inExtent[1] - inExtent[0] + 1;
+  const int rows = inExtent[3] - inExtent[2] + 1;
+  const int layers = inExtent[5] - inExtent[4] + 1;
+  const auto* from = static_cast<const float*>(scalars->GetVoidPointer(0));
+  float* to = attachKeptScalars(output, outExtent, this->Volume, scalars->GetName());
+  output->SetOrigin(input->GetOrigin());
+  output->SetSpacing(input->GetSpacing());
+  for (int k = 0; k < layers; ++k)
+    for (int j = 0; j < rows; ++j)
+      std::memcpy(to + (size_t(k) * rows + (rows - 1 - j)) * rowLength, from + (size_t(k) * rows + j) * rowLength,
+                  size_t(rowLength) * sizeof(float));
+  return 1;
+}
