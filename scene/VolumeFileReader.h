@@ -1,8 +1,13 @@
 // A raw volume reader that gives the same output as vtkImageReader for a
 // whole-file request, but reads the file with one read() instead of one seek
-// and read per row.
+// and read per row, into a buffer kept from one file to the next.
+//
+// Given a hint of the file that will be named next, it reads that one on a
+// second thread right after each update, so that the next update finds it
+// ready.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,8 +23,9 @@ public:
   // Bytes read from files since the process started.
   static long long bytesRead();
 
-  // Seconds spent reading and arranging volumes, and the files read, in
-  // order, since the process started (for the benchmark).
+  // Processor seconds spent reading and arranging volumes (on either
+  // thread), and the files read, in order, since the process started (for
+  // the benchmark).
   static double secondsReading();
   static const std::vector<std::string>& filesRead();
 
@@ -27,10 +33,21 @@ public:
   // the file; the recording checks it after each render.
   static std::string takeFailure();
 
+  // The file likely to be named next ("" for none).
+  void SetNextFileHint(const std::string& file) { this->NextFile = file; }
+
 protected:
   VolumeFileReader() = default;
+  ~VolumeFileReader() override;
   void ExecuteDataWithInformation(vtkDataObject* output, vtkInformation* outInfo) override;
 
 private:
+  struct ReadAhead;
+  bool TakeReadAhead(); // true when the named file was read ahead
+  void StartReadAhead(const int extent[6]);
+
   vtkSmartPointer<vtkFloatArray> Volume; // kept from one file to the next
+  vtkSmartPointer<vtkFloatArray> Spare;  // the read-ahead buffer
+  std::unique_ptr<ReadAhead> Ahead;
+  std::string NextFile;
 };

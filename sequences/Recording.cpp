@@ -156,6 +156,9 @@ void loadTimeStep(int step)
   const std::string file = timeStepFileName(step);
   checkVolumeFile(file);
   theScene().speedReader->SetFileName(file.c_str());
+  // Time runs forward: the next step is read ahead on the second core.
+  if (auto* reader = VolumeFileReader::SafeDownCast(theScene().speedReader))
+    reader->SetNextFileHint(step + 10 <= 220 ? timeStepFileName(step + 10) : "");
 }
 
 void markTimeBar(int step)

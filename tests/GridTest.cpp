@@ -255,3 +255,45 @@ TEST(Grid, SliceGeometryMatchesTheGeometryFilter)
 }
 
 } // namespace
+
+namespace {
+
+// The file read ahead on the second thread is the one the next update
+// shows, and a wrong guess costs nothing but the guess.
+TEST(Grid, ReadAheadGivesTheNamedVolume)
+{
+  const std::string a = sparseVolume("a.bin", {{0, bitsOf(1.0f)}});
+  const std::string dir = a.substr(0, a.rfind('/'));
+  auto write = [&](const std::string& name, long n, float v) {
+    const std::string path = dir + "/" + name;
+    const int fd = ::open(path.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0644);
+    EXPECT_EQ(::ftruncate(fd, volumeFileBytes), 0);
+    const uint32_t word = __builtin_bswap32(bitsOf(v));
+    EXPECT_EQ(::pwrite(fd, &word, 4, off_t(n) * 4), 4);
+    ::close(fd);
+    return path;
+  };
+  const std::string b = write("b.bin", 750 * 374, 2.0f); // (0, 0, 0) after the row reversal of the reader
+  const std::string c = write("c.bin", 1, 3.0f);
+
+  vtkNew<VolumeFileReader> reader;
+  applyVolumeLayout(reader);
+  reader->SetFileName(a.c_str());
+  reader->SetNextFileHint(b);
+  reader->Update();
+  EXPECT_EQ(reader->GetOutput()->GetScalarComponentAsFloat(0, 374, 0, 0), 1.0f);
+
+  reader->SetFileName(b.c_str()); // read ahead
+  reader->SetNextFileHint(dir + "/missing.bin");
+  reader->Update();
+  EXPECT_EQ(reader->GetOutput()->GetScalarComponentAsFloat(0, 0, 0, 0), 2.0f);
+  EXPECT_EQ(reader->GetOutput()->GetScalarComponentAsFloat(0, 374, 0, 0), 0.0f);
+
+  reader->SetFileName(c.c_str()); // no read-ahead: the hint named another file
+  reader->Update();
+  EXPECT_EQ(reader->GetOutput()->GetScalarComponentAsFloat(1, 374, 0, 0), 3.0f);
+  EXPECT_EQ(reader->GetOutput()->GetScalarComponentAsFloat(0, 0, 0, 0), 0.0f);
+  EXPECT_EQ(VolumeFileReader::takeFailure(), "");
+}
+
+} // namespace

@@ -350,7 +350,8 @@ int main(int argc, char** argv)
     for (size_t i = 1; i < volumes.size(); ++i)
       rereads += volumes[i] == volumes[i - 1];
 
-    std::printf("volumes read: %zu (%zu files), %.2f s; plain read() + byte swap of the same: %.2f s\n",
+    std::printf("volumes read: %zu (%zu files), %.2f s of processor time, part of it read ahead on the second\n"
+                "core; plain read() + byte swap of the same: %.2f s\n",
                 volumes.size(), readsPerFile.size(), total.reading, raw);
     std::printf("encoding the %lld frames: ours %.1f frames/s, ffmpeg program %.1f frames/s\n", total.frames,
                 ownRate, ffmpegRate);
