@@ -14,14 +14,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string fileBytes(const std::string& path)
-{
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 TEST(DemoData, WritesTheSameBytesEveryTime)
 {
   const std::string dir = testing_support::freshDirectory("demo-determinism");
@@ -29,12 +21,12 @@ TEST(DemoData, WritesTheSameBytesEveryTime)
   demo::writeVolume(dir + "/a.bin", sample);
   demo::writeVolume(dir + "/b.bin", sample);
   EXPECT_EQ(fs::file_size(dir + "/a.bin"), uintmax_t(volumeFileBytes));
-  EXPECT_TRUE(fileBytes(dir + "/a.bin") == fileBytes(dir + "/b.bin"));
+  EXPECT_TRUE(testing_support::bytesOf(dir + "/a.bin") == testing_support::bytesOf(dir + "/b.bin"));
   EXPECT_FALSE(fs::exists(dir + "/a.bin.partial"));
 
   demo::writeBorder(dir + "/border1.vtk");
   demo::writeBorder(dir + "/border2.vtk");
-  EXPECT_EQ(fileBytes(dir + "/border1.vtk"), fileBytes(dir + "/border2.vtk"));
+  EXPECT_EQ(testing_support::bytesOf(dir + "/border1.vtk"), testing_support::bytesOf(dir + "/border2.vtk"));
   EXPECT_NO_THROW(checkBorderFile(dir + "/border1.vtk"));
 }
 

@@ -33,6 +33,9 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
+using testing_support::bytesOf;
+using testing_support::filesIn;
+
 namespace {
 
 const std::string program = testing_support::ondalumeProgram();
@@ -42,23 +45,6 @@ const std::string earlierMovie = "the good movie of an earlier run";
 bool contains(const std::string& text, const std::string& part)
 {
   return text.find(part) != std::string::npos;
-}
-
-std::string bytesOf(const std::string& path)
-{
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::vector<std::string> filesIn(const std::string& dir)
-{
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 std::vector<std::string> partialFilesIn(const std::string& dir)

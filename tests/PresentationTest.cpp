@@ -10,16 +10,9 @@
 
 namespace fs = std::filesystem;
 using testing_support::Picture;
+using testing_support::bytesOf;
 
 namespace {
-
-std::string bytesOf(const std::string& path)
-{
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 void expectBaseline(const Picture& picture, const std::string& name)
 {

@@ -15,6 +15,7 @@
 
 namespace fs = std::filesystem;
 using testing_support::Picture;
+using testing_support::filesIn;
 
 namespace {
 
@@ -44,15 +45,6 @@ Picture asFrame(vtkImageData* image)
   for (int y = 0; y < 624; ++y)
     std::copy_n(data + size_t(623 - y) * 768 * 3, 768 * 3, &p.rgb[size_t(y) * 768 * 3]);
   return p;
-}
-
-std::vector<std::string> filesIn(const std::string& dir)
-{
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 TEST(Mpeg2Writer, RoundTripKeepsEveryFrameInOrder)

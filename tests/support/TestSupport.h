@@ -21,6 +21,12 @@ struct RunResult {
 // Runs argv directly (no shell) and waits for it.
 RunResult run(const std::vector<std::string>& argv);
 
+// A whole file's bytes ("" when it cannot be read).
+std::string bytesOf(const std::string& path);
+
+// Names of the entries of a directory, sorted.
+std::vector<std::string> filesIn(const std::string& dir);
+
 // Path of the ondalume program under test.
 std::string ondalumeProgram();
 
