@@ -20,11 +20,6 @@ void stopAtExit()
 }
 }
 
-int privateDisplayPid()
-{
-  return int(serverPid);
-}
-
 void stopPrivateDisplay()
 {
   const pid_t pid = serverPid;

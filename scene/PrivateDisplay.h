@@ -11,6 +11,3 @@ void ensureDisplay();
 
 // Stops the private server, if one was started. Safe in a signal handler.
 void stopPrivateDisplay();
-
-// Process id of the private server, 0 when none runs.
-int privateDisplayPid();

@@ -87,6 +87,16 @@ TEST(Mpeg2Writer, RoundTripKeepsEveryFrameInOrder)
   EXPECT_LT(bottomLeft[1], 60);
 }
 
+// A writer on the producer's images, started on path.
+Ptr<vtkOndalumeMpeg2Writer> startedWriter(vtkTrivialProducer* producer, const std::string& path)
+{
+  auto writer = Ptr<vtkOndalumeMpeg2Writer>::New();
+  writer->SetInputConnection(producer->GetOutputPort());
+  writer->SetFileName(path.c_str());
+  writer->Start();
+  return writer;
+}
+
 TEST(Mpeg2Writer, FailureKeepsTheEarlierMovie)
 {
   const std::string dir = testing_support::freshDirectory("writer-failure");
@@ -96,20 +106,14 @@ TEST(Mpeg2Writer, FailureKeepsTheEarlierMovie)
 
   // Abandoned before End (an error elsewhere stopped the recording).
   {
-    auto writer = Ptr<vtkOndalumeMpeg2Writer>::New();
-    writer->SetInputConnection(producer->GetOutputPort());
-    writer->SetFileName((dir + "/part0-1.mpg").c_str());
-    writer->Start();
+    auto writer = startedWriter(producer, dir + "/part0-1.mpg");
     writer->Write();
     writer->Write();
     EXPECT_EQ(filesIn(dir).size(), 2u) << "written under a temporary name meanwhile";
   }
   // End with nothing written.
   {
-    auto writer = Ptr<vtkOndalumeMpeg2Writer>::New();
-    writer->SetInputConnection(producer->GetOutputPort());
-    writer->SetFileName((dir + "/part0-1.mpg").c_str());
-    writer->Start();
+    auto writer = startedWriter(producer, dir + "/part0-1.mpg");
     writer->End();
     EXPECT_EQ(writer->GetError(), 1);
     EXPECT_NE(writer->GetErrorMessage().find("part0-1.mpg: no frames were written"), std::string::npos);
@@ -117,10 +121,7 @@ TEST(Mpeg2Writer, FailureKeepsTheEarlierMovie)
   // End whose final rename fails: the final name is a directory.
   fs::create_directories(dir + "/taken.mpg/inside");
   {
-    auto writer = Ptr<vtkOndalumeMpeg2Writer>::New();
-    writer->SetInputConnection(producer->GetOutputPort());
-    writer->SetFileName((dir + "/taken.mpg").c_str());
-    writer->Start();
+    auto writer = startedWriter(producer, dir + "/taken.mpg");
     writer->Write();
     writer->End();
     EXPECT_EQ(writer->GetError(), 1);

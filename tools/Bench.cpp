@@ -17,7 +17,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <map>
+#include <set>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -331,9 +331,7 @@ int main(int argc, char** argv)
 
     // Floors.
     std::vector<std::string> volumes = VolumeFileReader::filesRead();
-    std::map<std::string, int> readsPerFile;
-    for (const std::string& f : volumes)
-      ++readsPerFile[f];
+    const std::set<std::string> distinctVolumes(volumes.begin(), volumes.end());
     const double raw = rawReadSeconds(volumes);
     const double ffmpeg =
       runSeconds({"ffmpeg", "-v", "error", "-y", "-f", "rawvideo", "-pix_fmt", "rgb24", "-s",
@@ -352,7 +350,7 @@ int main(int argc, char** argv)
 
     std::printf("volumes read: %zu (%zu files), %.2f s of processor time, part of it read ahead on the second\n"
                 "core; plain read() + byte swap of the same: %.2f s\n",
-                volumes.size(), readsPerFile.size(), total.reading, raw);
+                volumes.size(), distinctVolumes.size(), total.reading, raw);
     std::printf("encoding the %lld frames: ours %.1f frames/s, ffmpeg program %.1f frames/s\n", total.frames,
                 ownRate, ffmpegRate);
     std::printf("\n");
