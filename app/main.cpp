@@ -1,6 +1,7 @@
 // ondalume: the desktop control panel, or a headless command.
 #include "CommandLine.h"
 #include "Grid.h"
+#include "Memory.h"
 #include "Ondalume.h"
 
 #include <cstdio>
@@ -38,6 +39,7 @@ DesktopArguments desktopArguments(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+  keepFreedMemoryForReuse();
   DesktopArguments desktop = desktopArguments(argc, argv);
   // "--data DIR record ..." is still a headless command; "--data DIR"
   // alone opens the panel on that data.

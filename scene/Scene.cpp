@@ -3,6 +3,7 @@
 #include "Grid.h"
 #include "InputCheck.h"
 #include "SliceGeometryFilter.h"
+#include "SliceMapper.h"
 #include "VolumeFileReader.h"
 #include "VolumeFlip.h"
 
@@ -84,6 +85,9 @@ void buildScene()
   s.meshFlip = Ptr<VolumeFlip>::New();
   s.meshFlip->SetInputConnection(s.meshReader->GetOutputPort());
   flipRows(s.meshFlip);
+  // Once flipped, the mesh lets go of its volume, whose memory the speed
+  // pipeline then reuses; the flip keeps its own for the box outline.
+  s.meshReader->ReleaseDataFlagOn();
   s.basinContour = Ptr<vtkFlyingEdges3D>::New();
   s.basinContour->SetInputConnection(s.meshFlip->GetOutputPort());
   s.basinContour->SetValue(0, 2500);
@@ -132,7 +136,7 @@ void buildScene()
   s.surfaceSlice = Ptr<SliceGeometryFilter>::New();
   s.surfaceSlice->SetInputConnection(s.speedFlip->GetOutputPort());
   s.surfaceSlice->SetExtent(0, gridLastX, 0, gridLastY, gridLastZ, gridLastZ);
-  s.surfaceMapper = Ptr<vtkPolyDataMapper>::New();
+  s.surfaceMapper = Ptr<SliceMapper>::New();
   s.surfaceMapper->SetInputConnection(s.surfaceSlice->GetOutputPort());
   s.surfaceMapper->SetLookupTable(s.speedLut);
   s.surfaceMapper->SetScalarRange(1e-07, 3.1192195);
@@ -142,7 +146,7 @@ void buildScene()
   s.sectionSlice = Ptr<SliceGeometryFilter>::New();
   s.sectionSlice->SetInputConnection(s.speedFlip->GetOutputPort());
   s.sectionSlice->SetExtent(0, 0, 0, gridLastY, 0, gridLastZ);
-  s.sectionMapper = Ptr<vtkPolyDataMapper>::New();
+  s.sectionMapper = Ptr<SliceMapper>::New();
   s.sectionMapper->SetInputConnection(s.sectionSlice->GetOutputPort());
   s.sectionMapper->SetLookupTable(s.speedLut);
   s.sectionMapper->SetScalarRange(1e-07, 3.1192195);

@@ -13,6 +13,10 @@
 #include <vtkPointData.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
+#include <vtkSmartPointer.h>
+
+#include <algorithm>
+#include <vector>
 
 vtkStandardNewMacro(SliceGeometryFilter);
 
@@ -52,54 +56,89 @@ int SliceGeometryFilter::RequestData(vtkInformation* request, vtkInformationVect
   // Points row by row, the first axis fastest, at the image's sample
   // positions; the point data of the same samples.
   const vtkIdType count = vtkIdType(nu) * nv;
-  vtkNew<vtkFloatArray> coordinates;
-  coordinates->SetNumberOfComponents(3);
-  coordinates->SetNumberOfTuples(count);
-  float* xyz = coordinates->GetPointer(0);
-  vtkNew<vtkIdList> from, to;
-  from->SetNumberOfIds(count);
-  to->SetNumberOfIds(count);
+  if (!this->Points || this->Points->GetNumberOfPoints() != count) {
+    this->Points = vtkSmartPointer<vtkPoints>::New();
+    this->Points->SetDataTypeToFloat();
+    this->Points->SetNumberOfPoints(count);
+  }
+  float* xyz = static_cast<vtkFloatArray*>(this->Points->GetData())->GetPointer(0);
   const double* origin = input->GetOrigin();
   const double* spacing = input->GetSpacing();
-  int index[3] = {extent[0], extent[2], extent[4]};
-  vtkIdType n = 0;
+  auto position = [&](int axis, int index) { return float(origin[axis] + (index + inputExtent[2 * axis]) * spacing[axis]); };
+  std::vector<float> along(nu);
+  for (int i = 0; i < nu; ++i)
+    along[i] = position(u, extent[2 * u] + i);
+  const float level = position(flat, extent[2 * flat]);
   for (int j = 0; j < nv; ++j) {
-    index[v] = extent[2 * v] + j;
-    for (int i = 0; i < nu; ++i, ++n) {
-      index[u] = extent[2 * u] + i;
-      for (int c = 0; c < 3; ++c)
-        *xyz++ = float(origin[c] + (index[c] + inputExtent[2 * c]) * spacing[c]);
-      from->SetId(n, start + vtkIdType(i) * stride[u] + vtkIdType(j) * stride[v]);
-      to->SetId(n, n);
+    const float across = position(v, extent[2 * v] + j);
+    for (int i = 0; i < nu; ++i, xyz += 3) {
+      xyz[u] = along[i];
+      xyz[v] = across;
+      xyz[flat] = level;
     }
   }
-  vtkNew<vtkPoints> points;
-  points->SetData(coordinates);
+  this->Points->Modified();
 
+  auto sampleAt = [&](vtkIdType n) { return start + vtkIdType(n % nu) * stride[u] + vtkIdType(n / nu) * stride[v]; };
+  vtkPointData* inPD = input->GetPointData();
   vtkPointData* outPD = output->GetPointData();
-  outPD->CopyAllocate(input->GetPointData(), count);
-  outPD->CopyData(input->GetPointData(), from, to);
-
-  // Quads, each from its lower corner round the cell.
-  const vtkIdType quads = vtkIdType(nu - 1) * (nv - 1);
-  vtkNew<vtkIdTypeArray> offsets, connectivity;
-  offsets->SetNumberOfValues(quads + 1);
-  connectivity->SetNumberOfValues(quads * 4);
-  vtkIdType* off = offsets->GetPointer(0);
-  vtkIdType* ids = connectivity->GetPointer(0);
-  for (vtkIdType q = 0; q <= quads; ++q)
-    off[q] = 4 * q;
-  for (int j = 0; j + 1 < nv; ++j)
-    for (int i = 0; i + 1 < nu; ++i) {
-      const vtkIdType corner = i + vtkIdType(j) * nu;
-      *ids++ = corner;
-      *ids++ = corner + 1;
-      *ids++ = corner + 1 + nu;
-      *ids++ = corner + nu;
+  auto* single = vtkFloatArray::SafeDownCast(inPD->GetScalars());
+  if (single && inPD->GetNumberOfArrays() == 1 && single->GetNumberOfComponents() == 1) {
+    if (!this->Values || this->Values->GetNumberOfValues() != count) {
+      this->Values = vtkSmartPointer<vtkFloatArray>::New();
+      this->Values->SetNumberOfValues(count);
     }
-  vtkNew<vtkCellArray> polys;
-  polys->SetData(offsets, connectivity);
-  output->SetPoints(points);
-  output->SetPolys(polys);
+    this->Values->SetName(single->GetName());
+    const float* from = single->GetPointer(0);
+    float* to = this->Values->GetPointer(0);
+    for (int j = 0; j < nv; ++j) {
+      const float* row = from + start + vtkIdType(j) * stride[v];
+      if (stride[u] == 1)
+        std::copy(row, row + nu, to);
+      else
+        for (int i = 0; i < nu; ++i)
+          to[i] = row[vtkIdType(i) * stride[u]];
+      to += nu;
+    }
+    this->Values->Modified();
+    outPD->SetScalars(this->Values);
+  } else {
+    vtkNew<vtkIdList> from, to;
+    from->SetNumberOfIds(count);
+    to->SetNumberOfIds(count);
+    for (vtkIdType n = 0; n < count; ++n) {
+      from->SetId(n, sampleAt(n));
+      to->SetId(n, n);
+    }
+    outPD->CopyAllocate(inPD, count);
+    outPD->CopyData(inPD, from, to);
+  }
+
+  // Quads, each from its lower corner round the cell; unchanged while the
+  // sheet keeps its shape.
+  if (!this->Quads || this->QuadsShape[0] != nu || this->QuadsShape[1] != nv) {
+    const vtkIdType quads = vtkIdType(nu - 1) * (nv - 1);
+    vtkNew<vtkIdTypeArray> offsets, connectivity;
+    offsets->SetNumberOfValues(quads + 1);
+    connectivity->SetNumberOfValues(quads * 4);
+    vtkIdType* off = offsets->GetPointer(0);
+    vtkIdType* ids = connectivity->GetPointer(0);
+    for (vtkIdType q = 0; q <= quads; ++q)
+      off[q] = 4 * q;
+    for (int j = 0; j + 1 < nv; ++j)
+      for (int i = 0; i + 1 < nu; ++i) {
+        const vtkIdType corner = i + vtkIdType(j) * nu;
+        *ids++ = corner;
+        *ids++ = corner + 1;
+        *ids++ = corner + 1 + nu;
+        *ids++ = corner + nu;
+      }
+    this->Quads = vtkSmartPointer<vtkCellArray>::New();
+    this->Quads->SetData(offsets, connectivity);
+    this->QuadsShape[0] = nu;
+    this->QuadsShape[1] = nv;
+  }
+  output->SetPoints(this->Points);
+  output->SetPolys(this->Quads);
   return 1;
 }

@@ -2,9 +2,20 @@
 // data as vtkImageDataGeometryFilter gives for a plane, built with bulk
 // copies instead of one virtual call per point. Other extents (lines,
 // points, blocks) and the thresholding options go to the base class.
+//
+// Moving the plane through the image (a depth sweep) keeps the shape of the
+// sheet: the quads are then kept as they are, so that the mapper need not
+// rebuild its index buffer, and the points and values are rewritten in
+// place. An output taken from an earlier update therefore changes with the
+// next one; deep-copy it to keep it.
 #pragma once
 
 #include <vtkImageDataGeometryFilter.h>
+#include <vtkSmartPointer.h>
+
+class vtkCellArray;
+class vtkFloatArray;
+class vtkPoints;
 
 class SliceGeometryFilter : public vtkImageDataGeometryFilter {
 public:
@@ -15,4 +26,10 @@ protected:
   SliceGeometryFilter() = default;
   int RequestData(vtkInformation* request, vtkInformationVector** inputVector,
                   vtkInformationVector* outputVector) override;
+
+private:
+  vtkSmartPointer<vtkPoints> Points;
+  vtkSmartPointer<vtkFloatArray> Values; // the single float array of the input
+  vtkSmartPointer<vtkCellArray> Quads;
+  int QuadsShape[2] = {0, 0}; // the points along the two axes of Quads
 };

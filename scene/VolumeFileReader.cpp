@@ -20,7 +20,7 @@
 #include <vtkPointData.h>
 #include <vtkStreamingDemandDrivenPipeline.h>
 
-#include "VolumeFlip.h"
+#include "VolumeBuffers.h"
 
 vtkStandardNewMacro(VolumeFileReader);
 
@@ -142,28 +142,26 @@ VolumeFileReader::~VolumeFileReader()
     this->Ahead->worker.join();
 }
 
-bool VolumeFileReader::TakeReadAhead()
+vtkSmartPointer<vtkFloatArray> VolumeFileReader::TakeReadAhead()
 {
   if (!this->Ahead)
-    return false;
+    return nullptr;
   this->Ahead->worker.join();
   const bool taken = this->Ahead->ok && this->Ahead->file == this->FileName;
-  if (taken)
-    std::swap(this->Volume, this->Spare);
   this->Ahead.reset();
-  return taken;
+  return taken ? std::move(this->Spare) : nullptr;
 }
 
 void VolumeFileReader::StartReadAhead(const int extent[6])
 {
+  const vtkIdType count =
+    vtkIdType(extent[1] - extent[0] + 1) * (extent[3] - extent[2] + 1) * (extent[5] - extent[4] + 1);
   std::error_code ec;
   if (this->NextFile.empty() || this->NextFile == this->FileName ||
-      std::filesystem::file_size(this->NextFile, ec) != uintmax_t(this->Volume->GetNumberOfValues()) * 4 || ec)
+      std::filesystem::file_size(this->NextFile, ec) != uintmax_t(count) * 4 || ec)
     return;
-  if (!this->Spare || this->Spare->GetNumberOfValues() != this->Volume->GetNumberOfValues()) {
-    vtkNew<vtkImageData> scratch;
-    attachKeptScalars(scratch, extent, this->Spare, "ImageFile");
-  }
+  if (!this->Spare || this->Spare->GetNumberOfValues() != count)
+    this->Spare = newVolumeArray(count);
   this->Ahead = std::make_unique<ReadAhead>();
   ReadAhead* job = this->Ahead.get();
   job->file = this->NextFile;
@@ -194,10 +192,14 @@ void VolumeFileReader::ExecuteDataWithInformation(vtkDataObject* output, vtkInfo
   }
 
   readLog.push_back(this->FileName);
-  const bool readAhead = this->TakeReadAhead();
-  auto* words = reinterpret_cast<uint32_t*>(attachKeptScalars(data, extent, this->Volume, "ImageFile"));
   std::string error;
-  if (!readAhead && !loadVolume(this->FileName, words, extent, this->SwapBytes != 0, error)) {
+  if (vtkSmartPointer<vtkFloatArray> ready = this->TakeReadAhead()) {
+    data->SetExtent(extent);
+    data->GetPointData()->Initialize();
+    ready->SetName("ImageFile");
+    data->GetPointData()->SetScalars(ready);
+  } else if (!loadVolume(this->FileName, reinterpret_cast<uint32_t*>(attachVolumeScalars(data, extent, "ImageFile")),
+                         extent, this->SwapBytes != 0, error)) {
     lastFailure = std::string(this->FileName) + ": cannot read: " + error;
     vtkErrorMacro(<< "cannot read " << this->FileName << ": " << error);
     return;

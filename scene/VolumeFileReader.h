@@ -1,6 +1,6 @@
 // A raw volume reader that gives the same output as vtkImageReader for a
 // whole-file request, but reads the file with one read() instead of one seek
-// and read per row, into a buffer kept from one file to the next.
+// and read per row, into pooled volume memory.
 //
 // Given a hint of the file that will be named next, it reads that one on a
 // second thread right after each update, so that the next update finds it
@@ -43,11 +43,11 @@ protected:
 
 private:
   struct ReadAhead;
-  bool TakeReadAhead(); // true when the named file was read ahead
+  // The volume read ahead when it is the named file, else null.
+  vtkSmartPointer<vtkFloatArray> TakeReadAhead();
   void StartReadAhead(const int extent[6]);
 
-  vtkSmartPointer<vtkFloatArray> Volume; // kept from one file to the next
-  vtkSmartPointer<vtkFloatArray> Spare;  // the read-ahead buffer
+  vtkSmartPointer<vtkFloatArray> Spare; // the read-ahead volume
   std::unique_ptr<ReadAhead> Ahead;
   std::string NextFile;
 };

@@ -1,9 +1,7 @@
 #include "VolumeFlip.h"
+#include "VolumeBuffers.h"
 
-#include <cstdlib>
 #include <cstring>
-#include <new>
-#include <sys/mman.h>
 
 #include <vtkImageData.h>
 #include <vtkInformation.h>
@@ -13,29 +11,6 @@
 #include <vtkStreamingDemandDrivenPipeline.h>
 
 vtkStandardNewMacro(VolumeFlip);
-
-float* attachKeptScalars(vtkImageData* image, const int extent[6], vtkSmartPointer<vtkFloatArray>& buffer,
-                         const char* name)
-{
-  image->SetExtent(const_cast<int*>(extent));
-  const vtkIdType count =
-    vtkIdType(extent[1] - extent[0] + 1) * (extent[3] - extent[2] + 1) * (extent[5] - extent[4] + 1);
-  if (!buffer || buffer->GetNumberOfValues() != count) {
-    buffer = vtkSmartPointer<vtkFloatArray>::New();
-    // Huge pages where the system offers them: 56 faults for a volume
-    // instead of 27,000.
-    void* memory = nullptr;
-    const size_t bytes = size_t(count) * sizeof(float);
-    if (::posix_memalign(&memory, size_t(2) << 20, bytes) != 0)
-      throw std::bad_alloc();
-    ::madvise(memory, bytes, MADV_HUGEPAGE);
-    buffer->SetArray(static_cast<float*>(memory), count, 0, vtkFloatArray::VTK_DATA_ARRAY_FREE);
-  }
-  buffer->SetName(name);
-  buffer->Modified();
-  image->GetPointData()->SetScalars(buffer);
-  return buffer->GetPointer(0);
-}
 
 int VolumeFlip::RequestData(vtkInformation* request, vtkInformationVector** inputVector,
                             vtkInformationVector* outputVector)
@@ -58,7 +33,7 @@ int VolumeFlip::RequestData(vtkInformation* request, vtkInformationVector** inpu
   const int rows = inExtent[3] - inExtent[2] + 1;
   const int layers = inExtent[5] - inExtent[4] + 1;
   const auto* from = static_cast<const float*>(scalars->GetVoidPointer(0));
-  float* to = attachKeptScalars(output, outExtent, this->Volume, scalars->GetName());
+  float* to = attachVolumeScalars(output, outExtent, scalars->GetName());
   output->SetOrigin(input->GetOrigin());
   output->SetSpacing(input->GetSpacing());
   for (int k = 0; k < layers; ++k)

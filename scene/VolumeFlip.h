@@ -1,13 +1,9 @@
 // Mirrors a volume along one axis like vtkImageFlip, for the whole-volume
-// float case row by row into an output buffer that is kept from one update
-// to the next; other cases go to vtkImageFlip itself.
+// float case row by row into pooled volume memory; other cases go to
+// vtkImageFlip itself.
 #pragma once
 
-#include <vtkFloatArray.h>
 #include <vtkImageFlip.h>
-#include <vtkSmartPointer.h>
-
-class vtkImageData;
 
 class VolumeFlip : public vtkImageFlip {
 public:
@@ -18,13 +14,4 @@ protected:
   VolumeFlip() = default;
   int RequestData(vtkInformation* request, vtkInformationVector** inputVector,
                   vtkInformationVector* outputVector) override;
-
-private:
-  vtkSmartPointer<vtkFloatArray> Volume;
 };
-
-// Gives an image the extent and a float scalar array of its size, reusing
-// buffer when it already has that size. A 112 MB volume allocated afresh
-// costs a page fault per page on first touch; a kept one does not.
-float* attachKeptScalars(vtkImageData* image, const int extent[6], vtkSmartPointer<vtkFloatArray>& buffer,
-                         const char* name);

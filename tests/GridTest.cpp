@@ -5,6 +5,7 @@
 #include "TestSupport.h"
 #include "Scene.h"
 #include "SliceGeometryFilter.h"
+#include "SliceMapper.h"
 #include "VolumeFileReader.h"
 #include "VolumeFlip.h"
 
@@ -23,6 +24,7 @@
 #include <vtkNew.h>
 #include <vtkPointData.h>
 #include <vtkPolyData.h>
+#include <vtkPolyDataMapper.h>
 
 namespace {
 
@@ -215,9 +217,13 @@ TEST(Grid, SliceGeometryMatchesTheGeometryFilter)
     {300, 300, 0, 374, 0, 99}, {0, 749, 7, 7, 0, 99},   {10, 20, 30, 40, 5, 5},   {0, 749, 0, 374, 120, 130},
     {0, 0, 0, 0, 0, 99},       {10, 20, 30, 40, 5, 15},
   };
+  // One fast filter for the whole table: it keeps its arrays from one
+  // extent to the next, as in a depth sweep.
+  auto fast = Ptr<SliceGeometryFilter>::New();
+  vtkCellArray* previousQuads = nullptr;
+  int previousShape[2] = {0, 0};
   for (const auto& e : extents) {
     auto reference = Ptr<vtkImageDataGeometryFilter>::New();
-    auto fast = Ptr<SliceGeometryFilter>::New();
     vtkPolyData* out[2];
     int f = 0;
     for (vtkImageDataGeometryFilter* filter : {reference.Get(), static_cast<vtkImageDataGeometryFilter*>(fast)}) {
@@ -229,6 +235,13 @@ TEST(Grid, SliceGeometryMatchesTheGeometryFilter)
     const std::string where = "extent " + std::to_string(e[0]) + " " + std::to_string(e[1]) + " " +
                               std::to_string(e[2]) + " " + std::to_string(e[3]) + " " + std::to_string(e[4]) + " " +
                               std::to_string(e[5]);
+    // A sheet moved without changing shape keeps its quads untouched, so
+    // that the mapper need not rebuild its index buffer.
+    const int shape[2] = {e[1] - e[0], e[3] - e[2]};
+    if (e[4] == e[5] && shape[0] == previousShape[0] && shape[1] == previousShape[1] && e[5] < 100)
+      EXPECT_EQ(out[1]->GetPolys(), previousQuads) << where;
+    previousQuads = out[1]->GetPolys();
+    std::copy(shape, shape + 2, previousShape);
     ASSERT_EQ(out[0]->GetNumberOfPoints(), out[1]->GetNumberOfPoints()) << where;
     ASSERT_EQ(out[0]->GetNumberOfPolys(), out[1]->GetNumberOfPolys()) << where;
     for (vtkIdType p = 0; p < out[0]->GetNumberOfPoints(); p += 97) {
@@ -251,6 +264,44 @@ TEST(Grid, SliceGeometryMatchesTheGeometryFilter)
       EXPECT_TRUE(std::equal(ca->GetPointer(0), ca->GetPointer(0) + ca->GetNumberOfValues(), cb->GetPointer(0)))
         << where << ": quads differ";
     }
+  }
+}
+
+// The sheet's mapper reports the bounds the base mapper reports, also when
+// thresholding leaves points outside every cell.
+TEST(Grid, SliceMapperBoundsAreTheCellBounds)
+{
+  auto volume = Ptr<vtkImageData>::New();
+  volume->SetDimensions(40, 30, 20);
+  volume->SetOrigin(-300000, -150000, -40000);
+  volume->SetSpacing(800, 800, 800);
+  volume->AllocateScalars(VTK_FLOAT, 1);
+  auto* values = static_cast<float*>(volume->GetScalarPointer());
+  for (vtkIdType n = 0; n < 40 * 30 * 20; ++n)
+    values[n] = (n % 40 > 10 && n % 40 < 30) ? 1.0f : 0.0f; // a band in x
+
+  struct Case {
+    int extent[6];
+    bool threshold;
+  };
+  const Case cases[] = {{{0, 39, 0, 29, 19, 19}, false}, {{0, 0, 0, 29, 0, 19}, false},
+                        {{0, 39, 0, 29, 5, 5}, true}, {{3, 20, 4, 4, 0, 19}, false}};
+  for (const Case& c : cases) {
+    auto slice = Ptr<SliceGeometryFilter>::New();
+    slice->SetInputData(volume);
+    slice->SetExtent(const_cast<int*>(c.extent));
+    slice->SetThresholdCells(c.threshold);
+    slice->SetThresholdValue(0.5);
+    auto reference = Ptr<vtkPolyDataMapper>::New();
+    auto fast = Ptr<SliceMapper>::New();
+    reference->SetInputConnection(slice->GetOutputPort());
+    fast->SetInputConnection(slice->GetOutputPort());
+    double a[6], b[6];
+    reference->GetBounds(a);
+    fast->GetBounds(b);
+    for (int i = 0; i < 6; ++i)
+      EXPECT_EQ(a[i], b[i]) << "extent starting " << c.extent[0] << " " << c.extent[2] << " " << c.extent[4]
+                            << (c.threshold ? " thresholded" : "") << ", bound " << i;
   }
 }
 

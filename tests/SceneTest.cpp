@@ -2,11 +2,15 @@
 #include "Grid.h"
 #include "Scene.h"
 #include "TestSupport.h"
+#include "VolumeBuffers.h"
+#include "VolumeFileReader.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
 
+#include <vtkImageData.h>
 #include <vtkMatrix4x4.h>
+#include <vtkPointData.h>
 #include <vtkPolyData.h>
 #include <vtkPropCollection.h>
 #include <vtkRendererCollection.h>
@@ -125,6 +129,26 @@ TEST_F(SceneTest, SlicesAndOutlinesCoverTheGrid)
     for (int i = 0; i < 6; ++i)
       EXPECT_DOUBLE_EQ(b[i], c.bounds[i]) << c.filter->GetClassName() << " bound " << i;
   }
+}
+
+// The mesh is read once; once flipped it lets go of its volume, and the
+// speed pipeline takes that memory instead of new pages.
+TEST_F(SceneTest, MeshIsReadOnceAndLendsItsVolumeToTheSpeedPipeline)
+{
+  Scene& sc = scene();
+  const size_t readsBefore = VolumeFileReader::filesRead().size();
+  sc.basinContour->Update();
+  sc.volumeOutline->Update();
+  sc.basinContour->Update();
+  EXPECT_EQ(VolumeFileReader::filesRead().size() - readsBefore, 1u) << "the mesh was read again";
+  EXPECT_EQ(vtkImageData::SafeDownCast(sc.meshReader->GetOutputDataObject(0))->GetPointData()->GetScalars(), nullptr)
+    << "the mesh kept its volume after the flip";
+  EXPECT_GT(sc.basinContour->GetOutput()->GetNumberOfPoints(), 0);
+
+  const int blocksBefore = volumeBlocksAllocated();
+  sc.speedReader->SetFileName(timeStepFileName(10).c_str());
+  sc.speedFlip->Update();
+  EXPECT_LE(volumeBlocksAllocated() - blocksBefore, 1) << "the speed volume did not reuse the mesh's memory";
 }
 
 TEST_F(SceneTest, AxesOverlayIsBuiltButNotShown)

@@ -3,6 +3,7 @@
 // pictures drawn alone, a plain read() of the volumes it needed, and the
 // ffmpeg program encoding the same frames.
 #include "Grid.h"
+#include "Memory.h"
 #include "Mpeg2Writer.h"
 #include "PrivateDisplay.h"
 #include "Recording.h"
@@ -200,6 +201,11 @@ double ownEncodeSeconds(const std::string& frames, int width, int height, const 
   writer->SetFileName(movie.c_str());
   writer->Start();
   std::FILE* in = std::fopen(frames.c_str(), "rb");
+  // Large reads, as the ffmpeg program's raw-video input makes; rows are
+  // then taken from the buffer.
+  std::vector<char> stdioBuffer(size_t(8) << 20);
+  if (in)
+    std::setvbuf(in, stdioBuffer.data(), _IOFBF, stdioBuffer.size());
   const size_t row = size_t(width) * 3;
   auto* pixels = static_cast<uint8_t*>(image->GetScalarPointer());
   bool more = in != nullptr;
@@ -256,6 +262,7 @@ void compareRenderModes()
 
 int main(int argc, char** argv)
 {
+  keepFreedMemoryForReuse();
   std::string data = ONDALUME_DATA_DIR_TEXT, work = "bench-results/work", results;
   for (int a = 1; a < argc; ++a) {
     const std::string arg = argv[a];

@@ -1,0 +1,25 @@
+// Memory for whole volumes (112 MB each), shared by every reader and flip
+// of the scene. A volume array's memory goes back to a pool when the array
+// is freed, and the next volume array takes it from there: memory touched
+// once is not handed back to the system, so a volume never pays the first
+// touch of fresh pages twice (about 250 ms a volume on a virtual machine,
+// whose host backs fresh pages only as they are touched). A pipeline that
+// releases its data (the basin's, once its iso-surface is built) passes its
+// volumes on to the next one.
+#pragma once
+
+#include <vtkFloatArray.h>
+#include <vtkSmartPointer.h>
+
+class vtkImageData;
+
+// A float array of count values in pooled memory (contents undefined).
+vtkSmartPointer<vtkFloatArray> newVolumeArray(vtkIdType count);
+
+// Gives an image the extent and, as its scalars, a pooled float array of
+// its size named name; returns the array's values.
+float* attachVolumeScalars(vtkImageData* image, const int extent[6], const char* name);
+
+// Volume-sized blocks allocated since the process started (the pool's
+// reuse shows as a count that stops growing).
+int volumeBlocksAllocated();
