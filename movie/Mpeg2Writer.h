@@ -4,8 +4,9 @@
 //
 // Start / Write / End as for every VTK movie writer: each Write encodes the
 // current image of the input (a bottom-up RGB image, such as a window
-// grabber's) as one frame. Frames are converted and encoded on a second
-// thread, in order, while the caller draws the next picture.
+// grabber's) as one frame. Frames are converted and encoded on two threads
+// of their own, in order, while the caller draws the next picture; an
+// image unchanged since the last frame is not copied again.
 //
 // The movie is written under a temporary name in the same directory, made
 // at the first frame, and renamed to its final name only by a successful
@@ -19,6 +20,9 @@
 #include <string>
 
 #include <vtkGenericMovieWriter.h>
+
+class FrameEncoder;
+class vtkDataArray;
 
 class vtkOndalumeMpeg2Writer : public vtkGenericMovieWriter {
 public:
@@ -43,12 +47,13 @@ protected:
   ~vtkOndalumeMpeg2Writer() override;
 
 private:
-  struct Worker;
   void Fail(const std::string& message);
   bool OpenTemporary();
   void Abandon();
 
-  std::unique_ptr<Worker> EncoderThread;
+  std::unique_ptr<FrameEncoder> EncoderThread;
+  vtkDataArray* LastPicture = nullptr; // the pixels of the last frame, and
+  vtkMTimeType LastPictureTime = 0;     // their image's time then
   std::string TemporaryName;
   std::string FinalName;
   std::string ErrorMessage;

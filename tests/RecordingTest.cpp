@@ -87,6 +87,43 @@ TEST(Mpeg2Writer, RoundTripKeepsEveryFrameInOrder)
   EXPECT_LT(bottomLeft[1], 60);
 }
 
+// A held still (the same image written again, unchanged) is passed to the
+// encoder as a repeat; the movie must be the one fresh copies give. The
+// held image is also rewritten in place between stills, as a window
+// grabber's is, which must not pass for a repeat.
+TEST(Mpeg2Writer, HeldPicturesGiveTheSameMovieAsFreshCopies)
+{
+  const std::string dir = testing_support::freshDirectory("writer-held");
+  const int cards[] = {0, 0, 0, 1, 1, 5, 5, 5, 5, 0, 0, 2, 3, 3};
+  auto record = [&](const std::string& name, bool hold) {
+    auto producer = Ptr<vtkTrivialProducer>::New();
+    auto writer = Ptr<vtkOndalumeMpeg2Writer>::New();
+    writer->SetInputConnection(producer->GetOutputPort());
+    writer->SetFileName((dir + "/" + name).c_str());
+    writer->Start();
+    auto held = testCard(cards[0]);
+    producer->SetOutput(held);
+    for (size_t i = 0; i < std::size(cards); ++i) {
+      if (!hold) {
+        producer->SetOutput(testCard(cards[i]));
+      } else if (i > 0 && cards[i] != cards[i - 1]) {
+        auto card = testCard(cards[i]);
+        std::copy_n(static_cast<uint8_t*>(card->GetScalarPointer()), 768 * 624 * 3,
+                    static_cast<uint8_t*>(held->GetScalarPointer()));
+        held->Modified();
+      }
+      writer->Write();
+    }
+    writer->End();
+    EXPECT_EQ(writer->GetError(), 0) << writer->GetErrorMessage();
+    return testing_support::bytesOf(dir + "/" + name);
+  };
+  const std::string held = record("held.mpg", true), fresh = record("fresh.mpg", false);
+  EXPECT_FALSE(held.empty());
+  EXPECT_TRUE(held == fresh) << "a held picture was encoded differently from a fresh copy of it";
+  EXPECT_EQ(testing_support::probeMovie(dir + "/held.mpg").frames, int(std::size(cards)));
+}
+
 // A writer on the producer's images, started on path.
 Ptr<vtkOndalumeMpeg2Writer> startedWriter(vtkTrivialProducer* producer, const std::string& path)
 {

@@ -69,10 +69,11 @@ void contourEvent(vtkObject*, unsigned long event, void*, void*)
     contourSeconds += since(contourStart);
 }
 
-// Keeps every frame written, top-down, for the ffmpeg comparison.
+// Counts the frames written and, given a path, keeps each one, top-down,
+// for the ffmpeg comparison.
 class FrameDump : public RecordingObserver {
 public:
-  explicit FrameDump(const std::string& path) : out(std::fopen(path.c_str(), "wb")) {}
+  explicit FrameDump(const std::string& path = "") : out(path.empty() ? nullptr : std::fopen(path.c_str(), "wb")) {}
   ~FrameDump() override
   {
     if (out)
@@ -87,7 +88,7 @@ public:
     width = dims[0];
     height = dims[1];
     const auto* data = static_cast<const uint8_t*>(image->GetScalarPointer());
-    for (int y = dims[1] - 1; y >= 0; --y)
+    for (int y = dims[1] - 1; y >= 0 && out; --y)
       std::fwrite(data + size_t(y) * dims[0] * 3, 1, size_t(dims[0]) * 3, out);
     ++frames;
     seconds += since(start);
@@ -300,26 +301,51 @@ int main(int argc, char** argv)
     theScene().basinContour->AddObserver(vtkCommand::StartEvent, contourObserver);
     theScene().basinContour->AddObserver(vtkCommand::EndEvent, contourObserver);
 
+    // The recording is timed on its own, in a fresh process, as a user
+    // runs it. The floors are measured in a second recording on a scene
+    // built afresh: there each picture is drawn again right after it is
+    // drawn, and every frame is kept for the encoder comparison, work that
+    // would otherwise crowd the first recording's threads.
+    struct Row {
+      std::string name;
+      Figures figures;
+    };
+    auto recordAll = [](FrameDump& dump) {
+      std::vector<Row> rows;
+      setRecordingObserver(&dump);
+      for (const SequenceInfo* sequence : doAllSequences()) {
+        PeakMemory::reset();
+        const Figures before = snapshot(dump);
+        const auto start = Clock::now();
+        runSequence(*sequence);
+        const double wall = since(start);
+        rows.push_back({sequence->name, difference(before, snapshot(dump), wall, PeakMemory::read())});
+      }
+      setRecordingObserver(nullptr);
+      return rows;
+    };
+    FrameDump counter;
+    std::vector<Row> rows = recordAll(counter);
+    const std::vector<std::string> volumes = VolumeFileReader::filesRead();
+
+    std::printf("drawing each picture again, for the floor ...\n");
+    releaseScene();
+    buildScene();
     FrameDump dump(work + "/frames.rgb");
-    setRecordingObserver(&dump);
     setRenderFloorProbe(true);
+    const std::vector<Row> floors = recordAll(dump);
+    setRenderFloorProbe(false);
+    std::fflush(dump.out);
 
     std::printf("%-12s %7s %7s %6s %6s %8s %8s %8s %8s %8s %8s %7s\n", "sequence", "wall", "floor", "render",
                 "frames", "reading", "contour", "drawing", "grab", "encode*", "other", "rss MiB");
-    std::vector<std::pair<std::string, Figures>> rows;
     Figures total;
     long long peak = 0;
-    for (const SequenceInfo* sequence : doAllSequences()) {
-      PeakMemory::reset();
-      const Figures before = snapshot(dump);
-      const auto start = Clock::now();
-      runSequence(*sequence);
-      const double wall = since(start);
-      const long long rss = PeakMemory::read();
-      peak = std::max(peak, rss);
-      const Figures row = difference(before, snapshot(dump), wall, rss);
-      printRow(sequence->name, row);
-      rows.emplace_back(sequence->name, row);
+    for (size_t i = 0; i < rows.size(); ++i) {
+      Figures& row = rows[i].figures;
+      row.floor = floors[i].figures.floor;
+      printRow(rows[i].name, row);
+      peak = std::max(peak, row.rss);
       total.wall += row.wall;
       total.floor += row.floor;
       total.renders += row.renders;
@@ -332,12 +358,9 @@ int main(int argc, char** argv)
     }
     total.rss = peak;
     printRow("total", total);
-    setRecordingObserver(nullptr);
-    std::fflush(dump.out);
-    std::printf("(* encoding runs on a second thread beside the drawing; start-up took %.2f s)\n\n", startSeconds);
+    std::printf("(* encoding runs on threads of its own beside the drawing; start-up took %.2f s)\n\n", startSeconds);
 
     // Floors.
-    std::vector<std::string> volumes = VolumeFileReader::filesRead();
     const std::set<std::string> distinctVolumes(volumes.begin(), volumes.end());
     const double raw = rawReadSeconds(volumes);
     const double ffmpeg =
@@ -379,7 +402,7 @@ int main(int argc, char** argv)
     if (!results.empty()) {
       std::ofstream out(results);
       out << "sequence\twall\tfloor\trenders\tframes\treading\tcontour\tdrawing\tgrab\tencode\trss\n";
-      rows.emplace_back("total", total);
+      rows.push_back({"total", total});
       for (const auto& [name, f] : rows)
         out << name << '\t' << f.wall << '\t' << f.floor << '\t' << f.renders << '\t' << f.frames << '\t'
             << f.reading << '\t' << f.contour << '\t' << f.render << '\t' << f.grab << '\t' << f.encode << '\t'

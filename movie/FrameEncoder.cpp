@@ -1,0 +1,389 @@
+#include "FrameEncoder.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/frame.h>
+#include <libswscale/swscale.h>
+}
+
+void FrameFree::operator()(AVFrame* frame) const
+{
+  av_frame_free(&frame);
+}
+
+// A bounded queue between two threads. Closing lets the taker drain what
+// is left; dropping empties it and releases both sides at once.
+template <class T>
+class Channel {
+public:
+  explicit Channel(size_t capacity) : Capacity(capacity) {}
+
+  // False when the channel was dropped.
+  bool Put(T item)
+  {
+    std::unique_lock<std::mutex> lock(this->Lock);
+    this->Changed.wait(lock, [this] { return this->Items.size() < this->Capacity || this->Dropped; });
+    if (this->Dropped)
+      return false;
+    this->Items.push_back(std::move(item));
+    this->Changed.notify_all();
+    return true;
+  }
+
+  // False when the channel is closed and empty, or dropped.
+  bool Take(T& item)
+  {
+    std::unique_lock<std::mutex> lock(this->Lock);
+    this->Changed.wait(lock, [this] { return !this->Items.empty() || this->Closed || this->Dropped; });
+    if (this->Dropped || this->Items.empty())
+      return false;
+    item = std::move(this->Items.front());
+    this->Items.pop_front();
+    this->Changed.notify_all();
+    return true;
+  }
+
+  void Close()
+  {
+    std::lock_guard<std::mutex> lock(this->Lock);
+    this->Closed = true;
+    this->Changed.notify_all();
+  }
+
+  void Drop()
+  {
+    std::lock_guard<std::mutex> lock(this->Lock);
+    this->Dropped = true;
+    this->Items.clear();
+    this->Changed.notify_all();
+  }
+
+private:
+  const size_t Capacity;
+  std::mutex Lock;
+  std::condition_variable Changed;
+  std::deque<T> Items;
+  bool Closed = false, Dropped = false;
+};
+
+namespace {
+using Clock = std::chrono::steady_clock;
+std::atomic<long long> encodeNanoseconds{0};
+
+long long since(Clock::time_point start)
+{
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count();
+}
+
+std::string avError(int code)
+{
+  char text[AV_ERROR_MAX_STRING_SIZE] = {};
+  av_strerror(code, text, sizeof text);
+  return text;
+}
+
+// Pictures waiting at each stage: enough for a held still of 15 frames to
+// be handed over while the next picture is drawn.
+constexpr size_t queuedPictures = 16;
+
+// One encoder and muxer on one file.
+class Encoder {
+public:
+  Encoder(std::string path, int width, int height)
+    : Path(std::move(path)), Width(width), Height(height)
+  {
+  }
+  ~Encoder() { this->Close(); }
+
+  // Each returns false after setting Error.
+  bool Open();
+  bool Encode(AVFrame* picture); // a YUV 4:2:0 picture of the movie's size
+  bool Finish();
+
+  std::string Error;
+
+private:
+  bool Send(AVFrame* frame);
+  bool Fail(const std::string& what, int code)
+  {
+    this->Error = what + ": " + avError(code);
+    return false;
+  }
+  void Close();
+
+  std::string Path;
+  int Width, Height;
+  AVFormatContext* Format = nullptr;
+  AVCodecContext* Codec = nullptr;
+  AVStream* Stream = nullptr;
+  AVPacket* Packet = nullptr;
+  int64_t NextPts = 0;
+};
+
+bool Encoder::Open()
+{
+  // FFmpeg's own notices (buffer sizes chosen by default and the like) are
+  // not the user's concern; its errors reach the user through Error.
+  av_log_set_level(AV_LOG_ERROR);
+  int rc = avformat_alloc_output_context2(&this->Format, nullptr, "mpeg", this->Path.c_str());
+  if (rc < 0)
+    return this->Fail("cannot set up the MPEG program stream", rc);
+  const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MPEG2VIDEO);
+  if (!codec) {
+    this->Error = "this FFmpeg has no MPEG-2 video encoder";
+    return false;
+  }
+  this->Stream = avformat_new_stream(this->Format, nullptr);
+  this->Codec = avcodec_alloc_context3(codec);
+  this->Packet = av_packet_alloc();
+  if (!this->Stream || !this->Codec || !this->Packet) {
+    this->Error = "out of memory";
+    return false;
+  }
+
+  // 25 frames/s, a key frame every 12, no B-frames, constant quantiser 2:
+  // the encoder's standard rate and near-transparent pictures.
+  AVCodecContext* c = this->Codec;
+  c->width = this->Width;
+  c->height = this->Height;
+  c->time_base = AVRational{1, 25};
+  c->framerate = AVRational{25, 1};
+  c->pix_fmt = AV_PIX_FMT_YUV420P;
+  c->gop_size = 12;
+  c->max_b_frames = 0;
+  c->thread_count = 1;
+  c->flags |= AV_CODEC_FLAG_QSCALE;
+  c->global_quality = FF_QP2LAMBDA * 2;
+  if (this->Format->oformat->flags & AVFMT_GLOBALHEADER)
+    c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  if ((rc = avcodec_open2(c, codec, nullptr)) < 0)
+    return this->Fail("cannot open the MPEG-2 encoder", rc);
+  if ((rc = avcodec_parameters_from_context(this->Stream->codecpar, c)) < 0)
+    return this->Fail("cannot set up the video stream", rc);
+  this->Stream->time_base = c->time_base;
+  // The muxer sizes its buffers from the encoder's buffer properties.
+  for (int i = 0; i < c->nb_coded_side_data; ++i) {
+    const AVPacketSideData& side = c->coded_side_data[i];
+    uint8_t* copy = av_stream_new_side_data(this->Stream, side.type, side.size);
+    if (copy)
+      std::memcpy(copy, side.data, side.size);
+  }
+
+  if ((rc = avio_open(&this->Format->pb, this->Path.c_str(), AVIO_FLAG_WRITE)) < 0)
+    return this->Fail("cannot create", rc);
+  if ((rc = avformat_write_header(this->Format, nullptr)) < 0)
+    return this->Fail("cannot write the stream header", rc);
+  return true;
+}
+
+bool Encoder::Encode(AVFrame* picture)
+{
+  picture->pts = this->NextPts++;
+  picture->quality = this->Codec->global_quality;
+  return this->Send(picture);
+}
+
+bool Encoder::Send(AVFrame* frame)
+{
+  int rc = avcodec_send_frame(this->Codec, frame);
+  if (rc < 0)
+    return this->Fail("the MPEG-2 encoder failed", rc);
+  while ((rc = avcodec_receive_packet(this->Codec, this->Packet)) >= 0) {
+    av_packet_rescale_ts(this->Packet, this->Codec->time_base, this->Stream->time_base);
+    this->Packet->stream_index = this->Stream->index;
+    rc = av_interleaved_write_frame(this->Format, this->Packet);
+    if (rc < 0)
+      return this->Fail("cannot write", rc);
+  }
+  if (rc != AVERROR(EAGAIN) && rc != AVERROR_EOF)
+    return this->Fail("the MPEG-2 encoder failed", rc);
+  if (this->Format->pb && this->Format->pb->error < 0)
+    return this->Fail("cannot write", this->Format->pb->error);
+  return true;
+}
+
+bool Encoder::Finish()
+{
+  if (!this->Send(nullptr))
+    return false;
+  int rc = av_write_trailer(this->Format);
+  if (rc < 0)
+    return this->Fail("cannot finish", rc);
+  avio_flush(this->Format->pb);
+  if (this->Format->pb->error < 0)
+    return this->Fail("cannot write", this->Format->pb->error);
+  rc = avio_closep(&this->Format->pb);
+  if (rc < 0)
+    return this->Fail("cannot close", rc);
+  return true;
+}
+
+void Encoder::Close()
+{
+  if (this->Format && this->Format->pb)
+    avio_closep(&this->Format->pb);
+  avformat_free_context(this->Format);
+  this->Format = nullptr;
+  avcodec_free_context(&this->Codec);
+  av_packet_free(&this->Packet);
+}
+} // namespace
+
+FrameEncoder::FrameEncoder(std::string path)
+  : Path(std::move(path)), Pictures(std::make_unique<Channel<std::vector<uint8_t>>>(queuedPictures)),
+    Converted(std::make_unique<Channel<FramePtr>>(queuedPictures))
+{
+}
+
+FrameEncoder::~FrameEncoder()
+{
+  this->Stop();
+}
+
+double FrameEncoder::SecondsEncoding()
+{
+  return encodeNanoseconds * 1e-9;
+}
+
+bool FrameEncoder::Push(const uint8_t* pixels, int width, int height)
+{
+  if (this->Failed)
+    return false;
+  if (!this->Converter.joinable()) {
+    if (!pixels) {
+      this->Failure("no picture to repeat");
+      return false;
+    }
+    this->Width = width;
+    this->Height = height;
+    this->Converter = std::thread([this] { this->Convert(); });
+    this->Writer = std::thread([this] { this->Encode(); });
+  }
+  std::vector<uint8_t> picture;
+  if (pixels) {
+    {
+      std::lock_guard<std::mutex> lock(this->SpareLock);
+      if (!this->Spare.empty()) {
+        picture = std::move(this->Spare.back());
+        this->Spare.pop_back();
+      }
+    }
+    picture.assign(pixels, pixels + size_t(width) * height * 3);
+  }
+  return this->Pictures->Put(std::move(picture)) && !this->Failed;
+}
+
+bool FrameEncoder::Finish()
+{
+  if (!this->Converter.joinable()) {
+    this->Failure("no frames were written");
+    return false;
+  }
+  this->Pictures->Close();
+  this->Converter.join();
+  this->Writer.join();
+  return !this->Failed;
+}
+
+void FrameEncoder::Stop()
+{
+  this->Stopping = true;
+  this->Pictures->Drop();
+  this->Converted->Drop();
+  if (this->Converter.joinable())
+    this->Converter.join();
+  if (this->Writer.joinable())
+    this->Writer.join();
+}
+
+void FrameEncoder::Failure(const std::string& error)
+{
+  {
+    std::lock_guard<std::mutex> lock(this->ErrorLock);
+    if (this->Error.empty())
+      this->Error = error;
+  }
+  this->Failed = true;
+  this->Pictures->Drop();
+  this->Converted->Drop();
+}
+
+std::string FrameEncoder::ErrorText()
+{
+  std::lock_guard<std::mutex> lock(this->ErrorLock);
+  return this->Error;
+}
+
+// First thread: RGB to YUV 4:2:0.
+void FrameEncoder::Convert()
+{
+  SwsContext* scaler = sws_getContext(this->Width, this->Height, AV_PIX_FMT_RGB24, this->Width, this->Height,
+                                      AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr);
+  if (!scaler)
+    this->Failure("cannot set up the colour conversion");
+  FramePtr last;
+  std::vector<uint8_t> rgb;
+  while (scaler && this->Pictures->Take(rgb)) {
+    const auto start = Clock::now();
+    FramePtr frame;
+    if (rgb.empty()) {
+      frame.reset(av_frame_clone(last.get()));
+    } else {
+      frame.reset(av_frame_alloc());
+      if (frame) {
+        frame->format = AV_PIX_FMT_YUV420P;
+        frame->width = this->Width;
+        frame->height = this->Height;
+        if (av_frame_get_buffer(frame.get(), 0) < 0)
+          frame.reset();
+      }
+      if (frame) {
+        // Window images are bottom-up and movie frames top-down: start at
+        // the last row and step backwards.
+        const int stride = 3 * this->Width;
+        const uint8_t* source[1] = {rgb.data() + size_t(this->Height - 1) * stride};
+        const int sourceStride[1] = {-stride};
+        sws_scale(scaler, source, sourceStride, 0, this->Height, frame->data, frame->linesize);
+        last.reset(av_frame_clone(frame.get()));
+      }
+      std::lock_guard<std::mutex> lock(this->SpareLock);
+      this->Spare.push_back(std::move(rgb));
+    }
+    encodeNanoseconds += since(start);
+    if (!frame) {
+      this->Failure("cannot allocate a frame: out of memory");
+      break;
+    }
+    if (!this->Converted->Put(std::move(frame)))
+      break;
+  }
+  this->Converted->Close();
+  sws_freeContext(scaler);
+}
+
+// Second thread: encode and write, then finish the file.
+void FrameEncoder::Encode()
+{
+  Encoder encoder(this->Path, this->Width, this->Height);
+  bool ok = encoder.Open();
+  FramePtr frame;
+  while (ok && this->Converted->Take(frame)) {
+    const auto start = Clock::now();
+    ok = encoder.Encode(frame.get());
+    frame.reset();
+    encodeNanoseconds += since(start);
+  }
+  if (ok && !this->Stopping && !this->Failed) {
+    const auto start = Clock::now();
+    ok = encoder.Finish();
+    encodeNanoseconds += since(start);
+  }
+  if (!ok)
+    this->Failure(encoder.Error);
+}

@@ -1,0 +1,60 @@
+// The movie writer's second half: takes bottom-up RGB frames in order and
+// writes them as an MPEG-2 program stream, on two threads of its own. One
+// converts each picture to YUV 4:2:0; the other encodes and writes, so that
+// the two stages overlap each other and the caller's drawing.
+//
+// A frame that repeats the previous picture (a held still) is passed on
+// without a copy and encoded from the picture already converted.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+template <class T>
+class Channel;
+struct AVFrame;
+struct FrameFree {
+  void operator()(AVFrame* frame) const;
+};
+using FramePtr = std::unique_ptr<AVFrame, FrameFree>;
+
+class FrameEncoder {
+public:
+  explicit FrameEncoder(std::string path);
+  ~FrameEncoder(); // stops without finishing the file
+
+  // Queues a copy of one bottom-up RGB picture, or (pixels null) the
+  // previous picture again; waits while the queue is full. False once
+  // encoding failed.
+  bool Push(const uint8_t* pixels, int width, int height);
+
+  // Encodes what is queued, flushes and closes the file.
+  bool Finish();
+
+  std::string ErrorText();
+
+  // Seconds spent converting and encoding, on both threads, process-wide.
+  static double SecondsEncoding();
+
+private:
+  void Convert();
+  void Encode();
+  void Failure(const std::string& error);
+  void Stop();
+
+  std::string Path;
+  int Width = 0, Height = 0;
+  std::unique_ptr<Channel<std::vector<uint8_t>>> Pictures; // empty: the previous one again
+  std::unique_ptr<Channel<FramePtr>> Converted;
+  std::mutex SpareLock;
+  std::vector<std::vector<uint8_t>> Spare;
+  std::thread Converter, Writer;
+  std::atomic<bool> Failed{false}, Stopping{false};
+  std::mutex ErrorLock;
+  std::string Error;
+};
