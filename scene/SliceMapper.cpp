@@ -1,19 +1,44 @@
 #include "SliceMapper.h"
 
+#include <algorithm>
+
+#include <vtkActor.h>
+#include <vtkCellArray.h>
 #include <vtkImageDataGeometryFilter.h>
 #include <vtkObjectFactory.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
+#include <vtkProperty.h>
+#include <vtkRenderer.h>
 
 vtkStandardNewMacro(SliceMapper);
 
-void SliceMapper::ComputeBounds()
+bool SliceMapper::SheetInput()
 {
   vtkPolyData* input = this->GetInput();
   auto* slice = vtkImageDataGeometryFilter::SafeDownCast(this->GetInputAlgorithm());
-  if (!input || !input->GetPoints() || input->GetNumberOfCells() == 0 || !slice || slice->GetThresholdCells()) {
+  return input && input->GetPoints() && input->GetNumberOfCells() > 0 && slice && !slice->GetThresholdCells();
+}
+
+void SliceMapper::ComputeBounds()
+{
+  if (!this->SheetInput()) {
     Superclass::ComputeBounds();
     return;
   }
-  input->GetPoints()->GetBounds(this->Bounds);
+  this->GetInput()->GetPoints()->GetBounds(this->Bounds);
+}
+
+void SliceMapper::BuildIBO(vtkRenderer* ren, vtkActor* act, vtkPolyData* poly)
+{
+  vtkCellArray* quads = poly->GetPolys();
+  const vtkMTimeType time = std::max(quads->GetMTime(), act->GetProperty()->GetMTime());
+  const bool onlyQuads = poly->GetNumberOfVerts() == 0 && poly->GetNumberOfLines() == 0 &&
+    poly->GetNumberOfStrips() == 0 && poly->GetNumberOfPolys() > 0;
+  if (onlyQuads && this->SheetInput() && !ren->GetSelector() && quads == this->BuiltQuads &&
+      time == this->BuiltTime)
+    return;
+  Superclass::BuildIBO(ren, act, poly);
+  this->BuiltQuads = onlyQuads ? quads : nullptr;
+  this->BuiltTime = time;
 }

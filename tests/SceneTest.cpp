@@ -12,6 +12,7 @@
 #include <vtkMatrix4x4.h>
 #include <vtkPointData.h>
 #include <vtkPolyData.h>
+#include <vtkPolyDataMapper.h>
 #include <vtkPropCollection.h>
 #include <vtkRendererCollection.h>
 #include <vtkWindowToImageFilter.h>
@@ -149,6 +150,38 @@ TEST_F(SceneTest, MeshIsReadOnceAndLendsItsVolumeToTheSpeedPipeline)
   sc.speedReader->SetFileName(timeStepFileName(10).c_str());
   sc.speedFlip->Update();
   EXPECT_LE(volumeBlocksAllocated() - blocksBefore, 1) << "the speed volume did not reuse the mesh's memory";
+}
+
+// The sheet's own mapper keeps its index buffer while the sheet moves; the
+// pictures must be those VTK's mapper draws, through moves and a change of
+// shape.
+TEST_F(SceneTest, MovedSheetIsDrawnAsByVtksMapper)
+{
+  Scene& sc = scene();
+  sc.speedReader->SetFileName(timeStepFileName(100).c_str());
+  sc.mainRenderer->AddActor(sc.surfaceActor);
+  sc.mainRenderer->ResetCamera();
+  auto plain = Ptr<vtkPolyDataMapper>::New();
+  plain->SetInputConnection(sc.surfaceSlice->GetOutputPort());
+  plain->SetLookupTable(sc.speedLut);
+  plain->SetScalarRange(sc.surfaceMapper->GetScalarRange());
+  const int extents[][6] = {{0, gridLastX, 0, gridLastY, 99, 99},
+                            {0, gridLastX, 0, gridLastY, 60, 60},
+                            {0, gridLastX, 0, gridLastY, 0, 0},
+                            {100, 400, 50, 300, 30, 30},
+                            {100, 400, 50, 300, 80, 80}};
+  for (const auto& e : extents) {
+    sc.surfaceSlice->SetExtent(const_cast<int*>(e));
+    sc.surfaceActor->SetMapper(sc.surfaceMapper);
+    sc.renderWindow->Render();
+    const Picture ours = grabWindow();
+    sc.surfaceActor->SetMapper(plain);
+    sc.renderWindow->Render();
+    const Picture theirs = grabWindow();
+    EXPECT_TRUE(ours.rgb == theirs.rgb) << "layer " << e[4] << " from x " << e[0] << ": the pictures differ";
+  }
+  sc.surfaceActor->SetMapper(sc.surfaceMapper);
+  sc.mainRenderer->RemoveActor(sc.surfaceActor);
 }
 
 TEST_F(SceneTest, AxesOverlayIsBuiltButNotShown)
