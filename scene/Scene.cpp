@@ -3,6 +3,7 @@
 #include "Grid.h"
 #include "InputCheck.h"
 #include "SliceGeometryFilter.h"
+#include "LegendBar.h"
 #include "SliceMapper.h"
 #include "VolumeFileReader.h"
 #include "VolumeFlip.h"
@@ -183,7 +184,7 @@ void buildScene()
   s.timeLut->SetRange(0, 220);
   for (int i = 0; i < 220; ++i)
     s.timeLut->SetTableValue(i, 1, 1, 1, 1);
-  s.timeBar = Ptr<vtkScalarBarActor>::New();
+  s.timeBar = Ptr<LegendBar>::New();
   s.timeBar->SetLookupTable(s.timeLut);
   s.timeBar->SetTitle("Time");
   s.timeBar->SetOrientationToHorizontal();

@@ -1,5 +1,6 @@
 // The scene after "Start": objects, settings and the first picture.
 #include "Grid.h"
+#include "LegendBar.h"
 #include "Scene.h"
 #include "TestSupport.h"
 #include "VolumeBuffers.h"
@@ -8,7 +9,9 @@
 #include <cmath>
 #include <gtest/gtest.h>
 
+#include <vtkCoordinate.h>
 #include <vtkImageData.h>
+#include <vtkLookupTable.h>
 #include <vtkMatrix4x4.h>
 #include <vtkPointData.h>
 #include <vtkPolyData.h>
@@ -182,6 +185,47 @@ TEST_F(SceneTest, MovedSheetIsDrawnAsByVtksMapper)
   }
   sc.surfaceActor->SetMapper(sc.surfaceMapper);
   sc.mainRenderer->RemoveActor(sc.surfaceActor);
+}
+
+// A legend bar whose table changes colour recolours its swatches in place;
+// it must look as VTK's scalar bar does after the same changes, on linear
+// and logarithmic tables, and after its range changes.
+TEST_F(SceneTest, LegendBarLooksAsVtksScalarBar)
+{
+  Scene& sc = scene();
+  for (bool logScale : {false, true}) {
+    auto table = Ptr<vtkLookupTable>::New();
+    table->SetNumberOfTableValues(50);
+    table->SetRange(logScale ? 1e-3 : 0, 80);
+    if (logScale)
+      table->SetScaleToLog10();
+    table->Build();
+    Ptr<vtkScalarBarActor> ours = Ptr<LegendBar>::New(), theirs = Ptr<vtkScalarBarActor>::New();
+    for (vtkScalarBarActor* bar : {ours.Get(), theirs.Get()}) {
+      bar->SetLookupTable(table);
+      bar->SetTitle("Depth (km.)");
+      bar->SetMaximumNumberOfColors(50);
+      bar->GetPositionCoordinate()->SetCoordinateSystemToNormalizedViewport();
+      bar->GetPositionCoordinate()->SetValue(0.85, 0.2);
+      bar->SetWidth(0.1);
+      bar->SetHeight(0.7);
+    }
+    auto draw = [&](vtkScalarBarActor* bar) {
+      sc.mainRenderer->AddActor2D(bar);
+      sc.renderWindow->Render();
+      sc.mainRenderer->RemoveActor2D(bar);
+      return grabWindow();
+    };
+    for (int step = 0; step < 6; ++step) {
+      if (step == 4)
+        table->SetRange(logScale ? 1e-2 : 10, 90);
+      else if (step > 0)
+        for (int i = 0; i < 50; i += step + 1)
+          table->SetTableValue(i, 0.1 * step, 1 - 0.1 * step, 0.5, 1);
+      EXPECT_TRUE(draw(ours).rgb == draw(theirs).rgb)
+        << (logScale ? "log" : "linear") << " table, step " << step << ": the bars differ";
+    }
+  }
 }
 
 TEST_F(SceneTest, AxesOverlayIsBuiltButNotShown)

@@ -1,0 +1,86 @@
+#include "LegendBar.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <vtkCellData.h>
+#include <vtkCoordinate.h>
+#include <vtkObjectFactory.h>
+#include <vtkPolyData.h>
+#include <vtkProperty2D.h>
+#include <vtkScalarsToColors.h>
+#include <vtkTextProperty.h>
+#include <vtkUnsignedCharArray.h>
+#include <vtkViewport.h>
+
+vtkStandardNewMacro(LegendBar);
+
+bool LegendBar::OnlyColoursChanged(vtkViewport* viewport)
+{
+  vtkScalarsToColors* lut = this->LookupTable;
+  const vtkMTimeType built = this->BuildTime.GetMTime();
+  if (built == 0 || !lut || lut->GetIndexedLookup() || this->UseOpacity || this->DrawNanAnnotation ||
+      this->DrawBelowRangeSwatch || this->DrawAboveRangeSwatch || lut->GetMTime() <= built)
+    return false;
+  // A viewport or window that changed matters only if the bar moved or
+  // changed size in it (the test the full layout makes too).
+  const int* origin = this->PositionCoordinate->GetComputedViewportValue(viewport);
+  const int x = origin[0], y = origin[1];
+  const int* corner = this->Position2Coordinate->GetComputedViewportValue(viewport);
+  const int width = std::min(corner[0] - x, this->MaximumWidthInPixels);
+  const int height = std::min(corner[1] - y, this->MaximumHeightInPixels);
+  if (x != this->LastOrigin[0] || y != this->LastOrigin[1] || width != this->LastSize[0] ||
+      height != this->LastSize[1])
+    return false;
+  for (vtkObject* o : {static_cast<vtkObject*>(this), static_cast<vtkObject*>(this->TitleTextProperty),
+                       static_cast<vtkObject*>(this->LabelTextProperty),
+                       static_cast<vtkObject*>(this->AnnotationTextProperty),
+                       static_cast<vtkObject*>(this->BackgroundProperty),
+                       static_cast<vtkObject*>(this->FrameProperty)})
+    if (!o || o->GetMTime() > built)
+      return false;
+  const double* range = lut->GetRange();
+  auto* colours = vtkUnsignedCharArray::SafeDownCast(this->ScalarBar->GetCellData()->GetScalars());
+  return range[0] == this->BuiltRange[0] && range[1] == this->BuiltRange[1] &&
+    bool(lut->UsingLogScale()) == this->BuiltLog && colours && colours->GetNumberOfComponents() == 3 &&
+    colours->GetNumberOfTuples() == this->MaximumNumberOfColors;
+}
+
+// The swatch colours, each from the value at the swatch's start, as the
+// full layout computes them.
+void LegendBar::Recolour()
+{
+  vtkScalarsToColors* lut = this->LookupTable;
+  auto* colours = vtkUnsignedCharArray::SafeDownCast(this->ScalarBar->GetCellData()->GetScalars());
+  const double* range = lut->GetRange();
+  const int count = this->MaximumNumberOfColors;
+  for (int i = 0; i < count; ++i) {
+    double value;
+    if (lut->UsingLogScale())
+      value = std::pow(10.0, std::log10(range[0]) + i * (std::log10(range[1]) - std::log10(range[0])) / count);
+    else
+      value = range[0] + (range[1] - range[0]) * (i / static_cast<double>(count));
+    double rgb[3];
+    lut->GetColor(value, rgb);
+    unsigned char* swatch = colours->GetPointer(3 * i);
+    for (int c = 0; c < 3; ++c)
+      swatch[c] = static_cast<unsigned char>(rgb[c] * 255.);
+  }
+  colours->Modified();
+}
+
+int LegendBar::RebuildLayoutIfNeeded(vtkViewport* viewport)
+{
+  if (this->OnlyColoursChanged(viewport)) {
+    this->Recolour();
+    this->BuildTime.Modified();
+    return 1;
+  }
+  const int built = Superclass::RebuildLayoutIfNeeded(viewport);
+  if (this->LookupTable) {
+    this->BuiltRange[0] = this->LookupTable->GetRange()[0];
+    this->BuiltRange[1] = this->LookupTable->GetRange()[1];
+    this->BuiltLog = this->LookupTable->UsingLogScale();
+  }
+  return built;
+}
