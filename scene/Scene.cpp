@@ -5,6 +5,7 @@
 #include "SliceGeometryFilter.h"
 #include "LegendBar.h"
 #include "SliceMapper.h"
+#include "VolumeBuffers.h"
 #include "VolumeFileReader.h"
 #include "VolumeFlip.h"
 
@@ -75,6 +76,11 @@ void buildScene()
   // damaged file is reported here instead of drawn as an empty scene.
   checkBorderFile(dataFile(borderFileName));
   checkVolumeFile(dataFile(meshFileName));
+
+  // The recording holds four volumes at most (the mesh and its flip, then
+  // a time step, its flip and the one read ahead, the time step taking the
+  // mesh's memory): their memory is made ready beside the first pictures.
+  prepareVolumeBlocks(4, size_t(volumeFileBytes));
 
   auto owned = std::make_unique<Scene>();
   Scene& s = *owned;

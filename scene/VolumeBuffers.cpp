@@ -1,9 +1,12 @@
 #include "VolumeBuffers.h"
 
+#include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <new>
+#include <thread>
 #include <sys/mman.h>
 #include <vector>
 
@@ -13,8 +16,10 @@
 namespace {
 struct Pool {
   std::mutex lock;
-  std::map<void*, size_t> sizes;              // every block the pool made
-  std::multimap<size_t, void*> free;          // blocks ready for reuse, by size
+  std::condition_variable prepared;
+  std::map<void*, size_t> sizes;     // every block the pool made
+  std::multimap<size_t, void*> free; // blocks ready for reuse, by size
+  std::map<size_t, int> preparing;   // blocks still being prepared, by size
 };
 
 // Never destroyed: arrays may be freed while static objects are torn down.
@@ -31,25 +36,32 @@ void giveBack(void* block)
   p.free.emplace(p.sizes.at(block), block);
 }
 
-void* take(size_t bytes)
+// A fresh block. Huge pages where the system offers them: 56 faults for a
+// volume instead of 27,000.
+void* allocate(size_t bytes)
 {
-  Pool& p = pool();
-  {
-    std::lock_guard<std::mutex> hold(p.lock);
-    auto found = p.free.find(bytes);
-    if (found != p.free.end()) {
-      void* block = found->second;
-      p.free.erase(found);
-      return block;
-    }
-  }
-  // Huge pages where the system offers them: 56 faults for a volume
-  // instead of 27,000.
   void* block = nullptr;
   if (::posix_memalign(&block, size_t(2) << 20, bytes) != 0)
     throw std::bad_alloc();
   ::madvise(block, bytes, MADV_HUGEPAGE);
-  std::lock_guard<std::mutex> hold(p.lock);
+  return block;
+}
+
+void* take(size_t bytes)
+{
+  Pool& p = pool();
+  std::unique_lock<std::mutex> hold(p.lock);
+  // A block being prepared is waited for rather than made twice.
+  p.prepared.wait(hold, [&] { return p.free.count(bytes) > 0 || p.preparing[bytes] == 0; });
+  auto found = p.free.find(bytes);
+  if (found != p.free.end()) {
+    void* block = found->second;
+    p.free.erase(found);
+    return block;
+  }
+  hold.unlock();
+  void* block = allocate(bytes);
+  hold.lock();
   p.sizes.emplace(block, bytes);
   return block;
 }
@@ -76,6 +88,36 @@ float* attachVolumeScalars(vtkImageData* image, const int extent[6], const char*
   array->SetName(name);
   image->GetPointData()->SetScalars(array);
   return array->GetPointer(0);
+}
+
+void prepareVolumeBlocks(int count, size_t bytes)
+{
+  Pool& p = pool();
+  std::lock_guard<std::mutex> hold(p.lock);
+  int made = p.preparing[bytes];
+  for (const auto& [block, size] : p.sizes)
+    made += size == bytes;
+  if (made >= count)
+    return;
+  p.preparing[bytes] += count - made;
+  std::thread([bytes, missing = count - made] {
+    Pool& p = pool();
+    for (int i = 0; i < missing; ++i) {
+      void* block = nullptr;
+      try {
+        block = allocate(bytes);
+        std::memset(block, 0, bytes);
+      } catch (const std::bad_alloc&) {
+      }
+      std::lock_guard<std::mutex> hold(p.lock);
+      --p.preparing[bytes];
+      if (block) {
+        p.sizes.emplace(block, bytes);
+        p.free.emplace(bytes, block);
+      }
+      p.prepared.notify_all();
+    }
+  }).detach();
 }
 
 int volumeBlocksAllocated()

@@ -8,6 +8,8 @@
 // volumes on to the next one.
 #pragma once
 
+#include <cstddef>
+
 #include <vtkFloatArray.h>
 #include <vtkSmartPointer.h>
 
@@ -19,6 +21,11 @@ vtkSmartPointer<vtkFloatArray> newVolumeArray(vtkIdType count);
 // Gives an image the extent and, as its scalars, a pooled float array of
 // its size named name; returns the array's values.
 float* attachVolumeScalars(vtkImageData* image, const int extent[6], const char* name);
+
+// Makes sure count blocks of bytes each exist, preparing the missing ones
+// on a thread of its own: memory allocated and touched there, beside the
+// first pictures, is ready when the first volumes are read.
+void prepareVolumeBlocks(int count, size_t bytes);
 
 // Volume-sized blocks allocated since the process started (the pool's
 // reuse shows as a count that stops growing).
