@@ -42,3 +42,9 @@ void SliceMapper::BuildIBO(vtkRenderer* ren, vtkActor* act, vtkPolyData* poly)
   this->BuiltQuads = onlyQuads ? quads : nullptr;
   this->BuiltTime = time;
 }
+
+void SliceMapper::ReleaseGraphicsResources(vtkWindow* window)
+{
+  this->BuiltQuads = nullptr;
+  Superclass::ReleaseGraphicsResources(window);
+}

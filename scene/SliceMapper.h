@@ -21,6 +21,10 @@ public:
   static SliceMapper* New();
   vtkTypeMacro(SliceMapper, vtkOpenGLPolyDataMapper);
 
+  // Forgets the index buffer with the other graphics resources (the prop
+  // left its renderer, or the window went away).
+  void ReleaseGraphicsResources(vtkWindow* window) override;
+
 protected:
   SliceMapper() = default;
   void ComputeBounds() override;

@@ -176,6 +176,13 @@ TEST_F(SceneTest, MovedSheetIsDrawnAsByVtksMapper)
   for (const auto& e : extents) {
     sc.surfaceSlice->SetExtent(const_cast<int*>(e));
     sc.surfaceActor->SetMapper(sc.surfaceMapper);
+    if (e[4] == 0) {
+      // Leaving the renderer frees the sheet's buffers; they must be made
+      // again when it comes back.
+      sc.mainRenderer->RemoveActor(sc.surfaceActor);
+      sc.renderWindow->Render();
+      sc.mainRenderer->AddActor(sc.surfaceActor);
+    }
     sc.renderWindow->Render();
     const Picture ours = grabWindow();
     sc.surfaceActor->SetMapper(plain);
