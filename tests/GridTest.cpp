@@ -199,18 +199,26 @@ TEST(InputCheck, BorderFileHeader)
 
 namespace {
 
-// The slice filter must give exactly what VTK's geometry filter gives.
-TEST(Grid, SliceGeometryMatchesTheGeometryFilter)
+// A float volume of the grid's origin and spacing, value(n) at sample n.
+template <class Value>
+Ptr<vtkImageData> gridVolume(int nx, int ny, int nz, Value value)
 {
   auto volume = Ptr<vtkImageData>::New();
-  volume->SetDimensions(750, 375, 100);
+  volume->SetDimensions(nx, ny, nz);
   volume->SetOrigin(-300000, -150000, -40000);
   volume->SetSpacing(800, 800, 800);
   volume->AllocateScalars(VTK_FLOAT, 1);
   volume->GetPointData()->GetScalars()->SetName("ImageFile");
   auto* values = static_cast<float*>(volume->GetScalarPointer());
-  for (vtkIdType n = 0; n < 750 * 375 * 100; ++n)
-    values[n] = float(n % 9973) * 1e-3f;
+  for (vtkIdType n = 0; n < vtkIdType(nx) * ny * nz; ++n)
+    values[n] = value(n);
+  return volume;
+}
+
+// The slice filter must give exactly what VTK's geometry filter gives.
+TEST(Grid, SliceGeometryMatchesTheGeometryFilter)
+{
+  auto volume = gridVolume(750, 375, 100, [](vtkIdType n) { return float(n % 9973) * 1e-3f; });
 
   const int extents[][6] = {
     {0, 749, 0, 374, 99, 99}, {0, 749, 0, 374, 0, 0},  {0, 749, 0, 374, 49, 49}, {0, 0, 0, 374, 0, 99},
@@ -271,14 +279,8 @@ TEST(Grid, SliceGeometryMatchesTheGeometryFilter)
 // thresholding leaves points outside every cell.
 TEST(Grid, SliceMapperBoundsAreTheCellBounds)
 {
-  auto volume = Ptr<vtkImageData>::New();
-  volume->SetDimensions(40, 30, 20);
-  volume->SetOrigin(-300000, -150000, -40000);
-  volume->SetSpacing(800, 800, 800);
-  volume->AllocateScalars(VTK_FLOAT, 1);
-  auto* values = static_cast<float*>(volume->GetScalarPointer());
-  for (vtkIdType n = 0; n < 40 * 30 * 20; ++n)
-    values[n] = (n % 40 > 10 && n % 40 < 30) ? 1.0f : 0.0f; // a band in x
+  // A band in x.
+  auto volume = gridVolume(40, 30, 20, [](vtkIdType n) { return (n % 40 > 10 && n % 40 < 30) ? 1.0f : 0.0f; });
 
   struct Case {
     int extent[6];
