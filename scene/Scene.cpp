@@ -2,8 +2,8 @@
 
 #include "Grid.h"
 #include "InputCheck.h"
-#include "SliceGeometryFilter.h"
 #include "LegendBar.h"
+#include "SliceGeometryFilter.h"
 #include "SliceMapper.h"
 #include "VolumeBuffers.h"
 #include "VolumeFileReader.h"

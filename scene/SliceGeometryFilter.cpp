@@ -79,7 +79,6 @@ int SliceGeometryFilter::RequestData(vtkInformation* request, vtkInformationVect
   }
   this->Points->Modified();
 
-  auto sampleAt = [&](vtkIdType n) { return start + vtkIdType(n % nu) * stride[u] + vtkIdType(n / nu) * stride[v]; };
   vtkPointData* inPD = input->GetPointData();
   vtkPointData* outPD = output->GetPointData();
   auto* single = vtkFloatArray::SafeDownCast(inPD->GetScalars());
@@ -107,7 +106,7 @@ int SliceGeometryFilter::RequestData(vtkInformation* request, vtkInformationVect
     from->SetNumberOfIds(count);
     to->SetNumberOfIds(count);
     for (vtkIdType n = 0; n < count; ++n) {
-      from->SetId(n, sampleAt(n));
+      from->SetId(n, start + vtkIdType(n % nu) * stride[u] + vtkIdType(n / nu) * stride[v]);
       to->SetId(n, n);
     }
     outPD->CopyAllocate(inPD, count);

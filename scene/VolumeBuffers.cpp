@@ -12,6 +12,7 @@
 
 #include <vtkImageData.h>
 #include <vtkPointData.h>
+#include <vtkStructuredData.h>
 
 namespace {
 struct Pool {
@@ -76,18 +77,18 @@ vtkSmartPointer<vtkFloatArray> newVolumeArray(vtkIdType count)
   return array;
 }
 
-float* attachVolumeScalars(vtkImageData* image, const int extent[6], const char* name)
+float* attachVolumeScalars(vtkImageData* image, const int extent[6], const char* name,
+                           vtkSmartPointer<vtkFloatArray> values)
 {
   image->SetExtent(const_cast<int*>(extent));
-  const vtkIdType count =
-    vtkIdType(extent[1] - extent[0] + 1) * (extent[3] - extent[2] + 1) * (extent[5] - extent[4] + 1);
   // The image's current values go back first, so that a volume replaced by
   // the next one can lend it its memory.
   image->GetPointData()->Initialize();
-  auto array = newVolumeArray(count);
-  array->SetName(name);
-  image->GetPointData()->SetScalars(array);
-  return array->GetPointer(0);
+  if (!values)
+    values = newVolumeArray(vtkStructuredData::GetNumberOfPoints(extent));
+  values->SetName(name);
+  image->GetPointData()->SetScalars(values);
+  return values->GetPointer(0);
 }
 
 void prepareVolumeBlocks(int count, size_t bytes)

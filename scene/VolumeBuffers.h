@@ -18,9 +18,11 @@ class vtkImageData;
 // A float array of count values in pooled memory (contents undefined).
 vtkSmartPointer<vtkFloatArray> newVolumeArray(vtkIdType count);
 
-// Gives an image the extent and, as its scalars, a pooled float array of
-// its size named name; returns the array's values.
-float* attachVolumeScalars(vtkImageData* image, const int extent[6], const char* name);
+// Gives an image the extent and, as its scalars named name, values (a
+// pooled array of the extent's size, new when none is given); returns the
+// array's values.
+float* attachVolumeScalars(vtkImageData* image, const int extent[6], const char* name,
+                           vtkSmartPointer<vtkFloatArray> values = nullptr);
 
 // Makes sure count blocks of bytes each exist, preparing the missing ones
 // on a thread of its own: memory allocated and touched there, beside the

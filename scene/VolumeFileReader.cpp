@@ -2,7 +2,6 @@
 
 #include <array>
 #include <atomic>
-#include <chrono>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -15,10 +14,10 @@
 #include <vtkDataArray.h>
 #include <vtkImageData.h>
 #include <vtkInformation.h>
-#include <vtkNew.h>
 #include <vtkObjectFactory.h>
 #include <vtkPointData.h>
 #include <vtkStreamingDemandDrivenPipeline.h>
+#include <vtkStructuredData.h>
 
 #include "VolumeBuffers.h"
 
@@ -156,8 +155,7 @@ vtkSmartPointer<vtkFloatArray> VolumeFileReader::TakeReadAhead()
 
 void VolumeFileReader::StartReadAhead(const int extent[6])
 {
-  const vtkIdType count =
-    vtkIdType(extent[1] - extent[0] + 1) * (extent[3] - extent[2] + 1) * (extent[5] - extent[4] + 1);
+  const vtkIdType count = vtkStructuredData::GetNumberOfPoints(extent);
   std::error_code ec;
   if (this->NextFile.empty() || this->NextFile == this->FileName ||
       std::filesystem::file_size(this->NextFile, ec) != uintmax_t(count) * 4 || ec)
@@ -196,10 +194,7 @@ void VolumeFileReader::ExecuteDataWithInformation(vtkDataObject* output, vtkInfo
   readLog.push_back(this->FileName);
   std::string error;
   if (vtkSmartPointer<vtkFloatArray> ready = this->TakeReadAhead()) {
-    data->SetExtent(extent);
-    data->GetPointData()->Initialize();
-    ready->SetName("ImageFile");
-    data->GetPointData()->SetScalars(ready);
+    attachVolumeScalars(data, extent, "ImageFile", ready);
   } else if (!loadVolume(this->FileName, reinterpret_cast<uint32_t*>(attachVolumeScalars(data, extent, "ImageFile")),
                          extent, this->SwapBytes != 0, error)) {
     lastFailure = std::string(this->FileName) + ": cannot read: " + error;
