@@ -15,5 +15,5 @@ public:
 // A volume file must exist and hold exactly volumeFileBytes bytes.
 void checkVolumeFile(const std::string& path);
 
-// The border file must exist and start with a legacy VTK header.
+// The border file must exist and read as a border (see BorderFile.h).
 void checkBorderFile(const std::string& path);

@@ -1,5 +1,6 @@
 #include "Scene.h"
 
+#include "BorderFile.h"
 #include "Grid.h"
 #include "InputCheck.h"
 #include "LegendBar.h"
@@ -12,6 +13,7 @@
 #include <memory>
 
 #include <vtkCoordinate.h>
+#include <vtkPolyData.h>
 #include <vtkProperty.h>
 #include <vtkTextProperty.h>
 
@@ -74,7 +76,7 @@ void buildScene()
   }
   // The border is read now and the mesh at its first use; a missing or
   // damaged file is reported here instead of drawn as an empty scene.
-  checkBorderFile(dataFile(borderFileName));
+  const Ptr<vtkPolyData> border = readBorderFile(dataFile(borderFileName));
   checkVolumeFile(dataFile(meshFileName));
 
   // The recording holds four volumes at most (the mesh and its flip, then
@@ -104,9 +106,10 @@ void buildScene()
   s.basinActor = Ptr<vtkActor>::New();
   s.basinActor->SetMapper(s.basinMapper);
 
-  // Border, placed into the grid's frame by its own transform.
-  s.borderReader = Ptr<vtkPolyDataReader>::New();
-  s.borderReader->SetFileName(dataFile(borderFileName).c_str());
+  // Border, placed into the grid's frame by its own transform. The file
+  // was read and checked above; the producer hands it to the pipeline.
+  s.borderReader = Ptr<vtkTrivialProducer>::New();
+  s.borderReader->SetOutput(border);
   s.borderMapper = Ptr<vtkPolyDataMapper>::New();
   s.borderMapper->SetInputConnection(s.borderReader->GetOutputPort());
   s.borderActor = Ptr<vtkActor>::New();

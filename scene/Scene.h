@@ -20,7 +20,6 @@
 #include <vtkLookupTable.h>
 #include <vtkOutlineFilter.h>
 #include <vtkPolyDataMapper.h>
-#include <vtkPolyDataReader.h>
 #include <vtkPropAssembly.h>
 #include <vtkRenderWindow.h>
 #include <vtkRenderWindowInteractor.h>
@@ -28,6 +27,7 @@
 #include <vtkScalarBarActor.h>
 #include <vtkSmartPointer.h>
 #include <vtkTextMapper.h>
+#include <vtkTrivialProducer.h>
 #include <vtkWindowToImageFilter.h>
 
 template <class T> using Ptr = vtkSmartPointer<T>;
@@ -41,7 +41,7 @@ struct Scene {
   Ptr<vtkActor> basinActor;
 
   // State border.
-  Ptr<vtkPolyDataReader> borderReader;
+  Ptr<vtkTrivialProducer> borderReader; // the border as read by readBorderFile
   Ptr<vtkPolyDataMapper> borderMapper;
   Ptr<vtkActor> borderActor;
 
