@@ -253,10 +253,10 @@ TEST(Faults, BadInputIsReportedByNameAndNothingIsWritten)
     {"border empty", [&](auto& d) { replaceWithText(d + "/" + border, ""); }, "prev",
      {"/" + border + ": not a legacy VTK file"}},
     {"border truncated in its points", [&](auto& d) { replaceWithText(d + "/" + border, demoBorder().substr(0, 4000)); },
-     "prev", {"/" + border + ": not a readable border: Error reading ascii data"}},
+     "prev", {"/" + border + ": line 199: the file ends inside the POINTS list: "}},
     {"border truncated before its lines",
      [&](auto& d) { const std::string b = demoBorder(); replaceWithText(d + "/" + border, b.substr(0, b.find("LINES"))); },
-     "prev", {"/" + border + ": not a readable border: no border lines in it"}},
+     "prev", {"/" + border + ": line 366: no border lines in it"}},
     {"border with a huge point count",
      [&](auto& d) { replaceWithText(d + "/" + border, withLine(demoBorder(), "POINTS 360", "POINTS 2000000000")); },
      "prev", {"/" + border + ": line 5: count '2000000000' of POINTS does not fit a file of"}},
@@ -277,7 +277,30 @@ TEST(Faults, BadInputIsReportedByNameAndNothingIsWritten)
        replaceWithText(d + "/" + border, "# vtk DataFile Version 3.0\njunk\nBINARY\nDATASET POLYDATA\nPOINTS 8 float\n" +
                                              std::string(200, '\xff'));
      },
-     "prev", {"/" + border + ": not a readable border: "}},
+     "prev", {"/" + border + ": byte 71: coordinate 0 of point 0 is not finite"}},
+    // Damage that crashed VTK's legacy reader, or was drawn from memory
+    // beyond the points; the demo's list of lines is line 367.
+    {"border with a negative point index",
+     [&](auto& d) { replaceWithText(d + "/" + border, withLine(demoBorder(), "361 0 1 2 ", "361 0 -5 2 ")); }, "prev",
+     {"/" + border + ": line 367: point index -5 of cell 0 is outside the 360 points"}},
+    {"border with a cell larger than its list",
+     [&](auto& d) { replaceWithText(d + "/" + border, withLine(demoBorder(), "361 0 1 2 ", "5000 0 1 2 ")); }, "prev",
+     {"/" + border + ": line 367: cell 0 of LINES has 5000 points, more than the 361 values left of its list of 362"}},
+    {"border cut early in its lines",
+     [&](auto& d) { const std::string b = demoBorder(); replaceWithText(d + "/" + border, b.substr(0, b.find("LINES") + 24)); },
+     "prev", {"/" + border + ": line 367: the file ends inside the LINES list: 5 of 362 values there"}},
+    {"border cut late in its lines",
+     [&](auto& d) { const std::string b = demoBorder(); replaceWithText(d + "/" + border, b.substr(0, b.size() - 6)); },
+     "prev", {"/" + border + ": line 367: the file ends inside the LINES list: 360 of 362 values there"}},
+    {"border with 5 million digits after a short lines header",
+     [&](auto& d) {
+       const std::string b = demoBorder();
+       replaceWithText(d + "/" + border, b.substr(0, b.find("LINES")) + "LINES 1 362\n" + std::string(5000000, '7') + "\n");
+     },
+     "prev", {"/" + border + ": line 367: a word of more than 64 characters, longer than any number"}},
+    {"border with a point index beyond its points",
+     [&](auto& d) { replaceWithText(d + "/" + border, withLine(demoBorder(), " 359 0\n", " 99999 0\n")); }, "prev",
+     {"/" + border + ": line 367: point index 99999 of cell 0 is outside the 360 points"}},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
