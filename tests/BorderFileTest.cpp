@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
@@ -357,35 +358,53 @@ TEST(BorderFile, SurvivesThousandsOfDamagedFiles)
     },
   };
 
-  std::vector<std::string> fixed;
-  for (const auto* rows : {&crashingDamage(), &otherDamage()})
-    for (const Damage& row : *rows)
-      fixed.push_back(row.damage(ascii));
+  // VTK's warnings on oddities it reads past (a damaged version number).
+  const int warnings = vtkObject::GetGlobalWarningDisplay();
+  vtkObject::GlobalWarningDisplayOff();
+  int variants = 0, read = 0, rejected = 0;
+  auto check = [&](const std::string& bytes) {
+    ++variants;
+    SCOPED_TRACE("variant " + std::to_string(variants));
+    vtkSmartPointer<vtkPolyData> border;
+    try {
+      border = parseBorder(bytes, "mutant.vtk");
+    } catch (const InputError& e) {
+      ++rejected;
+      const std::string message = e.what();
+      EXPECT_EQ(message.rfind("mutant.vtk: ", 0), 0u) << message;
+      EXPECT_GT(message.size(), std::strlen("mutant.vtk: line 1: ")) << message;
+      return;
+    }
+    // What is read is whole: every index names a point, and VTK's reader,
+    // safe on such a file, reads the same (checked on one in four, VTK's
+    // reader taking most of the time).
+    ++read;
+    for (const auto& cell : cellsOf(border->GetLines()))
+      for (vtkIdType id : cell)
+        ASSERT_TRUE(id >= 0 && id < border->GetNumberOfPoints());
+    if (read % 4 == 0) {
+      vtkNew<vtkPolyDataReader> reader;
+      reader->ReadFromInputStringOn();
+      reader->SetBinaryInputString(bytes.data(), int(bytes.size()));
+      reader->Update();
+      expectSamePolyData(border, reader->GetOutput());
+    }
+  };
 
   const auto started = std::chrono::steady_clock::now();
-  int variants = 0, read = 0, rejected = 0;
-  const int rounds = 1000;
-  for (int round = 0; round <= rounds; ++round)
-    for (size_t kind = 0; kind < (round < rounds ? damages.size() * 3 : fixed.size()); ++kind) {
-        const std::string bytes = round < rounds ? damages[kind % damages.size()](originals[kind / damages.size()])
-                                                 : fixed[kind];
-        ++variants;
-        try {
-          vtkSmartPointer<vtkPolyData> border = parseBorder(bytes, "mutant.vtk");
-          ++read;
-          // What is read is whole: every index names a point.
-          for (const auto& cell : cellsOf(border->GetLines()))
-            for (vtkIdType id : cell)
-              ASSERT_TRUE(id >= 0 && id < border->GetNumberOfPoints()) << "variant " << variants;
-        } catch (const InputError& e) {
-          ++rejected;
-          const std::string message = e.what();
-          ASSERT_EQ(message.rfind("mutant.vtk: ", 0), 0u) << message;
-          ASSERT_GT(message.size(), std::strlen("mutant.vtk: line 1: ")) << message;
-        }
-      }
+  const std::clock_t cpuStarted = std::clock();
+  for (int round = 0; round < 1000 && !HasFailure(); ++round)
+    for (const std::string& original : originals)
+      for (const auto& damage : damages)
+        check(damage(original));
+  for (const auto* rows : {&crashingDamage(), &otherDamage()})
+    for (const Damage& row : *rows)
+      check(row.damage(ascii));
+  vtkObject::SetGlobalWarningDisplay(warnings);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  std::printf("%d damaged borders: %d read, %d rejected, in %.2f s\n", variants, read, rejected, seconds);
+  const double cpuSeconds = double(std::clock() - cpuStarted) / CLOCKS_PER_SEC;
+  std::printf("%d damaged borders: %d read, %d rejected, in %.2f s (%.2f s of processor time)\n", variants, read,
+              rejected, seconds, cpuSeconds);
   EXPECT_GT(rejected, 0);
   EXPECT_GT(read, 0) << "some damage (a repeated coordinate line, a changed digit) leaves a readable border";
 }
