@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -137,7 +138,8 @@ private:
     if (text.compare(0, std::strlen(header), header) != 0)
       throw InputError(name + ": not a legacy VTK file (no \"" + header + "\" header)");
     const std::string first = restOfLine(longestTitle, "the first line");
-    version = std::atoi(first.c_str() + std::strlen(header));
+    // Version 5 files list cells by offsets, older ones by lengths.
+    offsetLayout = std::strtol(first.c_str() + std::strlen(header), nullptr, 10) >= 5;
     restOfLine(longestTitle, "the title");
     const std::string format = word();
     if (lowerCase(format) == "binary")
@@ -270,7 +272,7 @@ private:
       fail("LINES before POINTS");
     if (!cells.empty() || cellCount)
       fail("a second LINES section");
-    version >= 5 ? readOffsetLines() : readLegacyLines();
+    offsetLayout ? readOffsetLines() : readLegacyLines();
   }
 
   // "LINES cells size", then per cell its number of points and their
@@ -365,7 +367,7 @@ private:
   long long line = 1;
   bool linesMeanSomething = true;
   std::string at = "line 1";
-  int version = 0;
+  bool offsetLayout = false;
   bool binary = false;
   long long pointCount = 0;
   vtkSmartPointer<vtkPoints> points;
