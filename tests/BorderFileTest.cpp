@@ -304,7 +304,8 @@ TEST(BorderFile, BinaryDamageNamesTheByte)
     {"NaN coordinate", nan, "byte " + std::to_string(points + 4) + ": coordinate 1 of point 0 is not finite"},
     {"index beyond the points", index,
      "byte " + std::to_string(list + 16) + ": point index 9 of cell 0 is outside the 4 points"},
-    {"cut inside the list", cut, "byte " + std::to_string(list) + ": the file ends inside the LINES data: 40 bytes declared, 10 there"},
+    {"cut inside the list", cut,
+     "byte " + std::to_string(list) + ": the file ends inside the LINES data: 40 bytes declared, 10 there"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
