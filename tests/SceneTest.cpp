@@ -7,6 +7,7 @@
 #include "VolumeBuffers.h"
 #include "vtkOndalumeVolumeFileReader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -238,49 +239,68 @@ TEST_F(SceneTest, LegendBarLooksAsVtksScalarBar)
   }
 }
 
-// The depth gauge: 100 entries over 0 to 80 km, one swatch each, darkened
-// one entry per frame. Every entry darkened must change the bar's picture,
-// and the bar recoloured in place must look as one laid out afresh; VTK's
-// float sampling shows entries 47, 57, 59, 83 and 94 in the swatch after
-// theirs, so those steps change nothing and the next one jumps two cells.
-TEST_F(SceneTest, DepthGaugeShowsEveryEntryInItsOwnSwatch)
+// Bars of one swatch per entry, painted one entry per frame: the depth
+// gauge (100 entries over 0 to 80 km) and the time bar (220 over 0 to 220).
+// Every entry painted must change the bar's picture, and the bar recoloured
+// in place must look as one laid out afresh. VTK's float sampling shows
+// some entries in the swatch after theirs (the gauge's 47, 57, 59, 83 and
+// 94, the time bar's 7, 14, 15, 28 to 31 and more), so those steps changed
+// nothing and the next one jumped two cells.
+TEST_F(SceneTest, BarsShowEveryEntryInItsOwnSwatch)
 {
   Scene& sc = scene();
-  const int entries = 100;
-  auto table = Ptr<vtkLookupTable>::New();
-  table->SetNumberOfTableValues(entries);
-  table->SetRange(0, 80);
-  for (int i = 0; i < entries; ++i)
-    table->SetTableValue(i, 1, 1, 1, 1);
-  auto makeBar = [&] {
-    Ptr<vtkScalarBarActor> bar = Ptr<vtkOndalumeLegendBar>::New();
-    bar->SetLookupTable(table);
-    bar->SetTitle("Depth (km.)");
-    bar->SetOrientationToVertical();
-    bar->SetNumberOfLabels(9);
-    bar->SetMaximumNumberOfColors(entries);
-    bar->GetPositionCoordinate()->SetCoordinateSystemToNormalizedViewport();
-    bar->GetPositionCoordinate()->SetValue(0.85, 0.2);
-    bar->SetWidth(0.1);
-    bar->SetHeight(0.7);
-    return bar;
+  const struct {
+    const char* name;
+    int entries;
+    double top;
+    bool vertical;
+    std::vector<int> checkedAfresh; // entries after which a fresh bar is compared
+  } bars[] = {
+    {"depth gauge", 100, 80, true, {7, 17, 27, 37, 47, 57, 59, 67, 77, 83, 87, 94, 97}},
+    {"time bar", 220, 220, false, {7, 14, 30, 31, 60, 124, 219}},
   };
-  auto draw = [&](vtkScalarBarActor* bar) {
-    sc.mainRenderer->AddActor2D(bar);
-    sc.renderWindow->Render();
-    sc.mainRenderer->RemoveActor2D(bar);
-    return grabWindow();
-  };
-  Ptr<vtkScalarBarActor> gauge = makeBar();
-  Picture before = draw(gauge);
-  for (int i = 0; i < entries; ++i) {
-    table->SetTableValue(i, 0, 0, 0, 1);
-    const Picture after = draw(gauge);
-    EXPECT_FALSE(after.rgb == before.rgb) << "entry " << i << " darkened: the gauge did not change";
-    if (i % 10 == 7 || i == 94) {
-      EXPECT_TRUE(after.rgb == draw(makeBar()).rgb) << "entry " << i << ": recoloured in place, the gauge differs";
+  for (const auto& b : bars) {
+    SCOPED_TRACE(b.name);
+    auto table = Ptr<vtkLookupTable>::New();
+    table->SetNumberOfTableValues(b.entries);
+    table->SetRange(0, b.top);
+    for (int i = 0; i < b.entries; ++i)
+      table->SetTableValue(i, 1, 1, 1, 1);
+    auto makeBar = [&] {
+      Ptr<vtkScalarBarActor> bar = Ptr<vtkOndalumeLegendBar>::New();
+      bar->SetLookupTable(table);
+      bar->SetMaximumNumberOfColors(b.entries);
+      bar->GetPositionCoordinate()->SetCoordinateSystemToNormalizedViewport();
+      if (b.vertical) {
+        bar->SetOrientationToVertical();
+        bar->GetPositionCoordinate()->SetValue(0.85, 0.2);
+        bar->SetWidth(0.1);
+        bar->SetHeight(0.7);
+      } else {
+        bar->SetOrientationToHorizontal();
+        bar->GetPositionCoordinate()->SetValue(0.05, 0.03);
+        bar->SetWidth(0.9);
+        bar->SetHeight(0.07);
+      }
+      return bar;
+    };
+    auto draw = [&](vtkScalarBarActor* bar) {
+      sc.mainRenderer->AddActor2D(bar);
+      sc.renderWindow->Render();
+      sc.mainRenderer->RemoveActor2D(bar);
+      return grabWindow();
+    };
+    Ptr<vtkScalarBarActor> bar = makeBar();
+    Picture before = draw(bar);
+    for (int i = 0; i < b.entries; ++i) {
+      table->SetTableValue(i, 1, 0, 0, 1);
+      const Picture after = draw(bar);
+      EXPECT_FALSE(after.rgb == before.rgb) << "entry " << i << " painted: the bar did not change";
+      if (std::count(b.checkedAfresh.begin(), b.checkedAfresh.end(), i)) {
+        EXPECT_TRUE(after.rgb == draw(makeBar()).rgb) << "entry " << i << ": recoloured in place, the bar differs";
+      }
+      before = after;
     }
-    before = after;
   }
 }
 
