@@ -1,5 +1,6 @@
 // The MPEG-2 writer: frames in order, held stills, and failures that keep
 // the movie of an earlier run.
+#include "ImageRows.h"
 #include "Scene.h"
 #include "TestSupport.h"
 #include "vtkOndalumeMpeg2Writer.h"
@@ -39,9 +40,7 @@ Ptr<vtkImageData> testCard(int n)
 Picture asFrame(vtkImageData* image)
 {
   Picture p{768, 624, std::vector<uint8_t>(768 * 624 * 3)};
-  const auto* data = static_cast<const uint8_t*>(image->GetScalarPointer());
-  for (int y = 0; y < 624; ++y)
-    std::copy_n(data + size_t(623 - y) * 768 * 3, 768 * 3, &p.rgb[size_t(y) * 768 * 3]);
+  copyRowsFlipped(static_cast<const uint8_t*>(image->GetScalarPointer()), p.rgb.data(), 768 * 3, 624);
   return p;
 }
 
