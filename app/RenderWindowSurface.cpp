@@ -12,7 +12,7 @@
 
 #include <vtkCommand.h>
 
-#include "DesktopInteractor.h" // X11 after Qt
+#include "vtkOndalumeDesktopInteractor.h" // X11 after Qt
 
 #include <X11/Xlib.h>
 

@@ -9,11 +9,6 @@
 #define ONDALUME_DATA_DIR "data/demo"
 #endif
 
-const int gridLastX = 749;
-const int gridLastY = 374;
-const int gridLastZ = 99;
-const int gridSpacing = 800;
-
 namespace {
 std::string& dataDirectoryValue()
 {
@@ -63,7 +58,7 @@ void applyVolumeLayout(vtkImageReader* reader)
   reader->SetNumberOfScalarComponents(1);
   reader->SetDataExtent(0, gridLastX, 0, gridLastY, 0, gridLastZ);
   reader->SetDataSpacing(spacing, spacing, spacing);
-  reader->SetDataOrigin(-300000, -150000, -40000);
+  reader->SetDataOrigin(gridOrigin[0], gridOrigin[1], gridOrigin[2]);
 }
 
 void flipRows(vtkImageFlip* flip)

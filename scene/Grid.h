@@ -8,15 +8,24 @@
 class vtkImageReader;
 class vtkImageFlip;
 
-// Last sample index per axis (layer gridLastZ is the surface) and the
-// spacing in metres. Every volume is sampled on this one grid.
-extern const int gridLastX;
-extern const int gridLastY;
-extern const int gridLastZ;
-extern const int gridSpacing;
+// Last sample index per axis (layer gridLastZ is the surface), the spacing
+// and the position of sample (0, 0, 0) in metres. Every volume is sampled
+// on this one grid; the demo data generator and the tests build theirs from
+// these too.
+constexpr int gridLastX = 749;
+constexpr int gridLastY = 374;
+constexpr int gridLastZ = 99;
+constexpr int gridSpacing = 800;
+constexpr double gridOrigin[3] = {-300000, -150000, -40000};
+
+// Samples per axis.
+constexpr int gridSizeX = gridLastX + 1;
+constexpr int gridSizeY = gridLastY + 1;
+constexpr int gridSizeZ = gridLastZ + 1;
 
 // Bytes in one volume file: 750 x 375 x 100 big-endian 32-bit floats.
-constexpr long long volumeFileBytes = 750LL * 375 * 100 * 4;
+constexpr long long volumeFileBytes = 4LL * gridSizeX * gridSizeY * gridSizeZ;
+static_assert(volumeFileBytes == 112500000, "the simulation's volume files hold 112,500,000 bytes");
 
 constexpr const char* meshFileName = "MZ47VelocityMesh_VS_R2.bin";
 constexpr const char* borderFileName = "ca_border_flipped.vtk";

@@ -3,12 +3,12 @@
 #include "BorderFile.h"
 #include "Grid.h"
 #include "InputCheck.h"
-#include "LegendBar.h"
-#include "SliceGeometryFilter.h"
-#include "SliceMapper.h"
+#include "vtkOndalumeLegendBar.h"
+#include "vtkOndalumeSliceGeometryFilter.h"
+#include "vtkOndalumeSliceMapper.h"
 #include "VolumeBuffers.h"
-#include "VolumeFileReader.h"
-#include "VolumeFlip.h"
+#include "vtkOndalumeVolumeFileReader.h"
+#include "vtkOndalumeVolumeFlip.h"
 
 #include <memory>
 
@@ -88,10 +88,10 @@ void buildScene()
   Scene& s = *owned;
 
   // Basin. The flip and the contour stay alive through the pipeline.
-  s.meshReader = Ptr<VolumeFileReader>::New();
+  s.meshReader = Ptr<vtkOndalumeVolumeFileReader>::New();
   s.meshReader->SetFileName(dataFile(meshFileName).c_str());
   applyVolumeLayout(s.meshReader);
-  s.meshFlip = Ptr<VolumeFlip>::New();
+  s.meshFlip = Ptr<vtkOndalumeVolumeFlip>::New();
   s.meshFlip->SetInputConnection(s.meshReader->GetOutputPort());
   flipRows(s.meshFlip);
   // Once flipped, the mesh lets go of its volume, whose memory the speed
@@ -138,25 +138,25 @@ void buildScene()
   s.speedBar->SetHeight(0.07);
 
   // Speed pipeline: one read feeds the sheet, the wall and the wall's frame.
-  s.speedReader = Ptr<VolumeFileReader>::New();
+  s.speedReader = Ptr<vtkOndalumeVolumeFileReader>::New();
   applyVolumeLayout(s.speedReader);
-  s.speedFlip = Ptr<VolumeFlip>::New();
+  s.speedFlip = Ptr<vtkOndalumeVolumeFlip>::New();
   s.speedFlip->SetInputConnection(s.speedReader->GetOutputPort());
   flipRows(s.speedFlip);
-  s.surfaceSlice = Ptr<SliceGeometryFilter>::New();
+  s.surfaceSlice = Ptr<vtkOndalumeSliceGeometryFilter>::New();
   s.surfaceSlice->SetInputConnection(s.speedFlip->GetOutputPort());
   s.surfaceSlice->SetExtent(0, gridLastX, 0, gridLastY, gridLastZ, gridLastZ);
-  s.surfaceMapper = Ptr<SliceMapper>::New();
+  s.surfaceMapper = Ptr<vtkOndalumeSliceMapper>::New();
   s.surfaceMapper->SetInputConnection(s.surfaceSlice->GetOutputPort());
   s.surfaceMapper->SetLookupTable(s.speedLut);
   s.surfaceMapper->SetScalarRange(1e-07, 3.1192195);
   s.surfaceMapper->ScalarVisibilityOn();
   s.surfaceActor = Ptr<vtkActor>::New();
   s.surfaceActor->SetMapper(s.surfaceMapper);
-  s.sectionSlice = Ptr<SliceGeometryFilter>::New();
+  s.sectionSlice = Ptr<vtkOndalumeSliceGeometryFilter>::New();
   s.sectionSlice->SetInputConnection(s.speedFlip->GetOutputPort());
   s.sectionSlice->SetExtent(0, 0, 0, gridLastY, 0, gridLastZ);
-  s.sectionMapper = Ptr<SliceMapper>::New();
+  s.sectionMapper = Ptr<vtkOndalumeSliceMapper>::New();
   s.sectionMapper->SetInputConnection(s.sectionSlice->GetOutputPort());
   s.sectionMapper->SetLookupTable(s.speedLut);
   s.sectionMapper->SetScalarRange(1e-07, 3.1192195);
@@ -193,7 +193,7 @@ void buildScene()
   s.timeLut->SetRange(0, 220);
   for (int i = 0; i < 220; ++i)
     s.timeLut->SetTableValue(i, 1, 1, 1, 1);
-  s.timeBar = Ptr<LegendBar>::New();
+  s.timeBar = Ptr<vtkOndalumeLegendBar>::New();
   s.timeBar->SetLookupTable(s.timeLut);
   s.timeBar->SetTitle("Time");
   s.timeBar->SetOrientationToHorizontal();

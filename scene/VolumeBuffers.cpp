@@ -21,6 +21,7 @@ struct Pool {
   std::map<void*, size_t> sizes;     // every block the pool made
   std::multimap<size_t, void*> free; // blocks ready for reuse, by size
   std::map<size_t, int> preparing;   // blocks still being prepared, by size
+  std::thread preparer;              // the thread preparing them
 };
 
 // Never destroyed: arrays may be freed while static objects are torn down.
@@ -29,6 +30,25 @@ Pool& pool()
   static Pool* instance = new Pool;
   return *instance;
 }
+
+// Waits for the thread that prepares blocks, if one was started.
+void joinPreparer()
+{
+  Pool& p = pool();
+  std::thread preparer;
+  {
+    std::lock_guard<std::mutex> hold(p.lock);
+    preparer = std::move(p.preparer);
+  }
+  if (preparer.joinable())
+    preparer.join();
+}
+
+// The preparing thread is joined when the process ends normally, so that it
+// never runs on while the program's statics are torn down.
+struct PreparerJoinedAtExit {
+  ~PreparerJoinedAtExit() { joinPreparer(); }
+} preparerJoinedAtExit;
 
 void giveBack(void* block)
 {
@@ -94,14 +114,17 @@ float* attachVolumeScalars(vtkImageData* image, const int extent[6], const char*
 void prepareVolumeBlocks(int count, size_t bytes)
 {
   Pool& p = pool();
-  std::lock_guard<std::mutex> hold(p.lock);
+  std::unique_lock<std::mutex> hold(p.lock);
   int made = p.preparing[bytes];
   for (const auto& [block, size] : p.sizes)
     made += size == bytes;
   if (made >= count)
     return;
   p.preparing[bytes] += count - made;
-  std::thread([bytes, missing = count - made] {
+  // An earlier preparation, if still running, is waited for once this one
+  // has started.
+  std::thread earlier = std::move(p.preparer);
+  p.preparer = std::thread([bytes, missing = count - made] {
     Pool& p = pool();
     for (int i = 0; i < missing; ++i) {
       void* block = nullptr;
@@ -118,7 +141,10 @@ void prepareVolumeBlocks(int count, size_t bytes)
       }
       p.prepared.notify_all();
     }
-  }).detach();
+  });
+  hold.unlock();
+  if (earlier.joinable())
+    earlier.join();
 }
 
 int volumeBlocksAllocated()

@@ -1,7 +1,7 @@
 // "Modification 1": the speed sheet sweeps down through every layer and
 // back up, with a depth gauge darkening cell by cell at the right edge.
 #include "Grid.h"
-#include "LegendBar.h"
+#include "vtkOndalumeLegendBar.h"
 #include "Recording.h"
 #include "Scene.h"
 #include "Sequences.h"
@@ -28,7 +28,7 @@ void recordDepthSweep()
   depthLut->SetRange(0, 80);
   for (int i = 0; i < 100; ++i)
     depthLut->SetTableValue(i, 1, 1, 1, 1);
-  Ptr<vtkScalarBarActor> depthBar = Ptr<LegendBar>::New();
+  Ptr<vtkScalarBarActor> depthBar = Ptr<vtkOndalumeLegendBar>::New();
   depthBar->SetLookupTable(depthLut);
   depthBar->SetTitle("Depth (km.)");
   depthBar->SetOrientationToVertical();

@@ -2,9 +2,9 @@
 
 #include "Grid.h"
 #include "InputCheck.h"
-#include "Mpeg2Writer.h"
+#include "vtkOndalumeMpeg2Writer.h"
 #include "Scene.h"
-#include "VolumeFileReader.h"
+#include "vtkOndalumeVolumeFileReader.h"
 
 #include <chrono>
 
@@ -47,7 +47,7 @@ template <class Draw> void countedRender(Draw draw)
     draw();
     counters.floorSeconds += secondsSince(again);
   }
-  std::string failure = VolumeFileReader::takeFailure();
+  std::string failure = vtkOndalumeVolumeFileReader::TakeFailure();
   if (!failure.empty())
     throw InputError(failure);
 }
@@ -157,7 +157,7 @@ void loadTimeStep(int step)
   checkVolumeFile(file);
   theScene().speedReader->SetFileName(file.c_str());
   // Time runs forward: the next step is read ahead on the second core.
-  if (auto* reader = VolumeFileReader::SafeDownCast(theScene().speedReader))
+  if (auto* reader = vtkOndalumeVolumeFileReader::SafeDownCast(theScene().speedReader))
     reader->SetNextFileHint(step + 10 <= 220 ? timeStepFileName(step + 10) : "");
 }
 

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <thread>
 
@@ -55,7 +56,7 @@ TEST(Desktop, StartAndPrevVideoClickedWriteTheHeadlessMovies)
   const std::string desktopDir = freshDirectory("app-desktop");
   const std::string headlessDir = freshDirectory("app-headless");
 
-  BackgroundProgram program({ondalumeProgram(), "--data", demoDataDir()}, desktopDir);
+  ChildProcess program = startInBackground({ondalumeProgram(), "--data", demoDataDir()}, desktopDir);
   const std::string frame = firstLine(run({"xdotool", "search", "--sync", "--onlyvisible", "--pid", std::to_string(program.pid()), "--name", "^Untitled - Ondalume$"}).output);
   ASSERT_FALSE(frame.empty());
   // A click that comes before the new window takes input is lost; a
@@ -71,7 +72,7 @@ TEST(Desktop, StartAndPrevVideoClickedWriteTheHeadlessMovies)
   ASSERT_TRUE(waitForFile(desktopDir + "/part0-3.mpg", 300));
   run({"import", "-window", "root", desktopDir + "/desktop.png"}); // for a person to look at
   EXPECT_TRUE(program.running()) << "the application goes on after the sequence";
-  program.stop();
+  program.stop(SIGTERM);
 
   ASSERT_EQ(run({ondalumeProgram(), "record", "--data", demoDataDir(), "--output", headlessDir, "prev"}).status, 0);
   const std::pair<const char*, int> movies[] = {{"part0-1.mpg", 30}, {"part0-2.mpg", 80}, {"part0-3.mpg", 30}};

@@ -145,6 +145,41 @@ TEST(MainFrame, HighlightedItemShowsItsPromptAndReadyReturns)
   }
 }
 
+// The pointer moved onto each item of the open menu, as a user does, shows
+// the item's prompt; the disabled Edit items too (the menus' style
+// highlights them, where Fusion's own would not).
+TEST(MainFrame, PointerOnAnItemShowsItsPrompt)
+{
+  const std::pair<int, const char*> prompts[] = {
+    {57601, "Open an existing document"},
+    {57643, "Undo the last action"},
+    {57635, "Cut the selection and put it on the Clipboard"},
+    {57634, "Copy the selection and put it on the Clipboard"},
+    {57637, "Insert Clipboard contents"},
+    {59393, "Show or hide the status bar"},
+  };
+  StartedApp started;
+  StatusBar* bar = started.frame().messageBar();
+  for (auto [id, prompt] : prompts) {
+    SCOPED_TRACE(prompt);
+    QAction* action = started.frame().menuAction(id);
+    ASSERT_NE(action, nullptr);
+    auto* menu = qobject_cast<QMenu*>(action->parent());
+    menu->popup(QPoint(0, 0));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    // Across the menu first (a menu ignores a pointer that has not moved
+    // since it opened), then onto the item.
+    QTest::mouseMove(menu, QPoint(1, 1));
+    QTest::mouseMove(menu, QPoint(menu->width() - 2, menu->height() - 2));
+    QTest::mouseMove(menu, menu->actionGeometry(action).center());
+    EXPECT_TRUE(waitUntil([&] { return bar->message() == prompt; }, 2000))
+      << "the status bar shows \"" << bar->message().toStdString() << "\"";
+    EXPECT_EQ(menu->activeAction(), action);
+    menu->hide();
+    EXPECT_TRUE(waitUntil([&] { return bar->message() == "Ready"; }, 2000));
+  }
+}
+
 TEST(MainFrame, IndicatorsFollowTheLockKeys)
 {
   StartedApp started;

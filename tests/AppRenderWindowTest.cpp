@@ -140,9 +140,9 @@ TEST_F(RenderWindowTest, MouseOnTheWindowMovesTheSceneCamera)
   Window child;
   XTranslateCoordinates(display_, sceneWindow(), DefaultRootWindow(display_), 600, 300, &x, &y, &child);
   // A button held on the window turns the camera for as long as it is held.
-  BackgroundProgram drag({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "sleep", "0.3", "mousedown",
-                          "1", "sleep", "1", "mouseup", "1"},
-                         ".");
+  ChildProcess drag = startInBackground({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "sleep", "0.3",
+                                        "mousedown", "1", "sleep", "1", "mouseup", "1"},
+                                       ".");
   EXPECT_TRUE(waitUntil([&] { return !drag.running(); }, 10000));
   QTest::qWait(300);
   theScene().mainCamera->GetPosition(after);

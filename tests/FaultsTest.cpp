@@ -2,7 +2,9 @@
 // a small data directory (links to the demo files plus the odd broken one)
 // or a damaged output place, runs "ondalume record" with DISPLAY empty and a
 // time limit, and checks the exit status, the message and the files left.
+#include "ChildProcess.h"
 #include "Grid.h"
+#include "PeakMemory.h"
 #include "Recording.h"
 #include "Scene.h"
 #include "Sequences.h"
@@ -14,7 +16,6 @@
 #include <cmath>
 #include <csignal>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -23,12 +24,9 @@
 #include <map>
 #include <sstream>
 #include <sys/mount.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
-extern char** environ;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
@@ -58,107 +56,49 @@ std::vector<std::string> partialFilesIn(const std::string& dir)
 
 // The program, started without a shell, with DISPLAY empty so that it starts
 // its own X server, standard output and error going to one file.
-class Child {
-public:
-  explicit Child(const std::vector<std::string>& args, rlim_t fileSizeLimit = RLIM_INFINITY)
-  {
-    outputName = fs::path(ONDALUME_TEST_WORK) / ("faults-output-" + std::to_string(getpid()) + ".txt");
-    std::vector<std::string> argv = {program};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-      if (std::strncmp(*e, "DISPLAY=", 8) != 0)
-        env.push_back(*e);
-    env.push_back("DISPLAY=");
-    std::vector<char*> argp, envp;
-    for (std::string& a : argv)
-      argp.push_back(a.data());
-    argp.push_back(nullptr);
-    for (std::string& e : env)
-      envp.push_back(e.data());
-    envp.push_back(nullptr);
-    const int fd = ::open(outputName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    pid = ::fork();
-    if (pid == 0) {
-      // Only async-signal-safe calls between fork and exec.
-      ::dup2(fd, STDOUT_FILENO);
-      ::dup2(fd, STDERR_FILENO);
-      const rlimit limit{fileSizeLimit, RLIM_INFINITY};
-      ::setrlimit(RLIMIT_FSIZE, &limit);
-      ::execve(argp[0], argp.data(), envp.data());
-      ::_exit(127);
-    }
-    ::close(fd);
-  }
-  ~Child()
-  {
-    if (pid > 0 && !finished) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, nullptr, 0);
-    }
-    fs::remove(outputName);
-  }
+constexpr long long noFileSizeLimit = -1;
 
-  // Waits at most `limit`; a child still running then is killed and the
-  // result says so.
-  testing_support::RunResult wait(std::chrono::seconds limit)
-  {
-    testing_support::RunResult result;
-    const auto deadline = Clock::now() + limit;
-    int status = 0;
-    while (::waitpid(pid, &status, WNOHANG) == 0) {
-      if (Clock::now() > deadline) {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, &status, 0);
-        timedOut = true;
-        break;
-      }
-      std::this_thread::sleep_for(20ms);
-    }
-    finished = true;
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    result.output = bytesOf(outputName);
-    return result;
+ChildProcess startProgram(const std::vector<std::string>& args, long long fileSizeLimit = noFileSizeLimit)
+{
+  ChildOptions options;
+  options.argv = {program};
+  options.argv.insert(options.argv.end(), args.begin(), args.end());
+  options.environment = {"DISPLAY="};
+  options.captureOutput = true;
+  options.fileSizeLimit = fileSizeLimit;
+  return ChildProcess(options);
+}
+
+// The Xvfb a child started, if any.
+pid_t xServerOf(pid_t child)
+{
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos)
+      continue;
+    // /proc/PID/stat: pid (comm) state ppid ...
+    const std::string stat = bytesOf(entry.path() / "stat");
+    const auto close = stat.rfind(')');
+    if (close == std::string::npos || !contains(stat.substr(0, close), "(Xvfb"))
+      continue;
+    std::istringstream rest(stat.substr(close + 1));
+    std::string state;
+    pid_t parent = 0;
+    rest >> state >> parent;
+    if (parent == child)
+      return pid_t(std::stoi(name));
   }
-
-  // The Xvfb this child started, if any.
-  pid_t xServer() const
-  {
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-      const std::string name = entry.path().filename().string();
-      if (name.find_first_not_of("0123456789") != std::string::npos)
-        continue;
-      // /proc/PID/stat: pid (comm) state ppid ...
-      const std::string stat = bytesOf(entry.path() / "stat");
-      const auto close = stat.rfind(')');
-      if (close == std::string::npos || !contains(stat.substr(0, close), "(Xvfb"))
-        continue;
-      std::istringstream rest(stat.substr(close + 1));
-      std::string state;
-      pid_t parent = 0;
-      rest >> state >> parent;
-      if (parent == pid)
-        return pid_t(std::stoi(name));
-    }
-    return 0;
-  }
-
-  pid_t pid = -1;
-  bool timedOut = false;
-
-private:
-  std::string outputName;
-  bool finished = false;
-};
+  return 0;
+}
 
 testing_support::RunResult record(const std::vector<std::string>& args, std::chrono::seconds limit = 300s,
-                                  rlim_t fileSizeLimit = RLIM_INFINITY)
+                                  long long fileSizeLimit = noFileSizeLimit)
 {
   std::vector<std::string> full = {"record"};
   full.insert(full.end(), args.begin(), args.end());
-  Child child(full, fileSizeLimit);
+  ChildProcess child = startProgram(full, fileSizeLimit);
   auto result = child.wait(limit);
-  EXPECT_FALSE(child.timedOut) << "still running after " << limit.count() << " s: " << result.output;
+  EXPECT_FALSE(child.timedOut()) << "still running after " << limit.count() << " s: " << result.output;
   return result;
 }
 
@@ -329,7 +269,7 @@ TEST(Faults, PathsWithSpacesAndQuotesAreTakenAsTheyAre)
   fs::rename(linkedDataDirectory("faults-odd-source"), data);
   const std::string out = base + "/movies -- \"out\" 'here'";
   fs::create_directories(out);
-  const auto r = Child({"record", "--data=" + data, "--output", out, "prev2"}).wait(120s);
+  const auto r = startProgram({"record", "--data=" + data, "--output", out, "prev2"}).wait(120s);
   ASSERT_EQ(r.status, 0) << r.output;
   EXPECT_EQ(testing_support::probeMovie(out + "/part1-1.mpg").frames, 45);
   EXPECT_EQ(filesIn(out), std::vector<std::string>{"part1-1.mpg"});
@@ -370,9 +310,9 @@ TEST(Faults, OutOfRangeSpeedsClampToTheScaleEnds)
       uint32_t word;
       std::memcpy(&word, &row.value, 4);
       word = __builtin_bswap32(word);
-      std::vector<uint32_t> layer(750 * 375, word);
+      std::vector<uint32_t> layer(size_t(gridSizeX) * gridSizeY, word);
       std::ofstream outFile(volume, std::ios::binary);
-      for (int z = 0; z < 100; ++z)
+      for (int z = 0; z < gridSizeZ; ++z)
         outFile.write(reinterpret_cast<const char*>(layer.data()), std::streamsize(layer.size() * 4));
     }
     for (int step = 10; step <= 90; step += 10) {
@@ -445,15 +385,15 @@ TEST_F(OutputFaults, ReportedByNameAndTheEarlierMovieStays)
   const struct {
     const char* name;
     std::string dir;
-    rlim_t fileSizeLimit;
+    long long fileSizeLimit;
     std::string message, reason; // the reason is the system's, at whichever step it struck
     bool keepsEarlier;
   } rows[] = {
-    {"under a regular file", work + "/a file/movies", RLIM_INFINITY,
+    {"under a regular file", work + "/a file/movies", noFileSizeLimit,
      work + "/a file/movies: output directory: Not a directory", "", false},
-    {"read-only file system", readOnly, RLIM_INFINITY, readOnly + ": cannot write movies here: ",
+    {"read-only file system", readOnly, noFileSizeLimit, readOnly + ": cannot write movies here: ",
      "Read-only file system", true},
-    {"full file system", full, RLIM_INFINITY, full + "/part0-1.mpg: cannot ", "No space left on device", true},
+    {"full file system", full, noFileSizeLimit, full + "/part0-1.mpg: cannot ", "No space left on device", true},
     {"file size limit (ulimit -f)", limited, 64 << 10, limited + "/part0-1.mpg: cannot ", "File too large", true},
   };
   for (const auto& row : rows) {
@@ -487,17 +427,17 @@ TEST(Faults, SignalsStopTheRecordingCleanly)
     // The turning basin: 91 frames, seconds of recording to interrupt.
     const std::string out =
       outputWithEarlierMovie(testing_support::freshDirectory("faults-signal"), "part2-1.mpg");
-    Child child({"record", "--data", demo, "--output", out, "basin"});
+    ChildProcess child = startProgram({"record", "--data", demo, "--output", out, "basin"});
     const auto deadline = Clock::now() + 60s;
     pid_t server = 0;
     while (partialFilesIn(out).empty() && Clock::now() < deadline)
       std::this_thread::sleep_for(10ms);
     ASSERT_EQ(partialFilesIn(out).size(), 1u) << "recording never started";
-    server = child.xServer();
+    server = xServerOf(child.pid());
     EXPECT_GT(server, 0) << "no Xvfb child found";
     std::this_thread::sleep_for(300ms); // into the frames of the first movie
     const auto sent = Clock::now();
-    ::kill(child.pid, sig);
+    ::kill(child.pid(), sig);
     const auto r = child.wait(10s);
     EXPECT_LT(Clock::now() - sent, 3s) << "slow to stop";
     EXPECT_EQ(r.status, 128 + sig) << r.output;
@@ -535,23 +475,6 @@ TEST(FaultsSlow, MissingLastStepStopsDoAllAtItsMovie)
   EXPECT_EQ(filesIn(out), expected);
 }
 
-long long peakResidentKilobytes()
-{
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmHWM:", 0) == 0)
-      return std::stoll(line.substr(6));
-  return -1;
-}
-
-// Starts a fresh peak: writing 5 to clear_refs resets VmHWM to the current
-// resident size.
-void resetPeak()
-{
-  std::ofstream("/proc/self/clear_refs") << "5";
-}
-
 // "Do all" twice in one process: the second run starts from the state the
 // first left and needs no more memory than it.
 TEST(FaultsSlow, DoAllTwiceKeepsItsPeakMemory)
@@ -563,18 +486,18 @@ TEST(FaultsSlow, DoAllTwiceKeepsItsPeakMemory)
   buildScene();
 
   setMovieDirectory(first);
-  resetPeak();
-  const long long before = peakResidentKilobytes();
+  resetPeakMemory();
+  const long long before = peakResidentBytes() / 1024;
   doAll();
-  const long long firstPeak = peakResidentKilobytes();
+  const long long firstPeak = peakResidentBytes() / 1024;
 
   setMovieDirectory(second);
   // Volume buffers stay on the heap for reuse, so the resident size after
   // the first run stays near its peak; what counts is that the second run
   // does not grow past it.
-  resetPeak();
+  resetPeakMemory();
   doAll();
-  const long long secondPeak = peakResidentKilobytes();
+  const long long secondPeak = peakResidentBytes() / 1024;
   releaseScene();
 
   std::printf("peak resident: before %lld kB, first run %lld kB, second run %lld kB\n", before, firstPeak,

@@ -1,17 +1,13 @@
-// The grid, the volume file layout and the input checks.
-#include "DemoData.h"
+// The grid: time-step file names, the volume file layout as the readers
+// see it, and reading the next volume ahead.
 #include "Grid.h"
-#include "InputCheck.h"
-#include "TestSupport.h"
 #include "Scene.h"
-#include "SliceGeometryFilter.h"
-#include "SliceMapper.h"
-#include "VolumeFileReader.h"
-#include "VolumeFlip.h"
+#include "TestSupport.h"
+#include "vtkOndalumeVolumeFileReader.h"
+#include "vtkOndalumeVolumeFlip.h"
 
 #include <array>
 #include <cstring>
-#include <fstream>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -19,12 +15,8 @@
 #include <vtkImageData.h>
 #include <vtkImageFlip.h>
 #include <vtkImageReader.h>
-#include <vtkCellArray.h>
-#include <vtkIdTypeArray.h>
 #include <vtkNew.h>
 #include <vtkPointData.h>
-#include <vtkPolyData.h>
-#include <vtkPolyDataMapper.h>
 
 namespace {
 
@@ -90,10 +82,10 @@ TEST(Grid, FileOffsetsMapToGridIndices)
 
   // The fast reader and flip must give exactly what VTK's own give.
   vtkNew<vtkImageReader> plainReader;
-  vtkNew<VolumeFileReader> fastReader;
+  vtkNew<vtkOndalumeVolumeFileReader> fastReader;
   vtkImageData* flipped[2];
   vtkNew<vtkImageFlip> plainFlip;
-  vtkNew<VolumeFlip> fastFlip;
+  vtkNew<vtkOndalumeVolumeFlip> fastFlip;
   vtkImageFlip* flips[2] = {plainFlip, fastFlip};
   vtkImageReader* readers[2] = {plainReader, fastReader};
   for (int r = 0; r < 2; ++r) {
@@ -150,167 +142,6 @@ TEST(Grid, FileOffsetsMapToGridIndices)
   EXPECT_EQ(flips[1]->GetOutput()->GetScalarComponentAsFloat(12345 % 750, 12345 / 750, 0, 0), 7.0f);
 }
 
-TEST(InputCheck, VolumeFileSizes)
-{
-  const std::string dir = testing_support::freshDirectory("inputcheck");
-  const struct {
-    const char* name;
-    long long size; // -1: no file
-    const char* message;
-  } cases[] = {
-    {"missing.bin", -1, "missing.bin: cannot open: No such file or directory"},
-    {"empty.bin", 0, "empty.bin: 0 bytes, expected 112500000"},
-    {"short.bin", volumeFileBytes - 1, "short.bin: 112499999 bytes, expected 112500000"},
-    {"long.bin", volumeFileBytes + 1, "long.bin: 112500001 bytes, expected 112500000"},
-  };
-  for (const auto& c : cases) {
-    const std::string path = dir + "/" + c.name;
-    if (c.size >= 0) {
-      const int fd = ::open(path.c_str(), O_CREAT | O_WRONLY, 0644);
-      ASSERT_EQ(::ftruncate(fd, c.size), 0);
-      ::close(fd);
-    }
-    try {
-      checkVolumeFile(path);
-      ADD_FAILURE() << c.name << " passed the check";
-    } catch (const InputError& e) {
-      EXPECT_NE(std::string(e.what()).find(dir + "/" + c.message), std::string::npos) << e.what();
-    }
-  }
-  const std::string good = dir + "/good.bin";
-  const int fd = ::open(good.c_str(), O_CREAT | O_WRONLY, 0644);
-  ASSERT_EQ(::ftruncate(fd, volumeFileBytes), 0);
-  ::close(fd);
-  EXPECT_NO_THROW(checkVolumeFile(good));
-  EXPECT_THROW(checkVolumeFile(dir), InputError) << "a directory is not a volume file";
-}
-
-TEST(InputCheck, BorderFileHeader)
-{
-  const std::string dir = testing_support::freshDirectory("bordercheck");
-  demo::writeBorder(dir + "/good.vtk");
-  std::ofstream(dir + "/bad.vtk") << "this is not a VTK file\n";
-  EXPECT_NO_THROW(checkBorderFile(dir + "/good.vtk"));
-  EXPECT_THROW(checkBorderFile(dir + "/bad.vtk"), InputError);
-  EXPECT_THROW(checkBorderFile(dir + "/none.vtk"), InputError);
-}
-
-} // namespace
-
-namespace {
-
-// A float volume of the grid's origin and spacing, value(n) at sample n.
-template <class Value>
-Ptr<vtkImageData> gridVolume(int nx, int ny, int nz, Value value)
-{
-  auto volume = Ptr<vtkImageData>::New();
-  volume->SetDimensions(nx, ny, nz);
-  volume->SetOrigin(-300000, -150000, -40000);
-  volume->SetSpacing(800, 800, 800);
-  volume->AllocateScalars(VTK_FLOAT, 1);
-  volume->GetPointData()->GetScalars()->SetName("ImageFile");
-  auto* values = static_cast<float*>(volume->GetScalarPointer());
-  for (vtkIdType n = 0; n < vtkIdType(nx) * ny * nz; ++n)
-    values[n] = value(n);
-  return volume;
-}
-
-// The slice filter must give exactly what VTK's geometry filter gives.
-TEST(Grid, SliceGeometryMatchesTheGeometryFilter)
-{
-  auto volume = gridVolume(750, 375, 100, [](vtkIdType n) { return float(n % 9973) * 1e-3f; });
-
-  const int extents[][6] = {
-    {0, 749, 0, 374, 99, 99}, {0, 749, 0, 374, 0, 0},  {0, 749, 0, 374, 49, 49}, {0, 0, 0, 374, 0, 99},
-    {300, 300, 0, 374, 0, 99}, {0, 749, 7, 7, 0, 99},   {10, 20, 30, 40, 5, 5},   {0, 749, 0, 374, 120, 130},
-    {0, 0, 0, 0, 0, 99},       {10, 20, 30, 40, 5, 15},
-  };
-  // One fast filter for the whole table: it keeps its arrays from one
-  // extent to the next, as in a depth sweep.
-  auto fast = Ptr<SliceGeometryFilter>::New();
-  vtkCellArray* previousQuads = nullptr;
-  int previousShape[2] = {0, 0};
-  for (const auto& e : extents) {
-    auto reference = Ptr<vtkImageDataGeometryFilter>::New();
-    vtkPolyData* out[2];
-    int f = 0;
-    for (vtkImageDataGeometryFilter* filter : {reference.Get(), static_cast<vtkImageDataGeometryFilter*>(fast)}) {
-      filter->SetInputData(volume);
-      filter->SetExtent(e[0], e[1], e[2], e[3], e[4], e[5]);
-      filter->Update();
-      out[f++] = filter->GetOutput();
-    }
-    const std::string where = "extent " + std::to_string(e[0]) + " " + std::to_string(e[1]) + " " +
-                              std::to_string(e[2]) + " " + std::to_string(e[3]) + " " + std::to_string(e[4]) + " " +
-                              std::to_string(e[5]);
-    // A sheet moved without changing shape keeps its quads untouched, so
-    // that the mapper need not rebuild its index buffer.
-    const int shape[2] = {e[1] - e[0], e[3] - e[2]};
-    if (e[4] == e[5] && shape[0] == previousShape[0] && shape[1] == previousShape[1] && e[5] < 100)
-      EXPECT_EQ(out[1]->GetPolys(), previousQuads) << where;
-    previousQuads = out[1]->GetPolys();
-    std::copy(shape, shape + 2, previousShape);
-    ASSERT_EQ(out[0]->GetNumberOfPoints(), out[1]->GetNumberOfPoints()) << where;
-    ASSERT_EQ(out[0]->GetNumberOfPolys(), out[1]->GetNumberOfPolys()) << where;
-    for (vtkIdType p = 0; p < out[0]->GetNumberOfPoints(); p += 97) {
-      double a[3], b[3];
-      out[0]->GetPoint(p, a);
-      out[1]->GetPoint(p, b);
-      ASSERT_TRUE(a[0] == b[0] && a[1] == b[1] && a[2] == b[2]) << where << " point " << p;
-    }
-    vtkDataArray* sa = out[0]->GetPointData()->GetScalars();
-    vtkDataArray* sb = out[1]->GetPointData()->GetScalars();
-    ASSERT_TRUE(sa && sb) << where;
-    EXPECT_STREQ(sa->GetName(), sb->GetName());
-    for (vtkIdType p = 0; p < sa->GetNumberOfTuples(); ++p)
-      ASSERT_EQ(sa->GetTuple1(p), sb->GetTuple1(p)) << where << " value " << p;
-    if (out[0]->GetNumberOfPolys() > 0) {
-      vtkNew<vtkIdTypeArray> ca, cb;
-      out[0]->GetPolys()->ExportLegacyFormat(ca);
-      out[1]->GetPolys()->ExportLegacyFormat(cb);
-      ASSERT_EQ(ca->GetNumberOfValues(), cb->GetNumberOfValues()) << where;
-      EXPECT_TRUE(std::equal(ca->GetPointer(0), ca->GetPointer(0) + ca->GetNumberOfValues(), cb->GetPointer(0)))
-        << where << ": quads differ";
-    }
-  }
-}
-
-// The sheet's mapper reports the bounds the base mapper reports, also when
-// thresholding leaves points outside every cell.
-TEST(Grid, SliceMapperBoundsAreTheCellBounds)
-{
-  // A band in x.
-  auto volume = gridVolume(40, 30, 20, [](vtkIdType n) { return (n % 40 > 10 && n % 40 < 30) ? 1.0f : 0.0f; });
-
-  struct Case {
-    int extent[6];
-    bool threshold;
-  };
-  const Case cases[] = {{{0, 39, 0, 29, 19, 19}, false}, {{0, 0, 0, 29, 0, 19}, false},
-                        {{0, 39, 0, 29, 5, 5}, true}, {{3, 20, 4, 4, 0, 19}, false}};
-  for (const Case& c : cases) {
-    auto slice = Ptr<SliceGeometryFilter>::New();
-    slice->SetInputData(volume);
-    slice->SetExtent(const_cast<int*>(c.extent));
-    slice->SetThresholdCells(c.threshold);
-    slice->SetThresholdValue(0.5);
-    auto reference = Ptr<vtkPolyDataMapper>::New();
-    auto fast = Ptr<SliceMapper>::New();
-    reference->SetInputConnection(slice->GetOutputPort());
-    fast->SetInputConnection(slice->GetOutputPort());
-    double a[6], b[6];
-    reference->GetBounds(a);
-    fast->GetBounds(b);
-    for (int i = 0; i < 6; ++i)
-      EXPECT_EQ(a[i], b[i]) << "extent starting " << c.extent[0] << " " << c.extent[2] << " " << c.extent[4]
-                            << (c.threshold ? " thresholded" : "") << ", bound " << i;
-  }
-}
-
-} // namespace
-
-namespace {
-
 // The file read ahead on the second thread is the one the next update
 // shows, and a wrong guess costs nothing but the guess.
 TEST(Grid, ReadAheadGivesTheNamedVolume)
@@ -329,7 +160,7 @@ TEST(Grid, ReadAheadGivesTheNamedVolume)
   const std::string b = write("b.bin", 750 * 374, 2.0f); // (0, 0, 0) after the row reversal of the reader
   const std::string c = write("c.bin", 1, 3.0f);
 
-  vtkNew<VolumeFileReader> reader;
+  vtkNew<vtkOndalumeVolumeFileReader> reader;
   applyVolumeLayout(reader);
   reader->SetFileName(a.c_str());
   reader->SetNextFileHint(b);
@@ -346,7 +177,7 @@ TEST(Grid, ReadAheadGivesTheNamedVolume)
   reader->Update();
   EXPECT_EQ(reader->GetOutput()->GetScalarComponentAsFloat(1, 374, 0, 0), 3.0f);
   EXPECT_EQ(reader->GetOutput()->GetScalarComponentAsFloat(0, 0, 0, 0), 0.0f);
-  EXPECT_EQ(VolumeFileReader::takeFailure(), "");
+  EXPECT_EQ(vtkOndalumeVolumeFileReader::TakeFailure(), "");
 }
 
 } // namespace

@@ -1,11 +1,13 @@
 // The scene after "Start": objects, settings and the first picture.
 #include "Grid.h"
-#include "LegendBar.h"
+#include "ImageRows.h"
+#include "vtkOndalumeLegendBar.h"
 #include "Scene.h"
 #include "TestSupport.h"
 #include "VolumeBuffers.h"
-#include "VolumeFileReader.h"
+#include "vtkOndalumeVolumeFileReader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -57,8 +59,7 @@ Picture grabWindow()
   image->GetDimensions(dims);
   Picture p{dims[0], dims[1], std::vector<uint8_t>(size_t(dims[0]) * dims[1] * 3)};
   const auto* data = static_cast<const uint8_t*>(image->GetScalarPointer());
-  for (int y = 0; y < dims[1]; ++y)
-    std::copy_n(data + size_t(dims[1] - 1 - y) * dims[0] * 3, size_t(dims[0]) * 3, &p.rgb[size_t(y) * dims[0] * 3]);
+  copyRowsFlipped(data, p.rgb.data(), size_t(dims[0]) * 3, dims[1]);
   return p;
 }
 
@@ -140,11 +141,11 @@ TEST_F(SceneTest, SlicesAndOutlinesCoverTheGrid)
 TEST_F(SceneTest, MeshIsReadOnceAndLendsItsVolumeToTheSpeedPipeline)
 {
   Scene& sc = scene();
-  const size_t readsBefore = VolumeFileReader::filesRead().size();
+  const size_t readsBefore = vtkOndalumeVolumeFileReader::FilesRead().size();
   sc.basinContour->Update();
   sc.volumeOutline->Update();
   sc.basinContour->Update();
-  EXPECT_EQ(VolumeFileReader::filesRead().size() - readsBefore, 1u) << "the mesh was read again";
+  EXPECT_EQ(vtkOndalumeVolumeFileReader::FilesRead().size() - readsBefore, 1u) << "the mesh was read again";
   EXPECT_EQ(vtkImageData::SafeDownCast(sc.meshReader->GetOutputDataObject(0))->GetPointData()->GetScalars(), nullptr)
     << "the mesh kept its volume after the flip";
   EXPECT_GT(sc.basinContour->GetOutput()->GetNumberOfPoints(), 0);
@@ -196,22 +197,25 @@ TEST_F(SceneTest, MovedSheetIsDrawnAsByVtksMapper)
 
 // A legend bar whose table changes colour recolours its swatches in place;
 // it must look as VTK's scalar bar does after the same changes, on linear
-// and logarithmic tables, and after its range changes.
+// and logarithmic tables, and after its range changes. The linear ranges
+// are ones where VTK's sampling finds every entry (see the depth gauge's
+// test for one where it does not).
 TEST_F(SceneTest, LegendBarLooksAsVtksScalarBar)
 {
   Scene& sc = scene();
   for (bool logScale : {false, true}) {
     auto table = Ptr<vtkLookupTable>::New();
-    table->SetNumberOfTableValues(50);
-    table->SetRange(logScale ? 1e-3 : 0, 80);
+    const int entries = 64;
+    table->SetNumberOfTableValues(entries);
+    table->SetRange(logScale ? 1e-3 : 0, logScale ? 80 : 64);
     if (logScale)
       table->SetScaleToLog10();
     table->Build();
-    Ptr<vtkScalarBarActor> ours = Ptr<LegendBar>::New(), theirs = Ptr<vtkScalarBarActor>::New();
+    Ptr<vtkScalarBarActor> ours = Ptr<vtkOndalumeLegendBar>::New(), theirs = Ptr<vtkScalarBarActor>::New();
     for (vtkScalarBarActor* bar : {ours.Get(), theirs.Get()}) {
       bar->SetLookupTable(table);
       bar->SetTitle("Depth (km.)");
-      bar->SetMaximumNumberOfColors(50);
+      bar->SetMaximumNumberOfColors(entries);
       bar->GetPositionCoordinate()->SetCoordinateSystemToNormalizedViewport();
       bar->GetPositionCoordinate()->SetValue(0.85, 0.2);
       bar->SetWidth(0.1);
@@ -225,12 +229,77 @@ TEST_F(SceneTest, LegendBarLooksAsVtksScalarBar)
     };
     for (int step = 0; step < 6; ++step) {
       if (step == 4)
-        table->SetRange(logScale ? 1e-2 : 10, 90);
+        table->SetRange(logScale ? 1e-2 : 16, logScale ? 90 : 80);
       else if (step > 0)
-        for (int i = 0; i < 50; i += step + 1)
+        for (int i = 0; i < entries; i += step + 1)
           table->SetTableValue(i, 0.1 * step, 1 - 0.1 * step, 0.5, 1);
       EXPECT_TRUE(draw(ours).rgb == draw(theirs).rgb)
         << (logScale ? "log" : "linear") << " table, step " << step << ": the bars differ";
+    }
+  }
+}
+
+// Bars of one swatch per entry, painted one entry per frame: the depth
+// gauge (100 entries over 0 to 80 km) and the time bar (220 over 0 to 220).
+// Every entry painted must change the bar's picture, and the bar recoloured
+// in place must look as one laid out afresh. VTK's float sampling shows
+// some entries in the swatch after theirs (the gauge's 47, 57, 59, 83 and
+// 94, the time bar's 7, 14, 15, 28 to 31 and more), so those steps changed
+// nothing and the next one jumped two cells.
+TEST_F(SceneTest, BarsShowEveryEntryInItsOwnSwatch)
+{
+  Scene& sc = scene();
+  const struct {
+    const char* name;
+    int entries;
+    double top;
+    bool vertical;
+    std::vector<int> checkedAfresh; // entries after which a fresh bar is compared
+  } bars[] = {
+    {"depth gauge", 100, 80, true, {7, 17, 27, 37, 47, 57, 59, 67, 77, 83, 87, 94, 97}},
+    {"time bar", 220, 220, false, {7, 14, 30, 31, 60, 124, 219}},
+  };
+  for (const auto& b : bars) {
+    SCOPED_TRACE(b.name);
+    auto table = Ptr<vtkLookupTable>::New();
+    table->SetNumberOfTableValues(b.entries);
+    table->SetRange(0, b.top);
+    for (int i = 0; i < b.entries; ++i)
+      table->SetTableValue(i, 1, 1, 1, 1);
+    auto makeBar = [&] {
+      Ptr<vtkScalarBarActor> bar = Ptr<vtkOndalumeLegendBar>::New();
+      bar->SetLookupTable(table);
+      bar->SetMaximumNumberOfColors(b.entries);
+      bar->GetPositionCoordinate()->SetCoordinateSystemToNormalizedViewport();
+      if (b.vertical) {
+        bar->SetOrientationToVertical();
+        bar->GetPositionCoordinate()->SetValue(0.85, 0.2);
+        bar->SetWidth(0.1);
+        bar->SetHeight(0.7);
+      } else {
+        bar->SetOrientationToHorizontal();
+        bar->GetPositionCoordinate()->SetValue(0.05, 0.03);
+        bar->SetWidth(0.9);
+        bar->SetHeight(0.07);
+      }
+      return bar;
+    };
+    auto draw = [&](vtkScalarBarActor* bar) {
+      sc.mainRenderer->AddActor2D(bar);
+      sc.renderWindow->Render();
+      sc.mainRenderer->RemoveActor2D(bar);
+      return grabWindow();
+    };
+    Ptr<vtkScalarBarActor> bar = makeBar();
+    Picture before = draw(bar);
+    for (int i = 0; i < b.entries; ++i) {
+      table->SetTableValue(i, 1, 0, 0, 1);
+      const Picture after = draw(bar);
+      EXPECT_FALSE(after.rgb == before.rgb) << "entry " << i << " painted: the bar did not change";
+      if (std::count(b.checkedAfresh.begin(), b.checkedAfresh.end(), i)) {
+        EXPECT_TRUE(after.rgb == draw(makeBar()).rgb) << "entry " << i << ": recoloured in place, the bar differs";
+      }
+      before = after;
     }
   }
 }

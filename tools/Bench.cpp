@@ -2,14 +2,17 @@
 // goes, per sequence and in total, beside the floors it cannot beat: the
 // pictures drawn alone, a plain read() of the volumes it needed, and the
 // ffmpeg program encoding the same frames.
+#include "ChildProcess.h"
 #include "Grid.h"
+#include "ImageRows.h"
+#include "PeakMemory.h"
 #include "Memory.h"
-#include "Mpeg2Writer.h"
+#include "vtkOndalumeMpeg2Writer.h"
 #include "PrivateDisplay.h"
 #include "Recording.h"
 #include "Scene.h"
 #include "Sequences.h"
-#include "VolumeFileReader.h"
+#include "vtkOndalumeVolumeFileReader.h"
 
 #include <algorithm>
 #include <chrono>
@@ -19,9 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -30,7 +31,6 @@
 #include <vtkImageData.h>
 #include <vtkTrivialProducer.h>
 
-extern char** environ;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
@@ -40,23 +40,6 @@ double since(Clock::time_point start)
 {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
-
-// Peak resident memory of this process in bytes; reset() starts a new peak.
-struct PeakMemory {
-  static long long read()
-  {
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    long long kb = 0;
-    while (status >> key)
-      if (key == "VmHWM:") {
-        status >> kb;
-        break;
-      }
-    return kb * 1024;
-  }
-  static void reset() { std::ofstream("/proc/self/clear_refs") << "5"; }
-};
 
 double contourSeconds = 0;
 Clock::time_point contourStart;
@@ -88,12 +71,15 @@ public:
     width = dims[0];
     height = dims[1];
     const auto* data = static_cast<const uint8_t*>(image->GetScalarPointer());
-    for (int y = dims[1] - 1; y >= 0 && out; --y)
-      std::fwrite(data + size_t(y) * dims[0] * 3, 1, size_t(dims[0]) * 3, out);
+    topDown.resize(size_t(dims[0]) * dims[1] * 3);
+    copyRowsFlipped(data, topDown.data(), size_t(dims[0]) * 3, dims[1]);
+    if (out)
+      std::fwrite(topDown.data(), 1, topDown.size(), out);
     ++frames;
     seconds += since(start);
   }
   std::FILE* out;
+  std::vector<uint8_t> topDown; // the frame's rows, top first
   int frames = 0, width = 0, height = 0;
   double seconds = 0;
 };
@@ -110,7 +96,7 @@ Figures snapshot(const FrameDump& dump)
   f.render = r.seconds;
   f.floor = r.floorSeconds;
   f.renders = r.renders;
-  f.reading = VolumeFileReader::secondsReading();
+  f.reading = vtkOndalumeVolumeFileReader::SecondsReading();
   f.contour = contourSeconds;
   f.grab = vtkOndalumeMpeg2Writer::GrabSeconds();
   f.encode = vtkOndalumeMpeg2Writer::EncodeSeconds();
@@ -174,17 +160,10 @@ double rawReadSeconds(const std::vector<std::string>& files)
 
 double runSeconds(const std::vector<std::string>& argv)
 {
-  std::vector<char*> args;
-  for (const std::string& a : argv)
-    args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
   const auto start = Clock::now();
-  pid_t pid;
-  if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0)
-    return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? since(start) : -1;
+  ChildOptions options;
+  options.argv = argv;
+  return ChildProcess(options).wait().status == 0 ? since(start) : -1;
 }
 
 // Our writer on the dumped frames, from reading the file to the finished
@@ -202,21 +181,18 @@ double ownEncodeSeconds(const std::string& frames, int width, int height, const 
   writer->SetFileName(movie.c_str());
   writer->Start();
   std::FILE* in = std::fopen(frames.c_str(), "rb");
-  // Large reads, as the ffmpeg program's raw-video input makes; rows are
+  // Large reads, as the ffmpeg program's raw-video input makes; frames are
   // then taken from the buffer.
   std::vector<char> stdioBuffer(size_t(8) << 20);
   if (in)
     std::setvbuf(in, stdioBuffer.data(), _IOFBF, stdioBuffer.size());
   const size_t row = size_t(width) * 3;
   auto* pixels = static_cast<uint8_t*>(image->GetScalarPointer());
-  bool more = in != nullptr;
-  while (more) {
-    for (int y = height - 1; y >= 0 && more; --y)
-      more = std::fread(pixels + size_t(y) * row, 1, row, in) == row;
-    if (more) {
-      image->Modified();
-      writer->Write();
-    }
+  std::vector<uint8_t> frame(row * height);
+  while (in && std::fread(frame.data(), 1, frame.size(), in) == frame.size()) {
+    copyRowsFlipped(frame.data(), pixels, row, height);
+    image->Modified();
+    writer->Write();
   }
   if (in)
     std::fclose(in);
@@ -314,19 +290,19 @@ int main(int argc, char** argv)
       std::vector<Row> rows;
       setRecordingObserver(&dump);
       for (const SequenceInfo* sequence : doAllSequences()) {
-        PeakMemory::reset();
+        resetPeakMemory();
         const Figures before = snapshot(dump);
         const auto start = Clock::now();
         runSequence(*sequence);
         const double wall = since(start);
-        rows.push_back({sequence->name, difference(before, snapshot(dump), wall, PeakMemory::read())});
+        rows.push_back({sequence->name, difference(before, snapshot(dump), wall, peakResidentBytes())});
       }
       setRecordingObserver(nullptr);
       return rows;
     };
     FrameDump counter;
     std::vector<Row> rows = recordAll(counter);
-    const std::vector<std::string> volumes = VolumeFileReader::filesRead();
+    const std::vector<std::string> volumes = vtkOndalumeVolumeFileReader::FilesRead();
 
     std::printf("drawing each picture again, for the floor ...\n");
     releaseScene();

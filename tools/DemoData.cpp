@@ -19,14 +19,14 @@ namespace fs = std::filesystem;
 namespace demo {
 namespace {
 
-constexpr int nx = 750, ny = 375, nz = 100;
+constexpr int nx = gridSizeX, ny = gridSizeY, nz = gridSizeZ;
 constexpr const char* stampName = ".ondalume-demo-complete";
 constexpr const char* stampText = "ondalume demo dataset 1\n";
 
-double worldX(int i) { return -300000.0 + 800.0 * i; }
-double worldY(int j) { return -150000.0 + 800.0 * j; }
-double worldZ(int k) { return -40000.0 + 800.0 * k; }
-double depthOf(int k) { return 800.0 * (gridLastZ - k); }
+double worldX(int i) { return gridOrigin[0] + double(gridSpacing) * i; }
+double worldY(int j) { return gridOrigin[1] + double(gridSpacing) * j; }
+double worldZ(int k) { return gridOrigin[2] + double(gridSpacing) * k; }
+double depthOf(int k) { return double(gridSpacing) * (gridLastZ - k); }
 
 // The speed volume of a step, named in the six-digit form of the real output.
 std::string speedFile(const std::string& dir, int step)

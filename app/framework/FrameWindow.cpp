@@ -9,8 +9,27 @@
 
 #include <QGuiApplication>
 #include <QMenuBar>
+#include <QProxyStyle>
 #include <QScreen>
 #include <QShortcut>
+
+namespace {
+// The application's style, except that a disabled menu item is highlighted
+// under the pointer as an enabled one is: the highlight is what shows an
+// item's prompt in the status bar, and Fusion never highlights a disabled
+// item (the Edit commands, which have no handler, would never explain
+// themselves).
+class MenuStyle : public QProxyStyle {
+public:
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* returnData) const override
+  {
+    if (hint == QStyle::SH_Menu_AllowActiveAndDisabled)
+      return 1;
+    return QProxyStyle::styleHint(hint, option, widget, returnData);
+  }
+};
+}
 
 FrameWindow::FrameWindow()
 {
@@ -49,6 +68,11 @@ void FrameWindow::buildMenu(const MenuTemplate& menu)
 {
   for (const PopupTemplate& popup : menu) {
     QMenu* qmenu = menuBar()->addMenu(popup.title);
+    if (!menuStyle_) {
+      menuStyle_ = new MenuStyle;
+      menuStyle_->setParent(this);
+    }
+    qmenu->setStyle(menuStyle_);
     for (const MenuItemTemplate& item : popup.items) {
       if (item.id == 0 && item.text.isEmpty()) {
         qmenu->addSeparator();

@@ -12,6 +12,7 @@
 #include <map>
 #include <vector>
 
+class QStyle;
 class FormView;
 class StatusBar;
 
@@ -77,5 +78,6 @@ private:
   void updateRecentFiles();
 
   std::map<int, QAction*> actions_;
+  QStyle* menuStyle_ = nullptr; // the menus' style, owned by the frame
   std::vector<QAction*> recentFileActions_;
 };

@@ -4,11 +4,7 @@
 
 #include <QApplication>
 
-#include <csignal>
-#include <spawn.h>
-#include <sys/wait.h>
 
-extern char** environ;
 #include <QSettings>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -106,38 +102,12 @@ bool waitUntil(const std::function<bool()>& condition, int milliseconds)
   return true;
 }
 
-BackgroundProgram::BackgroundProgram(const std::vector<std::string>& argv, const std::string& dir)
+ChildProcess startInBackground(const std::vector<std::string>& argv, const std::string& dir)
 {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-  std::vector<char*> args;
-  for (const std::string& a : argv)
-    args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  pid_t pid;
-  if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) == 0)
-    pid_ = pid;
-  posix_spawn_file_actions_destroy(&actions);
-}
-
-BackgroundProgram::~BackgroundProgram()
-{
-  stop();
-}
-
-bool BackgroundProgram::running()
-{
-  return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0;
-}
-
-void BackgroundProgram::stop()
-{
-  if (pid_ <= 0)
-    return;
-  kill(pid_, SIGTERM);
-  waitpid(pid_, nullptr, 0);
-  pid_ = -1;
+  ChildOptions options;
+  options.argv = argv;
+  options.workingDirectory = dir;
+  return ChildProcess(options);
 }
 
 } // namespace app_testing

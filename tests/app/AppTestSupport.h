@@ -4,6 +4,7 @@
 // timer.
 #pragma once
 
+#include "ChildProcess.h"
 #include "MainFrm.h"
 #include "Ondalume.h"
 #include "OndalumeView.h"
@@ -51,17 +52,7 @@ bool withModal(const std::function<void()>& action, const std::function<void(QWi
 bool waitUntil(const std::function<bool()>& condition, int milliseconds = 5000);
 
 // A program started in the background in dir, ended at the latest when
-// this goes.
-class BackgroundProgram {
-public:
-  BackgroundProgram(const std::vector<std::string>& argv, const std::string& dir);
-  ~BackgroundProgram();
-  bool running();
-  int pid() const { return pid_; }
-  void stop();
-
-private:
-  int pid_ = -1;
-};
+// the returned child goes.
+ChildProcess startInBackground(const std::vector<std::string>& argv, const std::string& dir);
 
 } // namespace app_testing

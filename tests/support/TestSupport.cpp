@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "ImageRows.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,9 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
-#include <spawn.h>
 #include <sstream>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <vtkImageData.h>
@@ -18,7 +17,6 @@
 #include <vtkPointData.h>
 #include <vtkUnsignedCharArray.h>
 
-extern char** environ;
 namespace fs = std::filesystem;
 
 namespace testing_support {
@@ -60,31 +58,7 @@ std::string ondalumeProgram()
 
 RunResult run(const std::vector<std::string>& argv)
 {
-  RunResult result;
-  char outputName[] = "/tmp/ondalume-test-output-XXXXXX";
-  const int fd = mkstemp(outputName);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fd, STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, fd, STDERR_FILENO);
-  std::vector<char*> args;
-  for (const std::string& a : argv)
-    args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  pid_t pid;
-  if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) == 0) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  close(fd);
-  std::ifstream in(outputName);
-  std::stringstream text;
-  text << in.rdbuf();
-  result.output = text.str();
-  std::remove(outputName);
-  return result;
+  return runChild(argv);
 }
 
 MovieInfo probeMovie(const std::string& path)
@@ -143,11 +117,11 @@ Picture readPng(const std::string& path)
   auto* data = static_cast<uint8_t*>(image->GetScalarPointer());
   if (!data)
     return Picture{};
-  for (int y = 0; y < dims[1]; ++y)
-    for (int x = 0; x < dims[0]; ++x)
-      for (int c = 0; c < 3; ++c)
-        p.rgb[(size_t(dims[1] - 1 - y) * dims[0] + x) * 3 + c] =
-          data[(size_t(y) * dims[0] + x) * components + c];
+  // RGB of each pixel (an alpha channel dropped), still bottom-up.
+  std::vector<uint8_t> rgb(p.rgb.size());
+  for (size_t n = 0; n < size_t(dims[0]) * dims[1]; ++n)
+    std::copy_n(data + n * components, 3, &rgb[n * 3]);
+  copyRowsFlipped(rgb.data(), p.rgb.data(), size_t(dims[0]) * 3, dims[1]);
   return p;
 }
 
@@ -157,9 +131,7 @@ void writePng(const Picture& picture, const std::string& path)
   image->SetDimensions(picture.width, picture.height, 1);
   image->AllocateScalars(VTK_UNSIGNED_CHAR, 3);
   auto* data = static_cast<uint8_t*>(image->GetScalarPointer());
-  for (int y = 0; y < picture.height; ++y)
-    std::copy_n(picture.at(0, picture.height - 1 - y), size_t(picture.width) * 3,
-                data + size_t(y) * picture.width * 3);
+  copyRowsFlipped(picture.rgb.data(), data, size_t(picture.width) * 3, picture.height);
   vtkNew<vtkPNGWriter> writer;
   writer->SetInputData(image);
   writer->SetFileName(path.c_str());

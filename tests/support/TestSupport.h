@@ -2,6 +2,8 @@
 // reading movies back, and comparing pictures with reviewed baselines.
 #pragma once
 
+#include "ChildProcess.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -14,10 +16,7 @@ std::string demoDataDir();
 // A fresh empty directory under the build tree for one test.
 std::string freshDirectory(const std::string& name);
 
-struct RunResult {
-  int status = -1; // exit status, or 128 + signal
-  std::string output; // standard output and error together
-};
+using ::RunResult;
 // Runs argv directly (no shell) and waits for it.
 RunResult run(const std::vector<std::string>& argv);
 

@@ -19,15 +19,17 @@
 #include <memory>
 #include <string>
 
+#include <vtkDataArray.h>
 #include <vtkGenericMovieWriter.h>
+#include <vtkWeakPointer.h>
 
 class FrameEncoder;
-class vtkDataArray;
 
 class vtkOndalumeMpeg2Writer : public vtkGenericMovieWriter {
 public:
   static vtkOndalumeMpeg2Writer* New();
   vtkTypeMacro(vtkOndalumeMpeg2Writer, vtkGenericMovieWriter);
+  void PrintSelf(ostream& os, vtkIndent indent) override;
 
   void Start() override;
   void Write() override;
@@ -52,8 +54,10 @@ private:
   void Abandon();
 
   std::unique_ptr<FrameEncoder> EncoderThread;
-  vtkDataArray* LastPicture = nullptr; // the pixels of the last frame, and
-  vtkMTimeType LastPictureTime = 0;     // their image's time then
+  // The pixels of the last frame, and their image's time then. Weak: an
+  // array freed since, whose address a new array may take, is no repeat.
+  vtkWeakPointer<vtkDataArray> LastPicture;
+  vtkMTimeType LastPictureTime = 0;
   std::string TemporaryName;
   std::string FinalName;
   std::string ErrorMessage;

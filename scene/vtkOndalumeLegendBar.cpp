@@ -1,10 +1,11 @@
-#include "LegendBar.h"
+#include "vtkOndalumeLegendBar.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include <vtkCellData.h>
 #include <vtkCoordinate.h>
+#include <vtkLookupTable.h>
 #include <vtkObjectFactory.h>
 #include <vtkPolyData.h>
 #include <vtkProperty2D.h>
@@ -13,9 +14,9 @@
 #include <vtkUnsignedCharArray.h>
 #include <vtkViewport.h>
 
-vtkStandardNewMacro(LegendBar);
+vtkStandardNewMacro(vtkOndalumeLegendBar);
 
-bool LegendBar::OnlyColoursChanged(vtkViewport* viewport)
+bool vtkOndalumeLegendBar::OnlyColoursChanged(vtkViewport* viewport)
 {
   vtkScalarsToColors* lut = this->LookupTable;
   const vtkMTimeType built = this->BuildTime.GetMTime();
@@ -46,22 +47,38 @@ bool LegendBar::OnlyColoursChanged(vtkViewport* viewport)
     colours->GetNumberOfTuples() == this->MaximumNumberOfColors;
 }
 
-// The swatch colours, each from the value at the swatch's start, as the
-// full layout computes them.
-void LegendBar::Recolour()
+bool vtkOndalumeLegendBar::OneSwatchPerEntry()
+{
+  auto* table = vtkLookupTable::SafeDownCast(this->LookupTable);
+  auto* colours = vtkUnsignedCharArray::SafeDownCast(this->ScalarBar->GetCellData()->GetScalars());
+  return table && !table->GetIndexedLookup() && !table->UsingLogScale() && !this->UseOpacity && colours &&
+    colours->GetNumberOfComponents() == 3 && colours->GetNumberOfTuples() == this->MaximumNumberOfColors &&
+    table->GetNumberOfTableValues() == this->MaximumNumberOfColors;
+}
+
+// The swatch colours: entry i in swatch i where there is one swatch per
+// entry, else each from the value at the swatch's start, as the full layout
+// computes them.
+void vtkOndalumeLegendBar::Recolour()
 {
   vtkScalarsToColors* lut = this->LookupTable;
+  auto* table = this->OneSwatchPerEntry() ? static_cast<vtkLookupTable*>(lut) : nullptr;
   auto* colours = vtkUnsignedCharArray::SafeDownCast(this->ScalarBar->GetCellData()->GetScalars());
   const double* range = lut->GetRange();
   const int count = this->MaximumNumberOfColors;
   for (int i = 0; i < count; ++i) {
-    double value;
-    if (lut->UsingLogScale())
-      value = std::pow(10.0, std::log10(range[0]) + i * (std::log10(range[1]) - std::log10(range[0])) / count);
-    else
-      value = range[0] + (range[1] - range[0]) * (i / static_cast<double>(count));
     double rgb[3];
-    lut->GetColor(value, rgb);
+    if (table) {
+      const double* rgba = table->GetTableValue(i);
+      std::copy(rgba, rgba + 3, rgb);
+    } else {
+      double value;
+      if (lut->UsingLogScale())
+        value = std::pow(10.0, std::log10(range[0]) + i * (std::log10(range[1]) - std::log10(range[0])) / count);
+      else
+        value = range[0] + (range[1] - range[0]) * (i / static_cast<double>(count));
+      lut->GetColor(value, rgb);
+    }
     unsigned char* swatch = colours->GetPointer(3 * i);
     for (int c = 0; c < 3; ++c)
       swatch[c] = static_cast<unsigned char>(rgb[c] * 255.);
@@ -69,7 +86,14 @@ void LegendBar::Recolour()
   colours->Modified();
 }
 
-int LegendBar::RebuildLayoutIfNeeded(vtkViewport* viewport)
+void vtkOndalumeLegendBar::ConfigureScalarBar()
+{
+  this->Superclass::ConfigureScalarBar();
+  if (this->OneSwatchPerEntry())
+    this->Recolour();
+}
+
+int vtkOndalumeLegendBar::RebuildLayoutIfNeeded(vtkViewport* viewport)
 {
   if (this->OnlyColoursChanged(viewport)) {
     this->Recolour();
@@ -83,4 +107,11 @@ int LegendBar::RebuildLayoutIfNeeded(vtkViewport* viewport)
     this->BuiltLog = this->LookupTable->UsingLogScale();
   }
   return built;
+}
+
+void vtkOndalumeLegendBar::PrintSelf(ostream& os, vtkIndent indent)
+{
+  this->Superclass::PrintSelf(os, indent);
+  os << indent << "BuiltRange: " << this->BuiltRange[0] << " " << this->BuiltRange[1] << "\n";
+  os << indent << "BuiltLog: " << this->BuiltLog << "\n";
 }

@@ -15,30 +15,31 @@
 #include <vtkImageReader.h>
 #include <vtkSmartPointer.h>
 
-class VolumeFileReader : public vtkImageReader {
+class vtkOndalumeVolumeFileReader : public vtkImageReader {
 public:
-  static VolumeFileReader* New();
-  vtkTypeMacro(VolumeFileReader, vtkImageReader);
+  static vtkOndalumeVolumeFileReader* New();
+  vtkTypeMacro(vtkOndalumeVolumeFileReader, vtkImageReader);
+  void PrintSelf(ostream& os, vtkIndent indent) override;
 
   // Bytes read from files since the process started.
-  static long long bytesRead();
+  static long long BytesRead();
 
   // Processor seconds spent reading and arranging volumes (on either
   // thread), and the files read, in order, since the process started (for
   // the benchmark).
-  static double secondsReading();
-  static const std::vector<std::string>& filesRead();
+  static double SecondsReading();
+  static const std::vector<std::string>& FilesRead();
 
   // The last read failure since the previous call ("" when none), naming
   // the file; the recording checks it after each render.
-  static std::string takeFailure();
+  static std::string TakeFailure();
 
   // The file likely to be named next ("" for none).
   void SetNextFileHint(const std::string& file) { this->NextFile = file; }
 
 protected:
-  VolumeFileReader() = default;
-  ~VolumeFileReader() override;
+  vtkOndalumeVolumeFileReader() = default;
+  ~vtkOndalumeVolumeFileReader() override;
   void ExecuteDataWithInformation(vtkDataObject* output, vtkInformation* outInfo) override;
 
 private:

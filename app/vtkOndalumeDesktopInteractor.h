@@ -16,6 +16,7 @@ class vtkOndalumeDesktopInteractor : public vtkXRenderWindowInteractor {
 public:
   static vtkOndalumeDesktopInteractor* New();
   vtkTypeMacro(vtkOndalumeDesktopInteractor, vtkXRenderWindowInteractor);
+  void PrintSelf(ostream& os, vtkIndent indent) override;
 
 protected:
   vtkOndalumeDesktopInteractor();
@@ -25,8 +26,8 @@ protected:
   int InternalDestroyTimer(int platformTimerId) override;
 
 private:
-  void timeout(int platformTimerId);
+  void Timeout(int platformTimerId);
 
-  std::map<int, std::unique_ptr<QTimer>> timers_;
-  int nextTimerId_ = 1;
+  std::map<int, std::unique_ptr<QTimer>> Timers;
+  int NextTimerId = 1;
 };

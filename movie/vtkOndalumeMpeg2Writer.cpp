@@ -1,4 +1,4 @@
-#include "Mpeg2Writer.h"
+#include "vtkOndalumeMpeg2Writer.h"
 
 #include "FrameEncoder.h"
 #include "TemporaryFiles.h"
@@ -152,7 +152,7 @@ void vtkOndalumeMpeg2Writer::Write()
   }
   // The same image, unchanged since the last frame (a held still), is
   // passed on as a repeat instead of a copy.
-  const bool repeat = scalars == this->LastPicture && image->GetMTime() == this->LastPictureTime;
+  const bool repeat = this->LastPicture && scalars == this->LastPicture.GetPointer() && image->GetMTime() == this->LastPictureTime;
   this->LastPicture = scalars;
   this->LastPictureTime = image->GetMTime();
   const auto* pixels = repeat ? nullptr : static_cast<const uint8_t*>(scalars->GetVoidPointer(0));
@@ -185,4 +185,12 @@ void vtkOndalumeMpeg2Writer::End()
     this->TemporaryName.clear();
   }
   this->Abandon();
+}
+
+void vtkOndalumeMpeg2Writer::PrintSelf(ostream& os, vtkIndent indent)
+{
+  this->Superclass::PrintSelf(os, indent);
+  os << indent << "ErrorMessage: " << this->ErrorMessage << "\n";
+  os << indent << "Frames: " << this->Frames << "\n";
+  os << indent << "Started: " << this->Started << "\n";
 }

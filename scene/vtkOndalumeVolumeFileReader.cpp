@@ -1,4 +1,4 @@
-#include "VolumeFileReader.h"
+#include "vtkOndalumeVolumeFileReader.h"
 
 #include <array>
 #include <atomic>
@@ -21,7 +21,7 @@
 
 #include "VolumeBuffers.h"
 
-vtkStandardNewMacro(VolumeFileReader);
+vtkStandardNewMacro(vtkOndalumeVolumeFileReader);
 
 namespace {
 std::atomic<long long> totalBytes{0};
@@ -94,19 +94,19 @@ __attribute__((target_clones("avx2", "default"))) void swapAndReverseRows(uint32
 }
 }
 
-std::string VolumeFileReader::takeFailure()
+std::string vtkOndalumeVolumeFileReader::TakeFailure()
 {
   std::string failure;
   failure.swap(lastFailure);
   return failure;
 }
 
-double VolumeFileReader::secondsReading()
+double vtkOndalumeVolumeFileReader::SecondsReading()
 {
   return readingNanoseconds * 1e-9;
 }
 
-const std::vector<std::string>& VolumeFileReader::filesRead()
+const std::vector<std::string>& vtkOndalumeVolumeFileReader::FilesRead()
 {
   return readLog;
 }
@@ -130,20 +130,20 @@ bool loadVolume(const std::string& file, uint32_t* words, const int extent[6], b
 }
 }
 
-struct VolumeFileReader::ReadAhead {
+struct vtkOndalumeVolumeFileReader::ReadAhead {
   std::string file;
   std::thread worker;
   bool ok = false;
   std::string error;
 };
 
-VolumeFileReader::~VolumeFileReader()
+vtkOndalumeVolumeFileReader::~vtkOndalumeVolumeFileReader()
 {
   if (this->Ahead && this->Ahead->worker.joinable())
     this->Ahead->worker.join();
 }
 
-vtkSmartPointer<vtkFloatArray> VolumeFileReader::TakeReadAhead()
+vtkSmartPointer<vtkFloatArray> vtkOndalumeVolumeFileReader::TakeReadAhead()
 {
   if (!this->Ahead)
     return nullptr;
@@ -153,7 +153,7 @@ vtkSmartPointer<vtkFloatArray> VolumeFileReader::TakeReadAhead()
   return taken ? std::move(this->Spare) : nullptr;
 }
 
-void VolumeFileReader::StartReadAhead(const int extent[6])
+void vtkOndalumeVolumeFileReader::StartReadAhead(const int extent[6])
 {
   const vtkIdType count = vtkStructuredData::GetNumberOfPoints(extent);
   std::error_code ec;
@@ -172,12 +172,12 @@ void VolumeFileReader::StartReadAhead(const int extent[6])
   job->worker = std::thread([job, words, ext, swap] { job->ok = loadVolume(job->file, words, ext.data(), swap, job->error); });
 }
 
-long long VolumeFileReader::bytesRead()
+long long vtkOndalumeVolumeFileReader::BytesRead()
 {
   return totalBytes;
 }
 
-void VolumeFileReader::ExecuteDataWithInformation(vtkDataObject* output, vtkInformation* outInfo)
+void vtkOndalumeVolumeFileReader::ExecuteDataWithInformation(vtkDataObject* output, vtkInformation* outInfo)
 {
   vtkImageData* data = vtkImageData::SafeDownCast(output);
   int extent[6];
@@ -202,4 +202,11 @@ void VolumeFileReader::ExecuteDataWithInformation(vtkDataObject* output, vtkInfo
     return;
   }
   this->StartReadAhead(extent);
+}
+
+void vtkOndalumeVolumeFileReader::PrintSelf(ostream& os, vtkIndent indent)
+{
+  this->Superclass::PrintSelf(os, indent);
+  os << indent << "NextFile: " << (this->NextFile.empty() ? "(none)" : this->NextFile) << "\n";
+  os << indent << "ReadingAhead: " << (this->Ahead ? "yes" : "no") << "\n";
 }

@@ -16,17 +16,18 @@
 
 class vtkCellArray;
 
-class SliceMapper : public vtkOpenGLPolyDataMapper {
+class vtkOndalumeSliceMapper : public vtkOpenGLPolyDataMapper {
 public:
-  static SliceMapper* New();
-  vtkTypeMacro(SliceMapper, vtkOpenGLPolyDataMapper);
+  static vtkOndalumeSliceMapper* New();
+  vtkTypeMacro(vtkOndalumeSliceMapper, vtkOpenGLPolyDataMapper);
+  void PrintSelf(ostream& os, vtkIndent indent) override;
 
   // Forgets the index buffer with the other graphics resources (the prop
   // left its renderer, or the window went away).
   void ReleaseGraphicsResources(vtkWindow* window) override;
 
 protected:
-  SliceMapper() = default;
+  vtkOndalumeSliceMapper() = default;
   void ComputeBounds() override;
   void BuildIBO(vtkRenderer* ren, vtkActor* act, vtkPolyData* poly) override;
 

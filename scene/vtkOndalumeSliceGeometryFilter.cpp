@@ -1,4 +1,4 @@
-#include "SliceGeometryFilter.h"
+#include "vtkOndalumeSliceGeometryFilter.h"
 
 #include <vtkCellArray.h>
 #include <vtkCellData.h>
@@ -18,9 +18,9 @@
 #include <algorithm>
 #include <vector>
 
-vtkStandardNewMacro(SliceGeometryFilter);
+vtkStandardNewMacro(vtkOndalumeSliceGeometryFilter);
 
-int SliceGeometryFilter::RequestData(vtkInformation* request, vtkInformationVector** inputVector,
+int vtkOndalumeSliceGeometryFilter::RequestData(vtkInformation* request, vtkInformationVector** inputVector,
                                      vtkInformationVector* outputVector)
 {
   vtkImageData* input = vtkImageData::GetData(inputVector[0]);
@@ -140,4 +140,10 @@ int SliceGeometryFilter::RequestData(vtkInformation* request, vtkInformationVect
   output->SetPoints(this->Points);
   output->SetPolys(this->Quads);
   return 1;
+}
+
+void vtkOndalumeSliceGeometryFilter::PrintSelf(ostream& os, vtkIndent indent)
+{
+  this->Superclass::PrintSelf(os, indent);
+  os << indent << "QuadsShape: " << this->QuadsShape[0] << " x " << this->QuadsShape[1] << "\n";
 }

@@ -17,13 +17,14 @@ class vtkCellArray;
 class vtkFloatArray;
 class vtkPoints;
 
-class SliceGeometryFilter : public vtkImageDataGeometryFilter {
+class vtkOndalumeSliceGeometryFilter : public vtkImageDataGeometryFilter {
 public:
-  static SliceGeometryFilter* New();
-  vtkTypeMacro(SliceGeometryFilter, vtkImageDataGeometryFilter);
+  static vtkOndalumeSliceGeometryFilter* New();
+  vtkTypeMacro(vtkOndalumeSliceGeometryFilter, vtkImageDataGeometryFilter);
+  void PrintSelf(ostream& os, vtkIndent indent) override;
 
 protected:
-  SliceGeometryFilter() = default;
+  vtkOndalumeSliceGeometryFilter() = default;
   int RequestData(vtkInformation* request, vtkInformationVector** inputVector,
                   vtkInformationVector* outputVector) override;
 

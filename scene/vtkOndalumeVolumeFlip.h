@@ -5,13 +5,14 @@
 
 #include <vtkImageFlip.h>
 
-class VolumeFlip : public vtkImageFlip {
+class vtkOndalumeVolumeFlip : public vtkImageFlip {
 public:
-  static VolumeFlip* New();
-  vtkTypeMacro(VolumeFlip, vtkImageFlip);
+  static vtkOndalumeVolumeFlip* New();
+  vtkTypeMacro(vtkOndalumeVolumeFlip, vtkImageFlip);
+  void PrintSelf(ostream& os, vtkIndent indent) override;
 
 protected:
-  VolumeFlip() = default;
+  vtkOndalumeVolumeFlip() = default;
   int RequestData(vtkInformation* request, vtkInformationVector** inputVector,
                   vtkInformationVector* outputVector) override;
 };

@@ -1,4 +1,4 @@
-#include "VolumeFlip.h"
+#include "vtkOndalumeVolumeFlip.h"
 #include "VolumeBuffers.h"
 
 #include <cstring>
@@ -10,9 +10,9 @@
 #include <vtkPointData.h>
 #include <vtkStreamingDemandDrivenPipeline.h>
 
-vtkStandardNewMacro(VolumeFlip);
+vtkStandardNewMacro(vtkOndalumeVolumeFlip);
 
-int VolumeFlip::RequestData(vtkInformation* request, vtkInformationVector** inputVector,
+int vtkOndalumeVolumeFlip::RequestData(vtkInformation* request, vtkInformationVector** inputVector,
                             vtkInformationVector* outputVector)
 {
   vtkImageData* input = vtkImageData::GetData(inputVector[0]);
@@ -41,4 +41,9 @@ int VolumeFlip::RequestData(vtkInformation* request, vtkInformationVector** inpu
       std::memcpy(to + (size_t(k) * rows + (rows - 1 - j)) * rowLength, from + (size_t(k) * rows + j) * rowLength,
                   size_t(rowLength) * sizeof(float));
   return 1;
+}
+
+void vtkOndalumeVolumeFlip::PrintSelf(ostream& os, vtkIndent indent)
+{
+  this->Superclass::PrintSelf(os, indent);
 }

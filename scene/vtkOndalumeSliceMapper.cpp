@@ -1,4 +1,4 @@
-#include "SliceMapper.h"
+#include "vtkOndalumeSliceMapper.h"
 
 #include <algorithm>
 
@@ -11,16 +11,16 @@
 #include <vtkProperty.h>
 #include <vtkRenderer.h>
 
-vtkStandardNewMacro(SliceMapper);
+vtkStandardNewMacro(vtkOndalumeSliceMapper);
 
-bool SliceMapper::SheetInput()
+bool vtkOndalumeSliceMapper::SheetInput()
 {
   vtkPolyData* input = this->GetInput();
   auto* slice = vtkImageDataGeometryFilter::SafeDownCast(this->GetInputAlgorithm());
   return input && input->GetPoints() && input->GetNumberOfCells() > 0 && slice && !slice->GetThresholdCells();
 }
 
-void SliceMapper::ComputeBounds()
+void vtkOndalumeSliceMapper::ComputeBounds()
 {
   if (!this->SheetInput()) {
     Superclass::ComputeBounds();
@@ -29,7 +29,7 @@ void SliceMapper::ComputeBounds()
   this->GetInput()->GetPoints()->GetBounds(this->Bounds);
 }
 
-void SliceMapper::BuildIBO(vtkRenderer* ren, vtkActor* act, vtkPolyData* poly)
+void vtkOndalumeSliceMapper::BuildIBO(vtkRenderer* ren, vtkActor* act, vtkPolyData* poly)
 {
   vtkCellArray* quads = poly->GetPolys();
   const vtkMTimeType time = std::max(quads->GetMTime(), act->GetProperty()->GetMTime());
@@ -43,8 +43,15 @@ void SliceMapper::BuildIBO(vtkRenderer* ren, vtkActor* act, vtkPolyData* poly)
   this->BuiltTime = time;
 }
 
-void SliceMapper::ReleaseGraphicsResources(vtkWindow* window)
+void vtkOndalumeSliceMapper::ReleaseGraphicsResources(vtkWindow* window)
 {
   this->BuiltQuads = nullptr;
   Superclass::ReleaseGraphicsResources(window);
+}
+
+void vtkOndalumeSliceMapper::PrintSelf(ostream& os, vtkIndent indent)
+{
+  this->Superclass::PrintSelf(os, indent);
+  os << indent << "BuiltQuads: " << this->BuiltQuads.Get() << "\n";
+  os << indent << "BuiltTime: " << this->BuiltTime << "\n";
 }
