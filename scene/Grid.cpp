@@ -1,13 +1,10 @@
 #include "Grid.h"
+#include "OndalumeConfig.h"
 
 #include <sstream>
 
 #include <vtkImageFlip.h>
 #include <vtkImageReader.h>
-
-#ifndef ONDALUME_DATA_DIR
-#define ONDALUME_DATA_DIR "data/demo"
-#endif
 
 const int gridLastX = 749;
 const int gridLastY = 374;
@@ -17,7 +14,7 @@ const int gridSpacing = 800;
 namespace {
 std::string& dataDirectoryValue()
 {
-  static std::string dir = ONDALUME_DATA_DIR;
+  static std::string dir = ONDALUME_DEFAULT_DATA_DIR;
   return dir;
 }
 }
