@@ -60,7 +60,7 @@ std::string sequenceList()
   return text + line;
 }
 
-// The ondalume program's options, in the order --help shows them.
+// The parser and what it fills.
 struct CommandLine {
   CLI::App app{"", "ondalume"};
   CLI::App* record = nullptr;
@@ -69,6 +69,7 @@ struct CommandLine {
   Arguments args;
 };
 
+// The ondalume program's options, in the order --help shows them.
 void declareOptions(CommandLine& cl)
 {
   CLI::App& app = cl.app;

@@ -6,17 +6,18 @@
 #include <CLI/CLI.hpp>
 
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace options {
 
-// A CLI11 application whose --help is grouped like this:
-//   Usage lines, the description, one block per option group in the order
-//   the options were declared, each subcommand expanded, then the footer
-//   (examples last).
-// -h/--help shows everything; unknown words are left in remaining() for the
-// program to judge, so that each can say what it expects.
+// A CLI11 application whose -h/--help is one page, from any command: the
+// usage lines, the description, one block per option group in the order the
+// options were declared (help and version last), each command with its
+// words and options, then the footer (the program's lists, examples last).
+// Unknown words are left in remaining() for the program to judge, so that
+// each can say what it expects; an option given twice keeps its last value.
 void setUp(CLI::App& app, const std::string& description, const std::vector<std::string>& usage);
 
 // Passes when the path names an existing directory; otherwise says

@@ -1,6 +1,7 @@
 // The headless command line: usage errors, input errors and what is left
 // on disk, driving the real program.
 #include "Grid.h"
+#include "OndalumeConfig.h"
 #include "Sequences.h"
 #include "TestSupport.h"
 
@@ -37,7 +38,7 @@ TEST(CommandLine, UsageErrors)
     {{"--help"}, 0, "ondalume record [OPTIONS] SEQUENCE..."},
     {{"record", "--help"}, 0, "ondalume record [OPTIONS] SEQUENCE..."},
     {{"help"}, 0, "ondalume snapshot [OPTIONS] FILE.png"},
-    {{"--version"}, 0, "ondalume 1.0.0.1"},
+    {{"--version"}, 0, "ondalume " ONDALUME_VERSION "\nVTK 9."},
   };
   for (const auto& c : cases) {
     std::vector<std::string> argv = {program};
@@ -95,7 +96,7 @@ TEST(CommandLine, ToolsUsage)
     std::string message;
   } cases[] = {
     {{generator, "--help"}, 0, "ondalume-demo-data [--force] DIR"},
-    {{generator, "--version"}, 0, "ondalume-demo-data 1.0.0.1"},
+    {{generator, "--version"}, 0, "ondalume-demo-data " ONDALUME_VERSION "\n"},
     {{generator}, 2, "ondalume-demo-data: no directory given"},
     {{generator, "a", "b"}, 2, "unexpected argument 'b'"},
     {{generator, "--frobnicate", "a"}, 2, "unknown option '--frobnicate'"},
