@@ -242,7 +242,7 @@ int runOndalume(int argc, char** argv, const DesktopStart& desktop)
   setvbuf(stdout, nullptr, _IOLBF, 0);
   CommandLine cl;
   declareOptions(cl);
-  if (const std::optional<int> status = options::parse(cl.app, argc, argv))
+  if (const std::optional<int> status = options::parse(cl.app, argc, argv, options::Leftovers::Keep))
     return *status;
 
   CLI::App* command = cl.app.get_subcommands().empty() ? nullptr : cl.app.get_subcommands().front();

@@ -135,10 +135,12 @@ int reportUsageError(const std::string& program, const std::string& message)
   return 2;
 }
 
-std::optional<int> parse(CLI::App& app, int argc, char** argv)
+std::optional<int> parse(CLI::App& app, int argc, char** argv, Leftovers leftovers)
 {
   try {
     app.parse(argc, argv);
+    if (leftovers == Leftovers::Reject)
+      rejectLeftovers(app);
     return std::nullopt;
   } catch (const CLI::CallForAllHelp&) {
     std::fputs(app.help("", CLI::AppFormatMode::All).c_str(), stdout);
@@ -151,6 +153,8 @@ std::optional<int> parse(CLI::App& app, int argc, char** argv)
     std::fprintf(stderr, "%s: %s\n", programName(app).c_str(), e.what());
     return 1;
   } catch (const CLI::ParseError& e) {
+    return reportUsageError(programName(app), e.what());
+  } catch (const UsageError& e) {
     return reportUsageError(programName(app), e.what());
   }
 }

@@ -24,10 +24,13 @@ void setUp(CLI::App& app, const std::string& description, const std::vector<std:
 // "DIR: <what> does not exist" or "DIR: not a directory (<hint>)".
 CLI::Validator existingDirectory(const std::string& what, const std::string& hint);
 
+enum class Leftovers { Reject, Keep };
+
 // Parses argv. Returns the exit status when the program should stop here:
 // 0 after printing help or the version, 1 after a failed directory check,
-// 2 after any other usage error (printed with a pointer to --help).
-std::optional<int> parse(CLI::App& app, int argc, char** argv);
+// 2 after any other usage error (printed with a pointer to --help), which
+// includes a word left over unless the program keeps them to judge itself.
+std::optional<int> parse(CLI::App& app, int argc, char** argv, Leftovers leftovers = Leftovers::Reject);
 
 // Throws a usage error for the first word left over after parsing.
 void rejectLeftovers(const CLI::App& app);

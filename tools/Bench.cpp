@@ -302,11 +302,6 @@ int main(int argc, char** argv)
   declareOptions(app, args);
   if (const std::optional<int> status = options::parse(app, argc, argv))
     return *status;
-  try {
-    options::rejectLeftovers(app);
-  } catch (const options::UsageError& e) {
-    return options::reportUsageError("ondalume-bench", e.what());
-  }
   const std::string &data = args.data, &work = args.work, &results = args.results;
   if (args.renderModes) {
     ensureDisplay();

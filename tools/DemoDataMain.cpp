@@ -43,13 +43,8 @@ int main(int argc, char** argv)
   declareOptions(app, args);
   if (const std::optional<int> status = options::parse(app, argc, argv))
     return *status;
-  try {
-    options::rejectLeftovers(app);
-    if (args.dir.empty())
-      throw options::UsageError("no directory given");
-  } catch (const options::UsageError& e) {
-    return options::reportUsageError("ondalume-demo-data", e.what());
-  }
+  if (args.dir.empty())
+    return options::reportUsageError("ondalume-demo-data", "no directory given");
   const std::string& dir = args.dir;
   const bool force = args.force;
   try {
