@@ -1,6 +1,7 @@
 #include "Ondalume.h"
 
 #include "MainFrm.h"
+#include "OndalumeConfig.h"
 #include "OndalumeDoc.h"
 #include "OndalumeView.h"
 #include "RenderWindowSurface.h"
@@ -20,7 +21,7 @@ COndalumeApp::COndalumeApp() : Application(stringTable())
 bool COndalumeApp::initInstance()
 {
   QApplication::setWindowIcon(resourceIcon(IDR_MAINFRAME));
-  QApplication::setApplicationVersion("1.0.0.1");
+  QApplication::setApplicationVersion(ONDALUME_VERSION);
   installDesktopRenderSurface();
 
   setRegistryKey("Local AppWizard-Generated Applications");

@@ -1,3 +1,4 @@
+#include "OndalumeConfig.h"
 #include "Resource.h"
 
 #include "framework/CommandIds.h"
@@ -118,7 +119,7 @@ const DialogTemplate& aboutBoxTemplate()
     8,
     {
       {ControlKind::Icon, -1, QString(), {11, 17, 20, 20}},
-      {ControlKind::PlainText, -1, "Ondalume Version 1.0", {40, 10, 119, 8}},
+      {ControlKind::PlainText, -1, "Ondalume Version " ONDALUME_VERSION_SHORT, {40, 10, 119, 8}},
       {ControlKind::Text, -1, "Copyright (C) Ondalume developers", {40, 25, 119, 8}},
       {ControlKind::DefaultPushButton, ids::buttonOk, "OK", {178, 7, 50, 14}},
     },

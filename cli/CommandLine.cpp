@@ -2,6 +2,8 @@
 
 #include "Grid.h"
 #include "InputCheck.h"
+#include "OndalumeConfig.h"
+#include "Options.h"
 #include "PrivateDisplay.h"
 #include "Progress.h"
 #include "Recording.h"
@@ -13,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,91 +33,99 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Option {
-  const char* name;
-  const char* value; // nullptr for a flag
-  const char* help;
+// The words after the program name, as the options table fills them.
+struct Arguments {
+  std::string data, output;
+  std::vector<std::string> sequences;
+  std::string picture;
 };
 
-const Option options[] = {
-  {"--data", "DIR", "read the simulation files from DIR (default: " ONDALUME_DATA_DIR_TEXT ")"},
-  {"--output", "DIR", "write the movies into DIR (default: the working directory)"},
-  {"--help", nullptr, "show this help and exit"},
-  {"--version", nullptr, "show the version and exit"},
-};
-
-void printHelp()
+// "prev: part0-1.mpg part0-2.mpg ..." per sequence, then the "Do all"
+// order: both from the sequence table, so --help cannot drift from it.
+std::string sequenceList()
 {
-  std::printf("Usage:\n"
-              "  ondalume                              open the control panel (desktop)\n"
-              "  ondalume record [OPTIONS] SEQUENCE...  record movies headless\n"
-              "  ondalume snapshot [OPTIONS] FILE.png   write the first picture of the scene\n\n"
-              "Options:\n");
-  for (const Option& o : options) {
-    std::string left = std::string(o.name) + (o.value ? std::string(" ") + o.value : "");
-    std::printf("  %-16s %s\n", left.c_str(), o.help);
-  }
-  std::printf("\nSequences, in the order of the movie files:\n");
+  std::string text = "Sequences, in the order of the movie files:\n";
+  char line[256];
   for (const SequenceInfo& s : allSequences()) {
     std::string files;
     for (const MovieFile& m : s.movies)
       files += (files.empty() ? "" : " ") + m.name;
-    std::printf("  %-12s \"%s\": %s\n", s.name.c_str(), s.button.c_str(), files.c_str());
+    std::snprintf(line, sizeof line, "  %-12s \"%s\": %s\n", s.name.c_str(), s.button.c_str(), files.c_str());
+    text += line;
   }
-  std::printf("  %-12s \"Do all\": prev basin speed depth speed2 prerotation zoomin zoomtime\n", "all");
-  std::printf("\nEach sequence starts from the scene the previous one left, as on the control panel.\n"
-              "Without a display, a private Xvfb server is started for the run.\n\n"
-              "Examples:\n"
-              "  ondalume record all\n"
-              "  ondalume record --data /scratch/run42 --output movies prev prev2\n"
-              "  ondalume snapshot start.png\n");
+  std::string all;
+  for (const SequenceInfo* s : doAllSequences())
+    all += " " + s->name;
+  std::snprintf(line, sizeof line, "  %-12s \"Do all\":%s\n", "all", all.c_str());
+  return text + line;
 }
 
-struct Arguments {
-  std::string command;
-  std::string data, output;
-  std::vector<std::string> words;
-};
-
-class UsageError : public std::runtime_error {
-public:
-  using std::runtime_error::runtime_error;
-};
-
-Arguments parse(int argc, char** argv)
-{
+// The parser and what it fills.
+struct CommandLine {
+  CLI::App app{"", "ondalume"};
+  CLI::App* record = nullptr;
+  CLI::App* snapshot = nullptr;
+  CLI::App* help = nullptr;
   Arguments args;
-  for (int a = 1; a < argc; ++a) {
-    const std::string word = argv[a];
-    auto value = [&](const char* name) {
-      if (a + 1 >= argc)
-        throw UsageError(std::string(name) + " needs a directory");
-      return std::string(argv[++a]);
-    };
-    if (word == "--data")
-      args.data = value("--data");
-    else if (word.rfind("--data=", 0) == 0)
-      args.data = word.substr(7);
-    else if (word == "--output")
-      args.output = value("--output");
-    else if (word.rfind("--output=", 0) == 0)
-      args.output = word.substr(9);
-    else if (word == "--help" || word == "-h" || word == "--version")
-      args.command = word;
-    else if (word.size() > 1 && word[0] == '-')
-      throw UsageError("unknown option '" + word + "'");
-    else if (args.command.empty())
-      args.command = word;
-    else
-      args.words.push_back(word);
-  }
-  return args;
+};
+
+// The ondalume program's options, in the order --help shows them.
+void declareOptions(CommandLine& cl)
+{
+  CLI::App& app = cl.app;
+  Arguments& args = cl.args;
+  options::setUp(app, "Seismic simulation output as MPEG-2 movies: the control panel, or the same movies recorded headless.",
+                 {"ondalume [--data DIR]                      open the control panel (desktop)",
+                  "ondalume record [OPTIONS] SEQUENCE...      record movies headless",
+                  "ondalume snapshot [OPTIONS] FILE.png       write the first picture of the scene"});
+  const auto version = [] {
+    std::string text = versionText();
+    text.pop_back(); // the parser adds the last line end
+    return text;
+  };
+  app.set_version_flag("--version", version, "show the version and exit")->group("Information");
+
+  // --data is accepted before the command as well as after it.
+  const auto addData = [&args](CLI::App& on) {
+    on.add_option("--data", args.data,
+                  "read the simulation files from DIR (default: " ONDALUME_DEFAULT_DATA_DIR ")")
+      ->type_name("DIR")
+      ->check(options::existingDirectory("data directory", "--data names the directory of the simulation files"))
+      ->group("Input");
+  };
+  addData(app);
+
+  cl.record = app.add_subcommand("record", "record movies headless, one file per movie of each SEQUENCE");
+  addData(*cl.record);
+  cl.record->add_option("--output", args.output, "write the movies into DIR (default: the working directory)")
+    ->type_name("DIR")
+    ->group("Output");
+  cl.record->add_option("sequences", args.sequences, "sequence names, or all (see the list below)")
+    ->type_name("SEQUENCE")
+    ->group("Arguments");
+
+  cl.snapshot = app.add_subcommand("snapshot", "write the first picture of the scene as a PNG file");
+  addData(*cl.snapshot);
+  cl.snapshot->add_option("picture", args.picture, "the PNG file to write")->type_name("FILE.png")->group("Arguments");
+
+  // "ondalume help" as well as --help; not listed.
+  cl.help = app.add_subcommand("help", "")->group("");
+
+  app.require_subcommand(0, 1);
+  app.footer("\n" + sequenceList() +
+             "\nEach sequence starts from the scene the previous one left, as on the control panel.\n"
+             "Without a display, a private Xvfb server is started for the run.\n\n"
+             "Examples:\n"
+             "  ondalume record all\n"
+             "  ondalume record --data /scratch/run42 --output movies prev prev2\n"
+             "  ondalume snapshot start.png\n"
+             "  ondalume --data=/scratch/run42\n");
 }
 
 std::vector<const SequenceInfo*> requestedSequences(const std::vector<std::string>& names)
 {
   if (names.empty())
-    throw UsageError("no sequence named; try 'ondalume record all'");
+    throw options::UsageError("no sequence named; try 'ondalume record all'");
   std::vector<const SequenceInfo*> list;
   for (const std::string& name : names) {
     if (name == "all") {
@@ -127,23 +138,18 @@ std::vector<const SequenceInfo*> requestedSequences(const std::vector<std::strin
       std::string valid;
       for (const SequenceInfo& known : allSequences())
         valid += " " + known.name;
-      throw UsageError("unknown sequence '" + name + "'; valid names are:" + valid + " all");
+      throw options::UsageError("unknown sequence '" + name + "'; valid names are:" + valid + " all");
     }
     list.push_back(s);
   }
   return list;
 }
 
+// The parser has checked that it is a directory.
 void useDataDirectory(const std::string& dir)
 {
-  if (dir.empty())
-    return;
-  std::error_code ec;
-  if (!fs::exists(dir, ec))
-    throw InputError(dir + ": data directory does not exist");
-  if (!fs::is_directory(dir, ec))
-    throw InputError(dir + ": not a directory (--data names the directory of the simulation files)");
-  setDataDirectory(fs::absolute(dir).string());
+  if (!dir.empty())
+    setDataDirectory(fs::absolute(dir).string());
 }
 
 void useOutputDirectory(const std::string& dir)
@@ -180,7 +186,7 @@ void installSignalHandlers()
 
 int record(const Arguments& args)
 {
-  const std::vector<const SequenceInfo*> list = requestedSequences(args.words);
+  const std::vector<const SequenceInfo*> list = requestedSequences(args.sequences);
   useDataDirectory(args.data);
   useOutputDirectory(args.output);
   ensureDisplay();
@@ -203,8 +209,8 @@ int record(const Arguments& args)
 
 int snapshot(const Arguments& args)
 {
-  if (args.words.size() != 1)
-    throw UsageError("snapshot takes one file name, e.g. 'ondalume snapshot start.png'");
+  if (args.picture.empty())
+    throw options::UsageError("snapshot takes one file name, e.g. 'ondalume snapshot start.png'");
   useDataDirectory(args.data);
   ensureDisplay();
   buildScene();
@@ -214,11 +220,11 @@ int snapshot(const Arguments& args)
   grabber->ShouldRerenderOff();
   auto png = Ptr<vtkPNGWriter>::New();
   png->SetInputConnection(grabber->GetOutputPort());
-  png->SetFileName(args.words[0].c_str());
+  png->SetFileName(args.picture.c_str());
   png->Write();
   if (png->GetErrorCode())
-    throw MovieError(args.words[0] + ": cannot write the picture");
-  std::printf("%s\n", args.words[0].c_str());
+    throw MovieError(args.picture + ": cannot write the picture");
+  std::printf("%s\n", args.picture.c_str());
   return 0;
 }
 
@@ -226,44 +232,43 @@ int snapshot(const Arguments& args)
 
 const char* versionText()
 {
-  static const std::string text = std::string("ondalume 1.0.0.1\nVTK ") + vtkVersion::GetVTKVersion() +
+  static const std::string text = std::string("ondalume " ONDALUME_VERSION "\nVTK ") + vtkVersion::GetVTKVersion() +
                                   ", libavcodec " + AV_STRINGIFY(LIBAVCODEC_VERSION) + "\n";
   return text.c_str();
 }
 
-bool isHeadlessCommand(int argc, char** argv)
-{
-  if (argc < 2)
-    return false;
-  const std::string first = argv[1];
-  for (const char* word : {"record", "snapshot", "help", "--help", "-h", "--version", "--data", "--output"})
-    if (first == word || first.rfind(std::string(word) + "=", 0) == 0)
-      return true;
-  return false;
-}
-
-int runHeadless(int argc, char** argv)
+int runOndalume(int argc, char** argv, const DesktopStart& desktop)
 {
   setvbuf(stdout, nullptr, _IOLBF, 0);
+  CommandLine cl;
+  declareOptions(cl);
+  if (const std::optional<int> status = options::parse(cl.app, argc, argv, options::Leftovers::Keep))
+    return *status;
+
+  CLI::App* command = cl.app.get_subcommands().empty() ? nullptr : cl.app.get_subcommands().front();
+  if (command == cl.help) {
+    std::fputs(cl.app.help("", CLI::AppFormatMode::All).c_str(), stdout);
+    return 0;
+  }
+  if (!command) {
+    // What is not ours (Qt's own options, a file to open) goes to the
+    // desktop shell.
+    useDataDirectory(cl.args.data);
+    std::vector<std::string> rest = cl.app.remaining();
+    std::vector<char*> qtArguments{argv[0]};
+    for (std::string& word : rest)
+      qtArguments.push_back(word.data());
+    qtArguments.push_back(nullptr);
+    return desktop(int(qtArguments.size()) - 1, qtArguments.data());
+  }
+
   installSignalHandlers();
   try {
-    const Arguments args = parse(argc, argv);
-    if (args.command == "--help" || args.command == "-h" || args.command == "help") {
-      printHelp();
-      return 0;
-    }
-    if (args.command == "--version") {
-      std::fputs(versionText(), stdout);
-      return 0;
-    }
-    if (args.command == "record")
-      return record(args);
-    if (args.command == "snapshot")
-      return snapshot(args);
-    throw UsageError("unknown command '" + args.command + "'; commands are record and snapshot");
-  } catch (const UsageError& e) {
-    std::fprintf(stderr, "ondalume: %s\n(see 'ondalume --help')\n", e.what());
-    return 2;
+    options::rejectLeftovers(*command);
+    options::rejectLeftovers(cl.app);
+    return command == cl.record ? record(cl.args) : snapshot(cl.args);
+  } catch (const options::UsageError& e) {
+    return options::reportUsageError("ondalume", e.what());
   } catch (const std::exception& e) {
     std::fprintf(stderr, "\nondalume: %s\n", e.what());
     return 1;

@@ -1,12 +1,17 @@
-// The headless commands: "ondalume record" and "ondalume snapshot".
+// The ondalume program's command line: the desktop control panel, or the
+// headless commands "ondalume record" and "ondalume snapshot".
 #pragma once
 
-// True when argv names a headless command (or asks for help or the
-// version); the desktop shell starts otherwise.
-bool isHeadlessCommand(int argc, char** argv);
+#include <functional>
 
-// Runs it and returns the exit status.
-int runHeadless(int argc, char** argv);
+// Starts the desktop shell with the arguments that are not ondalume's own
+// (Qt's options, a file to open); returns its exit status.
+using DesktopStart = std::function<int(int argc, char** argv)>;
+
+// Parses argv once, then runs the command it names, or the desktop when it
+// names none. Returns the exit status: 0, 1 for bad input or a failed
+// recording, 2 for a usage error.
+int runOndalume(int argc, char** argv, const DesktopStart& desktop);
 
 // Text of --version.
 const char* versionText();

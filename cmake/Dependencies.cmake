@@ -5,18 +5,33 @@
 find_package(MPI COMPONENTS C QUIET)
 
 find_package(VTK 9.1 REQUIRED COMPONENTS
-  CommonCore CommonDataModel CommonExecutionModel CommonTransforms
+  CommonCore CommonDataModel CommonExecutionModel CommonMath CommonMisc
   IOImage IOLegacy IOMovie
   ImagingCore
   FiltersCore FiltersGeometry FiltersModeling FiltersSources
   RenderingCore RenderingOpenGL2 RenderingAnnotation RenderingFreeType
-  RenderingUI InteractionStyle
-  GUISupportQt)
+  RenderingUI InteractionStyle)
+
+# The VTK modules that register implementations of the rendering classes
+# (OpenGL, FreeType text, the X interactor and its style).
+set(ONDALUME_VTK_IMPLEMENTATIONS
+  VTK::RenderingOpenGL2 VTK::RenderingFreeType VTK::RenderingUI VTK::InteractionStyle)
+
+# Every program (the tests too) registers them: vtk_module_autoinit's
+# definitions take effect in a unit of the program itself that includes a
+# RenderingCore header, VtkAutoInit.cpp.
+function(ondalume_vtk_program target)
+  target_link_libraries(${target} PRIVATE ${ONDALUME_VTK_IMPLEMENTATIONS})
+  target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/VtkAutoInit.cpp)
+  vtk_module_autoinit(TARGETS ${target} MODULES ${ONDALUME_VTK_IMPLEMENTATIONS})
+endfunction()
 
 find_package(Qt5 5.15 REQUIRED COMPONENTS Widgets Test)
 
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavcodec libavformat libswscale libavutil)
 
+find_package(X11 REQUIRED)
+find_package(CLI11 REQUIRED)
 find_package(GTest REQUIRED)
 find_package(Threads REQUIRED)

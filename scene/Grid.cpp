@@ -1,18 +1,16 @@
 #include "Grid.h"
+#include "OndalumeConfig.h"
 
 #include <sstream>
 
 #include <vtkImageFlip.h>
 #include <vtkImageReader.h>
 
-#ifndef ONDALUME_DATA_DIR
-#define ONDALUME_DATA_DIR "data/demo"
-#endif
 
 namespace {
 std::string& dataDirectoryValue()
 {
-  static std::string dir = ONDALUME_DATA_DIR;
+  static std::string dir = ONDALUME_DEFAULT_DATA_DIR;
   return dir;
 }
 }

@@ -1,6 +1,8 @@
 // The headless command line: usage errors, input errors and what is left
 // on disk, driving the real program.
 #include "Grid.h"
+#include "OndalumeConfig.h"
+#include "Sequences.h"
 #include "TestSupport.h"
 
 #include <filesystem>
@@ -29,9 +31,14 @@ TEST(CommandLine, UsageErrors)
     {{"record", "nosuch"}, 2, "unknown sequence 'nosuch'; valid names are: prev prev2 basin speed depth speed2"},
     {{"record"}, 2, "no sequence named"},
     {{"record", "--frobnicate", "prev"}, 2, "unknown option '--frobnicate'"},
-    {{"record", "prev", "--data"}, 2, "--data needs a directory"},
+    {{"record", "prev", "--data"}, 2, "--data: 1 required DIR missing"},
+    {{"record", "--output"}, 2, "--output: 1 required DIR missing"},
+    {{"snapshot"}, 2, "snapshot takes one file name"},
+    {{"snapshot", "a.png", "b.png"}, 2, "unexpected argument 'b.png'"},
     {{"--help"}, 0, "ondalume record [OPTIONS] SEQUENCE..."},
-    {{"--version"}, 0, "ondalume 1.0.0.1"},
+    {{"record", "--help"}, 0, "ondalume record [OPTIONS] SEQUENCE..."},
+    {{"help"}, 0, "ondalume snapshot [OPTIONS] FILE.png"},
+    {{"--version"}, 0, "ondalume " ONDALUME_VERSION "\nVTK 9."},
   };
   for (const auto& c : cases) {
     std::vector<std::string> argv = {program};
@@ -39,6 +46,68 @@ TEST(CommandLine, UsageErrors)
     const auto r = run(argv);
     EXPECT_EQ(r.status, c.status) << c.args[0] << ": " << r.output;
     EXPECT_TRUE(contains(r.output, c.message)) << r.output;
+  }
+}
+
+// The help's sequence list is the sequence table itself: every name, button
+// and movie file, and the "Do all" order.
+TEST(CommandLine, HelpListsTheSequenceTable)
+{
+  const auto r = run({program, "--help"});
+  ASSERT_EQ(r.status, 0) << r.output;
+  for (const SequenceInfo& s : allSequences()) {
+    std::string files;
+    for (const MovieFile& m : s.movies)
+      files += " " + m.name;
+    EXPECT_TRUE(contains(r.output, " " + s.name + " ")) << s.name;
+    EXPECT_TRUE(contains(r.output, "\"" + s.button + "\":" + files + "\n")) << s.name << ": " << r.output;
+  }
+  std::string doAll;
+  for (const SequenceInfo* s : doAllSequences())
+    doAll += " " + s->name;
+  EXPECT_TRUE(contains(r.output, "\"Do all\":" + doAll + "\n")) << r.output;
+}
+
+// The directory given before the command counts as the one given after it,
+// in either spelling; the data directory is checked before anything starts.
+TEST(CommandLine, DataBeforeTheCommand)
+{
+  const std::string work = testing_support::freshDirectory("cli-data-first");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--data", work + "/nowhere", "record", "prev"},
+        std::vector<std::string>{"--data=" + work + "/nowhere", "snapshot", work + "/a.png"}}) {
+    std::vector<std::string> argv = {program};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const auto r = run(argv);
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_TRUE(contains(r.output, work + "/nowhere: data directory does not exist")) << r.output;
+  }
+  EXPECT_TRUE(fs::is_empty(work));
+}
+
+// The generator and the benchmark share the parser: the same exits and
+// messages for help, wrong words and a missing data directory.
+TEST(CommandLine, ToolsUsage)
+{
+  const std::string generator = ONDALUME_DEMO_DATA_PROGRAM, bench = ONDALUME_BENCH_PROGRAM;
+  const struct {
+    std::vector<std::string> argv;
+    int status;
+    std::string message;
+  } cases[] = {
+    {{generator, "--help"}, 0, "ondalume-demo-data [--force] DIR"},
+    {{generator, "--version"}, 0, "ondalume-demo-data " ONDALUME_VERSION "\n"},
+    {{generator}, 2, "ondalume-demo-data: no directory given"},
+    {{generator, "a", "b"}, 2, "unexpected argument 'b'"},
+    {{generator, "--frobnicate", "a"}, 2, "unknown option '--frobnicate'"},
+    {{bench, "--help"}, 0, "ondalume-bench [--data DIR] --render-modes"},
+    {{bench, "--data=/nonexistent/ondalume", "--render-modes"}, 1, "/nonexistent/ondalume: data directory does not exist"},
+    {{bench, "--work"}, 2, "--work: 1 required DIR missing"},
+  };
+  for (const auto& c : cases) {
+    const auto r = run(c.argv);
+    EXPECT_EQ(r.status, c.status) << c.argv[0] << ": " << r.output;
+    EXPECT_TRUE(contains(r.output, c.message)) << "expected: " << c.message << "\ngot: " << r.output;
   }
 }
 
@@ -56,6 +125,7 @@ TEST(CommandLine, InputAndOutputErrorsNameThePlace)
     std::string message;
   } cases[] = {
     {{"--data", work + "/nowhere"}, work + "/nowhere: data directory does not exist"},
+    {{"--data=" + work + "/nowhere"}, work + "/nowhere: data directory does not exist"},
     {{"--data", work + "/a file"}, work + "/a file: not a directory"},
     {{"--data", empty}, empty + "/ca_border_flipped.vtk: cannot open: No such file or directory"},
     {{"--output", work + "/missing"}, work + "/missing: output directory does not exist"},

@@ -8,6 +8,8 @@
 #include "PeakMemory.h"
 #include "Memory.h"
 #include "vtkOndalumeMpeg2Writer.h"
+#include "OndalumeConfig.h"
+#include "Options.h"
 #include "PrivateDisplay.h"
 #include "Recording.h"
 #include "Scene.h"
@@ -21,6 +23,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <string>
 #include <unistd.h>
@@ -235,32 +238,52 @@ void compareRenderModes()
   releaseScene();
 }
 
+struct Arguments {
+  std::string data = ONDALUME_DEFAULT_DATA_DIR;
+  std::string work = "bench-results/work";
+  std::string results;
+  bool renderModes = false;
+};
+
+// The benchmark's options, in the order --help shows them.
+void declareOptions(CLI::App& app, Arguments& args)
+{
+  options::setUp(app, "Records \"Do all\" into WORK/movies and prints time per sequence and the floors.",
+                 {"ondalume-bench [--data DIR] [--work DIR] [--results FILE]",
+                  "ondalume-bench [--data DIR] --render-modes"});
+  app.set_version_flag("--version", "ondalume-bench " ONDALUME_VERSION, "show the version and exit")
+    ->group("Information");
+  app.add_option("--data", args.data, "read the simulation files from DIR (default: " ONDALUME_DEFAULT_DATA_DIR ")")
+    ->type_name("DIR")
+    ->check(options::existingDirectory("data directory", "--data names the directory of the simulation files"))
+    ->group("Input");
+  app.add_option("--work", args.work, "record into DIR/movies, dump frames into DIR (default: bench-results/work)")
+    ->type_name("DIR")
+    ->group("Output");
+  app.add_option("--results", args.results, "write the raw figures into FILE, tab-separated")->type_name("FILE")->group("Output");
+  app.add_flag("--render-modes", args.renderModes, "only time on-screen against off-screen rendering")
+    ->group("Measurements");
+  app.footer("\nExamples:\n"
+             "  ondalume-bench --data data/demo --results bench-results/today.txt\n"
+             "  ondalume-bench --render-modes\n");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
   keepFreedMemoryForReuse();
-  std::string data = ONDALUME_DATA_DIR_TEXT, work = "bench-results/work", results;
-  for (int a = 1; a < argc; ++a) {
-    const std::string arg = argv[a];
-    if (arg == "--data" && a + 1 < argc)
-      data = argv[++a];
-    else if (arg == "--work" && a + 1 < argc)
-      work = argv[++a];
-    else if (arg == "--results" && a + 1 < argc)
-      results = argv[++a];
-    else if (arg == "--render-modes") {
-      ensureDisplay();
-      setDataDirectory(fs::absolute(data).string());
-      compareRenderModes();
-      return 0;
-    }
-    else {
-      std::printf("Usage: ondalume-bench [--data DIR] [--work DIR] [--results FILE]\n"
-                  "       ondalume-bench [--data DIR] --render-modes\n"
-                  "Records \"Do all\" into WORK/movies and prints time per sequence and the floors.\n");
-      return arg == "--help" ? 0 : 2;
-    }
+  CLI::App app{"", "ondalume-bench"};
+  Arguments args;
+  declareOptions(app, args);
+  if (const std::optional<int> status = options::parse(app, argc, argv))
+    return *status;
+  const std::string &data = args.data, &work = args.work, &results = args.results;
+  if (args.renderModes) {
+    ensureDisplay();
+    setDataDirectory(fs::absolute(data).string());
+    compareRenderModes();
+    return 0;
   }
   setvbuf(stdout, nullptr, _IOLBF, 0);
   try {

@@ -1,38 +1,52 @@
 // ondalume-demo-data DIR: writes the demo dataset into DIR.
 #include "DemoData.h"
+#include "OndalumeConfig.h"
+#include "Options.h"
 
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <exception>
+#include <optional>
 #include <string>
 #include <unistd.h>
 
+namespace {
+
+struct Arguments {
+  std::string dir;
+  bool force = false;
+};
+
+// The generator's options, in the order --help shows them.
+void declareOptions(CLI::App& app, Arguments& args)
+{
+  options::setUp(app,
+                 "Writes the demo simulation output into DIR: the velocity mesh, the speed\n"
+                 "volumes of time steps 10 to 220 and the state border (about 2.6 GB).\n"
+                 "A complete set already in DIR is kept unless --force is given.",
+                 {"ondalume-demo-data [--force] DIR"});
+  app.set_version_flag("--version", "ondalume-demo-data " ONDALUME_VERSION, "show the version and exit")
+    ->group("Information");
+  app.add_option("dir", args.dir, "the directory to write (made if missing)")->type_name("DIR")->group("Arguments");
+  app.add_flag("--force", args.force, "write every file again, even over a complete set")->group("Output");
+  app.footer("\nExamples:\n"
+             "  ondalume-demo-data data/demo\n"
+             "  ondalume-demo-data --force /scratch/demo\n");
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
-  bool force = false;
-  std::string dir;
-  for (int a = 1; a < argc; ++a) {
-    if (!std::strcmp(argv[a], "--help") || !std::strcmp(argv[a], "-h")) {
-      std::printf("Usage: ondalume-demo-data [--force] DIR\n\n"
-                  "Writes the demo simulation output into DIR: the velocity mesh, the speed\n"
-                  "volumes of time steps 10 to 220 and the state border (about 2.6 GB).\n"
-                  "A complete set already in DIR is kept unless --force is given.\n");
-      return 0;
-    }
-    if (!std::strcmp(argv[a], "--force"))
-      force = true;
-    else if (dir.empty())
-      dir = argv[a];
-    else {
-      std::fprintf(stderr, "ondalume-demo-data: unexpected argument '%s' (see --help)\n", argv[a]);
-      return 2;
-    }
-  }
-  if (dir.empty()) {
-    std::fprintf(stderr, "ondalume-demo-data: no directory given (see --help)\n");
-    return 2;
-  }
+  CLI::App app{"", "ondalume-demo-data"};
+  Arguments args;
+  declareOptions(app, args);
+  if (const std::optional<int> status = options::parse(app, argc, argv))
+    return *status;
+  if (args.dir.empty())
+    return options::reportUsageError("ondalume-demo-data", "no directory given");
+  const std::string& dir = args.dir;
+  const bool force = args.force;
   try {
     if (!force && demo::isComplete(dir)) {
       std::printf("Demo dataset already complete in %s\n", dir.c_str());
