@@ -4,6 +4,7 @@
 #include "InputCheck.h"
 #include "PrivateDisplay.h"
 #include "Progress.h"
+#include "RecordPlan.h"
 #include "Recording.h"
 #include "Scene.h"
 #include "Sequences.h"
@@ -48,6 +49,7 @@ void printHelp()
   std::printf("Usage:\n"
               "  ondalume                              open the control panel (desktop)\n"
               "  ondalume record [OPTIONS] SEQUENCE...  record movies headless\n"
+              "  ondalume record [OPTIONS] MOVIE...     record single movies as \"Do all\" makes them\n"
               "  ondalume snapshot [OPTIONS] FILE.png   write the first picture of the scene\n\n"
               "Options:\n");
   for (const Option& o : options) {
@@ -61,12 +63,18 @@ void printHelp()
       files += (files.empty() ? "" : " ") + m.name;
     std::printf("  %-12s \"%s\": %s\n", s.name.c_str(), s.button.c_str(), files.c_str());
   }
-  std::printf("  %-12s \"Do all\": prev basin speed depth speed2 prerotation zoomin zoomtime\n", "all");
+  std::string doAllNames;
+  for (const SequenceInfo* s : doAllSequences())
+    doAllNames += (doAllNames.empty() ? "" : " ") + s->name;
+  std::printf("  %-12s \"Do all\": %s\n", "all", doAllNames.c_str());
   std::printf("\nEach sequence starts from the scene the previous one left, as on the control panel.\n"
+              "A movie (e.g. part7-2 or part7-2.mpg) is recorded as \"Do all\" makes it: the movies\n"
+              "before it are played through without drawing, then it is written.\n"
               "Without a display, a private Xvfb server is started for the run.\n\n"
               "Examples:\n"
               "  ondalume record all\n"
               "  ondalume record --data /scratch/run42 --output movies prev prev2\n"
+              "  ondalume record part7-2 part8-4.mpg\n"
               "  ondalume snapshot start.png\n");
 }
 
@@ -111,29 +119,6 @@ Arguments parse(int argc, char** argv)
   return args;
 }
 
-std::vector<const SequenceInfo*> requestedSequences(const std::vector<std::string>& names)
-{
-  if (names.empty())
-    throw UsageError("no sequence named; try 'ondalume record all'");
-  std::vector<const SequenceInfo*> list;
-  for (const std::string& name : names) {
-    if (name == "all") {
-      for (const SequenceInfo* s : doAllSequences())
-        list.push_back(s);
-      continue;
-    }
-    const SequenceInfo* s = findSequence(name);
-    if (!s) {
-      std::string valid;
-      for (const SequenceInfo& known : allSequences())
-        valid += " " + known.name;
-      throw UsageError("unknown sequence '" + name + "'; valid names are:" + valid + " all");
-    }
-    list.push_back(s);
-  }
-  return list;
-}
-
 void useDataDirectory(const std::string& dir)
 {
   if (dir.empty())
@@ -157,7 +142,6 @@ void useOutputDirectory(const std::string& dir)
     throw MovieError(shown + ": not a directory (--output names the directory for the movies)");
   if (::access(dir.empty() ? "." : dir.c_str(), W_OK) != 0)
     throw MovieError(shown + ": cannot write movies here: " + std::strerror(errno));
-  setMovieDirectory(dir);
 }
 
 void stopOnSignal(int sig)
@@ -180,23 +164,17 @@ void installSignalHandlers()
 
 int record(const Arguments& args)
 {
-  const std::vector<const SequenceInfo*> list = requestedSequences(args.words);
+  RecordPlan plan;
+  try {
+    plan = planRecording(args.words);
+  } catch (const PlanError& e) {
+    throw UsageError(e.what());
+  }
   useDataDirectory(args.data);
   useOutputDirectory(args.output);
   ensureDisplay();
-  buildScene();
-
-  int totalFrames = 0;
-  for (const SequenceInfo* s : list)
-    for (const MovieFile& m : s->movies)
-      totalFrames += m.frames;
-  Progress progress(totalFrames, isatty(STDERR_FILENO));
-  setRecordingObserver(&progress);
-  for (const SequenceInfo* s : list) {
-    progress.sequenceStarted(s->name);
-    runSequence(*s);
-  }
-  setRecordingObserver(nullptr);
+  Progress progress(plan.frames, isatty(STDERR_FILENO));
+  runRecordPlan(plan, args.output, progress);
   progress.finish();
   return 0;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <stdexcept>
 
 #include <vtkActor.h>
@@ -13,7 +14,6 @@
 #include <vtkCamera.h>
 #include <vtkCaptionActor2D.h>
 #include <vtkFlyingEdges3D.h>
-#include <vtkGenericMovieWriter.h>
 #include <vtkImageDataGeometryFilter.h>
 #include <vtkImageFlip.h>
 #include <vtkImageReader.h>
@@ -30,12 +30,19 @@
 #include <vtkTextMapper.h>
 #include <vtkWindowToImageFilter.h>
 
+#include "LegendBar.h"
+#include "Recorder.h"
+#include "SliceGeometryFilter.h"
+#include "SliceMapper.h"
+#include "VolumeFileReader.h"
+#include "VolumeFlip.h"
+
 template <class T> using Ptr = vtkSmartPointer<T>;
 
 struct Scene {
   // Basin: the iso-surface of the velocity mesh at 2500 m/s.
-  Ptr<vtkImageReader> meshReader;
-  Ptr<vtkImageFlip> meshFlip;
+  Ptr<VolumeFileReader> meshReader;
+  Ptr<VolumeFlip> meshFlip;
   Ptr<vtkFlyingEdges3D> basinContour;
   Ptr<vtkPolyDataMapper> basinMapper;
   Ptr<vtkActor> basinActor;
@@ -50,13 +57,13 @@ struct Scene {
   Ptr<vtkScalarBarActor> speedBar;
 
   // Speed of one time step: the surface sheet and the vertical wall.
-  Ptr<vtkImageReader> speedReader;
-  Ptr<vtkImageFlip> speedFlip;
-  Ptr<vtkImageDataGeometryFilter> surfaceSlice;
-  Ptr<vtkPolyDataMapper> surfaceMapper;
+  Ptr<VolumeFileReader> speedReader;
+  Ptr<VolumeFlip> speedFlip;
+  Ptr<SliceGeometryFilter> surfaceSlice;
+  Ptr<SliceMapper> surfaceMapper;
   Ptr<vtkActor> surfaceActor;
-  Ptr<vtkImageDataGeometryFilter> sectionSlice;
-  Ptr<vtkPolyDataMapper> sectionMapper;
+  Ptr<SliceGeometryFilter> sectionSlice;
+  Ptr<SliceMapper> sectionMapper;
   Ptr<vtkActor> sectionActor;
 
   // Outlines of the volume and of the wall.
@@ -71,7 +78,7 @@ struct Scene {
   Ptr<vtkTextMapper> titleMapper;
   Ptr<vtkActor2D> titleActor;
   Ptr<vtkLookupTable> timeLut;
-  Ptr<vtkScalarBarActor> timeBar;
+  Ptr<LegendBar> timeBar;
 
   // Orientation axes overlay.
   Ptr<vtkArrowSource> xArrowSource;
@@ -97,9 +104,9 @@ struct Scene {
   Ptr<vtkRenderWindow> renderWindow;
   Ptr<vtkRenderWindowInteractor> interactor;
 
-  // Recording, replaced by every sequence.
-  Ptr<vtkWindowToImageFilter> windowGrabber;
-  Ptr<vtkGenericMovieWriter> movieWriter;
+  // The recording state: grabber, writer, movie directory and counters.
+  // Last, so that it goes first, while the window it watches is there.
+  std::unique_ptr<Recorder> recorder;
 };
 
 // Where the render window lives. The default is an off-screen window of the

@@ -29,9 +29,9 @@ public:
   static double secondsReading();
   static const std::vector<std::string>& filesRead();
 
-  // The last read failure since the previous call ("" when none), naming
-  // the file; the recording checks it after each render.
-  static std::string takeFailure();
+  // This reader's last read failure since the previous call ("" when
+  // none), naming the file; the recording checks it after each render.
+  std::string TakeFailure();
 
   // The file likely to be named next ("" for none).
   void SetNextFileHint(const std::string& file) { this->NextFile = file; }
@@ -50,4 +50,5 @@ private:
   vtkSmartPointer<vtkFloatArray> Spare; // the read-ahead volume
   std::unique_ptr<ReadAhead> Ahead;
   std::string NextFile;
+  std::string Failure;
 };

@@ -346,7 +346,7 @@ TEST(Grid, ReadAheadGivesTheNamedVolume)
   reader->Update();
   EXPECT_EQ(reader->GetOutput()->GetScalarComponentAsFloat(1, 374, 0, 0), 3.0f);
   EXPECT_EQ(reader->GetOutput()->GetScalarComponentAsFloat(0, 0, 0, 0), 0.0f);
-  EXPECT_EQ(VolumeFileReader::takeFailure(), "");
+  EXPECT_EQ(reader->TakeFailure(), "");
 }
 
 } // namespace
