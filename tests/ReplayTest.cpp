@@ -187,17 +187,10 @@ TEST_F(ReplayScene, DryRunLeavesTheRecordedState)
     // Besides the movie's own pictures, one: the picture the movie before
     // it ended on, which the movie starts from.
     EXPECT_EQ(renderCounters().renders, alone.renders.at(c.movie) + 1) << c.movie;
-    EXPECT_EQ(alone.renders.at(c.movie), findMovie(c.movie).movie->renders) << c.movie;
-  }
-}
-
-// The render counts of the table are those of a recording.
-TEST_F(ReplayScene, TableRenderCountsAreTheRecordings)
-{
-  for (const std::string name : {"prev", "zoomtime", "speed2"}) {
-    const StateAtMovies recorded = play({name}, {}, testing_support::freshDirectory("replay-renders"));
-    for (const MovieFile& movie : findSequence(name)->movies)
-      EXPECT_EQ(recorded.renders.at(movie.name), movie.renders) << movie.name;
+    // The table's render counts are those of a recording.
+    for (const std::string& name : c.sequences)
+      for (const MovieFile& movie : findSequence(name)->movies)
+        EXPECT_EQ(chain.renders.at(movie.name), movie.renders) << movie.name;
   }
 }
 
