@@ -3,6 +3,7 @@
 // against the same movies of the whole chain.
 #include "RecordPlan.h"
 #include "SequenceFixture.h"
+#include "VolumeFileReader.h"
 
 #include <chrono>
 #include <filesystem>
@@ -192,6 +193,38 @@ TEST_F(ReplayScene, DryRunLeavesTheRecordedState)
       for (const MovieFile& movie : findSequence(name)->movies)
         EXPECT_EQ(chain.renders.at(movie.name), movie.renders) << movie.name;
   }
+}
+
+// Replay to the last movie of "Do all" draws one picture, the one the
+// movie before it ended on, and reads only the volumes that bounds or that
+// picture need: the mesh, the sheet of step 30 (clipping ranges while the
+// scene turns over) and step 180 (that picture).
+TEST_F(ReplayScene, ReplayToTheLastMovieDrawsOnePictureAndReadsWhatItNeeds)
+{
+  struct AtBegin : RecordingObserver {
+    long long renders = -1;
+    std::vector<std::string> files;
+    std::chrono::steady_clock::time_point when;
+    void movieBegun(const std::string&) override
+    {
+      renders = renderCounters().renders;
+      files = VolumeFileReader::filesRead();
+      when = std::chrono::steady_clock::now();
+    }
+  } atBegin;
+  setRecordingObserver(&atBegin);
+  const size_t filesBefore = VolumeFileReader::filesRead().size();
+  const RecordRun run = replayRun(doAllSequences(), {"part8-4.mpg"});
+  recorder().writeOnly(run.written, run.handOvers, run.liveAtStart);
+  const auto start = std::chrono::steady_clock::now();
+  for (const SequenceInfo* sequence : run.sequences)
+    runSequence(*sequence);
+  setRecordingObserver(nullptr);
+  std::printf("replay to part8-4: %.2f s\n", std::chrono::duration<double>(atBegin.when - start).count());
+  EXPECT_EQ(atBegin.renders, 1);
+  const std::vector<std::string> read(atBegin.files.begin() + long(filesBefore), atBegin.files.end());
+  EXPECT_EQ(read, (std::vector<std::string>{dataFile(meshFileName), timeStepFileName(30), timeStepFileName(180)}));
+  EXPECT_EQ(filesIn(dir), std::vector<std::string>{"part8-4.mpg"});
 }
 
 // The whole chain, recorded once for the tests below.
