@@ -4,6 +4,7 @@
 #include "InputCheck.h"
 #include "PrivateDisplay.h"
 #include "Progress.h"
+#include "RecordJobs.h"
 #include "RecordPlan.h"
 #include "Recording.h"
 #include "Scene.h"
@@ -40,6 +41,7 @@ struct Option {
 const Option options[] = {
   {"--data", "DIR", "read the simulation files from DIR (default: " ONDALUME_DATA_DIR_TEXT ")"},
   {"--output", "DIR", "write the movies into DIR (default: the working directory)"},
+  {"--jobs", "N", "record movies with N worker processes (default 1)"},
   {"--help", nullptr, "show this help and exit"},
   {"--version", nullptr, "show the version and exit"},
 };
@@ -69,18 +71,21 @@ void printHelp()
   std::printf("  %-12s \"Do all\": %s\n", "all", doAllNames.c_str());
   std::printf("\nEach sequence starts from the scene the previous one left, as on the control panel.\n"
               "A movie (e.g. part7-2 or part7-2.mpg) is recorded as \"Do all\" makes it: the movies\n"
-              "before it are played through without drawing, then it is written.\n"
+              "before it are played through without drawing, then it is written. With --jobs N the\n"
+              "movies (or those of \"all\") are shared among N processes, longest first.\n"
               "Without a display, a private Xvfb server is started for the run.\n\n"
               "Examples:\n"
               "  ondalume record all\n"
               "  ondalume record --data /scratch/run42 --output movies prev prev2\n"
               "  ondalume record part7-2 part8-4.mpg\n"
+              "  ondalume record --jobs 2 all\n"
               "  ondalume snapshot start.png\n");
 }
 
 struct Arguments {
   std::string command;
   std::string data, output;
+  int jobs = 1;
   std::vector<std::string> words;
 };
 
@@ -107,7 +112,13 @@ Arguments parse(int argc, char** argv)
       args.output = value("--output");
     else if (word.rfind("--output=", 0) == 0)
       args.output = word.substr(9);
-    else if (word == "--help" || word == "-h" || word == "--version")
+    else if (word == "--jobs" || word.rfind("--jobs=", 0) == 0) {
+      const std::string n = word == "--jobs" ? (a + 1 < argc ? argv[++a] : "") : word.substr(7);
+      if (n.empty() || n.find_first_not_of("0123456789") != std::string::npos || std::stoi(n) < 1 ||
+          std::stoi(n) > 64)
+        throw UsageError("--jobs needs a number of workers from 1 to 64");
+      args.jobs = std::stoi(n);
+    } else if (word == "--help" || word == "-h" || word == "--version")
       args.command = word;
     else if (word.size() > 1 && word[0] == '-')
       throw UsageError("unknown option '" + word + "'");
@@ -165,13 +176,19 @@ void installSignalHandlers()
 int record(const Arguments& args)
 {
   RecordPlan plan;
+  std::vector<std::string> movies;
   try {
-    plan = planRecording(args.words);
+    if (args.jobs > 1)
+      movies = moviesForJobs(args.words);
+    else
+      plan = planRecording(args.words);
   } catch (const PlanError& e) {
     throw UsageError(e.what());
   }
   useDataDirectory(args.data);
   useOutputDirectory(args.output);
+  if (args.jobs > 1)
+    return recordInJobs(movies, args.jobs, args.output);
   ensureDisplay();
   Progress progress(plan.frames, isatty(STDERR_FILENO));
   runRecordPlan(plan, args.output, progress);
@@ -214,7 +231,7 @@ bool isHeadlessCommand(int argc, char** argv)
   if (argc < 2)
     return false;
   const std::string first = argv[1];
-  for (const char* word : {"record", "snapshot", "help", "--help", "-h", "--version", "--data", "--output"})
+  for (const char* word : {"record", "snapshot", "help", "--help", "-h", "--version", "--data", "--output", "--jobs"})
     if (first == word || first.rfind(std::string(word) + "=", 0) == 0)
       return true;
   return false;

@@ -114,11 +114,11 @@ RecordPlan planRecording(const std::vector<std::string>& words)
 
 void runRecordPlan(const RecordPlan& plan, const std::string& movieDirectory, Progress& progress)
 {
-  bool first = true;
   for (const RecordRun& run : plan.runs) {
-    if (!first)
+    // Single movies are made as "Do all" makes them after Start: from a
+    // fresh scene.
+    if (run.select)
       releaseScene();
-    first = false;
     buildScene();
     setMovieDirectory(movieDirectory);
     setRecordingObserver(&progress);

@@ -42,6 +42,6 @@ RecordPlan planRecording(const std::vector<std::string>& words);
 // come out of that chain played from a fresh scene.
 RecordRun replayRun(const std::vector<const SequenceInfo*>& chain, const std::set<std::string>& movies);
 
-// Builds a scene for each run (the current one, if any, for the first),
-// and plays it with the movies going to movieDirectory.
+// Plays each run with the movies going to movieDirectory: sequences on the
+// current scene (built if there is none), single movies on a fresh one.
 void runRecordPlan(const RecordPlan& plan, const std::string& movieDirectory, Progress& progress);

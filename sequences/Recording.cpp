@@ -35,9 +35,9 @@ template <class Draw> void countedRender(Draw draw)
 {
   Recorder& r = recorder();
   if (!r.live()) {
+    r.renderSkipped();
     // Bounds asked for by the script (camera resets) may still have read a
     // volume.
-    r.renderSkipped();
     throwOnReadFailure();
     return;
   }
@@ -142,9 +142,13 @@ void endMovie()
     r.writer = nullptr;
   }
   // Every movie ends on a captured picture, so the scene is as it was at
-  // its last render: drawing it now gives the window that picture.
+  // its last render: drawing it now gives the window that picture. Drawn
+  // twice: the first picture after a dry stretch sets the legends' text a
+  // little apart from the pictures after it (seen in the strips that the
+  // zoom keeps), the second is the one a recording leaves.
   if (r.movieEnded())
-    countedRender([] { theScene().renderWindow->Render(); });
+    for (int i = 0; i < 2; ++i)
+      countedRender([] { theScene().renderWindow->Render(); });
   if (written && r.observer)
     r.observer->movieEnded();
 }

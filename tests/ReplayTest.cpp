@@ -1,6 +1,7 @@
 // Single movies: the plan made of the record command's words, the dry run
 // that brings the scene to the start of a movie, and movies recorded alone
 // against the same movies of the whole chain.
+#include "RecordJobs.h"
 #include "RecordPlan.h"
 #include "SequenceFixture.h"
 #include "VolumeFileReader.h"
@@ -105,6 +106,20 @@ TEST(Replay, WordsThatMakeNoPlan)
   }
 }
 
+// Longest first, each to the worker with the least work so far; each
+// worker's movies in presentation order.
+TEST(Replay, MoviesAreSharedLongestFirst)
+{
+  using Shares = std::vector<std::vector<std::string>>;
+  EXPECT_EQ(shareMovies({"part3-1.mpg", "part3-2.mpg", "part0-1.mpg"}, 2),
+            (Shares{{"part3-1.mpg"}, {"part0-1.mpg", "part3-2.mpg"}}));
+  EXPECT_EQ(shareMovies({"part2-1.mpg", "part0-2.mpg", "part7-1.mpg", "part6-1.mpg"}, 2),
+            (Shares{{"part2-1.mpg", "part6-1.mpg"}, {"part0-2.mpg", "part7-1.mpg"}}));
+  EXPECT_EQ(shareMovies({"part0-1.mpg"}, 3), (Shares{{"part0-1.mpg"}})) << "no idle workers";
+  EXPECT_EQ(moviesForJobs({"part8-4", "all", "part0-1.mpg"}).size(), doAllMovies().size());
+  EXPECT_THROW(moviesForJobs({"prev"}), PlanError);
+}
+
 TEST(Replay, TableKeepsTheDoAllOrderAndItsMovies)
 {
   std::vector<std::string> movies;
@@ -185,9 +200,9 @@ TEST_F(ReplayScene, DryRunLeavesTheRecordedState)
     EXPECT_EQ(alone.states.at(c.movie), chain.states.at(c.movie)) << c.movie;
     EXPECT_EQ(filesIn(replayed), std::vector<std::string>{c.movie});
     EXPECT_TRUE(bytesOf(replayed + "/" + c.movie) == bytesOf(recorded + "/" + c.movie)) << c.movie << " differs";
-    // Besides the movie's own pictures, one: the picture the movie before
-    // it ended on, which the movie starts from.
-    EXPECT_EQ(renderCounters().renders, alone.renders.at(c.movie) + 1) << c.movie;
+    // Besides the movie's own pictures, the picture the movie before it
+    // ended on, which the movie starts from (drawn twice).
+    EXPECT_EQ(renderCounters().renders, alone.renders.at(c.movie) + 2) << c.movie;
     // The table's render counts are those of a recording.
     for (const std::string& name : c.sequences)
       for (const MovieFile& movie : findSequence(name)->movies)
@@ -195,8 +210,8 @@ TEST_F(ReplayScene, DryRunLeavesTheRecordedState)
   }
 }
 
-// Replay to the last movie of "Do all" draws one picture, the one the
-// movie before it ended on, and reads only the volumes that bounds or that
+// Replay to the last movie of "Do all" draws one picture (twice), the one
+// the movie before it ended on, and reads only the volumes that bounds or that
 // picture need: the mesh, the sheet of step 30 (clipping ranges while the
 // scene turns over) and step 180 (that picture).
 TEST_F(ReplayScene, ReplayToTheLastMovieDrawsOnePictureAndReadsWhatItNeeds)
@@ -221,7 +236,7 @@ TEST_F(ReplayScene, ReplayToTheLastMovieDrawsOnePictureAndReadsWhatItNeeds)
     runSequence(*sequence);
   setRecordingObserver(nullptr);
   std::printf("replay to part8-4: %.2f s\n", std::chrono::duration<double>(atBegin.when - start).count());
-  EXPECT_EQ(atBegin.renders, 1);
+  EXPECT_EQ(atBegin.renders, 2);
   const std::vector<std::string> read(atBegin.files.begin() + long(filesBefore), atBegin.files.end());
   EXPECT_EQ(read, (std::vector<std::string>{dataFile(meshFileName), timeStepFileName(30), timeStepFileName(180)}));
   EXPECT_EQ(filesIn(dir), std::vector<std::string>{"part8-4.mpg"});
@@ -271,6 +286,19 @@ TEST_F(ReplaySlow, HandOverMoviesAloneAreTheChains)
     expectAsInTheChain({movie});
   // Several in one run, played forward between them on one scene.
   expectAsInTheChain({"part8-4", "part4-3.mpg", "part7-2"});
+}
+
+// Two workers, each replaying to its first movie, make the chain's files.
+TEST_F(ReplaySlow, AllInTwoJobsIsTheChain)
+{
+  const std::string chain = chainDirectory();
+  const std::string dir = testing_support::freshDirectory("replay-jobs");
+  const auto r = testing_support::run({testing_support::ondalumeProgram(), "record", "--jobs", "2", "--data",
+                                       testing_support::demoDataDir(), "--output", dir, "all"});
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(filesIn(dir), filesIn(chain));
+  for (const std::string& m : filesIn(chain))
+    EXPECT_TRUE(bytesOf(dir + "/" + m) == bytesOf(chain + "/" + m)) << m << " differs from the chain's";
 }
 
 TEST_F(ReplaySlow, EveryMovieAloneIsTheChains)
