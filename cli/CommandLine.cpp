@@ -114,7 +114,7 @@ Arguments parse(int argc, char** argv)
       args.output = word.substr(9);
     else if (word == "--jobs" || word.rfind("--jobs=", 0) == 0) {
       const std::string n = word == "--jobs" ? (a + 1 < argc ? argv[++a] : "") : word.substr(7);
-      if (n.empty() || n.find_first_not_of("0123456789") != std::string::npos || std::stoi(n) < 1 ||
+      if (n.empty() || n.size() > 2 || n.find_first_not_of("0123456789") != std::string::npos || std::stoi(n) < 1 ||
           std::stoi(n) > 64)
         throw UsageError("--jobs needs a number of workers from 1 to 64");
       args.jobs = std::stoi(n);

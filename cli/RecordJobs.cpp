@@ -63,16 +63,7 @@ int runWorker(std::vector<std::string> movies, const std::string& movieDirectory
   while (!movies.empty()) {
     try {
       ensureDisplay();
-      const RecordPlan plan = planRecording(movies);
-      for (const RecordRun& run : plan.runs) {
-        releaseScene();
-        buildScene();
-        setMovieDirectory(movieDirectory);
-        setRecordingObserver(&observer);
-        recorder().writeOnly(run.written, run.handOvers, run.liveAtStart);
-        for (const SequenceInfo* sequence : run.sequences)
-          runSequence(*sequence);
-      }
+      runRecordPlan(planRecording(movies), movieDirectory, observer);
       movies.clear();
     } catch (const std::exception& e) {
       // The movie being written failed, or, when none was, the next one,

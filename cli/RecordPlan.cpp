@@ -112,7 +112,7 @@ RecordPlan planRecording(const std::vector<std::string>& words)
   return plan;
 }
 
-void runRecordPlan(const RecordPlan& plan, const std::string& movieDirectory, Progress& progress)
+void runRecordPlan(const RecordPlan& plan, const std::string& movieDirectory, RecordingObserver& observer)
 {
   for (const RecordRun& run : plan.runs) {
     // Single movies are made as "Do all" makes them after Start: from a
@@ -121,11 +121,11 @@ void runRecordPlan(const RecordPlan& plan, const std::string& movieDirectory, Pr
       releaseScene();
     buildScene();
     setMovieDirectory(movieDirectory);
-    setRecordingObserver(&progress);
+    setRecordingObserver(&observer);
     if (run.select)
       recorder().writeOnly(run.written, run.handOvers, run.liveAtStart);
     for (const SequenceInfo* sequence : run.sequences) {
-      progress.sequenceStarted(sequence->name);
+      observer.sequenceStarted(sequence->name);
       runSequence(*sequence);
     }
     setRecordingObserver(nullptr);

@@ -7,7 +7,7 @@
 // written; several movies are made in presentation order on one scene.
 #pragma once
 
-#include "Progress.h"
+#include "Recorder.h"
 #include "Sequences.h"
 
 #include <set>
@@ -44,4 +44,4 @@ RecordRun replayRun(const std::vector<const SequenceInfo*>& chain, const std::se
 
 // Plays each run with the movies going to movieDirectory: sequences on the
 // current scene (built if there is none), single movies on a fresh one.
-void runRecordPlan(const RecordPlan& plan, const std::string& movieDirectory, Progress& progress);
+void runRecordPlan(const RecordPlan& plan, const std::string& movieDirectory, RecordingObserver& observer);

@@ -22,6 +22,7 @@
 class RecordingObserver {
 public:
   virtual ~RecordingObserver() = default;
+  virtual void sequenceStarted(const std::string& name) { (void)name; }
   virtual void movieBegun(const std::string& fileName) { (void)fileName; }
   virtual void frameWritten() {}
   virtual void movieEnded() {}

@@ -1,6 +1,7 @@
 // Single movies: the plan made of the record command's words, the dry run
 // that brings the scene to the start of a movie, and movies recorded alone
 // against the same movies of the whole chain.
+#include "Progress.h"
 #include "RecordJobs.h"
 #include "RecordPlan.h"
 #include "SequenceFixture.h"
