@@ -3,7 +3,6 @@
 #include "Recording.h"
 #include "Scene.h"
 
-#include <algorithm>
 
 namespace {
 std::string validNames()

@@ -14,9 +14,6 @@
 #include <vtkCamera.h>
 #include <vtkCaptionActor2D.h>
 #include <vtkFlyingEdges3D.h>
-#include <vtkImageDataGeometryFilter.h>
-#include <vtkImageFlip.h>
-#include <vtkImageReader.h>
 #include <vtkLookupTable.h>
 #include <vtkOutlineFilter.h>
 #include <vtkPolyDataMapper.h>
@@ -28,7 +25,6 @@
 #include <vtkScalarBarActor.h>
 #include <vtkSmartPointer.h>
 #include <vtkTextMapper.h>
-#include <vtkWindowToImageFilter.h>
 
 #include "LegendBar.h"
 #include "Recorder.h"
