@@ -10,6 +10,9 @@
 #include <QLayout>
 #include <QMessageBox>
 
+#include <stdexcept>
+#include <utility>
+
 PanelOperations programOperations()
 {
   return {buildScene,       recordStateOverview,         recordBasinLocation, recordBasinRotation,
@@ -21,6 +24,28 @@ PanelOperations& panelOperations()
 {
   static PanelOperations operations = programOperations();
   return operations;
+}
+
+namespace {
+// The panel's operation that plays a sequence of the presentation.
+const std::function<void()>& operationOf(const PanelOperations& operations, const SequenceInfo& sequence)
+{
+  const std::pair<void (*)(), const std::function<void()>*> byRun[] = {
+    {recordStateOverview, &operations.recordStateOverview},
+    {recordBasinLocation, &operations.recordBasinLocation},
+    {recordBasinRotation, &operations.recordBasinRotation},
+    {recordSurfaceSpeed, &operations.recordSurfaceSpeed},
+    {recordDepthSweep, &operations.recordDepthSweep},
+    {recordSurfaceSpeedContinued, &operations.recordSurfaceSpeedContinued},
+    {recordPreRotation, &operations.recordPreRotation},
+    {recordZoomIn, &operations.recordZoomIn},
+    {recordZoomAndTime, &operations.recordZoomAndTime},
+  };
+  for (const auto& [run, operation] : byRun)
+    if (run == sequence.run)
+      return *operation;
+  throw std::logic_error("no panel operation plays " + sequence.name);
+}
 }
 
 COndalumeView::COndalumeView() : FormView(controlPanelTemplate())
@@ -82,13 +107,7 @@ void COndalumeView::OnDoAll()
 {
   run([] {
     const PanelOperations& operations = panelOperations();
-    operations.recordStateOverview();
-    operations.recordBasinRotation();
-    operations.recordSurfaceSpeed();
-    operations.recordDepthSweep();
-    operations.recordSurfaceSpeedContinued();
-    operations.recordPreRotation();
-    operations.recordZoomIn();
-    operations.recordZoomAndTime();
+    for (const SequenceInfo* sequence : doAllSequences())
+      operationOf(operations, *sequence)();
   });
 }

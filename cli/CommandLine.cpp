@@ -6,6 +6,8 @@
 #include "Options.h"
 #include "PrivateDisplay.h"
 #include "Progress.h"
+#include "RecordJobs.h"
+#include "RecordPlan.h"
 #include "Recording.h"
 #include "Scene.h"
 #include "Sequences.h"
@@ -36,7 +38,8 @@ namespace {
 // The words after the program name, as the options table fills them.
 struct Arguments {
   std::string data, output;
-  std::vector<std::string> sequences;
+  std::vector<std::string> words; // sequences or movies
+  int jobs = 1;
   std::string picture;
 };
 
@@ -60,6 +63,19 @@ std::string sequenceList()
   return text + line;
 }
 
+// --jobs: a whole number of worker processes.
+CLI::Validator jobCount()
+{
+  return CLI::Validator(
+    [](std::string& value) {
+      const bool number = !value.empty() && value.size() <= 2 && value.find_first_not_of("0123456789") == std::string::npos;
+      if (!number || std::stoi(value) < 1 || std::stoi(value) > 64)
+        return std::string("--jobs needs a number of workers from 1 to 64");
+      return std::string();
+    },
+    "N");
+}
+
 // The parser and what it fills.
 struct CommandLine {
   CLI::App app{"", "ondalume"};
@@ -77,6 +93,7 @@ void declareOptions(CommandLine& cl)
   options::setUp(app, "Seismic simulation output as MPEG-2 movies: the control panel, or the same movies recorded headless.",
                  {"ondalume [--data DIR]                      open the control panel (desktop)",
                   "ondalume record [OPTIONS] SEQUENCE...      record movies headless",
+                  "ondalume record [OPTIONS] MOVIE...         record single movies as \"Do all\" makes them",
                   "ondalume snapshot [OPTIONS] FILE.png       write the first picture of the scene"});
   const auto version = [] {
     std::string text = versionText();
@@ -100,8 +117,12 @@ void declareOptions(CommandLine& cl)
   cl.record->add_option("--output", args.output, "write the movies into DIR (default: the working directory)")
     ->type_name("DIR")
     ->group("Output");
-  cl.record->add_option("sequences", args.sequences, "sequence names, or all (see the list below)")
-    ->type_name("SEQUENCE")
+  cl.record->add_option("--jobs", args.jobs, "record the movies with N worker processes, longest first (default 1)")
+    ->type_name("N")
+    ->check(jobCount())
+    ->group("Output");
+  cl.record->add_option("names", args.words, "sequence names or all, or movie names such as part7-2 (see below)")
+    ->type_name("SEQUENCE|MOVIE")
     ->group("Arguments");
 
   cl.snapshot = app.add_subcommand("snapshot", "write the first picture of the scene as a PNG file");
@@ -114,35 +135,17 @@ void declareOptions(CommandLine& cl)
   app.require_subcommand(0, 1);
   app.footer("\n" + sequenceList() +
              "\nEach sequence starts from the scene the previous one left, as on the control panel.\n"
+             "A movie (e.g. part7-2 or part7-2.mpg) is recorded as \"Do all\" makes it: the movies\n"
+             "before it are played through without drawing, then it is written. With --jobs N the\n"
+             "movies (or those of \"all\") are shared among N processes, longest first.\n"
              "Without a display, a private Xvfb server is started for the run.\n\n"
              "Examples:\n"
              "  ondalume record all\n"
              "  ondalume record --data /scratch/run42 --output movies prev prev2\n"
+             "  ondalume record part7-2 part8-4.mpg\n"
+             "  ondalume record --jobs 2 all\n"
              "  ondalume snapshot start.png\n"
              "  ondalume --data=/scratch/run42\n");
-}
-
-std::vector<const SequenceInfo*> requestedSequences(const std::vector<std::string>& names)
-{
-  if (names.empty())
-    throw options::UsageError("no sequence named; try 'ondalume record all'");
-  std::vector<const SequenceInfo*> list;
-  for (const std::string& name : names) {
-    if (name == "all") {
-      for (const SequenceInfo* s : doAllSequences())
-        list.push_back(s);
-      continue;
-    }
-    const SequenceInfo* s = findSequence(name);
-    if (!s) {
-      std::string valid;
-      for (const SequenceInfo& known : allSequences())
-        valid += " " + known.name;
-      throw options::UsageError("unknown sequence '" + name + "'; valid names are:" + valid + " all");
-    }
-    list.push_back(s);
-  }
-  return list;
 }
 
 // The parser has checked that it is a directory.
@@ -163,7 +166,6 @@ void useOutputDirectory(const std::string& dir)
     throw MovieError(shown + ": not a directory (--output names the directory for the movies)");
   if (::access(dir.empty() ? "." : dir.c_str(), W_OK) != 0)
     throw MovieError(shown + ": cannot write movies here: " + std::strerror(errno));
-  setMovieDirectory(dir);
 }
 
 void stopOnSignal(int sig)
@@ -186,23 +188,23 @@ void installSignalHandlers()
 
 int record(const Arguments& args)
 {
-  const std::vector<const SequenceInfo*> list = requestedSequences(args.sequences);
+  RecordPlan plan;
+  std::vector<std::string> movies;
+  try {
+    if (args.jobs > 1)
+      movies = moviesForJobs(args.words);
+    else
+      plan = planRecording(args.words);
+  } catch (const PlanError& e) {
+    throw options::UsageError(e.what());
+  }
   useDataDirectory(args.data);
   useOutputDirectory(args.output);
+  if (args.jobs > 1)
+    return recordInJobs(movies, args.jobs, args.output);
   ensureDisplay();
-  buildScene();
-
-  int totalFrames = 0;
-  for (const SequenceInfo* s : list)
-    for (const MovieFile& m : s->movies)
-      totalFrames += m.frames;
-  Progress progress(totalFrames, isatty(STDERR_FILENO));
-  setRecordingObserver(&progress);
-  for (const SequenceInfo* s : list) {
-    progress.sequenceStarted(s->name);
-    runSequence(*s);
-  }
-  setRecordingObserver(nullptr);
+  Progress progress(plan.frames, isatty(STDERR_FILENO));
+  runRecordPlan(plan, args.output, progress);
   progress.finish();
   return 0;
 }

@@ -11,7 +11,7 @@ class Progress : public RecordingObserver {
 public:
   Progress(int totalFrames, bool terminal);
 
-  void sequenceStarted(const std::string& name);
+  void sequenceStarted(const std::string& name) override;
   void movieBegun(const std::string& fileName) override;
   void frameWritten() override;
   void movieEnded() override;

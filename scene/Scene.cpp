@@ -230,6 +230,7 @@ void buildScene()
   s.interactor = renderSurface().createInteractor();
   s.interactor->SetRenderWindow(s.renderWindow);
   s.interactor->Initialize();
+  s.recorder = std::make_unique<Recorder>(s.renderWindow);
 
   sceneInstance = std::move(owned);
   // The event loop is the caller's: the desktop shell runs its own, and

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <stdexcept>
 
 #include <vtkActor.h>
@@ -13,10 +14,6 @@
 #include <vtkCamera.h>
 #include <vtkCaptionActor2D.h>
 #include <vtkFlyingEdges3D.h>
-#include <vtkGenericMovieWriter.h>
-#include <vtkImageDataGeometryFilter.h>
-#include <vtkImageFlip.h>
-#include <vtkImageReader.h>
 #include <vtkLookupTable.h>
 #include <vtkOutlineFilter.h>
 #include <vtkPolyDataMapper.h>
@@ -30,12 +27,19 @@
 #include <vtkTrivialProducer.h>
 #include <vtkWindowToImageFilter.h>
 
+#include "vtkOndalumeLegendBar.h"
+#include "Recorder.h"
+#include "vtkOndalumeSliceGeometryFilter.h"
+#include "vtkOndalumeSliceMapper.h"
+#include "vtkOndalumeVolumeFileReader.h"
+#include "vtkOndalumeVolumeFlip.h"
+
 template <class T> using Ptr = vtkSmartPointer<T>;
 
 struct Scene {
   // Basin: the iso-surface of the velocity mesh at 2500 m/s.
-  Ptr<vtkImageReader> meshReader;
-  Ptr<vtkImageFlip> meshFlip;
+  Ptr<vtkOndalumeVolumeFileReader> meshReader;
+  Ptr<vtkOndalumeVolumeFlip> meshFlip;
   Ptr<vtkFlyingEdges3D> basinContour;
   Ptr<vtkPolyDataMapper> basinMapper;
   Ptr<vtkActor> basinActor;
@@ -50,13 +54,13 @@ struct Scene {
   Ptr<vtkScalarBarActor> speedBar;
 
   // Speed of one time step: the surface sheet and the vertical wall.
-  Ptr<vtkImageReader> speedReader;
-  Ptr<vtkImageFlip> speedFlip;
-  Ptr<vtkImageDataGeometryFilter> surfaceSlice;
-  Ptr<vtkPolyDataMapper> surfaceMapper;
+  Ptr<vtkOndalumeVolumeFileReader> speedReader;
+  Ptr<vtkOndalumeVolumeFlip> speedFlip;
+  Ptr<vtkOndalumeSliceGeometryFilter> surfaceSlice;
+  Ptr<vtkOndalumeSliceMapper> surfaceMapper;
   Ptr<vtkActor> surfaceActor;
-  Ptr<vtkImageDataGeometryFilter> sectionSlice;
-  Ptr<vtkPolyDataMapper> sectionMapper;
+  Ptr<vtkOndalumeSliceGeometryFilter> sectionSlice;
+  Ptr<vtkOndalumeSliceMapper> sectionMapper;
   Ptr<vtkActor> sectionActor;
 
   // Outlines of the volume and of the wall.
@@ -71,7 +75,7 @@ struct Scene {
   Ptr<vtkTextMapper> titleMapper;
   Ptr<vtkActor2D> titleActor;
   Ptr<vtkLookupTable> timeLut;
-  Ptr<vtkScalarBarActor> timeBar;
+  Ptr<vtkOndalumeLegendBar> timeBar;
 
   // Orientation axes overlay.
   Ptr<vtkArrowSource> xArrowSource;
@@ -97,9 +101,9 @@ struct Scene {
   Ptr<vtkRenderWindow> renderWindow;
   Ptr<vtkRenderWindowInteractor> interactor;
 
-  // Recording, replaced by every sequence.
-  Ptr<vtkWindowToImageFilter> windowGrabber;
-  Ptr<vtkGenericMovieWriter> movieWriter;
+  // The recording state: grabber, writer, movie directory and counters.
+  // Last, so that it goes first, while the window it watches is there.
+  std::unique_ptr<Recorder> recorder;
 };
 
 // Where the render window lives. The default is an off-screen window of the

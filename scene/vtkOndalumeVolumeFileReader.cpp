@@ -25,7 +25,6 @@ vtkStandardNewMacro(vtkOndalumeVolumeFileReader);
 
 namespace {
 std::atomic<long long> totalBytes{0};
-std::string lastFailure;
 std::atomic<long long> readingNanoseconds{0};
 std::vector<std::string> readLog;
 
@@ -97,7 +96,7 @@ __attribute__((target_clones("avx2", "default"))) void swapAndReverseRows(uint32
 std::string vtkOndalumeVolumeFileReader::TakeFailure()
 {
   std::string failure;
-  failure.swap(lastFailure);
+  failure.swap(this->Failure);
   return failure;
 }
 
@@ -197,7 +196,7 @@ void vtkOndalumeVolumeFileReader::ExecuteDataWithInformation(vtkDataObject* outp
     attachVolumeScalars(data, extent, "ImageFile", ready);
   } else if (!loadVolume(this->FileName, reinterpret_cast<uint32_t*>(attachVolumeScalars(data, extent, "ImageFile")),
                          extent, this->SwapBytes != 0, error)) {
-    lastFailure = std::string(this->FileName) + ": cannot read: " + error;
+    this->Failure = std::string(this->FileName) + ": cannot read: " + error;
     vtkErrorMacro(<< "cannot read " << this->FileName << ": " << error);
     return;
   }

@@ -30,9 +30,9 @@ public:
   static double SecondsReading();
   static const std::vector<std::string>& FilesRead();
 
-  // The last read failure since the previous call ("" when none), naming
-  // the file; the recording checks it after each render.
-  static std::string TakeFailure();
+  // This reader's last read failure since the previous call ("" when
+  // none), naming the file; the recording checks it after each render.
+  std::string TakeFailure();
 
   // The file likely to be named next ("" for none).
   void SetNextFileHint(const std::string& file) { this->NextFile = file; }
@@ -51,4 +51,5 @@ private:
   vtkSmartPointer<vtkFloatArray> Spare; // the read-ahead volume
   std::unique_ptr<ReadAhead> Ahead;
   std::string NextFile;
+  std::string Failure;
 };

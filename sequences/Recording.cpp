@@ -2,33 +2,28 @@
 
 #include "Grid.h"
 #include "InputCheck.h"
-#include "vtkOndalumeMpeg2Writer.h"
 #include "Scene.h"
 #include "vtkOndalumeVolumeFileReader.h"
 
 #include <chrono>
 
 namespace {
-std::string movieDirectory;
-RecordingObserver* observer = nullptr;
-RenderCounters counters;
-bool floorProbe = false;
-
-// The grabber and render count of the last grab: a picture held for several
-// frames is read from the window once.
-vtkWindowToImageFilter* lastGrabber = nullptr;
-long long rendersAtLastGrab = -1;
-
-vtkOndalumeMpeg2Writer* currentWriter()
-{
-  return vtkOndalumeMpeg2Writer::SafeDownCast(theScene().movieWriter);
-}
-
 void throwOnWriterError()
 {
-  vtkOndalumeMpeg2Writer* writer = currentWriter();
+  vtkOndalumeMpeg2Writer* writer = recorder().writer;
   if (writer && writer->GetError())
     throw MovieError(writer->GetErrorMessage());
+}
+
+// A volume that could not be read fails the picture that needed it.
+void throwOnReadFailure()
+{
+  Scene& s = theScene();
+  for (vtkOndalumeVolumeFileReader* reader : {s.meshReader.Get(), s.speedReader.Get()}) {
+    const std::string failure = reader->TakeFailure();
+    if (!failure.empty())
+      throw InputError(failure);
+  }
 }
 
 double secondsSince(std::chrono::steady_clock::time_point start)
@@ -38,18 +33,25 @@ double secondsSince(std::chrono::steady_clock::time_point start)
 
 template <class Draw> void countedRender(Draw draw)
 {
+  Recorder& r = recorder();
+  if (!r.live()) {
+    r.renderSkipped();
+    // Bounds asked for by the script (camera resets) may still have read a
+    // volume.
+    throwOnReadFailure();
+    return;
+  }
   const auto start = std::chrono::steady_clock::now();
   draw();
-  counters.seconds += secondsSince(start);
-  ++counters.renders;
-  if (floorProbe) {
+  r.rendered();
+  r.counters.seconds += secondsSince(start);
+  ++r.counters.renders;
+  if (r.floorProbe) {
     const auto again = std::chrono::steady_clock::now();
     draw();
-    counters.floorSeconds += secondsSince(again);
+    r.counters.floorSeconds += secondsSince(again);
   }
-  std::string failure = vtkOndalumeVolumeFileReader::TakeFailure();
-  if (!failure.empty())
-    throw InputError(failure);
+  throwOnReadFailure();
 }
 
 void paintTimeBar(int index, double r, double g, double b)
@@ -58,65 +60,70 @@ void paintTimeBar(int index, double r, double g, double b)
 }
 }
 
+Recorder& recorder()
+{
+  return *theScene().recorder;
+}
+
 void setMovieDirectory(const std::string& dir)
 {
-  movieDirectory = dir;
+  recorder().setMovieDirectory(dir);
 }
 
 std::string moviePath(const std::string& fileName)
 {
-  return movieDirectory.empty() ? fileName : movieDirectory + "/" + fileName;
+  return recorder().moviePath(fileName);
 }
 
 void setRecordingObserver(RecordingObserver* o)
 {
-  observer = o;
+  recorder().observer = o;
 }
 
 RenderCounters renderCounters()
 {
-  return counters;
+  return recorder().counters;
 }
 
 void setRenderFloorProbe(bool on)
 {
-  floorProbe = on;
+  recorder().floorProbe = on;
 }
 
 void openGrabber()
 {
-  Scene& s = theScene();
-  s.windowGrabber = Ptr<vtkWindowToImageFilter>::New();
-  s.windowGrabber->SetInput(s.renderWindow);
-  s.windowGrabber->ShouldRerenderOff();
-  rendersAtLastGrab = -1;
+  Recorder& r = recorder();
+  r.grabber = Ptr<vtkWindowToImageFilter>::New();
+  r.grabber->SetInput(theScene().renderWindow);
+  r.grabber->ShouldRerenderOff();
 }
 
 void beginMovie(const std::string& fileName)
 {
-  Scene& s = theScene();
-  auto writer = Ptr<vtkOndalumeMpeg2Writer>::New();
-  s.movieWriter = writer;
-  writer->SetFileName(moviePath(fileName).c_str());
-  writer->SetInputConnection(s.windowGrabber->GetOutputPort());
-  writer->Start();
+  Recorder& r = recorder();
+  r.movieBegun(fileName);
+  if (!r.writing())
+    return;
+  r.writer = Ptr<vtkOndalumeMpeg2Writer>::New();
+  r.writer->SetFileName(r.moviePath(fileName).c_str());
+  r.writer->SetInputConnection(r.grabber->GetOutputPort());
+  r.writer->Start();
   throwOnWriterError();
-  if (observer)
-    observer->movieBegun(fileName);
+  if (r.observer)
+    r.observer->movieBegun(fileName);
 }
 
 void captureFrame()
 {
-  Scene& s = theScene();
-  if (s.windowGrabber != lastGrabber || counters.renders != rendersAtLastGrab) {
-    s.windowGrabber->Modified();
-    lastGrabber = s.windowGrabber;
-    rendersAtLastGrab = counters.renders;
-  }
-  s.movieWriter->Write();
+  Recorder& r = recorder();
+  if (!r.writing())
+    return;
+  if (r.takeStaleFrame())
+    r.grabber->Modified();
+  r.writer->Write();
   throwOnWriterError();
-  if (observer)
-    observer->frameWritten();
+  if (r.observer)
+    r.observer->frameWritten();
 }
 
 void holdFrames(int n)
@@ -127,18 +134,29 @@ void holdFrames(int n)
 
 void endMovie()
 {
-  Scene& s = theScene();
-  s.movieWriter->End();
-  throwOnWriterError();
-  s.movieWriter = nullptr;
-  if (observer)
-    observer->movieEnded();
+  Recorder& r = recorder();
+  const bool written = r.writing();
+  if (written) {
+    r.writer->End();
+    throwOnWriterError();
+    r.writer = nullptr;
+  }
+  // Every movie ends on a captured picture, so the scene is as it was at
+  // its last render: drawing it now gives the window that picture. Drawn
+  // twice: the first picture after a dry stretch sets the legends' text a
+  // little apart from the pictures after it (seen in the strips that the
+  // zoom keeps), the second is the one a recording leaves.
+  if (r.movieEnded())
+    for (int i = 0; i < 2; ++i)
+      countedRender([] { theScene().renderWindow->Render(); });
+  if (written && r.observer)
+    r.observer->movieEnded();
 }
 
 void abandonMovie()
 {
   if (Scene* s = currentScene())
-    s->movieWriter = nullptr;
+    s->recorder->writer = nullptr;
 }
 
 void renderTheWindow()
@@ -153,12 +171,19 @@ void renderThroughInteractor()
 
 void loadTimeStep(int step)
 {
+  Scene& s = theScene();
   const std::string file = timeStepFileName(step);
+  if (!recorder().live()) {
+    // Named only: a later camera reset may need the sheet's bounds, and
+    // the first picture drawn reads it.
+    s.speedReader->SetFileName(file.c_str());
+    s.speedReader->SetNextFileHint("");
+    return;
+  }
   checkVolumeFile(file);
-  theScene().speedReader->SetFileName(file.c_str());
+  s.speedReader->SetFileName(file.c_str());
   // Time runs forward: the next step is read ahead on the second core.
-  if (auto* reader = vtkOndalumeVolumeFileReader::SafeDownCast(theScene().speedReader))
-    reader->SetNextFileHint(step + 10 <= 220 ? timeStepFileName(step + 10) : "");
+  s.speedReader->SetNextFileHint(step + 10 <= 220 ? timeStepFileName(step + 10) : "");
 }
 
 void markTimeBar(int step)

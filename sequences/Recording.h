@@ -1,6 +1,12 @@
 // What every movie sequence is made of: the window grabber and movie writer,
 // the two ways of rendering, the hold, time steps and the time bar.
+//
+// In a movie that the recorder plays dry (Recorder.h) these keep only
+// their effect on the scene: renders, grabs and frames are left out, and a
+// time step's volume is named but not checked or read ahead.
 #pragma once
+
+#include "Recorder.h"
 
 #include <stdexcept>
 #include <string>
@@ -51,27 +57,15 @@ void setTimeBar(int last);
 // hold for 15 frames.
 void recordTimeSteps(int first, int last);
 
+// The recording state of the current scene (reset with the scene).
+Recorder& recorder();
+
 // Directory the movies are written to; empty for the working directory.
 void setMovieDirectory(const std::string& dir);
 std::string moviePath(const std::string& fileName);
 
-// Told of the recording's progress (the command line's progress bar).
-class RecordingObserver {
-public:
-  virtual ~RecordingObserver() = default;
-  virtual void movieBegun(const std::string& fileName) { (void)fileName; }
-  virtual void frameWritten() {}
-  virtual void movieEnded() {}
-};
 void setRecordingObserver(RecordingObserver* observer);
 
-// Counters for the benchmark: render calls made by the sequences and the
-// seconds spent in them.
-struct RenderCounters {
-  long long renders = 0;
-  double seconds = 0;
-  double floorSeconds = 0; // the same pictures drawn again (see below)
-};
 RenderCounters renderCounters();
 
 // With the probe on, every picture is drawn a second time right after its

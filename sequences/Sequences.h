@@ -18,8 +18,8 @@ void recordPreRotation();           // "Pre-rotation V."
 void recordZoomIn();                // "Zoom-in Video"
 void recordZoomAndTime();           // "Zoom+time V."
 
-// The eight sequences of the presentation, in order ("Prev. Video 2" is
-// not one of them).
+// "Do all": the sequences of the presentation, in order (see
+// doAllSequences).
 void doAll();
 
 // A whole number of degrees as the captions' angle: 6.28 stands for a turn.
@@ -36,6 +36,7 @@ void setBandViewport();
 struct MovieFile {
   std::string name;
   int frames;
+  int renders; // pictures drawn for it: its cost
 };
 
 struct SequenceInfo {
@@ -43,13 +44,25 @@ struct SequenceInfo {
   std::string button; // caption of its button
   void (*run)();
   std::vector<MovieFile> movies;
+  bool inDoAll; // played by "Do all"
 };
 
-// Every sequence, in the order of the movie files.
+// The presentation: every sequence, in the order of the movie files, which
+// is also the order in which "Do all" plays those that it plays.
 const std::vector<SequenceInfo>& allSequences();
 const SequenceInfo* findSequence(const std::string& name);
 // The "Do all" list, in order.
 std::vector<const SequenceInfo*> doAllSequences();
+
+// A movie file of the presentation and the sequence that writes it.
+struct MovieOfSequence {
+  const SequenceInfo* sequence;
+  const MovieFile* movie;
+};
+// The movies "Do all" writes, in order.
+std::vector<MovieOfSequence> doAllMovies();
+// The movie of that file name ("part7-2.mpg" or "part7-2"), or null.
+MovieOfSequence findMovie(const std::string& name);
 
 // Runs one sequence; after an error its unfinished movie is dropped and the
 // error passes on.

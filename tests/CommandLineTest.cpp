@@ -39,6 +39,11 @@ TEST(CommandLine, UsageErrors)
     {{"record", "--help"}, 0, "ondalume record [OPTIONS] SEQUENCE..."},
     {{"help"}, 0, "ondalume snapshot [OPTIONS] FILE.png"},
     {{"--version"}, 0, "ondalume " ONDALUME_VERSION "\nVTK 9."},
+    {{"record", "prev", "part0-2.mpg"}, 2, "name either sequences or movies, not both"},
+    {{"record", "--jobs", "0", "all"}, 2, "--jobs needs a number of workers from 1 to 64"},
+    {{"record", "--jobs=x", "all"}, 2, "--jobs needs a number of workers from 1 to 64"},
+    {{"record", "--jobs", "2", "prev"}, 2, "--jobs shares out movies: name movies or 'all', not the sequence 'prev'"},
+    {{"--help"}, 0, "ondalume record [OPTIONS] MOVIE...     record single movies as \"Do all\" makes them"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> argv = {program};
@@ -157,6 +162,18 @@ TEST(CommandLine, RecordsTheOpeningMovies)
     EXPECT_TRUE(contains(r.output, e.name)) << "one progress line per movie";
   }
   EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 4);
+
+  // Named as movies, they come out as the sequences made them: part1-1
+  // from what "Prev. Video" leaves, part0-3 after the others played dry.
+  const std::string alone = testing_support::freshDirectory("cli-record-movies");
+  const auto m =
+    run({program, "record", "--data", testing_support::demoDataDir(), "--output", alone, "part1-1", "part0-3.mpg"});
+  ASSERT_EQ(m.status, 0) << m.output;
+  EXPECT_EQ(testing_support::filesIn(alone), (std::vector<std::string>{"part0-3.mpg", "part1-1.mpg"}));
+  for (const char* name : {"part0-3.mpg", "part1-1.mpg"})
+    EXPECT_TRUE(testing_support::bytesOf(alone + "/" + name) == testing_support::bytesOf(out + "/" + name))
+      << name << " differs";
+  EXPECT_TRUE(contains(m.output, "75 frames in")) << m.output;
 }
 
 } // namespace

@@ -261,6 +261,21 @@ TEST(Faults, BadInputIsReportedByNameAndNothingIsWritten)
 
 // --data and --output take any path as one word: nothing in it is
 // interpreted by a shell.
+// Movies shared among workers: a movie whose speed file is missing fails
+// alone, the others are made, and the run's status and message name it.
+TEST(Faults, WorkersGoOnPastAFailedMovie)
+{
+  const std::string data = linkedDataDirectory("faults-jobs");
+  const std::string step60 = speedFile(data, 60);
+  fs::remove(step60);
+  const std::string out = testing_support::freshDirectory("faults-jobs-out");
+  const auto r = record({"--jobs", "2", "--data", data, "--output", out, "part3-2", "part0-1", "part3-1.mpg"});
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_TRUE(contains(r.output, "ondalume: part3-2.mpg failed: " + step60 + ": cannot open")) << r.output;
+  EXPECT_EQ(filesIn(out), (std::vector<std::string>{"part0-1.mpg", "part3-1.mpg"}));
+  EXPECT_EQ(testing_support::probeMovie(out + "/part3-1.mpg").frames, 75);
+}
+
 TEST(Faults, PathsWithSpacesAndQuotesAreTakenAsTheyAre)
 {
   const std::string base = testing_support::freshDirectory("faults-odd-paths");

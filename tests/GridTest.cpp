@@ -177,7 +177,36 @@ TEST(Grid, ReadAheadGivesTheNamedVolume)
   reader->Update();
   EXPECT_EQ(reader->GetOutput()->GetScalarComponentAsFloat(1, 374, 0, 0), 3.0f);
   EXPECT_EQ(reader->GetOutput()->GetScalarComponentAsFloat(0, 0, 0, 0), 0.0f);
-  EXPECT_EQ(vtkOndalumeVolumeFileReader::TakeFailure(), "");
+  EXPECT_EQ(reader->TakeFailure(), "");
+}
+
+} // namespace
+
+namespace {
+
+// A read failure stays with the reader that had it: another reader, read
+// after it, neither reports it nor clears it.
+TEST(Grid, ReadFailureStaysWithItsReader)
+{
+  const std::string good = sparseVolume("good.bin", {{0, bitsOf(1.0f)}});
+  const std::string bad = good.substr(0, good.rfind('/')) + "/short.bin";
+  {
+    std::ofstream out(bad);
+    out << "too short";
+  }
+  vtkNew<vtkOndalumeVolumeFileReader> failing, other;
+  for (vtkOndalumeVolumeFileReader* reader : {failing.Get(), other.Get()})
+    applyVolumeLayout(reader);
+  failing->SetFileName(bad.c_str());
+  other->SetFileName(good.c_str());
+  vtkObject::GlobalWarningDisplayOff(); // the reader's own error report is expected
+  failing->Update();
+  vtkObject::GlobalWarningDisplayOn();
+  other->Update();
+  EXPECT_EQ(other->TakeFailure(), "");
+  const std::string failure = failing->TakeFailure();
+  EXPECT_EQ(failure.rfind(bad + ": cannot read", 0), 0u) << failure;
+  EXPECT_EQ(failing->TakeFailure(), "") << "taken once";
 }
 
 } // namespace

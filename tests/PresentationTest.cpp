@@ -108,9 +108,9 @@ TEST_F(PresentationTest, DoAllChainsTheEightSequences)
   // The same list in one call writes the same movies.
   const std::string first = dir;
   dir = testing_support::freshDirectory("PresentationTest.DoAllAgain");
-  setMovieDirectory(dir);
   releaseScene();
   buildScene();
+  setMovieDirectory(dir);
   doAll();
   for (const SequenceInfo* sequence : doAllSequences())
     for (const MovieFile& m : sequence->movies)

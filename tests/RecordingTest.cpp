@@ -107,3 +107,30 @@ TEST_F(TimeBarTest, MissingTimeStepStopsBeforeAnythingIsRecorded)
 }
 
 } // namespace
+
+namespace {
+
+// A frame is read from the window again whenever the window was drawn,
+// whoever drew it (a repaint of the desktop window, a caller of its own),
+// not only after the sequences' render calls.
+TEST_F(TimeBarTest, AnyDrawOfTheWindowMakesTheNextFrameNew)
+{
+  const std::string dir = testing_support::freshDirectory("window-draws");
+  Scene& s = theScene();
+  setMovieDirectory(dir);
+  openGrabber();
+  beginMovie("draws.mpg");
+  renderTheWindow();
+  holdFrames(2);
+  s.titleMapper->SetInput("Drawn by someone else");
+  s.renderWindow->Render();
+  captureFrame();
+  endMovie();
+  EXPECT_EQ(renderCounters().renders, 1) << "the benchmark counts the sequences' renders only";
+  const auto frames = testing_support::decodeMovie(dir + "/draws.mpg");
+  ASSERT_EQ(frames.size(), 3u);
+  EXPECT_GT(testing_support::psnr(frames[1], frames[0]), 45) << "a held picture";
+  EXPECT_LT(testing_support::psnr(frames[2], frames[1]), 40) << "the new title is in the last frame";
+}
+
+} // namespace

@@ -68,7 +68,7 @@ public:
   void frameWritten() override
   {
     const auto start = Clock::now();
-    vtkImageData* image = theScene().windowGrabber->GetOutput();
+    vtkImageData* image = recorder().grabber->GetOutput();
     int dims[3];
     image->GetDimensions(dims);
     width = dims[0];
@@ -290,10 +290,10 @@ int main(int argc, char** argv)
     ensureDisplay();
     fs::create_directories(work + "/movies");
     setDataDirectory(fs::absolute(data).string());
-    setMovieDirectory(work + "/movies");
     const auto startup = Clock::now();
     buildScene();
     const double startSeconds = since(startup);
+    setMovieDirectory(work + "/movies");
 
     auto contourObserver = Ptr<vtkCallbackCommand>::New();
     contourObserver->SetCallback(contourEvent);
@@ -330,6 +330,7 @@ int main(int argc, char** argv)
     std::printf("drawing each picture again, for the floor ...\n");
     releaseScene();
     buildScene();
+    setMovieDirectory(work + "/movies");
     FrameDump dump(work + "/frames.rgb");
     setRenderFloorProbe(true);
     const std::vector<Row> floors = recordAll(dump);

@@ -4,6 +4,11 @@
 
 #include <vtkMatrix4x4.h>
 #include <vtkNew.h>
+#include <vtkProperty.h>
+#include <vtkRendererCollection.h>
+#include <vtkTextMapper.h>
+
+#include <cstdio>
 
 namespace fs = std::filesystem;
 
@@ -12,14 +17,9 @@ void SequenceFixture::SetUp()
   setDataDirectory(testing_support::demoDataDir());
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
   dir = testing_support::freshDirectory(std::string(info->test_suite_name()) + "." + info->name());
-  setMovieDirectory(dir);
   releaseScene();
   buildScene();
-}
-
-void SequenceFixture::TearDown()
-{
-  setMovieDirectory("");
+  setMovieDirectory(dir);
 }
 
 void SequenceFixture::record(const std::string& name)
@@ -109,4 +109,83 @@ int litPixels(const testing_support::Picture& p, int x0, int y0, int x1, int y1)
         ++lit;
     }
   return lit;
+}
+
+namespace {
+std::string numbers(const double* v, int n)
+{
+  std::string text;
+  char one[40];
+  for (int i = 0; i < n; ++i) {
+    std::snprintf(one, sizeof one, "%s%.17g", i ? " " : "", v[i]);
+    text += one;
+  }
+  return text;
+}
+
+void addCamera(std::vector<std::string>& lines, const std::string& name, vtkCamera* c)
+{
+  lines.push_back(name + " position " + numbers(c->GetPosition(), 3));
+  lines.push_back(name + " focal point " + numbers(c->GetFocalPoint(), 3));
+  lines.push_back(name + " view up " + numbers(c->GetViewUp(), 3));
+  lines.push_back(name + " clipping " + numbers(c->GetClippingRange(), 2));
+  const double angle[2] = {c->GetViewAngle(), c->GetParallelScale()};
+  lines.push_back(name + " angle, scale " + numbers(angle, 2));
+}
+}
+
+std::vector<std::string> sceneState()
+{
+  Scene& s = theScene();
+  std::vector<std::string> lines;
+  addCamera(lines, "main camera", s.mainRenderer->GetActiveCamera());
+  addCamera(lines, "axes camera", s.axesCamera);
+  const std::pair<const char*, vtkActor*> actors[] = {
+    {"basin", s.basinActor},       {"border", s.borderActor},         {"surface", s.surfaceActor},
+    {"section", s.sectionActor},   {"volume outline", s.volumeOutlineActor},
+    {"section outline", s.sectionOutlineActor}, {"x arrow", s.xArrowActor},
+    {"y arrow", s.yArrowActor},    {"z arrow", s.zArrowActor},
+  };
+  for (auto [name, actor] : actors) {
+    double m[16];
+    vtkMatrix4x4::DeepCopy(m, actor->GetMatrix());
+    lines.push_back(std::string(name) + " matrix " + numbers(m, 16));
+    const double opacity = actor->GetProperty()->GetOpacity();
+    lines.push_back(std::string(name) + " opacity " + numbers(&opacity, 1));
+  }
+  for (auto [name, caption] : {std::pair<const char*, vtkCaptionActor2D*>{"x", s.xCaption}, {"y", s.yCaption},
+                               {"z", s.zCaption}})
+    lines.push_back(std::string(name) + " caption at " + numbers(caption->GetAttachmentPoint(), 3));
+  lines.push_back(std::string("title ") + s.titleMapper->GetInput() + " at " +
+                  numbers(s.titleActor->GetPositionCoordinate()->GetValue(), 2));
+  for (int i = 0; i < s.timeLut->GetNumberOfTableValues(); ++i)
+    lines.push_back("time entry " + std::to_string(i) + " " + numbers(s.timeLut->GetTableValue(i), 4));
+  double extent[6];
+  for (int c = 0; c < 6; ++c)
+    extent[c] = s.surfaceSlice->GetExtent()[c];
+  lines.push_back("surface extent " + numbers(extent, 6));
+  for (int c = 0; c < 6; ++c)
+    extent[c] = s.sectionSlice->GetExtent()[c];
+  lines.push_back("section extent " + numbers(extent, 6));
+  const std::pair<const char*, vtkProp*> props[] = {
+    {"basin", s.basinActor},       {"border", s.borderActor},       {"surface", s.surfaceActor},
+    {"section", s.sectionActor},   {"volume outline", s.volumeOutlineActor},
+    {"section outline", s.sectionOutlineActor}, {"title", s.titleActor}, {"time bar", s.timeBar},
+    {"speed bar", s.speedBar},     {"axes", s.axesAssembly},
+  };
+  vtkRendererCollection* renderers = s.renderWindow->GetRenderers();
+  lines.push_back("renderers " + std::to_string(renderers->GetNumberOfItems()));
+  for (auto [label, renderer] :
+       {std::pair<const char*, vtkRenderer*>{"main", s.mainRenderer}, {"axes", s.axesRenderer}}) {
+    lines.push_back(std::string(label) + " renderer in window " +
+                    std::to_string(renderers->IsItemPresent(renderer) != 0));
+    lines.push_back(std::string(label) + " viewport " + numbers(renderer->GetViewport(), 4));
+    lines.push_back(std::string(label) + " props " + std::to_string(renderer->GetViewProps()->GetNumberOfItems()));
+    for (auto [name, prop] : props)
+      if (renderer->HasViewProp(prop))
+        lines.push_back(std::string(label) + " shows " + name);
+  }
+  const char* speedFile = s.speedReader->GetFileName();
+  lines.push_back(std::string("speed file ") + (speedFile ? speedFile : "none"));
+  return lines;
 }

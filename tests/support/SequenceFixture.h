@@ -19,7 +19,6 @@
 class SequenceFixture : public ::testing::Test {
 protected:
   void SetUp() override;
-  void TearDown() override;
 
   // Runs a sequence by its command-line name and checks that it wrote
   // exactly its movie files with their frame counts.
@@ -54,3 +53,9 @@ bool sameView(const testing_support::Picture& a, const testing_support::Picture&
 
 // Pixels of a picture's region that are not black.
 int litPixels(const testing_support::Picture& p, int x0, int y0, int x1, int y1);
+
+// What a picture of the scene depends on, one fact per line, numbers in full
+// precision: cameras (with clipping ranges), actor matrices and opacities,
+// title, captions, the time bar's entries, slice extents, the props of
+// each renderer, viewports and the speed file named.
+std::vector<std::string> sceneState();

@@ -1,0 +1,132 @@
+#include "RecordPlan.h"
+
+#include "Recording.h"
+#include "Scene.h"
+
+
+namespace {
+std::string validNames()
+{
+  std::string names;
+  for (const SequenceInfo& sequence : allSequences())
+    names += " " + sequence.name;
+  names += " all, or a movie such as " + doAllMovies().back().movie->name;
+  return names;
+}
+
+int framesOf(const std::set<std::string>& movies)
+{
+  int frames = 0;
+  for (const std::string& name : movies)
+    frames += findMovie(name).movie->frames;
+  return frames;
+}
+}
+
+RecordRun replayRun(const std::vector<const SequenceInfo*>& chain, const std::set<std::string>& movies)
+{
+  RecordRun run;
+  run.select = true;
+  run.written = movies;
+  // The chain up to the last sequence with a movie wanted.
+  size_t end = 0;
+  for (size_t i = 0; i < chain.size(); ++i)
+    for (const MovieFile& movie : chain[i]->movies)
+      if (movies.count(movie.name))
+        end = i + 1;
+  run.sequences.assign(chain.begin(), chain.begin() + long(end));
+  const MovieFile* previous = nullptr;
+  for (const SequenceInfo* sequence : run.sequences)
+    for (const MovieFile& movie : sequence->movies) {
+      if (movies.count(movie.name) && previous)
+        run.handOvers.insert(previous->name);
+      previous = &movie;
+    }
+  run.liveAtStart = !run.sequences.empty() && movies.count(run.sequences.front()->movies.front().name) > 0;
+  return run;
+}
+
+RecordPlan planRecording(const std::vector<std::string>& words)
+{
+  if (words.empty())
+    throw PlanError("no sequence named; try 'ondalume record all'");
+  std::vector<const SequenceInfo*> sequences;
+  std::set<std::string> movies;
+  for (const std::string& word : words) {
+    if (word == "all") {
+      const auto list = doAllSequences();
+      sequences.insert(sequences.end(), list.begin(), list.end());
+    } else if (const SequenceInfo* sequence = findSequence(word)) {
+      sequences.push_back(sequence);
+    } else if (const MovieOfSequence m = findMovie(word); m.movie) {
+      movies.insert(m.movie->name);
+    } else {
+      throw PlanError("unknown sequence '" + word + "'; valid names are:" + validNames());
+    }
+  }
+  if (!sequences.empty() && !movies.empty())
+    throw PlanError("name either sequences or movies, not both: a movie is recorded as \"Do all\" makes it, "
+                    "a sequence from where the one named before it left the scene");
+
+  RecordPlan plan;
+  if (!sequences.empty()) {
+    RecordRun run;
+    run.sequences = sequences;
+    for (const SequenceInfo* sequence : sequences)
+      for (const MovieFile& movie : sequence->movies)
+        plan.frames += movie.frames;
+    plan.runs.push_back(run);
+    return plan;
+  }
+
+  // The movies of "Do all" come from one chain. A sequence outside it
+  // starts, as on the panel, from what the sequences before it in the
+  // presentation leave, on a scene of its own.
+  std::set<std::string> inDoAll;
+  for (const MovieOfSequence& m : doAllMovies())
+    if (movies.count(m.movie->name))
+      inDoAll.insert(m.movie->name);
+  if (!inDoAll.empty())
+    plan.runs.push_back(replayRun(doAllSequences(), inDoAll));
+  for (const SequenceInfo& sequence : allSequences()) {
+    if (sequence.inDoAll)
+      continue;
+    std::set<std::string> own;
+    for (const MovieFile& movie : sequence.movies)
+      if (movies.count(movie.name))
+        own.insert(movie.name);
+    if (own.empty())
+      continue;
+    std::vector<const SequenceInfo*> chain;
+    for (const SequenceInfo& before : allSequences()) {
+      if (&before == &sequence)
+        break;
+      if (before.inDoAll)
+        chain.push_back(&before);
+    }
+    chain.push_back(&sequence);
+    plan.runs.push_back(replayRun(chain, own));
+  }
+  plan.frames = framesOf(movies);
+  return plan;
+}
+
+void runRecordPlan(const RecordPlan& plan, const std::string& movieDirectory, RecordingObserver& observer)
+{
+  for (const RecordRun& run : plan.runs) {
+    // Single movies are made as "Do all" makes them after Start: from a
+    // fresh scene.
+    if (run.select)
+      releaseScene();
+    buildScene();
+    setMovieDirectory(movieDirectory);
+    setRecordingObserver(&observer);
+    if (run.select)
+      recorder().writeOnly(run.written, run.handOvers, run.liveAtStart);
+    for (const SequenceInfo* sequence : run.sequences) {
+      observer.sequenceStarted(sequence->name);
+      runSequence(*sequence);
+    }
+    setRecordingObserver(nullptr);
+  }
+}

@@ -1,0 +1,47 @@
+// What "record" is asked to make, and making it.
+//
+// Sequence names (and "all") play those sequences in the order given, each
+// from the scene the previous one left, as on the control panel. Movie
+// names ("part7-2" or "part7-2.mpg") record each movie as "Do all" makes
+// it: everything before it is played dry on the scene, then the movie is
+// written; several movies are made in presentation order on one scene.
+#pragma once
+
+#include "Recorder.h"
+#include "Sequences.h"
+
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+// Sequences played on one fresh scene; with select, only the movies of
+// written are made and the others are played dry.
+struct RecordRun {
+  std::vector<const SequenceInfo*> sequences;
+  bool select = false;
+  std::set<std::string> written;
+  std::set<std::string> handOvers; // played dry, followed by a written movie
+  bool liveAtStart = true;
+};
+
+struct RecordPlan {
+  std::vector<RecordRun> runs;
+  int frames = 0; // frames written in all
+};
+
+// Words that name nothing, or sequences mixed with movies.
+class PlanError : public std::invalid_argument {
+public:
+  using std::invalid_argument::invalid_argument;
+};
+
+RecordPlan planRecording(const std::vector<std::string>& words);
+
+// The run of sequences that makes the given movies of theirs as they
+// come out of that chain played from a fresh scene.
+RecordRun replayRun(const std::vector<const SequenceInfo*>& chain, const std::set<std::string>& movies);
+
+// Plays each run with the movies going to movieDirectory: sequences on the
+// current scene (built if there is none), single movies on a fresh one.
+void runRecordPlan(const RecordPlan& plan, const std::string& movieDirectory, RecordingObserver& observer);
