@@ -39,7 +39,7 @@ namespace {
 struct Arguments {
   std::string data, output;
   std::vector<std::string> words; // sequences or movies
-  int jobs = 1;
+  std::string jobs = "1";
   std::string picture;
 };
 
@@ -64,16 +64,12 @@ std::string sequenceList()
 }
 
 // --jobs: a whole number of worker processes.
-CLI::Validator jobCount()
+int jobCount(const std::string& value)
 {
-  return CLI::Validator(
-    [](std::string& value) {
-      const bool number = !value.empty() && value.size() <= 2 && value.find_first_not_of("0123456789") == std::string::npos;
-      if (!number || std::stoi(value) < 1 || std::stoi(value) > 64)
-        return std::string("--jobs needs a number of workers from 1 to 64");
-      return std::string();
-    },
-    "N");
+  const bool number = !value.empty() && value.size() <= 2 && value.find_first_not_of("0123456789") == std::string::npos;
+  if (!number || std::stoi(value) < 1 || std::stoi(value) > 64)
+    throw options::UsageError("--jobs needs a number of workers from 1 to 64");
+  return std::stoi(value);
 }
 
 // The parser and what it fills.
@@ -119,7 +115,6 @@ void declareOptions(CommandLine& cl)
     ->group("Output");
   cl.record->add_option("--jobs", args.jobs, "record the movies with N worker processes, longest first (default 1)")
     ->type_name("N")
-    ->check(jobCount())
     ->group("Output");
   cl.record->add_option("names", args.words, "sequence names or all, or movie names such as part7-2 (see below)")
     ->type_name("SEQUENCE|MOVIE")
@@ -188,10 +183,11 @@ void installSignalHandlers()
 
 int record(const Arguments& args)
 {
+  const int jobs = jobCount(args.jobs);
   RecordPlan plan;
   std::vector<std::string> movies;
   try {
-    if (args.jobs > 1)
+    if (jobs > 1)
       movies = moviesForJobs(args.words);
     else
       plan = planRecording(args.words);
@@ -200,8 +196,8 @@ int record(const Arguments& args)
   }
   useDataDirectory(args.data);
   useOutputDirectory(args.output);
-  if (args.jobs > 1)
-    return recordInJobs(movies, args.jobs, args.output);
+  if (jobs > 1)
+    return recordInJobs(movies, jobs, args.output);
   ensureDisplay();
   Progress progress(plan.frames, isatty(STDERR_FILENO));
   runRecordPlan(plan, args.output, progress);

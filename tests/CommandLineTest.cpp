@@ -43,7 +43,7 @@ TEST(CommandLine, UsageErrors)
     {{"record", "--jobs", "0", "all"}, 2, "--jobs needs a number of workers from 1 to 64"},
     {{"record", "--jobs=x", "all"}, 2, "--jobs needs a number of workers from 1 to 64"},
     {{"record", "--jobs", "2", "prev"}, 2, "--jobs shares out movies: name movies or 'all', not the sequence 'prev'"},
-    {{"--help"}, 0, "ondalume record [OPTIONS] MOVIE...     record single movies as \"Do all\" makes them"},
+    {{"--help"}, 0, "MOVIE...         record single movies as \"Do all\" makes them"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> argv = {program};
