@@ -5,6 +5,7 @@
 #include "InputCheck.h"
 #include "vtkOndalumeLegendBar.h"
 #include "vtkOndalumeSliceGeometryFilter.h"
+#include "vtkOndalumeSliceImage.h"
 #include "vtkOndalumeSliceMapper.h"
 #include "VolumeBuffers.h"
 #include "vtkOndalumeVolumeFileReader.h"
@@ -13,9 +14,11 @@
 #include <memory>
 
 #include <vtkCoordinate.h>
+#include <vtkImageMapToColors.h>
 #include <vtkPolyData.h>
 #include <vtkProperty.h>
 #include <vtkTextProperty.h>
+#include <vtkTexture.h>
 
 namespace {
 std::unique_ptr<Scene> sceneInstance;
@@ -43,6 +46,32 @@ void placeNormalized(vtkCoordinate* coordinate, double x, double y)
 {
   coordinate->SetCoordinateSystemToNormalizedViewport();
   coordinate->SetValue(x, y);
+}
+
+// A sheet cut from the volume, drawn as one quad under a texture of its
+// samples' colours. Drawn sample by sample, its 280,000 quads cost the
+// rasteriser eight times as much for the same picture: the colour table
+// is applied to the samples either way, and the texture is interpolated
+// linearly between their centres as the colours of the quads' corners were.
+Ptr<vtkOndalumeSliceGeometryFilter> newSheet(vtkAlgorithm* volume, vtkLookupTable* lut, vtkActor* actor)
+{
+  auto slice = Ptr<vtkOndalumeSliceGeometryFilter>::New();
+  slice->SetInputConnection(volume->GetOutputPort());
+  slice->OutputTexturedQuadOn();
+  auto samples = Ptr<vtkOndalumeSliceImage>::New();
+  samples->SetInputConnection(volume->GetOutputPort());
+  samples->SetSlice(slice);
+  auto colours = Ptr<vtkImageMapToColors>::New();
+  colours->SetInputConnection(samples->GetOutputPort());
+  colours->SetLookupTable(lut);
+  colours->SetOutputFormatToRGB();
+  auto texture = Ptr<vtkTexture>::New();
+  texture->SetInputConnection(colours->GetOutputPort());
+  texture->InterpolateOn();
+  texture->RepeatOff();
+  texture->EdgeClampOn();
+  actor->SetTexture(texture);
+  return slice;
 }
 }
 
@@ -143,25 +172,23 @@ void buildScene()
   s.speedFlip = Ptr<vtkOndalumeVolumeFlip>::New();
   s.speedFlip->SetInputConnection(s.speedReader->GetOutputPort());
   flipRows(s.speedFlip);
-  s.surfaceSlice = Ptr<vtkOndalumeSliceGeometryFilter>::New();
-  s.surfaceSlice->SetInputConnection(s.speedFlip->GetOutputPort());
+  s.surfaceActor = Ptr<vtkActor>::New();
+  s.surfaceSlice = newSheet(s.speedFlip, s.speedLut, s.surfaceActor);
   s.surfaceSlice->SetExtent(0, gridLastX, 0, gridLastY, gridLastZ, gridLastZ);
   s.surfaceMapper = Ptr<vtkOndalumeSliceMapper>::New();
   s.surfaceMapper->SetInputConnection(s.surfaceSlice->GetOutputPort());
   s.surfaceMapper->SetLookupTable(s.speedLut);
   s.surfaceMapper->SetScalarRange(1e-07, 3.1192195);
   s.surfaceMapper->ScalarVisibilityOn();
-  s.surfaceActor = Ptr<vtkActor>::New();
   s.surfaceActor->SetMapper(s.surfaceMapper);
-  s.sectionSlice = Ptr<vtkOndalumeSliceGeometryFilter>::New();
-  s.sectionSlice->SetInputConnection(s.speedFlip->GetOutputPort());
+  s.sectionActor = Ptr<vtkActor>::New();
+  s.sectionSlice = newSheet(s.speedFlip, s.speedLut, s.sectionActor);
   s.sectionSlice->SetExtent(0, 0, 0, gridLastY, 0, gridLastZ);
   s.sectionMapper = Ptr<vtkOndalumeSliceMapper>::New();
   s.sectionMapper->SetInputConnection(s.sectionSlice->GetOutputPort());
   s.sectionMapper->SetLookupTable(s.speedLut);
   s.sectionMapper->SetScalarRange(1e-07, 3.1192195);
   s.sectionMapper->ScalarVisibilityOn();
-  s.sectionActor = Ptr<vtkActor>::New();
   s.sectionActor->SetMapper(s.sectionMapper);
 
   // Outlines.

@@ -32,26 +32,44 @@ int vtkOndalumeSliceGeometryFilter::RequestData(vtkInformation* request, vtkInfo
       dims[2] <= 0)
     return Superclass::RequestData(request, inputVector, outputVector);
 
-  // The extent clipped to the image, as the base class clips it.
-  int extent[6], flat = -1, varying = 0;
-  for (int i = 0; i < 3; ++i) {
-    extent[2 * i] = this->Extent[2 * i] >= dims[i] ? dims[i] - 1 : this->Extent[2 * i];
-    extent[2 * i + 1] = this->Extent[2 * i + 1] >= dims[i] ? dims[i] - 1 : this->Extent[2 * i + 1];
-    if (extent[2 * i + 1] < extent[2 * i])
-      extent[2 * i + 1] = extent[2 * i];
-    if (extent[2 * i + 1] == extent[2 * i])
-      flat = i;
-    else
-      ++varying;
-  }
-  if (varying != 2)
+  int extent[6], axes[3];
+  if (!ClipToPlane(this->Extent, dims, extent, axes))
     return Superclass::RequestData(request, inputVector, outputVector);
 
   // The two axes of the plane, in increasing order; the first varies fastest.
-  const int u = flat == 0 ? 1 : 0, v = flat == 2 ? 1 : 2;
+  const int u = axes[0], v = axes[1], flat = axes[2];
   const int nu = extent[2 * u + 1] - extent[2 * u] + 1, nv = extent[2 * v + 1] - extent[2 * v] + 1;
   const vtkIdType stride[3] = {1, dims[0], vtkIdType(dims[0]) * dims[1]};
   const vtkIdType start = extent[0] + vtkIdType(extent[2]) * dims[0] + vtkIdType(extent[4]) * dims[0] * dims[1];
+  const double* origin = input->GetOrigin();
+  const double* spacing = input->GetSpacing();
+  auto position = [&](int axis, int index) { return float(origin[axis] + (index + inputExtent[2 * axis]) * spacing[axis]); };
+
+  if (this->OutputTexturedQuad) {
+    // Corners in the order of a sample quad's, round from the lower one;
+    // the texture coordinates fall on the centres of the corner texels.
+    vtkNew<vtkPoints> corners;
+    corners->SetDataTypeToFloat();
+    vtkNew<vtkFloatArray> tcoords;
+    tcoords->SetName("TCoords");
+    tcoords->SetNumberOfComponents(2);
+    const int ends[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    for (const auto& end : ends) {
+      float xyz[3];
+      xyz[u] = position(u, extent[2 * u + end[0]]);
+      xyz[v] = position(v, extent[2 * v + end[1]]);
+      xyz[flat] = position(flat, extent[2 * flat]);
+      corners->InsertNextPoint(xyz);
+      tcoords->InsertNextTuple2(end[0] ? 1 - 0.5 / nu : 0.5 / nu, end[1] ? 1 - 0.5 / nv : 0.5 / nv);
+    }
+    vtkNew<vtkCellArray> quad;
+    const vtkIdType ids[4] = {0, 1, 2, 3};
+    quad->InsertNextCell(4, ids);
+    output->SetPoints(corners);
+    output->SetPolys(quad);
+    output->GetPointData()->SetTCoords(tcoords);
+    return 1;
+  }
 
   // Points row by row, the first axis fastest, at the image's sample
   // positions; the point data of the same samples.
@@ -62,9 +80,6 @@ int vtkOndalumeSliceGeometryFilter::RequestData(vtkInformation* request, vtkInfo
     this->Points->SetNumberOfPoints(count);
   }
   float* xyz = static_cast<vtkFloatArray*>(this->Points->GetData())->GetPointer(0);
-  const double* origin = input->GetOrigin();
-  const double* spacing = input->GetSpacing();
-  auto position = [&](int axis, int index) { return float(origin[axis] + (index + inputExtent[2 * axis]) * spacing[axis]); };
   std::vector<float> along(nu);
   for (int i = 0; i < nu; ++i)
     along[i] = position(u, extent[2 * u] + i);
@@ -142,8 +157,31 @@ int vtkOndalumeSliceGeometryFilter::RequestData(vtkInformation* request, vtkInfo
   return 1;
 }
 
+bool vtkOndalumeSliceGeometryFilter::ClipToPlane(const int requested[6], const int dims[3], int extent[6],
+                                                 int axes[3])
+{
+  int flat = -1, varying = 0;
+  for (int i = 0; i < 3; ++i) {
+    extent[2 * i] = requested[2 * i] >= dims[i] ? dims[i] - 1 : requested[2 * i];
+    extent[2 * i + 1] = requested[2 * i + 1] >= dims[i] ? dims[i] - 1 : requested[2 * i + 1];
+    if (extent[2 * i + 1] < extent[2 * i])
+      extent[2 * i + 1] = extent[2 * i];
+    if (extent[2 * i + 1] == extent[2 * i])
+      flat = i;
+    else
+      ++varying;
+  }
+  if (varying != 2)
+    return false;
+  axes[0] = flat == 0 ? 1 : 0;
+  axes[1] = flat == 2 ? 1 : 2;
+  axes[2] = flat;
+  return true;
+}
+
 void vtkOndalumeSliceGeometryFilter::PrintSelf(ostream& os, vtkIndent indent)
 {
   this->Superclass::PrintSelf(os, indent);
+  os << indent << "OutputTexturedQuad: " << this->OutputTexturedQuad << "\n";
   os << indent << "QuadsShape: " << this->QuadsShape[0] << " x " << this->QuadsShape[1] << "\n";
 }

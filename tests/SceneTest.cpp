@@ -20,6 +20,8 @@
 #include <vtkPolyDataMapper.h>
 #include <vtkPropCollection.h>
 #include <vtkRendererCollection.h>
+#include <vtkTexture.h>
+#include <vtkUnsignedCharArray.h>
 #include <vtkWindowToImageFilter.h>
 
 using testing_support::Picture;
@@ -154,6 +156,53 @@ TEST_F(SceneTest, MeshIsReadOnceAndLendsItsVolumeToTheSpeedPipeline)
   sc.speedReader->SetFileName(timeStepFileName(10).c_str());
   sc.speedFlip->Update();
   EXPECT_LE(volumeBlocksAllocated() - blocksBefore, 1) << "the speed volume did not reuse the mesh's memory";
+}
+
+// The sheet and the wall are coloured by a texture of their samples: its
+// colours must be those the mapper gives the same samples through the
+// speed table, sample for sample and in the order of the sample quads.
+TEST_F(SceneTest, SheetTextureHasTheMappersColours)
+{
+  Scene& sc = scene();
+  sc.speedReader->SetFileName(timeStepFileName(100).c_str());
+  const struct {
+    vtkActor* actor;
+    vtkImageDataGeometryFilter* slice;
+    vtkMapper* mapper;
+    int extent[6];
+  } cases[] = {
+    {sc.surfaceActor, sc.surfaceSlice, sc.surfaceMapper, {0, gridLastX, 0, gridLastY, gridLastZ, gridLastZ}},
+    {sc.surfaceActor, sc.surfaceSlice, sc.surfaceMapper, {0, gridLastX, 0, gridLastY, 17, 17}},
+    {sc.sectionActor, sc.sectionSlice, sc.sectionMapper, {0, 0, 0, gridLastY, 0, gridLastZ}},
+    {sc.sectionActor, sc.sectionSlice, sc.sectionMapper, {300, 300, 0, gridLastY, 0, gridLastZ}},
+  };
+  for (const auto& c : cases) {
+    c.slice->SetExtent(const_cast<int*>(c.extent));
+    vtkTexture* texture = c.actor->GetTexture();
+    ASSERT_NE(texture, nullptr);
+    texture->GetInputAlgorithm()->Update();
+    vtkImageData* image = texture->GetInput();
+
+    auto samples = Ptr<vtkImageDataGeometryFilter>::New();
+    samples->SetInputConnection(sc.speedFlip->GetOutputPort());
+    samples->SetExtent(const_cast<int*>(c.extent));
+    samples->Update();
+    vtkScalarsToColors* table = c.mapper->GetLookupTable();
+    table->SetRange(c.mapper->GetScalarRange());
+    auto expected = vtkSmartPointer<vtkUnsignedCharArray>::Take(
+      table->MapScalars(samples->GetOutput()->GetPointData()->GetScalars(), VTK_COLOR_MODE_DEFAULT, -1, VTK_RGBA));
+
+    const std::string where = std::string(c.actor == sc.surfaceActor.Get() ? "sheet" : "wall") + " from index " +
+                              std::to_string(c.extent[0]) + ", layer " + std::to_string(c.extent[4]);
+    ASSERT_EQ(image->GetNumberOfPoints(), expected->GetNumberOfTuples()) << where;
+    vtkDataArray* colours = image->GetPointData()->GetScalars();
+    ASSERT_EQ(colours->GetNumberOfComponents(), 3) << where;
+    const auto* got = static_cast<const uint8_t*>(image->GetScalarPointer());
+    const uint8_t* want = expected->GetPointer(0);
+    for (vtkIdType p = 0; p < expected->GetNumberOfTuples(); ++p)
+      ASSERT_TRUE(got[3 * p] == want[4 * p] && got[3 * p + 1] == want[4 * p + 1] && got[3 * p + 2] == want[4 * p + 2])
+        << where << ": sample " << p;
+  }
 }
 
 // The sheet's own mapper keeps its index buffer while the sheet moves; the

@@ -4,6 +4,7 @@
 #include "Scene.h"
 #include "TestSupport.h"
 #include "vtkOndalumeSliceGeometryFilter.h"
+#include "vtkOndalumeSliceImage.h"
 #include "vtkOndalumeSliceMapper.h"
 
 #include <gtest/gtest.h>
@@ -91,6 +92,91 @@ TEST(Grid, SliceGeometryMatchesTheGeometryFilter)
       EXPECT_TRUE(std::equal(ca->GetPointer(0), ca->GetPointer(0) + ca->GetNumberOfValues(), cb->GetPointer(0)))
         << where << ": quads differ";
     }
+  }
+}
+
+// A plane as one textured quad: its corners are the first and last samples
+// the sample quads span, its texture coordinates the centres of the corner
+// texels of the plane's image, and that image holds the samples in the
+// order of the sample quads' points. Anything but a plane is left to the
+// geometry filter, and has no image.
+TEST(Grid, TexturedQuadAndPlaneImageMatchTheSampleQuads)
+{
+  auto volume = gridVolume(60, 40, 30, [](vtkIdType n) { return float(n % 997) * 1e-2f; });
+  const struct {
+    int extent[6];
+    int nu, nv; // samples of the plane along its two axes; 0 when not a plane
+  } cases[] = {
+    {{0, 59, 0, 39, 29, 29}, 60, 40}, {{0, 59, 0, 39, 0, 0}, 60, 40},   {{0, 0, 0, 39, 0, 29}, 40, 30},
+    {{17, 17, 0, 39, 0, 29}, 40, 30}, {{0, 59, 7, 7, 0, 29}, 60, 30},   {{10, 20, 30, 35, 5, 5}, 11, 6},
+    {{0, 59, 0, 39, 40, 50}, 60, 40}, {{50, 70, 0, 39, 3, 3}, 10, 40}, {{0, 0, 0, 0, 0, 29}, 0, 0},
+    {{10, 20, 30, 35, 5, 15}, 0, 0},
+  };
+  for (const auto& c : cases) {
+    const std::string where = "extent " + std::to_string(c.extent[0]) + " " + std::to_string(c.extent[1]) + " " +
+                              std::to_string(c.extent[2]) + " " + std::to_string(c.extent[3]) + " " +
+                              std::to_string(c.extent[4]) + " " + std::to_string(c.extent[5]);
+    auto samples = Ptr<vtkOndalumeSliceGeometryFilter>::New();
+    auto quad = Ptr<vtkOndalumeSliceGeometryFilter>::New();
+    quad->OutputTexturedQuadOn();
+    for (vtkOndalumeSliceGeometryFilter* filter : {samples.Get(), quad.Get()}) {
+      filter->SetInputData(volume);
+      filter->SetExtent(const_cast<int*>(c.extent));
+      filter->Update();
+    }
+    auto image = Ptr<vtkOndalumeSliceImage>::New();
+    image->SetInputData(volume);
+    image->SetSlice(quad);
+    image->Update();
+    vtkPolyData* sheet = samples->GetOutput();
+    vtkPolyData* out = quad->GetOutput();
+
+    if (c.nu == 0) {
+      EXPECT_EQ(out->GetNumberOfPoints(), sheet->GetNumberOfPoints()) << where;
+      EXPECT_EQ(out->GetNumberOfCells(), sheet->GetNumberOfCells()) << where;
+      EXPECT_EQ(image->GetOutput()->GetNumberOfPoints(), 0) << where;
+      continue;
+    }
+    ASSERT_EQ(sheet->GetNumberOfPoints(), vtkIdType(c.nu) * c.nv) << where;
+    ASSERT_EQ(out->GetNumberOfPoints(), 4) << where;
+    ASSERT_EQ(out->GetNumberOfPolys(), 1) << where;
+    const vtkIdType corners[4] = {0, c.nu - 1, vtkIdType(c.nu) * c.nv - 1, vtkIdType(c.nu) * (c.nv - 1)};
+    const double s[2] = {0.5 / c.nu, 1 - 0.5 / c.nu}, t[2] = {0.5 / c.nv, 1 - 0.5 / c.nv};
+    const double expectedTCoords[4][2] = {{s[0], t[0]}, {s[1], t[0]}, {s[1], t[1]}, {s[0], t[1]}};
+    vtkDataArray* tcoords = out->GetPointData()->GetTCoords();
+    ASSERT_TRUE(tcoords && tcoords->GetNumberOfComponents() == 2) << where;
+    for (int k = 0; k < 4; ++k) {
+      double a[3], b[3];
+      sheet->GetPoint(corners[k], a);
+      out->GetPoint(k, b);
+      EXPECT_TRUE(a[0] == b[0] && a[1] == b[1] && a[2] == b[2]) << where << " corner " << k;
+      EXPECT_FLOAT_EQ(tcoords->GetComponent(k, 0), expectedTCoords[k][0]) << where << " corner " << k;
+      EXPECT_FLOAT_EQ(tcoords->GetComponent(k, 1), expectedTCoords[k][1]) << where << " corner " << k;
+    }
+    vtkImageData* plane = image->GetOutput();
+    int dims[3];
+    plane->GetDimensions(dims);
+    ASSERT_TRUE(dims[0] == c.nu && dims[1] == c.nv && dims[2] == 1) << where;
+    vtkDataArray* values = plane->GetPointData()->GetScalars();
+    vtkDataArray* expected = sheet->GetPointData()->GetScalars();
+    for (vtkIdType p = 0; p < expected->GetNumberOfTuples(); ++p)
+      ASSERT_EQ(values->GetTuple1(p), expected->GetTuple1(p)) << where << " sample " << p;
+  }
+}
+
+// Moving the plane makes a new image at the next update.
+TEST(Grid, PlaneImageFollowsTheSliceExtent)
+{
+  auto volume = gridVolume(20, 10, 8, [](vtkIdType n) { return float(n); });
+  auto slice = Ptr<vtkOndalumeSliceGeometryFilter>::New();
+  slice->SetInputData(volume);
+  auto image = Ptr<vtkOndalumeSliceImage>::New();
+  image->SetInputData(volume);
+  image->SetSlice(slice);
+  for (int k : {7, 3, 0}) {
+    slice->SetExtent(0, 19, 0, 9, k, k);
+    image->Update();
+    EXPECT_EQ(image->GetOutput()->GetPointData()->GetScalars()->GetTuple1(0), 200.0 * k) << "layer " << k;
   }
 }
 
