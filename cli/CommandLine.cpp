@@ -202,7 +202,7 @@ std::vector<RecordJob> batchJobs(const std::vector<BatchEntry>& entries, Unusabl
   for (const BatchEntry& entry : entries) {
     try {
       if (!fs::is_directory(entry.data))
-        throw MovieError(entry.data + ": data directory does not exist");
+        throw MovieError("data directory does not exist");
       useOutputDirectory(entry.output);
     } catch (const std::exception& e) {
       unusable.emplace_back(entry.data, e.what());

@@ -2,9 +2,11 @@
 // one data set lacks a time step while the others complete.
 #include "Batch.h"
 #include "Grid.h"
+#include "RecordMpi.h"
 #include "Sequences.h"
 #include "TestSupport.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -104,6 +106,37 @@ TEST(Batch, BadFileIsAUsageError)
   const auto missing = run({testing_support::ondalumeProgram(), "record", "--batch", dir + "/nosuch.txt"});
   EXPECT_EQ(missing.status, 2) << missing.output;
   EXPECT_TRUE(contains(missing.output, dir + "/nosuch.txt: cannot read")) << missing.output;
+}
+
+// Data sets without their data or output directory are named and set
+// aside before anything is recorded.
+TEST(Batch, MissingDirectoriesAreNamed)
+{
+  const std::string dir = testing_support::freshDirectory("batch-missing");
+  write(dir + "/study.txt", dir + "/nosuch " + dir + " part0-1\n" + testing_support::demoDataDir() + " " + dir +
+                              "/nosuch-out part0-1\n");
+  const auto r = run({testing_support::ondalumeProgram(), "record", "--batch", dir + "/study.txt"});
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_TRUE(contains(r.output, "ondalume: " + dir + "/nosuch failed: data directory does not exist")) << r.output;
+  EXPECT_TRUE(contains(r.output, "ondalume: " + testing_support::demoDataDir() + " failed: " + dir +
+                                   "/nosuch-out: output directory does not exist"))
+    << r.output;
+  EXPECT_EQ(filesIn(dir), Words{"study.txt"});
+}
+
+// MPI starts only under a launcher (Open MPI's mpirun, PMI or PMIx as
+// under srun); a plain run never touches it.
+TEST(Batch, LauncherSeenOnlyInItsEnvironment)
+{
+  const char* names[] = {"OMPI_COMM_WORLD_SIZE", "PMI_SIZE", "PMIX_RANK"};
+  for (const char* name : names)
+    ::unsetenv(name);
+  EXPECT_FALSE(launchedByMpi());
+  for (const char* name : names) {
+    ::setenv(name, "1", 1);
+    EXPECT_TRUE(launchedByMpi()) << name;
+    ::unsetenv(name);
+  }
 }
 
 // Three copies of the demo data made of links, one without the step-60
