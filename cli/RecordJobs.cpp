@@ -16,7 +16,6 @@
 #include <map>
 #include <poll.h>
 #include <set>
-#include <sstream>
 #include <stdexcept>
 #include <sys/prctl.h>
 #include <sys/wait.h>
