@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 
+#include "Batch.h"
+
 #include "Grid.h"
 #include "InputCheck.h"
 #include "OndalumeConfig.h"
@@ -7,6 +9,7 @@
 #include "PrivateDisplay.h"
 #include "Progress.h"
 #include "RecordJobs.h"
+#include "RecordMpi.h"
 #include "RecordPlan.h"
 #include "Recording.h"
 #include "Scene.h"
@@ -40,6 +43,7 @@ struct Arguments {
   std::string data, output;
   std::vector<std::string> words; // sequences or movies
   std::string jobs = "1";
+  std::string batch;
   std::string picture;
 };
 
@@ -116,6 +120,10 @@ void declareOptions(CommandLine& cl)
   cl.record->add_option("--jobs", args.jobs, "record the movies with N worker processes, longest first (default 1)")
     ->type_name("N")
     ->group("Output");
+  cl.record->add_option("--batch", args.batch,
+                        "record many data sets: each line of FILE is DATA_DIR OUTPUT_DIR [MOVIE...]")
+    ->type_name("FILE")
+    ->group("Input");
   cl.record->add_option("names", args.words, "sequence names or all, or movie names such as part7-2 (see below)")
     ->type_name("SEQUENCE|MOVIE")
     ->group("Arguments");
@@ -132,13 +140,18 @@ void declareOptions(CommandLine& cl)
              "\nEach sequence starts from the scene the previous one left, as on the control panel.\n"
              "A movie (e.g. part7-2 or part7-2.mpg) is recorded as \"Do all\" makes it: the movies\n"
              "before it are played through without drawing, then it is written. With --jobs N the\n"
-             "movies (or those of \"all\") are shared among N processes, longest first.\n"
+             "movies (or those of \"all\") are shared among N processes, longest first; under\n"
+             "mpirun or srun they are shared among the ranks. With --batch, each line of the file\n"
+             "names a data directory, an output directory and the movies (default all); a quoted\n"
+             "word may hold blanks, # starts a comment.\n"
              "Without a display, a private Xvfb server is started for the run.\n\n"
              "Examples:\n"
              "  ondalume record all\n"
              "  ondalume record --data /scratch/run42 --output movies prev prev2\n"
              "  ondalume record part7-2 part8-4.mpg\n"
              "  ondalume record --jobs 2 all\n"
+             "  ondalume record --jobs 2 --batch study.txt\n"
+             "  mpirun -np 8 ondalume record --batch study.txt\n"
              "  ondalume snapshot start.png\n"
              "  ondalume --data=/scratch/run42\n");
 }
@@ -181,13 +194,54 @@ void installSignalHandlers()
   std::signal(SIGXFSZ, SIG_IGN);
 }
 
+// The jobs of a batch file; data sets that cannot be used at all (no data
+// directory, no output directory) are set aside with the reason.
+std::vector<RecordJob> batchJobs(const std::vector<BatchEntry>& entries, Unusable& unusable)
+{
+  std::vector<RecordJob> jobs;
+  for (const BatchEntry& entry : entries) {
+    try {
+      if (!fs::is_directory(entry.data))
+        throw MovieError("data directory does not exist");
+      useOutputDirectory(entry.output);
+    } catch (const std::exception& e) {
+      unusable.emplace_back(entry.data, e.what());
+      continue;
+    }
+    for (const std::string& movie : entry.movies)
+      jobs.push_back({entry.data, entry.output, movie});
+  }
+  return jobs;
+}
+
+int recordBatch(const Arguments& args, int jobs)
+{
+  if (!args.words.empty() || !args.data.empty() || !args.output.empty())
+    throw options::UsageError("--batch names the data, output directories and movies in its file; "
+                              "give no names, --data or --output with it");
+  std::vector<BatchEntry> entries;
+  try {
+    entries = readBatchFile(args.batch);
+  } catch (const BatchError& e) {
+    throw options::UsageError(e.what());
+  }
+  Unusable unusable;
+  const std::vector<RecordJob> list = batchJobs(entries, unusable);
+  if (launchedByMpi())
+    return recordOverMpi(list, unusable);
+  return recordInJobs(list, jobs, unusable);
+}
+
 int record(const Arguments& args)
 {
   const int jobs = jobCount(args.jobs);
+  if (!args.batch.empty())
+    return recordBatch(args, jobs);
+  const bool shared = jobs > 1 || launchedByMpi();
   RecordPlan plan;
   std::vector<std::string> movies;
   try {
-    if (jobs > 1)
+    if (shared)
       movies = moviesForJobs(args.words);
     else
       plan = planRecording(args.words);
@@ -196,8 +250,12 @@ int record(const Arguments& args)
   }
   useDataDirectory(args.data);
   useOutputDirectory(args.output);
-  if (jobs > 1)
-    return recordInJobs(movies, jobs, args.output);
+  if (shared) {
+    std::vector<RecordJob> list;
+    for (const std::string& movie : movies)
+      list.push_back({"", args.output, movie});
+    return launchedByMpi() ? recordOverMpi(list) : recordInJobs(list, jobs);
+  }
   ensureDisplay();
   Progress progress(plan.frames, isatty(STDERR_FILENO));
   runRecordPlan(plan, args.output, progress);

@@ -1,0 +1,79 @@
+#include "Batch.h"
+
+#include "RecordJobs.h"
+#include "RecordPlan.h"
+
+#include <cctype>
+#include <fstream>
+
+std::vector<std::string> batchWords(const std::string& line)
+{
+  std::vector<std::string> words;
+  size_t i = 0;
+  while (i < line.size()) {
+    if (std::isspace(static_cast<unsigned char>(line[i]))) {
+      ++i;
+      continue;
+    }
+    if (line[i] == '#')
+      break;
+    std::string word;
+    bool quoted = false;
+    while (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i]))) {
+      if (line[i] != '"') {
+        word += line[i++];
+        continue;
+      }
+      // A quoted part runs to the next quote, blanks and '#' included.
+      const size_t close = line.find('"', i + 1);
+      if (close == std::string::npos)
+        throw BatchError("a quote is not closed");
+      word += line.substr(i + 1, close - i - 1);
+      quoted = true;
+      i = close + 1;
+    }
+    if (word.empty() && quoted)
+      throw BatchError("an empty quoted word");
+    words.push_back(word);
+  }
+  return words;
+}
+
+BatchEntry batchEntry(const std::vector<std::string>& words)
+{
+  if (words.size() < 2)
+    throw BatchError("a line needs a data directory and an output directory");
+  BatchEntry entry;
+  entry.data = words[0];
+  entry.output = words[1];
+  std::vector<std::string> names(words.begin() + 2, words.end());
+  if (names.empty())
+    names.push_back("all");
+  try {
+    entry.movies = moviesForJobs(names);
+  } catch (const PlanError& e) {
+    throw BatchError(e.what());
+  }
+  return entry;
+}
+
+std::vector<BatchEntry> readBatchFile(const std::string& path)
+{
+  std::ifstream in(path);
+  if (!in)
+    throw BatchError(path + ": cannot read the batch file");
+  std::vector<BatchEntry> entries;
+  std::string line;
+  for (int number = 1; std::getline(in, line); ++number) {
+    try {
+      const std::vector<std::string> words = batchWords(line);
+      if (!words.empty())
+        entries.push_back(batchEntry(words));
+    } catch (const BatchError& e) {
+      throw BatchError(path + ":" + std::to_string(number) + ": " + e.what());
+    }
+  }
+  if (entries.empty())
+    throw BatchError(path + ": no data sets in the batch file");
+  return entries;
+}

@@ -1,0 +1,22 @@
+// Recording under an MPI launcher (mpirun, srun): the jobs are shared
+// among the ranks.
+//
+// Rank 0 only hands out the jobs, one at a time, longest first, to the
+// ranks as they become free, and shows the progress and the summary: were
+// it to record too, a free rank would wait for it to finish a movie before
+// getting the next one. With one rank, that rank records everything
+// itself. Every rank writes into the output directories (shared on a
+// cluster) and returns the same exit status.
+#pragma once
+
+#include "RecordJobs.h"
+
+#include <vector>
+
+// Whether an MPI launcher started this process. Without one, MPI is never
+// started, so a plain run does not touch it.
+bool launchedByMpi();
+
+// Records the jobs over the ranks; every rank calls it with the same jobs.
+// Returns the exit status: 0, or 1 when a movie failed.
+int recordOverMpi(const std::vector<RecordJob>& jobs, const Unusable& unusable = {});
