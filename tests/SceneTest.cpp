@@ -1,6 +1,5 @@
 // The scene after "Start": objects, settings and the first picture.
 #include "Grid.h"
-#include "ImageRows.h"
 #include "vtkOndalumeLegendBar.h"
 #include "Scene.h"
 #include "TestSupport.h"
@@ -22,7 +21,6 @@
 #include <vtkRendererCollection.h>
 #include <vtkTexture.h>
 #include <vtkUnsignedCharArray.h>
-#include <vtkWindowToImageFilter.h>
 
 using testing_support::Picture;
 
@@ -52,17 +50,7 @@ std::array<double, 3> transformed(vtkProp3D* actor, double x, double y, double z
 
 Picture grabWindow()
 {
-  auto grabber = Ptr<vtkWindowToImageFilter>::New();
-  grabber->SetInput(scene().renderWindow);
-  grabber->ShouldRerenderOff();
-  grabber->Update();
-  vtkImageData* image = grabber->GetOutput();
-  int dims[3];
-  image->GetDimensions(dims);
-  Picture p{dims[0], dims[1], std::vector<uint8_t>(size_t(dims[0]) * dims[1] * 3)};
-  const auto* data = static_cast<const uint8_t*>(image->GetScalarPointer());
-  copyRowsFlipped(data, p.rgb.data(), size_t(dims[0]) * 3, dims[1]);
-  return p;
+  return testing_support::grabWindow(scene().renderWindow);
 }
 
 TEST_F(SceneTest, BorderIsPlacedByItsTransform)

@@ -4,7 +4,6 @@
 // drawn sample by sample, so a cheaper way of drawing must give the same
 // colours, the same edges and the same shading.
 #include "Grid.h"
-#include "ImageRows.h"
 #include "Scene.h"
 #include "Sequences.h"
 #include "TestSupport.h"
@@ -13,26 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <vtkImageData.h>
-#include <vtkWindowToImageFilter.h>
 
 using testing_support::Picture;
 
 namespace {
-
-Picture grabWindow(Scene& s)
-{
-  auto grabber = Ptr<vtkWindowToImageFilter>::New();
-  grabber->SetInput(s.renderWindow);
-  grabber->ShouldRerenderOff();
-  grabber->Update();
-  vtkImageData* image = grabber->GetOutput();
-  int dims[3];
-  image->GetDimensions(dims);
-  Picture p{dims[0], dims[1], std::vector<uint8_t>(size_t(dims[0]) * dims[1] * 3)};
-  copyRowsFlipped(static_cast<const uint8_t*>(image->GetScalarPointer()), p.rgb.data(), size_t(dims[0]) * 3,
-                  dims[1]);
-  return p;
-}
 
 // The surface sheet alone, seen from where the camera frames it.
 void sheetFromAbove(Scene& s)
@@ -99,7 +82,7 @@ TEST(SheetPictureTest, KeyPicturesMatchTheirBaselines)
     s.speedReader->SetFileName(timeStepFileName(c.step).c_str());
     c.arrange(s);
     s.renderWindow->Render();
-    const std::string mismatch = testing_support::compareWithBaseline(grabWindow(s), c.baseline, 40);
+    const std::string mismatch = testing_support::compareWithBaseline(testing_support::grabWindow(s.renderWindow), c.baseline, 40);
     EXPECT_TRUE(mismatch.empty()) << mismatch;
   }
   releaseScene();

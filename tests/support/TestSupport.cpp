@@ -15,7 +15,10 @@
 #include <vtkPNGReader.h>
 #include <vtkPNGWriter.h>
 #include <vtkPointData.h>
+#include <vtkRenderWindow.h>
+#include <vtkSmartPointer.h>
 #include <vtkUnsignedCharArray.h>
+#include <vtkWindowToImageFilter.h>
 
 namespace fs = std::filesystem;
 
@@ -136,6 +139,21 @@ void writePng(const Picture& picture, const std::string& path)
   writer->SetInputData(image);
   writer->SetFileName(path.c_str());
   writer->Write();
+}
+
+Picture grabWindow(vtkRenderWindow* window)
+{
+  auto grabber = vtkSmartPointer<vtkWindowToImageFilter>::New();
+  grabber->SetInput(window);
+  grabber->ShouldRerenderOff();
+  grabber->Update();
+  vtkImageData* image = grabber->GetOutput();
+  int dims[3];
+  image->GetDimensions(dims);
+  Picture p{dims[0], dims[1], std::vector<uint8_t>(size_t(dims[0]) * dims[1] * 3)};
+  copyRowsFlipped(static_cast<const uint8_t*>(image->GetScalarPointer()), p.rgb.data(), size_t(dims[0]) * 3,
+                  dims[1]);
+  return p;
 }
 
 double psnr(const Picture& a, const Picture& b)

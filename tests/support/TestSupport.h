@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+class vtkRenderWindow;
+
 namespace testing_support {
 
 // The full demo dataset made by the test fixture.
@@ -45,6 +47,8 @@ struct Picture {
 // Every frame of a movie, decoded.
 std::vector<Picture> decodeMovie(const std::string& path);
 Picture readPng(const std::string& path);
+// The render window as last drawn (not drawn again).
+Picture grabWindow(vtkRenderWindow* window);
 void writePng(const Picture& picture, const std::string& path);
 
 // Peak signal-to-noise ratio in dB (infinity for identical pictures).
