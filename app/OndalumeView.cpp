@@ -1,14 +1,19 @@
 #include "OndalumeView.h"
 
+#include "CommandProgress.h"
 #include "Recording.h"
+#include "RenderWindowSurface.h"
 #include "Resource.h"
 #include "Scene.h"
 #include "Sequences.h"
 #include "framework/FrameWindow.h"
+#include "framework/StatusBar.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QLayout>
 #include <QMessageBox>
+#include <QPushButton>
 
 #include <stdexcept>
 #include <utility>
@@ -46,6 +51,77 @@ const std::function<void()>& operationOf(const PanelOperations& operations, cons
       return *operation;
   throw std::logic_error("no panel operation plays " + sequence.name);
 }
+
+// Drops the pointer's and the keyboard's input to the application: a click
+// or a key made while a command runs is not kept for after it.
+class InputSwallower : public QObject {
+protected:
+  bool eventFilter(QObject*, QEvent* event) override
+  {
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::Wheel:
+    case QEvent::Shortcut:
+      return true;
+    default:
+      return false;
+    }
+  }
+};
+
+// A command under way: the buttons are disabled, the status bar follows
+// the movies written and the panel is painted between frames. At its end
+// the buttons are enabled again and the status bar is idle.
+class CommandInProgress {
+public:
+  CommandInProgress(FormView& view, int movies)
+    : view_(view), progress_([this](const QString& text) { show(text); }, movies)
+  {
+    for (QPushButton* button : view_.findChildren<QPushButton*>())
+      button->setEnabled(false);
+    qApp->installEventFilter(&swallower_);
+    holdRenderWindowEvents(true);
+    if (scene_) {
+      previous_ = scene_->recorder->observer;
+      scene_->recorder->observer = &progress_;
+    }
+  }
+
+  ~CommandInProgress()
+  {
+    // "Start" makes the scene; a scene that was there keeps its observer.
+    if (scene_ && currentScene() == scene_)
+      scene_->recorder->observer = previous_;
+    // What was typed or clicked meanwhile is read now and dropped.
+    QCoreApplication::processEvents();
+    holdRenderWindowEvents(false);
+    qApp->removeEventFilter(&swallower_);
+    for (QPushButton* button : view_.findChildren<QPushButton*>())
+      button->setEnabled(true);
+    if (FrameWindow* frame = view_.parentFrame())
+      frame->setIdleMessage();
+  }
+
+  CommandInProgress(const CommandInProgress&) = delete;
+  CommandInProgress& operator=(const CommandInProgress&) = delete;
+
+private:
+  void show(const QString& text)
+  {
+    if (FrameWindow* frame = view_.parentFrame())
+      frame->setMessageText(text);
+  }
+
+  FormView& view_;
+  CommandProgress progress_;
+  InputSwallower swallower_;
+  Scene* scene_ = currentScene();
+  RecordingObserver* previous_ = nullptr;
+};
 }
 
 COndalumeView::COndalumeView() : FormView(controlPanelTemplate())
@@ -75,17 +151,27 @@ void COndalumeView::onInitialUpdate()
   resizeParentToFit();
 }
 
-void COndalumeView::run(const std::function<void()>& command)
+void COndalumeView::run(const std::function<void()>& command, int movies)
 {
+  // Qt paints while a command records: nothing may start another meanwhile.
+  if (running_)
+    return;
+  running_ = true;
   QApplication::setOverrideCursor(Qt::WaitCursor);
   try {
-    command();
+    {
+      CommandInProgress inProgress(*this, movies);
+      command();
+    }
+    running_ = false;
     QApplication::restoreOverrideCursor();
   } catch (const SceneMissing&) {
+    running_ = false;
     QApplication::restoreOverrideCursor();
     if (FrameWindow* frame = parentFrame())
       frame->setMessageText("Press \"Start\" first: there is no scene yet.");
   } catch (const std::exception& e) {
+    running_ = false;
     abandonMovie();
     QApplication::restoreOverrideCursor();
     QMessageBox::warning(this, "Ondalume", e.what());
@@ -105,9 +191,11 @@ void COndalumeView::OnPrevVideo2() { run(panelOperations().recordBasinLocation);
 
 void COndalumeView::OnDoAll()
 {
-  run([] {
-    const PanelOperations& operations = panelOperations();
-    for (const SequenceInfo* sequence : doAllSequences())
-      operationOf(operations, *sequence)();
-  });
+  run(
+    [] {
+      const PanelOperations& operations = panelOperations();
+      for (const SequenceInfo* sequence : doAllSequences())
+        operationOf(operations, *sequence)();
+    },
+    int(doAllMovies().size()));
 }

@@ -42,7 +42,11 @@ public:
   void OnPrevVideo2();
 
 private:
-  // Runs a command; a command needing the scene before "Start" is refused
-  // in the status bar, and any other failure is shown in a message box.
-  void run(const std::function<void()>& command);
+  // Runs a command with its progress in the status bar (movies: how many
+  // it writes when "movie n of movies" is worth showing, else 0); a
+  // command needing the scene before "Start" is refused in the status bar,
+  // and any other failure is shown in a message box.
+  void run(const std::function<void()>& command, int movies = 0);
+
+  bool running_ = false;
 };

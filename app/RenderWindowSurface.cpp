@@ -44,6 +44,8 @@ public:
 
   void pumpQueued()
   {
+    if (held_)
+      return;
     Scene* s = currentScene();
     if (!s || !s->interactor->GetInitialized())
       return;
@@ -53,6 +55,18 @@ public:
     // the socket notifier cannot see them.
     if (XEventsQueued(display, QueuedAfterFlush) > 0)
       s->interactor->ProcessEvents();
+  }
+
+  // While held, the window's events stay queued: a command that lets Qt
+  // paint while it records must not see the camera moved or the window
+  // drawn between its frames.
+  void hold(bool on)
+  {
+    held_ = on;
+    if (notifier_)
+      notifier_->setEnabled(!on);
+    if (!on)
+      pumpQueued();
   }
 
 private:
@@ -65,13 +79,15 @@ private:
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { pumpQueued(); });
   }
 
+  bool held_ = false;
   Display* watched_ = nullptr;
   std::unique_ptr<QSocketNotifier> notifier_;
 };
 
+InteractorPump* pump = nullptr;
+
 void ensurePump()
 {
-  static InteractorPump* pump = nullptr;
   if (!pump && QCoreApplication::instance())
     pump = new InteractorPump; // lives as long as the application's loop
 }
@@ -132,4 +148,10 @@ void installDesktopRenderSurface()
 bool renderWindowShown()
 {
   return shown;
+}
+
+void holdRenderWindowEvents(bool on)
+{
+  if (pump)
+    pump->hold(on);
 }

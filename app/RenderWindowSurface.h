@@ -8,3 +8,7 @@ void installDesktopRenderSurface();
 
 // Whether the scene's window is on the screen now.
 bool renderWindowShown();
+
+// While on, the scene window's events (expose, mouse, keys) wait until it
+// is off again; the window then shows only what the sequences draw.
+void holdRenderWindowEvents(bool on);

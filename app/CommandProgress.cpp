@@ -1,0 +1,57 @@
+#include "CommandProgress.h"
+
+#include "Sequences.h"
+
+#include <QCoreApplication>
+
+#include <utility>
+
+namespace {
+// Often enough to look live, rarely enough to cost nothing next to a frame.
+constexpr int paintInterval = 50; // milliseconds
+}
+
+CommandProgress::CommandProgress(std::function<void(const QString&)> show, int movies)
+  : show_(std::move(show)), movies_(movies)
+{
+}
+
+void CommandProgress::movieBegun(const std::string& fileName)
+{
+  ++movie_;
+  fileName_ = QString::fromStdString(fileName);
+  frame_ = 0;
+  const MovieOfSequence found = findMovie(fileName);
+  frames_ = found.movie ? found.movie->frames : 0;
+  update(true);
+}
+
+void CommandProgress::frameWritten()
+{
+  ++frame_;
+  update(frame_ == frames_);
+}
+
+void CommandProgress::movieEnded()
+{
+  update(true);
+}
+
+QString CommandProgress::text() const
+{
+  QString movieText = QString("%1: frame %2 of %3").arg(fileName_).arg(frame_).arg(frames_);
+  if (movies_ > 0)
+    movieText = QString("movie %1 of %2 \u00b7 ").arg(movie_).arg(movies_) + movieText;
+  return movieText;
+}
+
+void CommandProgress::update(bool now)
+{
+  if (!now && sincePaint_.isValid() && sincePaint_.elapsed() < paintInterval)
+    return;
+  show_(text());
+  // Paints and timers only: a click waits until the command is over (and
+  // finds the buttons disabled until then).
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  sincePaint_.restart();
+}

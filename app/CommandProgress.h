@@ -1,0 +1,36 @@
+// The progress of a panel command in the status bar ("movie 8 of 19 ·
+// part4-2.mpg: frame 12 of 50"), with the panel kept painted while the
+// command runs on the GUI thread.
+#pragma once
+
+#include "Recording.h"
+
+#include <QElapsedTimer>
+#include <QString>
+
+#include <functional>
+
+class CommandProgress : public RecordingObserver {
+public:
+  // show receives each new text. movies: how many movies the command
+  // writes when it writes more than one sequence's ("Do all"), else 0.
+  CommandProgress(std::function<void(const QString&)> show, int movies);
+
+  void movieBegun(const std::string& fileName) override;
+  void frameWritten() override;
+  void movieEnded() override;
+
+  // The text for the movie being written now.
+  QString text() const;
+
+private:
+  // Shows the text and lets Qt paint, at most every few frames' time.
+  void update(bool now);
+
+  std::function<void(const QString&)> show_;
+  int movies_;
+  int movie_ = 0;
+  QString fileName_;
+  int frame_ = 0, frames_ = 0;
+  QElapsedTimer sincePaint_;
+};

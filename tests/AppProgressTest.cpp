@@ -1,0 +1,137 @@
+// The panel while a command records: the status bar names the movie and
+// frame, the buttons stay disabled until the command ends, and a click made
+// meanwhile runs nothing.
+#include "AppTestSupport.h"
+#include "CommandProgress.h"
+#include "Grid.h"
+#include "TestSupport.h"
+#include "framework/StatusBar.h"
+
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+
+using namespace app_testing;
+
+namespace {
+
+QPushButton* button(const StartedApp& started, int id)
+{
+  return qobject_cast<QPushButton*>(started.view().control(id));
+}
+
+bool allButtonsEnabled(const StartedApp& started, bool enabled)
+{
+  for (int id = 1000; id <= 1010; ++id)
+    if (button(started, id)->isEnabled() != enabled)
+      return false;
+  return true;
+}
+
+} // namespace
+
+TEST(CommandProgress, TextNamesMovieAndFrameFromThePresentationTable)
+{
+  struct Case {
+    int movies;                     // 0 for one button's sequence
+    std::vector<std::string> begun; // movies begun, in order
+    int framesOfLast;               // frames written of the last
+    const char* expected;
+    bool shownAtOnce; // a movie's start and its last frame are never skipped
+  };
+  const Case cases[] = {
+    {0, {"part4-2.mpg"}, 12, "part4-2.mpg: frame 12 of 50", false},
+    {0, {"part0-1.mpg"}, 0, "part0-1.mpg: frame 0 of 30", true},
+    {0, {"part0-3.mpg"}, 30, "part0-3.mpg: frame 30 of 30", true},
+    {19, {"part0-1.mpg", "part0-2.mpg", "part0-3.mpg", "part2-1.mpg", "part3-1.mpg", "part3-2.mpg", "part4-1.mpg",
+          "part4-2.mpg"},
+     12, "movie 8 of 19 \u00b7 part4-2.mpg: frame 12 of 50", false},
+    {19, {"part8-4.mpg"}, 60, "movie 1 of 19 \u00b7 part8-4.mpg: frame 60 of 60", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    QString last;
+    CommandProgress progress([&](const QString& text) { last = text; }, c.movies);
+    for (size_t i = 0; i < c.begun.size(); ++i) {
+      progress.movieBegun(c.begun[i]);
+      if (i + 1 < c.begun.size())
+        progress.movieEnded();
+    }
+    for (int i = 0; i < c.framesOfLast; ++i)
+      progress.frameWritten();
+    EXPECT_EQ(progress.text().toStdString(), c.expected);
+    if (c.shownAtOnce) {
+      EXPECT_EQ(last.toStdString(), c.expected);
+    }
+  }
+}
+
+TEST(RecordingPanel, StatusBarFollowsTheFramesWhileButtonsAreDisabled)
+{
+  setDataDirectory(testing_support::demoDataDir());
+  const std::string dir = testing_support::freshDirectory("app-progress");
+  const auto previous = std::filesystem::current_path();
+  std::filesystem::current_path(dir);
+  StartedApp started;
+  QTest::mouseClick(button(started, 1001), Qt::LeftButton); // Start
+  ASSERT_TRUE(allButtonsEnabled(started, true));
+  const QString idle = started.frame().messageBar()->message();
+
+  // Samples of the status bar taken from Qt's loop while "Prev. Video" runs.
+  struct Sample {
+    QString text;
+    bool buttonsDisabled;
+  };
+  std::vector<Sample> samples;
+  bool clickedMeanwhile = false;
+  QTimer sampler;
+  sampler.setInterval(5);
+  QObject::connect(&sampler, &QTimer::timeout, [&] {
+    const QString text = started.frame().messageBar()->message();
+    samples.push_back({text, allButtonsEnabled(started, false)});
+    if (!clickedMeanwhile && text.startsWith("part0-2.mpg")) {
+      clickedMeanwhile = true;
+      QTest::mouseClick(button(started, 1000), Qt::LeftButton); // "Basin Video": must not run
+    }
+  });
+  sampler.start();
+  QTest::mouseClick(button(started, 1007), Qt::LeftButton);
+  sampler.stop();
+
+  ASSERT_TRUE(std::filesystem::exists(dir + "/part0-3.mpg"));
+  EXPECT_TRUE(clickedMeanwhile);
+  const QRegularExpression shape("^(part0-[123]\\.mpg): frame (\\d+) of (\\d+)$");
+  const std::map<QString, int> framesOf = {{"part0-1.mpg", 30}, {"part0-2.mpg", 80}, {"part0-3.mpg", 30}};
+  std::map<QString, std::vector<int>> framesSeen;
+  for (const Sample& sample : samples) {
+    SCOPED_TRACE(sample.text.toStdString());
+    const QRegularExpressionMatch match = shape.match(sample.text);
+    ASSERT_TRUE(match.hasMatch());
+    EXPECT_TRUE(sample.buttonsDisabled);
+    EXPECT_EQ(match.captured(3).toInt(), framesOf.at(match.captured(1)));
+    framesSeen[match.captured(1)].push_back(match.captured(2).toInt());
+  }
+  for (const auto& [movie, frames] : framesOf) {
+    SCOPED_TRACE(movie.toStdString());
+    const std::vector<int>& seen = framesSeen[movie];
+    ASSERT_FALSE(seen.empty()) << "the movie was never shown";
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_LE(seen.back(), frames);
+  }
+  // Part way through the longest movie, not only its ends.
+  const std::vector<int>& middle = framesSeen["part0-2.mpg"];
+  EXPECT_TRUE(std::any_of(middle.begin(), middle.end(), [](int frame) { return frame > 0 && frame < 80; }));
+
+  EXPECT_TRUE(allButtonsEnabled(started, true));
+  EXPECT_EQ(started.frame().messageBar()->message(), idle);
+  EXPECT_EQ(idle, "Ready");
+  QApplication::processEvents();
+  EXPECT_FALSE(std::filesystem::exists(dir + "/part2-1.mpg")) << "the click made during the recording ran";
+  std::filesystem::current_path(previous);
+}
