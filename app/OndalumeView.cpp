@@ -7,7 +7,6 @@
 #include "Scene.h"
 #include "Sequences.h"
 #include "framework/FrameWindow.h"
-#include "framework/StatusBar.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -1,6 +1,7 @@
 // The program as a user meets it: "ondalume" on a display, "Start" and
 // "Prev. Video" clicked with the pointer, and the three movies it writes
-// compared frame by frame with those of the headless command.
+// compared frame by frame, and byte for byte, with those of the headless
+// command: painting the panel while it records changes nothing written.
 #include "AppTestSupport.h"
 #include "TestSupport.h"
 
@@ -79,6 +80,7 @@ TEST(Desktop, StartAndPrevVideoClickedWriteTheHeadlessMovies)
   for (auto [name, frames] : movies) {
     SCOPED_TRACE(name);
     EXPECT_EQ(probeMovie(desktopDir + "/" + name).frames, frames);
+    EXPECT_TRUE(bytesOf(desktopDir + "/" + name) == bytesOf(headlessDir + "/" + name)) << "the files differ";
     const std::vector<Picture> desktop = decodeMovie(desktopDir + "/" + name);
     const std::vector<Picture> headless = decodeMovie(headlessDir + "/" + name);
     ASSERT_EQ(desktop.size(), headless.size());
