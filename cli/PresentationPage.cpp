@@ -174,11 +174,11 @@ std::string presentationHtml(const std::vector<PresentationEntry>& entries)
 <title>Ondalume presentation</title>
 <style>
 html, body { margin: 0; height: 100%; background: #000; color: #ddd; font: 13px sans-serif; overflow: hidden; }
-#stage { position: fixed; left: 0; right: 0; top: 0; bottom: 104px; }
+#stage { position: fixed; left: 0; right: 0; top: 0; bottom: 118px; }
 #stage video { width: 100%; height: 100%; object-fit: contain; display: none; background: #000; }
 #stage video.current { display: block; }
-#strip { position: fixed; left: 0; right: 0; bottom: 0; height: 104px; display: flex; gap: 6px;
-  overflow-x: auto; padding: 4px 6px; box-sizing: border-box; background: #111; }
+#strip { position: fixed; left: 0; right: 0; bottom: 0; height: 118px; display: flex; gap: 6px; align-items: flex-start;
+  overflow-x: auto; overflow-y: hidden; padding: 4px 6px; box-sizing: border-box; background: #111; }
 #strip button { flex: none; background: #222; color: inherit; border: 2px solid transparent; border-radius: 4px;
   padding: 2px; cursor: pointer; display: flex; flex-direction: column; align-items: center; font: inherit; }
 #strip button.current { border-color: #e33; }
