@@ -193,14 +193,19 @@ html, body { margin: 0; height: 100%; background: #000; color: #ddd; font: 13px 
   if (entries.empty())
     html << "<div id=\"empty\">No movies in this directory.</div>\n";
   html << "<div id=\"stage\">\n";
-  for (const PresentationEntry& e : entries)
-    html << "<video src=\"" << htmlEscape(e.movie) << "\" poster=\"" << htmlEscape(e.poster)
-         << "\" preload=\"metadata\" playsinline muted data-frames=\"" << e.frames << "\"></video>\n";
+  for (const PresentationEntry& e : entries) {
+    html << "<video src=\"" << htmlEscape(e.movie) << "\"";
+    if (!e.poster.empty())
+      html << " poster=\"" << htmlEscape(e.poster) << "\"";
+    html << " preload=\"metadata\" playsinline muted data-frames=\"" << e.frames << "\"></video>\n";
+  }
   html << "</div>\n<nav id=\"strip\">\n";
   for (size_t i = 0; i < entries.size(); ++i) {
     const PresentationEntry& e = entries[i];
-    html << "<button data-index=\"" << i << "\"><img src=\"" << htmlEscape(e.poster) << "\" alt=\"\"><span class=\"caption\">"
-         << htmlEscape(e.caption) << "</span><span class=\"part\">" << htmlEscape(fs::path(e.movie).stem().string())
+    html << "<button data-index=\"" << i << "\">";
+    if (!e.poster.empty())
+      html << "<img src=\"" << htmlEscape(e.poster) << "\" alt=\"\">";
+    html << "<span class=\"caption\">" << htmlEscape(e.caption) << "</span><span class=\"part\">" << htmlEscape(fs::path(e.movie).stem().string())
          << "</span></button>\n";
   }
   html << R"(</nav>
@@ -286,9 +291,11 @@ if (/[?&]selftest\b/.test(location.search)) {
 void writePresentationPage(const std::string& outputDir, MovieFormat format)
 {
   const fs::path dir = outputDir.empty() ? fs::path(".") : fs::path(outputDir);
-  const std::vector<PresentationEntry> entries = presentationEntries(outputDir, format);
-  for (const PresentationEntry& e : entries)
-    writeFirstFramePng((dir / e.movie).string(), (dir / e.poster).string());
+  std::vector<PresentationEntry> entries = presentationEntries(outputDir, format);
+  // A movie that cannot be decoded is still listed, without a picture.
+  for (PresentationEntry& e : entries)
+    if (!writeFirstFramePng((dir / e.movie).string(), (dir / e.poster).string()))
+      e.poster.clear();
 
   const std::string page = (dir / "index.html").string();
   const std::string temporary = temporaryBeside(page);

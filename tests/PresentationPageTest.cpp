@@ -107,12 +107,18 @@ TEST(PresentationPage, WritesPostersOfTheFirstFrameAndThePage)
   const std::string dir = freshDirectory("page-write");
   makeMovie(dir + "/part0-1.mp4", 10);
   makeMovie(dir + "/part2-1.mp4", 5);
+  touch(dir + "/part0-3.mp4"); // not a movie: listed, without a poster
   writePresentationPage(dir, MovieFormat::Mp4);
 
-  EXPECT_EQ(filesIn(dir), (std::vector<std::string>{"index.html", "part0-1.mp4", "part0-1.png", "part2-1.mp4",
-                                                     "part2-1.png"}));
+  EXPECT_EQ(filesIn(dir), (std::vector<std::string>{"index.html", "part0-1.mp4", "part0-1.png", "part0-3.mp4",
+                                                     "part2-1.mp4", "part2-1.png"}));
+  std::vector<PresentationEntry> expected = presentationEntries(dir, MovieFormat::Mp4);
+  ASSERT_EQ(expected.size(), 3u);
+  expected[1].poster.clear();
   const std::string page = bytesOf(dir + "/index.html");
-  EXPECT_EQ(page, presentationHtml(presentationEntries(dir, MovieFormat::Mp4)));
+  EXPECT_EQ(page, presentationHtml(expected));
+  EXPECT_NE(page.find("<video src=\"part0-3.mp4\" preload"), std::string::npos);
+  EXPECT_EQ(page.find("part0-3.png"), std::string::npos);
 
   // The poster is the first frame, upright: testsrc's pattern moves, so a
   // later frame or a flipped picture would not match.
