@@ -1,0 +1,35 @@
+// The presentation as one web page: index.html in the output directory plays
+// the movies there in "Do all" order, full window, with a row of posters
+// (each movie's first frame as PNG) to jump to one. Everything the page
+// needs is inline, so it opens from a disk or stick with no network.
+#pragma once
+
+#include "MovieFormat.h"
+
+#include <string>
+#include <vector>
+
+struct PresentationEntry {
+  std::string movie;   // file name in the output directory, "part0-1.mp4"
+  std::string poster;  // "part0-1.png"
+  std::string caption; // the panel's button caption
+  int frames = 0;
+};
+
+// The "Do all" movies of that format present in the directory, in order.
+std::vector<PresentationEntry> presentationEntries(const std::string& outputDir, MovieFormat format);
+
+// The page for those entries.
+std::string presentationHtml(const std::vector<PresentationEntry>& entries);
+
+// Text made safe for HTML content and quoted attributes.
+std::string htmlEscape(const std::string& text);
+
+// Writes the movie's first frame as a PNG picture; false when the movie
+// cannot be decoded.
+bool writeFirstFramePng(const std::string& moviePath, const std::string& pngPath);
+
+// Posters of the movies present, then index.html (written under a
+// temporary name and renamed, so a reader never sees half a page). Throws
+// std::runtime_error naming the file that could not be written.
+void writePresentationPage(const std::string& outputDir, MovieFormat format);
