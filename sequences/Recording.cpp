@@ -77,11 +77,18 @@ std::string moviePath(const std::string& fileName)
 
 namespace {
 MovieFormat chosenFormat = MovieFormat::Mpeg2;
+bool formatSet = false;
 }
 
 void setMovieFormat(MovieFormat format)
 {
   chosenFormat = format;
+  formatSet = true;
+}
+
+bool movieFormatSet()
+{
+  return formatSet;
 }
 
 MovieFormat movieFormat()

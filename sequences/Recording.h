@@ -75,6 +75,9 @@ RenderCounters renderCounters();
 void setRenderFloorProbe(bool on);
 
 // The format the movies are written in (MPEG-2 unless set): the file of a
-// movie named "partX-Y.mpg" takes the format's extension.
+// movie named "partX-Y.mpg" takes the format's extension. Whether it was
+// set: the desktop's saved setting applies only when the command line
+// chose no format.
 void setMovieFormat(MovieFormat format);
 MovieFormat movieFormat();
+bool movieFormatSet();
