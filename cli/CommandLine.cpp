@@ -120,7 +120,6 @@ void declareOptions(CommandLine& cl)
                   "write the movies as mpeg2 (MPEG-2 program stream, .mpg; the default), mp4 (H.264, .mp4) "
                   "or webm (VP9, .webm)")
       ->type_name("FORMAT")
-      ->check(CLI::IsMember({"mpeg2", "mp4", "webm"}))
       ->group("Output");
   };
   addFormat(app);
@@ -254,7 +253,7 @@ void useMovieFormat(const std::string& name)
   try {
     setMovieFormat(parseMovieFormat(name));
   } catch (const std::invalid_argument& e) {
-    throw options::UsageError(e.what());
+    throw options::UsageError(std::string("--format: ") + e.what());
   }
 }
 
@@ -337,7 +336,11 @@ int runOndalume(int argc, char** argv, const DesktopStart& desktop)
     // What is not ours (Qt's own options, a file to open) goes to the
     // desktop shell.
     useDataDirectory(cl.args.data);
-    useMovieFormat(cl.args.format);
+    try {
+      useMovieFormat(cl.args.format);
+    } catch (const options::UsageError& e) {
+      return options::reportUsageError("ondalume", e.what());
+    }
     std::vector<std::string> rest = cl.app.remaining();
     std::vector<char*> qtArguments{argv[0]};
     for (std::string& word : rest)
