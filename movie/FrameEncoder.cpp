@@ -147,24 +147,26 @@ struct CodecChoice {
   AVCodecID codec;
   const char* encoder; // by name when FFmpeg has several for the codec
   const char* name;
+  const char* container;
 };
 
 CodecChoice choiceFor(MovieCodec kind)
 {
   switch (kind) {
-  case MovieCodec::H264: return {"mp4", AV_CODEC_ID_H264, "libx264", "H.264"};
-  case MovieCodec::Vp9: return {"webm", AV_CODEC_ID_VP9, "libvpx-vp9", "VP9"};
+  case MovieCodec::H264: return {"mp4", AV_CODEC_ID_H264, "libx264", "H.264", "MP4 container"};
+  case MovieCodec::Vp9: return {"webm", AV_CODEC_ID_VP9, "libvpx-vp9", "VP9", "WebM container"};
   case MovieCodec::Mpeg2: break;
   }
-  return {"mpeg", AV_CODEC_ID_MPEG2VIDEO, nullptr, "MPEG-2"};
+  return {"mpeg", AV_CODEC_ID_MPEG2VIDEO, nullptr, "MPEG-2", "MPEG program stream"};
 }
 
 // Encoder settings per codec. MPEG-2: a key frame every 12, no B-frames,
 // constant quantiser 2, the encoder's standard rate and near-transparent
 // pictures. H.264 and VP9: constant quality chosen so that every picture
 // stays above 40 dB PSNR against the MPEG-2 movie's, at presets fast
-// enough to keep pace with the drawing; two threads at most, since the
-// drawing itself wants the cores.
+// enough to keep pace with the drawing (VP9's realtime mode needs a low
+// crf for sharp pictures that change every frame); two threads at most,
+// since the drawing itself wants the cores.
 bool Encoder::SetUp(AVCodecContext* c)
 {
   c->width = this->Width;
@@ -207,7 +209,7 @@ bool Encoder::Open()
   // The file's temporary name says nothing of its format: the muxer is named.
   int rc = avformat_alloc_output_context2(&this->Format, nullptr, choice.muxer, this->Path.c_str());
   if (rc < 0)
-    return this->Fail("cannot set up the " + std::string(choice.muxer) + " container", rc);
+    return this->Fail("cannot set up the " + std::string(choice.container), rc);
   const AVCodec* codec =
     choice.encoder ? avcodec_find_encoder_by_name(choice.encoder) : avcodec_find_encoder(choice.codec);
   if (!codec) {
