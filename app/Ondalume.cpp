@@ -5,17 +5,36 @@
 #include "OndalumeDoc.h"
 #include "OndalumeView.h"
 #include "RenderWindowSurface.h"
+#include "Recording.h"
 #include "Resource.h"
 #include "framework/CommandIds.h"
 #include "framework/DocumentTemplate.h"
 
 #include <QApplication>
 
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+
 COndalumeApp::COndalumeApp() : Application(stringTable())
 {
   commands().on(ids::appAbout, [this] { OnAppAbout(); });
   commands().on(ids::fileNew, [this] { onFileNew(); });
   commands().on(ids::fileOpen, [this] { onFileOpen(); });
+}
+
+// Settings/MovieFormat: mpeg2, mp4 or webm, for the panel's recordings;
+// --format on the command line wins over it.
+void COndalumeApp::applyMovieFormatSetting()
+{
+  const std::string saved = settings()->value("Settings/MovieFormat").toString().toStdString();
+  if (saved.empty() || movieFormatSet())
+    return;
+  try {
+    setMovieFormat(parseMovieFormat(saved));
+  } catch (const std::invalid_argument& e) {
+    std::fprintf(stderr, "ondalume: Settings/MovieFormat: %s; writing MPEG-2\n", e.what());
+  }
 }
 
 bool COndalumeApp::initInstance()
@@ -26,6 +45,7 @@ bool COndalumeApp::initInstance()
 
   setRegistryKey("Local AppWizard-Generated Applications");
   loadStdProfileSettings(4);
+  applyMovieFormatSetting();
 
   SingleDocumentTemplate::Classes classes;
   classes.document = [] { return std::make_unique<COndalumeDoc>(); };

@@ -12,6 +12,9 @@ public:
 
 protected:
   bool initInstance() override;
+
+private:
+  void applyMovieFormatSetting();
 };
 
 class CAboutDlg : public ModalDialog {

@@ -21,6 +21,7 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -45,6 +46,7 @@ struct Arguments {
   std::string jobs = "1";
   std::string batch;
   std::string picture;
+  std::string format; // empty: not given
 };
 
 // "prev: part0-1.mpg part0-2.mpg ..." per sequence, then the "Do all"
@@ -112,11 +114,22 @@ void declareOptions(CommandLine& cl)
   };
   addData(app);
 
+  // --format for the desktop's recordings as well as for record.
+  const auto addFormat = [&args](CLI::App& on) {
+    on.add_option("--format", args.format,
+                  "write the movies as mpeg2 (MPEG-2 program stream, .mpg; the default), mp4 (H.264, .mp4) "
+                  "or webm (VP9, .webm)")
+      ->type_name("FORMAT")
+      ->group("Output");
+  };
+  addFormat(app);
+
   cl.record = app.add_subcommand("record", "record movies headless, one file per movie of each SEQUENCE");
   addData(*cl.record);
   cl.record->add_option("--output", args.output, "write the movies into DIR (default: the working directory)")
     ->type_name("DIR")
     ->group("Output");
+  addFormat(*cl.record);
   cl.record->add_option("--jobs", args.jobs, "record the movies with N worker processes, longest first (default 1)")
     ->type_name("N")
     ->group("Output");
@@ -232,9 +245,22 @@ int recordBatch(const Arguments& args, int jobs)
   return recordInJobs(list, jobs, unusable);
 }
 
+// The format named by --format, for this process and the workers it forks.
+void useMovieFormat(const std::string& name)
+{
+  if (name.empty())
+    return;
+  try {
+    setMovieFormat(parseMovieFormat(name));
+  } catch (const std::invalid_argument& e) {
+    throw options::UsageError(std::string("--format: ") + e.what());
+  }
+}
+
 int record(const Arguments& args)
 {
   const int jobs = jobCount(args.jobs);
+  useMovieFormat(args.format);
   if (!args.batch.empty())
     return recordBatch(args, jobs);
   const bool shared = jobs > 1 || launchedByMpi();
@@ -310,6 +336,11 @@ int runOndalume(int argc, char** argv, const DesktopStart& desktop)
     // What is not ours (Qt's own options, a file to open) goes to the
     // desktop shell.
     useDataDirectory(cl.args.data);
+    try {
+      useMovieFormat(cl.args.format);
+    } catch (const options::UsageError& e) {
+      return options::reportUsageError("ondalume", e.what());
+    }
     std::vector<std::string> rest = cl.app.remaining();
     std::vector<char*> qtArguments{argv[0]};
     for (std::string& word : rest)

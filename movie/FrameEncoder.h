@@ -1,5 +1,5 @@
 // The movie writer's second half: takes bottom-up RGB frames in order and
-// writes them as an MPEG-2 program stream, on two threads of its own. One
+// writes them as a movie (see MovieCodec), on two threads of its own. One
 // converts each picture to YUV 4:2:0; the other encodes and writes, so that
 // the two stages overlap each other and the caller's drawing.
 //
@@ -15,6 +15,12 @@
 #include <thread>
 #include <vector>
 
+// What a movie file is written as, chosen by its name's extension: ".mp4"
+// H.264 in MP4 (index first, so that playing can start at once), ".webm"
+// VP9 in WebM, any other MPEG-2 in an MPEG program stream.
+enum class MovieCodec { Mpeg2, H264, Vp9 };
+MovieCodec movieCodecFor(const std::string& fileName);
+
 template <class T>
 class Channel;
 struct AVFrame;
@@ -25,7 +31,7 @@ using FramePtr = std::unique_ptr<AVFrame, FrameFree>;
 
 class FrameEncoder {
 public:
-  explicit FrameEncoder(std::string path);
+  FrameEncoder(std::string path, MovieCodec codec);
   ~FrameEncoder(); // stops without finishing the file
 
   // Queues a copy of one bottom-up RGB picture, or (pixels null) the
@@ -48,6 +54,7 @@ private:
   void Stop();
 
   std::string Path;
+  MovieCodec Codec;
   int Width = 0, Height = 0;
   std::unique_ptr<Channel<std::vector<uint8_t>>> Pictures; // empty: the previous one again
   std::unique_ptr<Channel<FramePtr>> Converted;

@@ -112,7 +112,7 @@ bool vtkOndalumeMpeg2Writer::OpenTemporary()
   ::close(fd);
   this->TemporaryName = name.data();
   rememberTemporaryFile(this->TemporaryName);
-  this->EncoderThread = std::make_unique<FrameEncoder>(this->TemporaryName);
+  this->EncoderThread = std::make_unique<FrameEncoder>(this->TemporaryName, movieCodecFor(this->FinalName));
   return true;
 }
 

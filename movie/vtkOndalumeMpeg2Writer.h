@@ -1,6 +1,7 @@
-// MPEG-2 movie writer of VTK's movie-writer family, on FFmpeg's libraries:
-// the mpeg2video encoder, the MPEG program-stream muxer and swscale for the
-// RGB to YUV 4:2:0 conversion.
+// Movie writer of VTK's movie-writer family, on FFmpeg's libraries: by
+// default the mpeg2video encoder and the MPEG program-stream muxer; a file
+// name ending in ".mp4" or ".webm" gives H.264 in MP4 or VP9 in WebM
+// (FrameEncoder.h). swscale makes the RGB to YUV 4:2:0 conversion.
 //
 // Start / Write / End as for every VTK movie writer: each Write encodes the
 // current image of the input (a bottom-up RGB image, such as a window

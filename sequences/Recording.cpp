@@ -75,6 +75,27 @@ std::string moviePath(const std::string& fileName)
   return recorder().moviePath(fileName);
 }
 
+namespace {
+MovieFormat chosenFormat = MovieFormat::Mpeg2;
+bool formatSet = false;
+}
+
+void setMovieFormat(MovieFormat format)
+{
+  chosenFormat = format;
+  formatSet = true;
+}
+
+bool movieFormatSet()
+{
+  return formatSet;
+}
+
+MovieFormat movieFormat()
+{
+  return chosenFormat;
+}
+
 void setRecordingObserver(RecordingObserver* o)
 {
   recorder().observer = o;
@@ -105,7 +126,7 @@ void beginMovie(const std::string& fileName)
   if (!r.writing())
     return;
   r.writer = Ptr<vtkOndalumeMpeg2Writer>::New();
-  r.writer->SetFileName(r.moviePath(fileName).c_str());
+  r.writer->SetFileName(r.moviePath(movieFileName(fileName, chosenFormat)).c_str());
   r.writer->SetInputConnection(r.grabber->GetOutputPort());
   r.writer->Start();
   throwOnWriterError();

@@ -6,6 +6,7 @@
 // time step's volume is named but not checked or read ahead.
 #pragma once
 
+#include "MovieFormat.h"
 #include "Recorder.h"
 
 #include <stdexcept>
@@ -72,3 +73,11 @@ RenderCounters renderCounters();
 // render, with its data already read and arranged; that second draw is
 // timed apart: the cost of the pictures alone, the floor of a recording.
 void setRenderFloorProbe(bool on);
+
+// The format the movies are written in (MPEG-2 unless set): the file of a
+// movie named "partX-Y.mpg" takes the format's extension. Whether it was
+// set: the desktop's saved setting applies only when the command line
+// chose no format.
+void setMovieFormat(MovieFormat format);
+MovieFormat movieFormat();
+bool movieFormatSet();

@@ -44,6 +44,9 @@ TEST(CommandLine, UsageErrors)
     {{"record", "--jobs=x", "all"}, 2, "--jobs needs a number of workers from 1 to 64"},
     {{"record", "--jobs", "2", "prev"}, 2, "--jobs shares out movies: name movies or 'all', not the sequence 'prev'"},
     {{"--help"}, 0, "MOVIE...         record single movies as \"Do all\" makes them"},
+    {{"record", "--format", "avi", "prev"}, 2, "--format: unknown movie format 'avi' (expected mpeg2, mp4 or webm)"},
+    {{"--format", "mpeg4"}, 2, "--format: unknown movie format 'mpeg4' (expected mpeg2, mp4 or webm)"},
+    {{"record", "--help"}, 0, "--format FORMAT"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> argv = {program};

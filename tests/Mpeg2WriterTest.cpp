@@ -1,6 +1,8 @@
-// The MPEG-2 writer: frames in order, held stills, and failures that keep
-// the movie of an earlier run.
+// The movie writer: frames in order, held stills, failures that keep the
+// movie of an earlier run, the MPEG-2 stream's end, and the H.264 and VP9
+// formats against the MPEG-2 movie of the same frames.
 #include "ImageRows.h"
+#include "MovieFormat.h"
 #include "Scene.h"
 #include "TestSupport.h"
 #include "vtkOndalumeMpeg2Writer.h"
@@ -152,14 +154,15 @@ TEST(Mpeg2Writer, FailureKeepsTheEarlierMovie)
     EXPECT_EQ(writer->GetError(), 1);
     EXPECT_NE(writer->GetErrorMessage().find("part0-1.mpg: no frames were written"), std::string::npos);
   }
-  // End whose final rename fails: the final name is a directory.
-  fs::create_directories(dir + "/taken.mpg/inside");
-  {
-    auto writer = startedWriter(producer, dir + "/taken.mpg");
+  // End whose final rename fails: the final name is a directory. Every
+  // format is written under a temporary name first.
+  for (const char* name : {"taken.mpg", "taken.mp4", "taken.webm"}) {
+    fs::create_directories(dir + "/" + name + "/inside");
+    auto writer = startedWriter(producer, dir + "/" + name);
     writer->Write();
     writer->End();
     EXPECT_EQ(writer->GetError(), 1);
-    EXPECT_NE(writer->GetErrorMessage().find("taken.mpg: cannot rename"), std::string::npos)
+    EXPECT_NE(writer->GetErrorMessage().find(std::string(name) + ": cannot rename"), std::string::npos)
       << writer->GetErrorMessage();
   }
   // A directory that does not exist.
@@ -175,7 +178,93 @@ TEST(Mpeg2Writer, FailureKeepsTheEarlierMovie)
   std::string text;
   std::getline(in, text);
   EXPECT_EQ(text, "the good movie of an earlier run");
-  EXPECT_EQ(filesIn(dir), (std::vector<std::string>{"part0-1.mpg", "taken.mpg"}));
+  EXPECT_EQ(filesIn(dir), (std::vector<std::string>{"part0-1.mpg", "taken.mp4", "taken.mpg", "taken.webm"}));
+}
+
+// n test cards, changing every frame, written to path.
+void writeCards(const std::string& path, int n)
+{
+  auto producer = Ptr<vtkTrivialProducer>::New();
+  auto writer = startedWriter(producer, path);
+  for (int i = 0; i < n; ++i) {
+    producer->SetOutput(testCard(i));
+    writer->Write();
+  }
+  writer->End();
+  ASSERT_EQ(writer->GetError(), 0) << writer->GetErrorMessage();
+}
+
+// The MPEG-2 video stream ends with its sequence end code; libmpeg2 (the
+// decoder of GStreamer's players) gives the last two pictures only then.
+TEST(Mpeg2Writer, GStreamerDecodesEveryFrame)
+{
+  const RunResult found = testing_support::run({"gst-inspect-1.0", "mpeg2dec"});
+  ASSERT_EQ(found.status, 0) << "GStreamer's mpeg2dec is missing (scripts/setup installs it)";
+  const std::string dir = testing_support::freshDirectory("writer-gstreamer");
+  writeCards(dir + "/cards.mpg", 14);
+  const std::string bytes = testing_support::bytesOf(dir + "/cards.mpg");
+  EXPECT_NE(bytes.find(std::string("\0\0\x01\xB7", 4)), std::string::npos) << "no sequence end code";
+
+  fs::create_directories(dir + "/frames");
+  const RunResult r = testing_support::run(
+    {"gst-launch-1.0", "-q", "filesrc", "location=" + dir + "/cards.mpg", "!", "mpegpsdemux", "!", "mpegvideoparse",
+     "!", "mpeg2dec", "!", "videoconvert", "!", "video/x-raw,format=RGB", "!", "multifilesink",
+     "location=" + dir + "/frames/out-%03d.rgb"});
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(filesIn(dir + "/frames").size(), 14u);
+  EXPECT_EQ(testing_support::probeMovie(dir + "/cards.mpg").frames, 14);
+}
+
+TEST(MovieFormat, NamesAndExtensions)
+{
+  const struct {
+    std::string name;
+    MovieFormat format;
+    std::string extension, file;
+  } cases[] = {
+    {"mpeg2", MovieFormat::Mpeg2, ".mpg", "part0-1.mpg"},
+    {"mp4", MovieFormat::Mp4, ".mp4", "part0-1.mp4"},
+    {"webm", MovieFormat::Webm, ".webm", "part0-1.webm"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(parseMovieFormat(c.name), c.format) << c.name;
+    EXPECT_EQ(movieExtension(c.format), c.extension);
+    EXPECT_EQ(movieFileName("part0-1.mpg", c.format), c.file);
+    EXPECT_EQ(movieFileName("out.d/part0-1.mpg", c.format), "out.d/" + c.file);
+  }
+  EXPECT_EQ(movieFileName("out.d/part0-1", MovieFormat::Mp4), "out.d/part0-1.mp4");
+  for (const char* bad : {"", "MP4", "mpg", "h264"})
+    EXPECT_THROW(parseMovieFormat(bad), std::invalid_argument) << bad;
+}
+
+// H.264 and VP9 movies of the same cards as an MPEG-2 movie: their codec,
+// every frame, and pictures within 40 dB of the MPEG-2 movie's.
+TEST(Mpeg2Writer, OtherFormatsMatchTheMpeg2Movie)
+{
+  const std::string dir = testing_support::freshDirectory("writer-formats");
+  const int frames = 20;
+  writeCards(dir + "/cards.mpg", frames);
+  const auto reference = testing_support::decodeMovie(dir + "/cards.mpg");
+  ASSERT_EQ(int(reference.size()), frames);
+
+  const struct {
+    std::string file, codec;
+  } cases[] = {{"cards.mp4", "h264"}, {"cards.webm", "vp9"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    writeCards(dir + "/" + c.file, frames);
+    const auto info = testing_support::probeMovie(dir + "/" + c.file);
+    EXPECT_EQ(info.codec, c.codec);
+    EXPECT_EQ(info.frames, frames);
+    const auto decoded = testing_support::decodeMovie(dir + "/" + c.file);
+    ASSERT_EQ(decoded.size(), reference.size());
+    for (size_t i = 0; i < decoded.size(); ++i)
+      EXPECT_GE(testing_support::psnr(decoded[i], reference[i]), 40) << "frame " << i;
+  }
+  // MP4's index comes before the pictures, so that a browser plays at once.
+  const std::string mp4 = testing_support::bytesOf(dir + "/cards.mp4");
+  EXPECT_LT(mp4.find("moov"), mp4.find("mdat")) << "the MP4 index is not at the start";
+  EXPECT_EQ(filesIn(dir), (std::vector<std::string>{"cards.mp4", "cards.mpg", "cards.webm"}));
 }
 
 } // namespace
