@@ -6,6 +6,7 @@
 #include "InputCheck.h"
 #include "OndalumeConfig.h"
 #include "Options.h"
+#include "PresentationPage.h"
 #include "PrivateDisplay.h"
 #include "Progress.h"
 #include "RecordJobs.h"
@@ -21,6 +22,7 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <sys/stat.h>
@@ -227,6 +229,19 @@ std::vector<RecordJob> batchJobs(const std::vector<BatchEntry>& entries, Unusabl
   return jobs;
 }
 
+// With a format for today's players, each output directory also gets the
+// presentation page over the movies there.
+void writePresentationPages(const std::vector<RecordJob>& jobs)
+{
+  if (movieFormat() == MovieFormat::Mpeg2)
+    return;
+  std::set<std::string> directories;
+  for (const RecordJob& job : jobs)
+    directories.insert(job.output.empty() ? "." : job.output);
+  for (const std::string& dir : directories)
+    writePresentationPage(dir, movieFormat());
+}
+
 int recordBatch(const Arguments& args, int jobs)
 {
   if (!args.words.empty() || !args.data.empty() || !args.output.empty())
@@ -240,9 +255,12 @@ int recordBatch(const Arguments& args, int jobs)
   }
   Unusable unusable;
   const std::vector<RecordJob> list = batchJobs(entries, unusable);
+  const auto pages = [&list] { writePresentationPages(list); };
   if (launchedByMpi())
-    return recordOverMpi(list, unusable);
-  return recordInJobs(list, jobs, unusable);
+    return recordOverMpi(list, unusable, pages);
+  const int status = recordInJobs(list, jobs, unusable);
+  pages();
+  return status;
 }
 
 // The format named by --format, for this process and the workers it forks.
@@ -280,12 +298,18 @@ int record(const Arguments& args)
     std::vector<RecordJob> list;
     for (const std::string& movie : movies)
       list.push_back({"", args.output, movie});
-    return launchedByMpi() ? recordOverMpi(list) : recordInJobs(list, jobs);
+    const auto pages = [&list] { writePresentationPages(list); };
+    if (launchedByMpi())
+      return recordOverMpi(list, {}, pages);
+    const int status = recordInJobs(list, jobs);
+    pages();
+    return status;
   }
   ensureDisplay();
   Progress progress(plan.frames, isatty(STDERR_FILENO));
   runRecordPlan(plan, args.output, progress);
   progress.finish();
+  writePresentationPages({{"", args.output, ""}});
   return 0;
 }
 

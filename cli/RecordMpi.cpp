@@ -5,6 +5,7 @@
 #include "TemporaryFiles.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -123,7 +124,7 @@ bool launchedByMpi()
   return false;
 }
 
-int recordOverMpi(const std::vector<RecordJob>& jobs, const Unusable& unusable)
+int recordOverMpi(const std::vector<RecordJob>& jobs, const Unusable& unusable, const std::function<void()>& afterAll)
 {
   MPI_Init(nullptr, nullptr);
   int rank = 0, ranks = 1;
@@ -136,6 +137,14 @@ int recordOverMpi(const std::vector<RecordJob>& jobs, const Unusable& unusable)
     status = dispatch(jobs, ranks, unusable);
   else
     status = work();
+  if (rank == 0 && afterAll) {
+    try {
+      afterAll();
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "ondalume: %s\n", e.what());
+      status = 1;
+    }
+  }
   releaseScene();
   removeTemporaryFiles();
   stopPrivateDisplay();

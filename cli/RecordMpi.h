@@ -11,6 +11,7 @@
 
 #include "RecordJobs.h"
 
+#include <functional>
 #include <vector>
 
 // Whether an MPI launcher started this process. Without one, MPI is never
@@ -19,4 +20,6 @@ bool launchedByMpi();
 
 // Records the jobs over the ranks; every rank calls it with the same jobs.
 // Returns the exit status: 0, or 1 when a movie failed.
-int recordOverMpi(const std::vector<RecordJob>& jobs, const Unusable& unusable = {});
+// afterAll runs once, on rank 0, when every movie is done.
+int recordOverMpi(const std::vector<RecordJob>& jobs, const Unusable& unusable = {},
+                  const std::function<void()>& afterAll = {});
