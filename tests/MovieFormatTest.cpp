@@ -35,9 +35,12 @@ TEST(MovieFormat, RecordWritesPlayableMoviesOfTheFormat)
     const RunResult r = testing_support::run(argv);
     ASSERT_EQ(r.status, 0) << r.output;
 
-    std::vector<std::string> expected;
-    for (const MovieFile& m : prev->movies)
+    // The movies, a poster of each and the page over them.
+    std::vector<std::string> expected = {"index.html"};
+    for (const MovieFile& m : prev->movies) {
       expected.push_back(m.name.substr(0, m.name.size() - 4) + c.extension);
+      expected.push_back(m.name.substr(0, m.name.size() - 4) + ".png");
+    }
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(testing_support::filesIn(dir), expected);
     for (const MovieFile& m : prev->movies) {
