@@ -4,23 +4,12 @@
 
 #include <cstdio>
 
-namespace {
-std::string clock(double seconds)
+std::string clockText(double seconds)
 {
   const int s = int(seconds + 0.5);
   char text[16];
   std::snprintf(text, sizeof text, "%d:%02d", s / 60, s % 60);
   return text;
-}
-
-int expectedFrames(const std::string& fileName)
-{
-  for (const SequenceInfo& sequence : allSequences())
-    for (const MovieFile& movie : sequence.movies)
-      if (movie.name == fileName)
-        return movie.frames;
-  return 0;
-}
 }
 
 Progress::Progress(int totalFrames, bool terminal)
@@ -42,7 +31,8 @@ void Progress::movieBegun(const std::string& fileName)
 {
   movie = fileName;
   movieFrames = 0;
-  movieTotal = expectedFrames(fileName);
+  const MovieOfSequence known = findMovie(fileName);
+  movieTotal = known.movie ? known.movie->frames : 0;
   movieStart = std::chrono::steady_clock::now();
   draw();
 }
@@ -80,12 +70,12 @@ void Progress::draw()
   std::string bar(size_t(filled), '#');
   bar.resize(size_t(width), '.');
   std::fprintf(stderr, "\r\033[K[%s] %-11s %s frame %d/%d  elapsed %s  remaining %s", bar.c_str(),
-               sequence.c_str(), movie.c_str(), movieFrames, movieTotal, clock(spent).c_str(),
-               done > 0 ? clock(remaining).c_str() : "?");
+               sequence.c_str(), movie.c_str(), movieFrames, movieTotal, clockText(spent).c_str(),
+               done > 0 ? clockText(remaining).c_str() : "?");
   std::fflush(stderr);
 }
 
 void Progress::finish()
 {
-  std::fprintf(stderr, "%d frames in %s\n", done, clock(elapsed()).c_str());
+  std::fprintf(stderr, "%d frames in %s\n", done, clockText(elapsed()).c_str());
 }

@@ -7,6 +7,9 @@
 #include <chrono>
 #include <string>
 
+// Seconds as minutes:seconds, "1:05".
+std::string clockText(double seconds);
+
 class Progress : public RecordingObserver {
 public:
   Progress(int totalFrames, bool terminal);

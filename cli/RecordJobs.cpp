@@ -1,6 +1,7 @@
 #include "RecordJobs.h"
 
 #include "PrivateDisplay.h"
+#include "Progress.h"
 #include "RecordPlan.h"
 #include "Recording.h"
 #include "Grid.h"
@@ -105,14 +106,6 @@ bool runMovies(std::vector<std::string> movies, const std::string& movieDirector
 int renders(const std::string& movie)
 {
   return findMovie(movie).movie->renders;
-}
-
-std::string clockText(double seconds)
-{
-  const int s = int(seconds + 0.5);
-  char text[16];
-  std::snprintf(text, sizeof text, "%d:%02d", s / 60, s % 60);
-  return text;
 }
 
 } // namespace
