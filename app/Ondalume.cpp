@@ -4,7 +4,7 @@
 #include "OndalumeConfig.h"
 #include "OndalumeDoc.h"
 #include "OndalumeView.h"
-#include "RenderWindowSurface.h"
+#include "Grid.h"
 #include "Recording.h"
 #include "Resource.h"
 #include "framework/CommandIds.h"
@@ -16,7 +16,7 @@
 #include <stdexcept>
 #include <string>
 
-COndalumeApp::COndalumeApp() : Application(stringTable())
+COndalumeApp::COndalumeApp() : Application(stringTable()), dataDirectory(defaultDataDirectory())
 {
   commands().on(ids::appAbout, [this] { OnAppAbout(); });
   commands().on(ids::fileNew, [this] { onFileNew(); });
@@ -41,7 +41,6 @@ bool COndalumeApp::initInstance()
 {
   QApplication::setWindowIcon(resourceIcon(IDR_MAINFRAME));
   QApplication::setApplicationVersion(ONDALUME_VERSION);
-  installDesktopRenderSurface();
 
   setRegistryKey("Local AppWizard-Generated Applications");
   loadStdProfileSettings(4);

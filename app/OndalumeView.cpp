@@ -1,6 +1,8 @@
 #include "OndalumeView.h"
 
 #include "CommandProgress.h"
+#include "Grid.h"
+#include "Ondalume.h"
 #include "Recording.h"
 #include "RenderWindowSurface.h"
 #include "Resource.h"
@@ -17,40 +19,7 @@
 #include <stdexcept>
 #include <utility>
 
-PanelOperations programOperations()
-{
-  return {buildScene,       recordStateOverview,         recordBasinLocation, recordBasinRotation,
-          recordSurfaceSpeed, recordDepthSweep, recordSurfaceSpeedContinued, recordPreRotation,
-          recordZoomIn,     recordZoomAndTime};
-}
-
-PanelOperations& panelOperations()
-{
-  static PanelOperations operations = programOperations();
-  return operations;
-}
-
 namespace {
-// The panel's operation that plays a sequence of the presentation.
-const std::function<void()>& operationOf(const PanelOperations& operations, const SequenceInfo& sequence)
-{
-  const std::pair<void (*)(), const std::function<void()>*> byRun[] = {
-    {recordStateOverview, &operations.recordStateOverview},
-    {recordBasinLocation, &operations.recordBasinLocation},
-    {recordBasinRotation, &operations.recordBasinRotation},
-    {recordSurfaceSpeed, &operations.recordSurfaceSpeed},
-    {recordDepthSweep, &operations.recordDepthSweep},
-    {recordSurfaceSpeedContinued, &operations.recordSurfaceSpeedContinued},
-    {recordPreRotation, &operations.recordPreRotation},
-    {recordZoomIn, &operations.recordZoomIn},
-    {recordZoomAndTime, &operations.recordZoomAndTime},
-  };
-  for (const auto& [run, operation] : byRun)
-    if (run == sequence.run)
-      return *operation;
-  throw std::logic_error("no panel operation plays " + sequence.name);
-}
-
 // Drops the pointer's and the keyboard's input to the application: a click
 // or a key made while a command runs is not kept for after it.
 class InputSwallower : public QObject {
@@ -77,13 +46,13 @@ protected:
 // the buttons are enabled again and the status bar is idle.
 class CommandInProgress {
 public:
-  CommandInProgress(FormView& view, int movies)
+  CommandInProgress(COndalumeView& view, int movies)
     : view_(view), progress_([this](const QString& text) { show(text); }, movies)
   {
     for (QPushButton* button : view_.findChildren<QPushButton*>())
       button->setEnabled(false);
     qApp->installEventFilter(&swallower_);
-    holdRenderWindowEvents(true);
+    view_.renderSurface().holdEvents(true);
     if (scene_) {
       previous_ = scene_->recorder->observer;
       scene_->recorder->observer = &progress_;
@@ -93,11 +62,11 @@ public:
   ~CommandInProgress()
   {
     // "Start" makes the scene; a scene that was there keeps its observer.
-    if (scene_ && currentScene() == scene_)
+    if (scene_ && view_.scene() == scene_)
       scene_->recorder->observer = previous_;
     // What was typed or clicked meanwhile is read now and dropped.
     QCoreApplication::processEvents();
-    holdRenderWindowEvents(false);
+    view_.renderSurface().holdEvents(false);
     qApp->removeEventFilter(&swallower_);
     for (QPushButton* button : view_.findChildren<QPushButton*>())
       button->setEnabled(true);
@@ -115,31 +84,48 @@ private:
       frame->setMessageText(text);
   }
 
-  FormView& view_;
+  COndalumeView& view_;
   CommandProgress progress_;
   InputSwallower swallower_;
-  Scene* scene_ = currentScene();
+  Scene* scene_ = view_.scene();
   RecordingObserver* previous_ = nullptr;
 };
 }
 
-COndalumeView::COndalumeView() : FormView(controlPanelTemplate())
+COndalumeView::COndalumeView() : FormView(controlPanelTemplate()), operations_(programOperations())
 {
-  const std::pair<int, void (COndalumeView::*)()> messageMap[] = {
-    {IDC_BASIN_VIDEO, &COndalumeView::OnBasinVideo},
-    {IDC_START, &COndalumeView::OnStart},
-    {IDC_ZOOM_IN_VIDEO, &COndalumeView::OnZoomInVideo},
-    {IDC_SPEED_VIDEO, &COndalumeView::OnSpeedVideo},
-    {IDC_PRE_ROTATION, &COndalumeView::OnPreRotation},
-    {IDC_ZOOM_TIME, &COndalumeView::OnZoomTime},
-    {IDC_MODIFICATION1, &COndalumeView::OnModification1},
-    {IDC_PREV_VIDEO, &COndalumeView::OnPrevVideo},
-    {IDC_SPEED_VIDEO2, &COndalumeView::OnSpeedVideo2},
-    {IDC_DO_ALL, &COndalumeView::OnDoAll},
-    {IDC_PREV_VIDEO2, &COndalumeView::OnPrevVideo2},
-  };
-  for (auto [id, handler] : messageMap)
-    commands().on(id, [this, handler = handler] { (this->*handler)(); });
+  commands().on(IDC_START, [this] { OnStart(); });
+  commands().on(IDC_DO_ALL, [this] { OnDoAll(); });
+  for (const SequenceInfo& sequence : allSequences())
+    commands().on(sequence.place.id, [this, &sequence] { OnSequence(sequence); });
+}
+
+COndalumeView::~COndalumeView()
+{
+  surface_.serve(nullptr);
+}
+
+PanelOperations COndalumeView::programOperations()
+{
+  return {[this] { startScene(); }, [this](const SequenceInfo& sequence) { runSequence(startedScene(), sequence); }};
+}
+
+void COndalumeView::startScene()
+{
+  if (scene_) {
+    surface_.show();
+    return;
+  }
+  auto* app = dynamic_cast<COndalumeApp*>(Application::instance());
+  scene_ = buildScene(app ? app->dataDirectory : defaultDataDirectory(), surface_.surface());
+  surface_.serve(scene_.get());
+}
+
+Scene& COndalumeView::startedScene() const
+{
+  if (!scene_)
+    throw SceneMissing();
+  return *scene_;
 }
 
 void COndalumeView::onInitialUpdate()
@@ -171,30 +157,29 @@ void COndalumeView::run(const std::function<void()>& command, int movies)
       frame->setMessageText("Press \"Start\" first: there is no scene yet.");
   } catch (const std::exception& e) {
     running_ = false;
-    abandonMovie();
+    if (scene_)
+      abandonMovie(*scene_);
     QApplication::restoreOverrideCursor();
     QMessageBox::warning(this, "Ondalume", e.what());
   }
 }
 
-void COndalumeView::OnBasinVideo() { run(panelOperations().recordBasinRotation); }
-void COndalumeView::OnStart() { run(panelOperations().buildScene); }
-void COndalumeView::OnZoomInVideo() { run(panelOperations().recordZoomIn); }
-void COndalumeView::OnSpeedVideo() { run(panelOperations().recordSurfaceSpeed); }
-void COndalumeView::OnPreRotation() { run(panelOperations().recordPreRotation); }
-void COndalumeView::OnZoomTime() { run(panelOperations().recordZoomAndTime); }
-void COndalumeView::OnModification1() { run(panelOperations().recordDepthSweep); }
-void COndalumeView::OnPrevVideo() { run(panelOperations().recordStateOverview); }
-void COndalumeView::OnSpeedVideo2() { run(panelOperations().recordSurfaceSpeedContinued); }
-void COndalumeView::OnPrevVideo2() { run(panelOperations().recordBasinLocation); }
+void COndalumeView::OnStart()
+{
+  run(operations_.start);
+}
+
+void COndalumeView::OnSequence(const SequenceInfo& sequence)
+{
+  run([this, &sequence] { operations_.play(sequence); });
+}
 
 void COndalumeView::OnDoAll()
 {
   run(
-    [] {
-      const PanelOperations& operations = panelOperations();
+    [this] {
       for (const SequenceInfo* sequence : doAllSequences())
-        operationOf(operations, *sequence)();
+        operations_.play(*sequence);
     },
     int(doAllMovies().size()));
 }

@@ -1,45 +1,41 @@
-// The control panel: eleven buttons, each running one operation of the
-// scene or the movie sequences to its end.
+// The control panel: "Start", "Do all" and one button per sequence of the
+// presentation table, each running its operation to its end on the scene
+// that the panel owns.
 #pragma once
 
+#include "RenderWindowSurface.h"
+#include "Scene.h"
+#include "Sequences.h"
 #include "framework/FormView.h"
 
 #include <functional>
+#include <memory>
+#include <string>
 
-// What the buttons run. The program's are the scene and sequence
-// operations of the same names; a test may put its own in their place.
+// What the buttons run: the program's make and play the panel's scene; a
+// test may put its own in their place.
 struct PanelOperations {
-  std::function<void()> buildScene;
-  std::function<void()> recordStateOverview;
-  std::function<void()> recordBasinLocation;
-  std::function<void()> recordBasinRotation;
-  std::function<void()> recordSurfaceSpeed;
-  std::function<void()> recordDepthSweep;
-  std::function<void()> recordSurfaceSpeedContinued;
-  std::function<void()> recordPreRotation;
-  std::function<void()> recordZoomIn;
-  std::function<void()> recordZoomAndTime;
+  std::function<void()> start;                   // "Start"
+  std::function<void(const SequenceInfo&)> play; // a sequence's button
 };
-PanelOperations programOperations();
-PanelOperations& panelOperations();
 
 class COndalumeView : public FormView {
 public:
   COndalumeView();
+  ~COndalumeView() override;
 
   void onInitialUpdate() override;
 
-  void OnBasinVideo();
   void OnStart();
-  void OnZoomInVideo();
-  void OnSpeedVideo();
-  void OnPreRotation();
-  void OnZoomTime();
-  void OnModification1();
-  void OnPrevVideo();
-  void OnSpeedVideo2();
   void OnDoAll();
-  void OnPrevVideo2();
+  void OnSequence(const SequenceInfo& sequence);
+
+  PanelOperations& operations() { return operations_; }
+  PanelOperations programOperations();
+
+  // The scene "Start" made, or null before it.
+  Scene* scene() const { return scene_.get(); }
+  DesktopRenderSurface& renderSurface() { return surface_; }
 
 private:
   // Runs a command with its progress in the status bar (movies: how many
@@ -48,5 +44,13 @@ private:
   // and any other failure is shown in a message box.
   void run(const std::function<void()>& command, int movies = 0);
 
+  // Builds the scene from the application's data directory, or shows its
+  // window again when there is one.
+  void startScene();
+  Scene& startedScene() const;
+
   bool running_ = false;
+  DesktopRenderSurface surface_;
+  std::unique_ptr<Scene> scene_;
+  PanelOperations operations_;
 };

@@ -28,26 +28,33 @@ Window sceneWindow(Scene& s)
   return reinterpret_cast<Window>(s.renderWindow->GetGenericWindowId());
 }
 
+} // namespace
+
 // VTK talks to the X server on a connection of its own, which Qt's loop
 // does not read. This watches that connection and hands whatever arrives
 // to the interactor, as the interactor's own loop would.
-class InteractorPump {
+class DesktopRenderSurface::Pump {
 public:
-  InteractorPump()
+  explicit Pump(DesktopRenderSurface& surface) : surface_(surface)
   {
     // Before Qt waits, and when it wakes (a nested loop that never waits
     // still wakes), so no event is left lying in Xlib's queue.
-    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
-    QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [this] { pumpQueued(); });
-    QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, [this] { pumpQueued(); });
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) {
+      connections_[0] = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [this] { pumpQueued(); });
+      connections_[1] = QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, [this] { pumpQueued(); });
+    }
+  }
+
+  ~Pump()
+  {
+    for (const QMetaObject::Connection& connection : connections_)
+      QObject::disconnect(connection);
   }
 
   void pumpQueued()
   {
-    if (held_)
-      return;
-    Scene* s = currentScene();
-    if (!s || !s->interactor->GetInitialized())
+    Scene* s = surface_.scene_;
+    if (held_ || !s || !s->interactor->GetInitialized())
       return;
     Display* display = sceneDisplay(*s);
     watch(display);
@@ -69,6 +76,13 @@ public:
       pumpQueued();
   }
 
+  // The window's connection goes with its scene.
+  void forget()
+  {
+    notifier_.reset();
+    watched_ = nullptr;
+  }
+
 private:
   void watch(Display* display)
   {
@@ -79,52 +93,54 @@ private:
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { pumpQueued(); });
   }
 
+  DesktopRenderSurface& surface_;
+  QMetaObject::Connection connections_[2];
   bool held_ = false;
   Display* watched_ = nullptr;
   std::unique_ptr<QSocketNotifier> notifier_;
 };
 
-InteractorPump* pump = nullptr;
+DesktopRenderSurface::DesktopRenderSurface() : pump_(std::make_unique<Pump>(*this)) {}
 
-void ensurePump()
+DesktopRenderSurface::~DesktopRenderSurface() = default;
+
+void DesktopRenderSurface::serve(Scene* scene)
 {
-  if (!pump && QCoreApplication::instance())
-    pump = new InteractorPump; // lives as long as the application's loop
+  pump_->forget();
+  scene_ = scene;
+  if (!scene_)
+    shown_ = false;
 }
 
-bool shown = false;
-
-void hideWindow(Scene& s)
+void DesktopRenderSurface::hide()
 {
-  XUnmapWindow(sceneDisplay(s), sceneWindow(s));
-  XFlush(sceneDisplay(s));
-  shown = false;
+  if (!scene_)
+    return;
+  XUnmapWindow(sceneDisplay(*scene_), sceneWindow(*scene_));
+  XFlush(sceneDisplay(*scene_));
+  shown_ = false;
 }
 
-void showWindow(Scene& s)
+void DesktopRenderSurface::show()
 {
-  XMapRaised(sceneDisplay(s), sceneWindow(s));
-  XSync(sceneDisplay(s), False);
-  shown = true;
-  s.interactor->Render();
+  if (!scene_)
+    return;
+  XMapRaised(sceneDisplay(*scene_), sceneWindow(*scene_));
+  XSync(sceneDisplay(*scene_), False);
+  shown_ = true;
+  scene_->interactor->Render();
 }
 
-// The exit key and the window's close button end the interactor's loop in
-// a program of its own; here they only put the window away, since the
-// application goes on and "Start" brings the window back.
-void onExit(vtkObject*, unsigned long, void*, void*)
+void DesktopRenderSurface::holdEvents(bool on)
 {
-  if (Scene* s = currentScene())
-    hideWindow(*s);
-}
+  pump_->hold(on);
 }
 
-void installDesktopRenderSurface()
+RenderSurface DesktopRenderSurface::surface()
 {
-  ensurePump();
   RenderSurface surface;
-  surface.createWindow = [] {
-    shown = true;
+  surface.createWindow = [this] {
+    shown_ = true;
     auto window = Ptr<vtkRenderWindow>::New();
     // Beside the panel rather than over it: a desktop without a window
     // manager would put both at its corner.
@@ -134,24 +150,18 @@ void installDesktopRenderSurface()
     }
     return window;
   };
-  surface.createInteractor = [] {
+  surface.createInteractor = [this] {
     auto interactor = Ptr<vtkOndalumeDesktopInteractor>::New();
+    // The exit key and the window's close button end the interactor's loop
+    // in a program of its own; here they only put the window away, since
+    // the application goes on and "Start" brings the window back.
     auto exit = Ptr<vtkCallbackCommand>::New();
-    exit->SetCallback(onExit);
+    exit->SetClientData(this);
+    exit->SetCallback([](vtkObject*, unsigned long, void* surface, void*) {
+      static_cast<DesktopRenderSurface*>(surface)->hide();
+    });
     interactor->AddObserver(vtkCommand::ExitEvent, exit);
     return Ptr<vtkRenderWindowInteractor>(interactor);
   };
-  surface.show = showWindow;
-  setRenderSurface(surface);
-}
-
-bool renderWindowShown()
-{
-  return shown;
-}
-
-void holdRenderWindowEvents(bool on)
-{
-  if (pump)
-    pump->hold(on);
+  return surface;
 }

@@ -1,9 +1,13 @@
 #include "OndalumeConfig.h"
 #include "Resource.h"
+#include "Sequences.h"
 
 #include "framework/CommandIds.h"
 
 #include <QPainter>
+
+#include <algorithm>
+#include <string>
 #include <QPainterPath>
 #include <QPixmap>
 
@@ -129,29 +133,20 @@ const DialogTemplate& aboutBoxTemplate()
 
 const DialogTemplate& controlPanelTemplate()
 {
-  auto button = [](int id, const char* caption, int x, int y) {
-    return ControlTemplate{ControlKind::PushButton, id, caption, {x, y, 50, 14}};
-  };
-  static const DialogTemplate form = {
-    IDD_ONDALUME_FORM,
-    QString(),
-    {117, 157},
-    "MS Sans Serif",
-    8,
-    {
-      button(IDC_BASIN_VIDEO, "Basin Video", 60, 40),
-      button(IDC_START, "Start", 5, 5),
-      button(IDC_ZOOM_IN_VIDEO, "Zoom-in Video", 60, 125),
-      button(IDC_SPEED_VIDEO, "Speed Video", 60, 55),
-      button(IDC_PRE_ROTATION, "Pre-rotation V.", 60, 110),
-      button(IDC_ZOOM_TIME, "Zoom+time V.", 60, 140),
-      button(IDC_MODIFICATION1, "Modification 1", 60, 75),
-      button(IDC_PREV_VIDEO, "Prev. Video", 60, 5),
-      button(IDC_SPEED_VIDEO2, "Speed Video 2", 60, 90),
-      button(IDC_DO_ALL, "Do all", 5, 140),
-      button(IDC_PREV_VIDEO2, "Prev. Video 2", 60, 20),
-    },
-  };
+  static const DialogTemplate form = [] {
+    auto button = [](int id, const std::string& caption, int x, int y) {
+      return ControlTemplate{ControlKind::PushButton, id, QString::fromStdString(caption), {x, y, 50, 14}};
+    };
+    DialogTemplate dialog = {IDD_ONDALUME_FORM, QString(), {117, 157}, "MS Sans Serif", 8, {}};
+    dialog.controls.push_back(button(IDC_START, "Start", 5, 5));
+    dialog.controls.push_back(button(IDC_DO_ALL, "Do all", 5, 140));
+    for (const SequenceInfo& sequence : allSequences())
+      dialog.controls.push_back(button(sequence.place.id, sequence.button, sequence.place.x, sequence.place.y));
+    // The tab order follows the control ids.
+    std::sort(dialog.controls.begin(), dialog.controls.end(),
+              [](const ControlTemplate& a, const ControlTemplate& b) { return a.id < b.id; });
+    return dialog;
+  }();
   return form;
 }
 

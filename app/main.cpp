@@ -9,7 +9,7 @@
 COndalumeApp theApp;
 
 namespace {
-int startDesktop(int argc, char** argv)
+int startDesktop(int argc, char** argv, const std::string& dataDirectory)
 {
   const char* display = std::getenv("DISPLAY");
   if (!display || !*display) {
@@ -17,6 +17,7 @@ int startDesktop(int argc, char** argv)
                          "to record movies without one use 'ondalume record' (see 'ondalume --help')\n");
     return 1;
   }
+  theApp.dataDirectory = dataDirectory;
   return theApp.run(argc, argv);
 }
 }

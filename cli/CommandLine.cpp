@@ -171,11 +171,11 @@ void declareOptions(CommandLine& cl)
              "  ondalume --data=/scratch/run42\n");
 }
 
-// The parser has checked that it is a directory.
-void useDataDirectory(const std::string& dir)
+// The data directory of --data, which the parser has checked is one, or
+// the build's default.
+std::string dataDirectoryOf(const std::string& dir)
 {
-  if (!dir.empty())
-    setDataDirectory(fs::absolute(dir).string());
+  return dir.empty() ? defaultDataDirectory() : fs::absolute(dir).string();
 }
 
 void useOutputDirectory(const std::string& dir)
@@ -257,8 +257,8 @@ int recordBatch(const Arguments& args, int jobs)
   const std::vector<RecordJob> list = batchJobs(entries, unusable);
   const auto pages = [&list] { writePresentationPages(list); };
   if (launchedByMpi())
-    return recordOverMpi(list, unusable, pages);
-  const int status = recordInJobs(list, jobs, unusable);
+    return recordOverMpi(list, defaultDataDirectory(), unusable, pages);
+  const int status = recordInJobs(list, defaultDataDirectory(), jobs, unusable);
   pages();
   return status;
 }
@@ -292,7 +292,7 @@ int record(const Arguments& args)
   } catch (const PlanError& e) {
     throw options::UsageError(e.what());
   }
-  useDataDirectory(args.data);
+  const std::string data = dataDirectoryOf(args.data);
   useOutputDirectory(args.output);
   if (shared) {
     std::vector<RecordJob> list;
@@ -300,14 +300,14 @@ int record(const Arguments& args)
       list.push_back({"", args.output, movie});
     const auto pages = [&list] { writePresentationPages(list); };
     if (launchedByMpi())
-      return recordOverMpi(list, {}, pages);
-    const int status = recordInJobs(list, jobs);
+      return recordOverMpi(list, data, {}, pages);
+    const int status = recordInJobs(list, data, jobs);
     pages();
     return status;
   }
   ensureDisplay();
   Progress progress(plan.frames, isatty(STDERR_FILENO));
-  runRecordPlan(plan, args.output, progress);
+  runRecordPlan(plan, {data, args.output, &progress});
   progress.finish();
   writePresentationPages({{"", args.output, ""}});
   return 0;
@@ -317,10 +317,10 @@ int snapshot(const Arguments& args)
 {
   if (args.picture.empty())
     throw options::UsageError("snapshot takes one file name, e.g. 'ondalume snapshot start.png'");
-  useDataDirectory(args.data);
+  const std::string data = dataDirectoryOf(args.data);
   ensureDisplay();
-  buildScene();
-  Scene& s = theScene();
+  const std::unique_ptr<Scene> scene = buildScene(data);
+  Scene& s = *scene;
   auto grabber = Ptr<vtkWindowToImageFilter>::New();
   grabber->SetInput(s.renderWindow);
   grabber->ShouldRerenderOff();
@@ -359,7 +359,6 @@ int runOndalume(int argc, char** argv, const DesktopStart& desktop)
   if (!command) {
     // What is not ours (Qt's own options, a file to open) goes to the
     // desktop shell.
-    useDataDirectory(cl.args.data);
     try {
       useMovieFormat(cl.args.format);
     } catch (const options::UsageError& e) {
@@ -370,7 +369,7 @@ int runOndalume(int argc, char** argv, const DesktopStart& desktop)
     for (std::string& word : rest)
       qtArguments.push_back(word.data());
     qtArguments.push_back(nullptr);
-    return desktop(int(qtArguments.size()) - 1, qtArguments.data());
+    return desktop(int(qtArguments.size()) - 1, qtArguments.data(), dataDirectoryOf(cl.args.data));
   }
 
   installSignalHandlers();

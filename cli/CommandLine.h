@@ -3,10 +3,12 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 // Starts the desktop shell with the arguments that are not ondalume's own
-// (Qt's options, a file to open); returns its exit status.
-using DesktopStart = std::function<int(int argc, char** argv)>;
+// (Qt's options, a file to open) on the data directory named; returns its
+// exit status.
+using DesktopStart = std::function<int(int argc, char** argv, const std::string& dataDirectory)>;
 
 // Parses argv once, then runs the command it names, or the desktop when it
 // names none. Returns the exit status: 0, 1 for bad input or a failed

@@ -57,7 +57,8 @@ public:
 };
 
 // Movies of one data set, in order, going on after a failure with the rest.
-bool runMovies(std::vector<std::string> movies, const std::string& movieDirectory, JobReport& report)
+bool runMovies(std::vector<std::string> movies, const std::string& data, const std::string& movieDirectory,
+               JobReport& report)
 {
   std::set<std::string> done, failed;
   struct Tracker : RecordingObserver {
@@ -75,7 +76,7 @@ bool runMovies(std::vector<std::string> movies, const std::string& movieDirector
   while (!movies.empty()) {
     try {
       ensureDisplay();
-      runRecordPlan(planRecording(movies), movieDirectory, tracker);
+      runRecordPlan(planRecording(movies), {data, movieDirectory, &tracker});
       movies.clear();
     } catch (const std::exception& e) {
       // The movie being written failed, or, when none was, the next one,
@@ -127,7 +128,7 @@ void JobReport::movieEnded()
   current.clear();
 }
 
-bool runJobs(const std::vector<RecordJob>& jobs, JobReport& report)
+bool runJobs(const std::vector<RecordJob>& jobs, JobReport& report, const std::string& defaultData)
 {
   bool allMade = true;
   for (size_t i = 0; i < jobs.size();) {
@@ -136,17 +137,9 @@ bool runJobs(const std::vector<RecordJob>& jobs, JobReport& report)
     std::vector<std::string> movies;
     for (; end < jobs.size() && jobs[end].data == jobs[i].data && jobs[end].output == jobs[i].output; ++end)
       movies.push_back(jobs[end].movie);
-    // The data directory is the whole process's: another data set needs a
-    // scene of its own.
-    if (!jobs[i].data.empty()) {
-      const std::string data = std::filesystem::absolute(jobs[i].data).string();
-      if (data != dataDirectory()) {
-        releaseScene();
-        setDataDirectory(data);
-      }
-    }
+    const std::string data = jobs[i].data.empty() ? defaultData : std::filesystem::absolute(jobs[i].data).string();
     report.label = jobs[i].data;
-    allMade = runMovies(movies, jobs[i].output, report) && allMade;
+    allMade = runMovies(movies, data, jobs[i].output, report) && allMade;
     i = end;
   }
   return allMade;
@@ -304,7 +297,8 @@ std::vector<std::vector<std::string>> shareMovies(const std::vector<std::string>
   return shares;
 }
 
-int recordInJobs(const std::vector<RecordJob>& jobs, int workers, const Unusable& unusable)
+int recordInJobs(const std::vector<RecordJob>& jobs, const std::string& defaultData, int workers,
+                 const Unusable& unusable)
 {
   JobsProgress progress(jobs, ::isatty(STDERR_FILENO), unusable);
   std::vector<pid_t> children;
@@ -327,8 +321,7 @@ int recordInJobs(const std::vector<RecordJob>& jobs, int workers, const Unusable
       int status = 1;
       try {
         PipeReport report(fds[1]);
-        status = runJobs(share, report) ? 0 : 1;
-        releaseScene();
+        status = runJobs(share, report, defaultData) ? 0 : 1;
         removeTemporaryFiles();
         stopPrivateDisplay();
       } catch (...) {

@@ -20,7 +20,7 @@
 #include <vector>
 
 struct RecordJob {
-  std::string data;   // the data directory; empty: the one in use
+  std::string data;   // the data directory; empty: the run's default
   std::string output; // the movie directory
   std::string movie;  // e.g. part0-1.mpg
   bool operator==(const RecordJob& o) const { return data == o.data && output == o.output && movie == o.movie; }
@@ -44,9 +44,11 @@ std::vector<RecordJob> longestFirst(std::vector<RecordJob> jobs);
 // Data sets found unusable before the start: the data directory and why.
 using Unusable = std::vector<std::pair<std::string, std::string>>;
 
-// Records the jobs with that many workers. Returns the exit status: 0, or
-// 1 when a movie failed (each failure named on standard error).
-int recordInJobs(const std::vector<RecordJob>& jobs, int workers, const Unusable& unusable = {});
+// Records the jobs with that many workers, jobs without a data directory
+// from defaultData. Returns the exit status: 0, or 1 when a movie failed
+// (each failure named on standard error).
+int recordInJobs(const std::vector<RecordJob>& jobs, const std::string& defaultData, int workers,
+                 const Unusable& unusable = {});
 
 // A worker's report, one line per event, fields separated by tabs:
 //   begin LABEL NAME / frame / end LABEL NAME / fail LABEL NAME MESSAGE
@@ -62,9 +64,10 @@ public:
   std::string current;
 };
 
-// Records the jobs in order on this process's scene, a fresh one for each
-// data set; goes on after a failure. Returns false when a movie failed.
-bool runJobs(const std::vector<RecordJob>& jobs, JobReport& report);
+// Records the jobs in order, each movie's chain on a fresh scene (jobs
+// without a data directory from defaultData); goes on after a failure.
+// Returns false when a movie failed.
+bool runJobs(const std::vector<RecordJob>& jobs, JobReport& report, const std::string& defaultData);
 
 // The display of the process that shares out the work: one bar for all
 // workers, one line per movie, then the summary.

@@ -58,13 +58,13 @@ public:
   JobsProgress& progress;
 };
 
-int recordAlone(const std::vector<RecordJob>& jobs, const Unusable& unusable)
+int recordAlone(const std::vector<RecordJob>& jobs, const std::string& defaultData, const Unusable& unusable)
 {
   JobsProgress progress(jobs, ::isatty(STDERR_FILENO), unusable);
   LocalReport report(progress);
   // In presentation order: one scene goes forward from movie to movie.
   for (const auto& share : shareJobs(jobs, 1))
-    runJobs(share, report);
+    runJobs(share, report, defaultData);
   return progress.finish(false);
 }
 
@@ -96,7 +96,7 @@ int dispatch(const std::vector<RecordJob>& jobs, int ranks, const Unusable& unus
   return status;
 }
 
-int work()
+int work(const std::string& defaultData)
 {
   MpiReport report;
   for (;;) {
@@ -106,7 +106,7 @@ int work()
       return std::atoi(text.c_str() + first + 1);
     const RecordJob job{text.substr(0, first), text.substr(first + 1, second - first - 1), text.substr(second + 1)};
     try {
-      runJobs({job}, report);
+      runJobs({job}, report, defaultData);
     } catch (const std::exception& e) {
       report.send("fail\t" + job.data + "\t" + job.movie + "\t" + e.what());
     }
@@ -124,7 +124,8 @@ bool launchedByMpi()
   return false;
 }
 
-int recordOverMpi(const std::vector<RecordJob>& jobs, const Unusable& unusable, const std::function<void()>& afterAll)
+int recordOverMpi(const std::vector<RecordJob>& jobs, const std::string& defaultData, const Unusable& unusable,
+                  const std::function<void()>& afterAll)
 {
   MPI_Init(nullptr, nullptr);
   int rank = 0, ranks = 1;
@@ -132,11 +133,11 @@ int recordOverMpi(const std::vector<RecordJob>& jobs, const Unusable& unusable, 
   MPI_Comm_size(MPI_COMM_WORLD, &ranks);
   int status = 1;
   if (ranks == 1)
-    status = recordAlone(jobs, unusable);
+    status = recordAlone(jobs, defaultData, unusable);
   else if (rank == 0)
     status = dispatch(jobs, ranks, unusable);
   else
-    status = work();
+    status = work(defaultData);
   if (rank == 0 && afterAll) {
     try {
       afterAll();
@@ -145,7 +146,6 @@ int recordOverMpi(const std::vector<RecordJob>& jobs, const Unusable& unusable, 
       status = 1;
     }
   }
-  releaseScene();
   removeTemporaryFiles();
   stopPrivateDisplay();
   MPI_Finalize();

@@ -111,22 +111,20 @@ RecordPlan planRecording(const std::vector<std::string>& words)
   return plan;
 }
 
-void runRecordPlan(const RecordPlan& plan, const std::string& movieDirectory, RecordingObserver& observer)
+void runRecordPlan(const RecordPlan& plan, const RecordTarget& target)
 {
+  // Each run starts, as "Do all" after Start, from a fresh scene.
   for (const RecordRun& run : plan.runs) {
-    // Single movies are made as "Do all" makes them after Start: from a
-    // fresh scene.
+    const std::unique_ptr<Scene> scene = buildScene(target.dataDirectory);
+    Recorder& recorder = *scene->recorder;
+    recorder.setMovieDirectory(target.movieDirectory);
+    recorder.observer = target.observer;
     if (run.select)
-      releaseScene();
-    buildScene();
-    setMovieDirectory(movieDirectory);
-    setRecordingObserver(&observer);
-    if (run.select)
-      recorder().writeOnly(run.written, run.handOvers, run.liveAtStart);
+      recorder.writeOnly(run.written, run.handOvers, run.liveAtStart);
     for (const SequenceInfo* sequence : run.sequences) {
-      observer.sequenceStarted(sequence->name);
-      runSequence(*sequence);
+      if (target.observer)
+        target.observer->sequenceStarted(sequence->name);
+      runSequence(*scene, *sequence);
     }
-    setRecordingObserver(nullptr);
   }
 }

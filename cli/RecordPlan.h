@@ -42,6 +42,13 @@ RecordPlan planRecording(const std::vector<std::string>& words);
 // come out of that chain played from a fresh scene.
 RecordRun replayRun(const std::vector<const SequenceInfo*>& chain, const std::set<std::string>& movies);
 
-// Plays each run with the movies going to movieDirectory: sequences on the
-// current scene (built if there is none), single movies on a fresh one.
-void runRecordPlan(const RecordPlan& plan, const std::string& movieDirectory, RecordingObserver& observer);
+// Where a plan is recorded: the data it is made from, where the movies go
+// and in what format, and who is told of the progress.
+struct RecordTarget {
+  std::string dataDirectory;
+  std::string movieDirectory; // empty: the working directory
+  RecordingObserver* observer = nullptr;
+};
+
+// Plays each run on a scene of its own, built from the data directory.
+void runRecordPlan(const RecordPlan& plan, const RecordTarget& target);

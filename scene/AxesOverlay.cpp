@@ -76,14 +76,14 @@ void buildAxesOverlay(Scene& s)
   // Kept unattached: the sequences turn the arrows themselves.
   s.cameraSyncCommand = Ptr<vtkCallbackCommand>::New();
   s.cameraSyncCommand->SetCallback(cameraSync);
+  s.cameraSyncCommand->SetClientData(&s);
 }
 
-void cameraSync(vtkObject*, unsigned long, void*, void*)
+void cameraSync(vtkObject*, unsigned long, void* clientData, void*)
 {
-  Scene* scene = currentScene();
-  if (!scene)
+  if (!clientData)
     return;
-  Scene& s = *scene;
+  Scene& s = *static_cast<Scene*>(clientData);
   vtkCamera* main = s.mainRenderer->GetActiveCamera();
   s.axesCamera->SetViewUp(main->GetViewUp());
   double d[3];

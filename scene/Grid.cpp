@@ -7,27 +7,14 @@
 #include <vtkImageReader.h>
 
 
-namespace {
-std::string& dataDirectoryValue()
+std::string defaultDataDirectory()
 {
-  static std::string dir = ONDALUME_DEFAULT_DATA_DIR;
-  return dir;
-}
+  return ONDALUME_DEFAULT_DATA_DIR;
 }
 
-const std::string& dataDirectory()
+std::string dataFile(const std::string& dataDirectory, const std::string& name)
 {
-  return dataDirectoryValue();
-}
-
-void setDataDirectory(const std::string& dir)
-{
-  dataDirectoryValue() = dir;
-}
-
-std::string dataFile(const std::string& name)
-{
-  return dataDirectory() + "/" + name;
+  return dataDirectory + "/" + name;
 }
 
 std::string stringify(int x)
@@ -38,13 +25,17 @@ std::string stringify(int x)
   return out.str();
 }
 
-std::string timeStepFileName(int step)
+std::string timeStepName(int step)
 {
-  std::string name = dataDirectory() + "/";
-  name += step < 100 ? "MZ47z_VEL_R2_00" : "MZ47z_VEL_R2_0";
+  std::string name = step < 100 ? "MZ47z_VEL_R2_00" : "MZ47z_VEL_R2_0";
   name += stringify(step);
   name += "00.bin";
   return name;
+}
+
+std::string timeStepFileName(const std::string& dataDirectory, int step)
+{
+  return dataFile(dataDirectory, timeStepName(step));
 }
 
 void applyVolumeLayout(vtkImageReader* reader)

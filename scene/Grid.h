@@ -27,16 +27,22 @@ constexpr int gridSizeZ = gridLastZ + 1;
 constexpr long long volumeFileBytes = 4LL * gridSizeX * gridSizeY * gridSizeZ;
 static_assert(volumeFileBytes == 112500000, "the simulation's volume files hold 112,500,000 bytes");
 
+// Where the border file's outline lies in the grid's frame: a file point
+// (x, y, z) is placed at (borderScale[1] y + borderOffset[0],
+// borderScale[0] x + borderOffset[1], -z), turned over and a quarter round
+// by the border actor.
+constexpr double borderScale[2] = {0.8461, 0.817};
+constexpr double borderOffset[2] = {-209000, 92000};
+
 constexpr const char* meshFileName = "MZ47VelocityMesh_VS_R2.bin";
 constexpr const char* borderFileName = "ca_border_flipped.vtk";
 
-// The directory the input files are read from: the build-time default
-// until setDataDirectory changes it (the --data option).
-const std::string& dataDirectory();
-void setDataDirectory(const std::string& dir);
+// The directory the input files are read from when none is named: the
+// build-time default of --data.
+std::string defaultDataDirectory();
 
-// Path of an input file in the data directory.
-std::string dataFile(const std::string& name);
+// Path of an input file in a data directory.
+std::string dataFile(const std::string& dataDirectory, const std::string& name);
 
 // The thrown type of stringify.
 class BadConversion : public std::runtime_error {
@@ -47,8 +53,10 @@ public:
 // Decimal text of x, as a default-formatted output stream writes it.
 std::string stringify(int x);
 
-// Full path of the speed volume of a time step (10 <= step <= 999).
-std::string timeStepFileName(int step);
+// Name of the speed volume of a time step (10 <= step <= 999), and its
+// full path in a data directory.
+std::string timeStepName(int step);
+std::string timeStepFileName(const std::string& dataDirectory, int step);
 
 // Reader settings shared by the mesh and speed readers.
 void applyVolumeLayout(vtkImageReader* reader);

@@ -21,27 +21,6 @@
 #include <vtkTexture.h>
 
 namespace {
-std::unique_ptr<Scene> sceneInstance;
-
-RenderSurface offScreenSurface()
-{
-  RenderSurface surface;
-  surface.createWindow = [] {
-    auto window = Ptr<vtkRenderWindow>::New();
-    window->SetOffScreenRendering(1);
-    return window;
-  };
-  surface.createInteractor = [] { return Ptr<vtkRenderWindowInteractor>::New(); };
-  surface.show = [](Scene&) {};
-  return surface;
-}
-
-RenderSurface& renderSurface()
-{
-  static RenderSurface surface = offScreenSurface();
-  return surface;
-}
-
 void placeNormalized(vtkCoordinate* coordinate, double x, double y)
 {
   coordinate->SetCoordinateSystemToNormalizedViewport();
@@ -75,38 +54,34 @@ Ptr<vtkOndalumeSliceGeometryFilter> newSheet(vtkAlgorithm* volume, vtkLookupTabl
 }
 }
 
-void setRenderSurface(const RenderSurface& surface)
+RenderSurface offScreenSurface()
 {
-  renderSurface() = surface;
+  RenderSurface surface;
+  surface.createWindow = [] {
+    auto window = Ptr<vtkRenderWindow>::New();
+    window->SetOffScreenRendering(1);
+    return window;
+  };
+  surface.createInteractor = [] { return Ptr<vtkRenderWindowInteractor>::New(); };
+  return surface;
 }
 
-Scene* currentScene()
+std::string Scene::dataFile(const std::string& name) const
 {
-  return sceneInstance.get();
+  return ::dataFile(dataDirectory, name);
 }
 
-Scene& theScene()
+std::string Scene::timeStepFile(int step) const
 {
-  if (!sceneInstance)
-    throw SceneMissing();
-  return *sceneInstance;
+  return timeStepFileName(dataDirectory, step);
 }
 
-void releaseScene()
+std::unique_ptr<Scene> buildScene(const std::string& dataDirectory, const RenderSurface& surface)
 {
-  sceneInstance.reset();
-}
-
-void buildScene()
-{
-  if (sceneInstance) {
-    renderSurface().show(*sceneInstance);
-    return;
-  }
   // The border is read now and the mesh at its first use; a missing or
   // damaged file is reported here instead of drawn as an empty scene.
-  const Ptr<vtkPolyData> border = readBorderFile(dataFile(borderFileName));
-  checkVolumeFile(dataFile(meshFileName));
+  const Ptr<vtkPolyData> border = readBorderFile(dataFile(dataDirectory, borderFileName));
+  checkVolumeFile(dataFile(dataDirectory, meshFileName));
 
   // The recording holds four volumes at most (the mesh and its flip, then
   // a time step, its flip and the one read ahead, the time step taking the
@@ -115,10 +90,11 @@ void buildScene()
 
   auto owned = std::make_unique<Scene>();
   Scene& s = *owned;
+  s.dataDirectory = dataDirectory;
 
   // Basin. The flip and the contour stay alive through the pipeline.
   s.meshReader = Ptr<vtkOndalumeVolumeFileReader>::New();
-  s.meshReader->SetFileName(dataFile(meshFileName).c_str());
+  s.meshReader->SetFileName(s.dataFile(meshFileName).c_str());
   applyVolumeLayout(s.meshReader);
   s.meshFlip = Ptr<vtkOndalumeVolumeFlip>::New();
   s.meshFlip->SetInputConnection(s.meshReader->GetOutputPort());
@@ -145,8 +121,8 @@ void buildScene()
   s.borderActor->SetMapper(s.borderMapper);
   s.borderActor->RotateX(180);
   s.borderActor->RotateZ(-90);
-  s.borderActor->SetScale(0.8461, 0.817, 1);
-  s.borderActor->AddPosition(-209000, 92000, 0);
+  s.borderActor->SetScale(borderScale[0], borderScale[1], 1);
+  s.borderActor->AddPosition(borderOffset[0], borderOffset[1], 0);
   s.borderActor->GetProperty()->SetColor(1, 0, 0);
 
   // Speed colour scale.
@@ -249,18 +225,18 @@ void buildScene()
   s.mainRenderer->ResetCamera();
 
   // Window and interaction.
-  s.renderWindow = renderSurface().createWindow();
+  s.renderWindow = surface.createWindow();
   s.renderWindow->SetMultiSamples(0);
   s.renderWindow->SetNumberOfLayers(2);
   s.renderWindow->SetSize(768, 624);
   s.renderWindow->AddRenderer(s.mainRenderer);
-  s.interactor = renderSurface().createInteractor();
+  s.interactor = surface.createInteractor();
   s.interactor->SetRenderWindow(s.renderWindow);
   s.interactor->Initialize();
   s.recorder = std::make_unique<Recorder>(s.renderWindow);
 
-  sceneInstance = std::move(owned);
   // The event loop is the caller's: the desktop shell runs its own, and
   // headless recording needs none.
   s.interactor->Render();
+  return owned;
 }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <string>
 
 #include <vtkActor.h>
 #include <vtkActor2D.h>
@@ -37,6 +38,11 @@
 template <class T> using Ptr = vtkSmartPointer<T>;
 
 struct Scene {
+  // The directory the scene's input files are read from.
+  std::string dataDirectory;
+  std::string dataFile(const std::string& name) const;
+  std::string timeStepFile(int step) const;
+
   // Basin: the iso-surface of the velocity mesh at 2500 m/s.
   Ptr<vtkOndalumeVolumeFileReader> meshReader;
   Ptr<vtkOndalumeVolumeFlip> meshFlip;
@@ -107,35 +113,27 @@ struct Scene {
 };
 
 // Where the render window lives. The default is an off-screen window of the
-// size of the movie frames; the desktop shell installs one that shows the
-// window on screen and runs its events in the shell's own loop.
+// size of the movie frames; the desktop shell has one that shows the window
+// on screen and runs its events in the shell's own loop.
 struct RenderSurface {
   std::function<Ptr<vtkRenderWindow>()> createWindow;
   std::function<Ptr<vtkRenderWindowInteractor>()> createInteractor;
-  std::function<void(Scene&)> show; // show the window again (Start pressed twice)
 };
-void setRenderSurface(const RenderSurface& surface);
+RenderSurface offScreenSurface();
 
-// The one scene of the process, or null before buildScene.
-Scene* currentScene();
-
-// The scene for the sequences; throws SceneMissing before buildScene.
-Scene& theScene();
-
+// What a command that needs the scene meets before "Start" made one.
 struct SceneMissing : std::runtime_error {
   SceneMissing() : std::runtime_error("no scene yet: press \"Start\" first") {}
 };
 
-// Builds the scene and draws the first picture: the red border seen from
-// above under the title "Sedimentary Basins". With a scene already built,
-// shows its window again instead.
-void buildScene();
-
-// Forgets the scene, so that the next buildScene makes a fresh one.
-void releaseScene();
+// Builds the scene from the files of the data directory and draws the
+// first picture: the red border seen from above under the title
+// "Sedimentary Basins". The caller owns the scene; its window goes with it.
+std::unique_ptr<Scene> buildScene(const std::string& dataDirectory, const RenderSurface& surface = offScreenSurface());
 
 // Creates the overlay's objects; part of buildScene.
 void buildAxesOverlay(Scene& scene);
 
-// Points the overlay camera along the main camera's direction of view.
+// Points the overlay camera along the main camera's direction of view;
+// clientData is the scene (the callback of cameraSyncCommand).
 void cameraSync(vtkObject* caller, unsigned long eventId, void* clientData, void* callData);

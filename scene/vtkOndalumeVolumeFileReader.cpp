@@ -26,7 +26,6 @@ vtkStandardNewMacro(vtkOndalumeVolumeFileReader);
 namespace {
 std::atomic<long long> totalBytes{0};
 std::atomic<long long> readingNanoseconds{0};
-std::vector<std::string> readLog;
 
 // Processor time of the reading thread: what reading costs, whichever
 // thread does it and whatever else the machine is doing meanwhile.
@@ -103,11 +102,6 @@ std::string vtkOndalumeVolumeFileReader::TakeFailure()
 double vtkOndalumeVolumeFileReader::SecondsReading()
 {
   return readingNanoseconds * 1e-9;
-}
-
-const std::vector<std::string>& vtkOndalumeVolumeFileReader::FilesRead()
-{
-  return readLog;
 }
 
 namespace {
@@ -190,7 +184,7 @@ void vtkOndalumeVolumeFileReader::ExecuteDataWithInformation(vtkDataObject* outp
     return;
   }
 
-  readLog.push_back(this->FileName);
+  this->ReadLog.push_back(this->FileName);
   std::string error;
   if (vtkSmartPointer<vtkFloatArray> ready = this->TakeReadAhead()) {
     attachVolumeScalars(data, extent, "ImageFile", ready);

@@ -25,10 +25,11 @@ public:
   static long long BytesRead();
 
   // Processor seconds spent reading and arranging volumes (on either
-  // thread), and the files read, in order, since the process started (for
-  // the benchmark).
+  // thread) since the process started (for the benchmark).
   static double SecondsReading();
-  static const std::vector<std::string>& FilesRead();
+
+  // The files this reader has read, in order.
+  const std::vector<std::string>& FilesRead() const { return this->ReadLog; }
 
   // This reader's last read failure since the previous call ("" when
   // none), naming the file; the recording checks it after each render.
@@ -52,4 +53,5 @@ private:
   std::unique_ptr<ReadAhead> Ahead;
   std::string NextFile;
   std::string Failure;
+  std::vector<std::string> ReadLog;
 };

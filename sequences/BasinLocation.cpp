@@ -4,9 +4,8 @@
 #include "Scene.h"
 #include "Sequences.h"
 
-void recordBasinLocation()
+void recordBasinLocation(Scene& s)
 {
-  Scene& s = theScene();
   s.titleMapper->SetInput("Basin Location");
 
   double f0[3], p0[3], f1[3], p1[3];
@@ -19,14 +18,14 @@ void recordBasinLocation()
   s.mainRenderer->ResetCameraClippingRange();
   s.mainRenderer->GetActiveCamera()->GetFocalPoint(f1);
   s.mainRenderer->GetActiveCamera()->GetPosition(p1);
-  renderTheWindow();
+  renderTheWindow(s);
 
   s.mainRenderer->AddActor(s.borderActor);
   s.mainRenderer->ResetCamera();
   s.mainRenderer->ResetCameraClippingRange();
   s.mainRenderer->GetActiveCamera()->SetFocalPoint(f0);
   s.mainRenderer->GetActiveCamera()->SetPosition(p0);
-  renderTheWindow();
+  renderTheWindow(s);
 
   double dp[3], df[3];
   for (int c = 0; c < 3; ++c) {
@@ -34,8 +33,8 @@ void recordBasinLocation()
     df[c] = (f1[c] - f0[c]) / 45.0;
   }
 
-  openGrabber();
-  beginMovie("part1-1.mpg");
+  openGrabber(s);
+  beginMovie(s, "part1-1.mpg");
   s.mainRenderer->RemoveActor(s.borderActor);
   double f[3] = {f0[0], f0[1], f0[2]};
   double p[3] = {p0[0], p0[1], p0[2]};
@@ -47,8 +46,8 @@ void recordBasinLocation()
     s.mainRenderer->GetActiveCamera()->SetFocalPoint(f);
     s.mainRenderer->GetActiveCamera()->SetPosition(p);
     s.mainRenderer->ResetCameraClippingRange();
-    renderTheWindow();
-    captureFrame();
+    renderTheWindow(s);
+    captureFrame(s);
   }
-  endMovie();
+  endMovie(s);
 }

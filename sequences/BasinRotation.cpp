@@ -6,15 +6,14 @@
 
 #include <cmath>
 
-void recordBasinRotation()
+void recordBasinRotation(Scene& s)
 {
-  Scene& s = theScene();
   s.titleMapper->SetInput("Basins are close to the surface");
   s.titleActor->GetPositionCoordinate()->SetValue(0.3, 0.93);
   s.renderWindow->AddRenderer(s.axesRenderer);
-  openGrabber();
+  openGrabber(s);
 
-  beginMovie("part2-1.mpg");
+  beginMovie(s, "part2-1.mpg");
   for (int a = 0; a <= 360; a += 4) {
     s.basinActor->RotateY(4);
     s.volumeOutlineActor->RotateY(4);
@@ -23,8 +22,8 @@ void recordBasinRotation()
     s.zArrowActor->RotateY(4);
     s.zCaption->SetAttachmentPoint(0.8 * std::sin(captionAngle(a)), 0, 0);
     s.mainRenderer->ResetCameraClippingRange();
-    renderTheWindow();
-    captureFrame();
+    renderTheWindow(s);
+    captureFrame(s);
   }
-  endMovie();
+  endMovie(s);
 }

@@ -10,19 +10,17 @@
 
 namespace {
 // One frame of the sweep: the sheet on layer k, its gauge cell painted.
-void showLayer(vtkLookupTable* depthLut, int k, double shade)
+void showLayer(Scene& s, vtkLookupTable* depthLut, int k, double shade)
 {
-  Scene& s = theScene();
   s.surfaceSlice->SetExtent(0, gridLastX, 0, gridLastY, k, k);
   depthLut->SetTableValue(gridLastZ - k, shade, shade, shade, 1);
-  renderTheWindow();
-  captureFrame();
+  renderTheWindow(s);
+  captureFrame(s);
 }
 }
 
-void recordDepthSweep()
+void recordDepthSweep(Scene& s)
 {
-  Scene& s = theScene();
   auto depthLut = Ptr<vtkLookupTable>::New();
   depthLut->SetNumberOfTableValues(100);
   depthLut->SetRange(0, 80);
@@ -43,30 +41,31 @@ void recordDepthSweep()
 
   // The gauge leaves with the sweep, whether it ends or fails.
   struct RemoveGauge {
+    vtkRenderer* renderer;
     vtkScalarBarActor* bar;
-    ~RemoveGauge() { theScene().mainRenderer->RemoveActor(bar); }
-  } removeGauge{depthBar};
+    ~RemoveGauge() { renderer->RemoveActor(bar); }
+  } removeGauge{s.mainRenderer, depthBar};
 
-  openGrabber();
+  openGrabber(s);
 
   const int black = 0, white = 1;
-  beginMovie("part4-1.mpg");
+  beginMovie(s, "part4-1.mpg");
   for (int k = gridLastZ; k > gridLastZ / 2; --k)
-    showLayer(depthLut, k, black);
-  endMovie();
+    showLayer(s, depthLut, k, black);
+  endMovie(s);
 
-  beginMovie("part4-2.mpg");
+  beginMovie(s, "part4-2.mpg");
   for (int k = gridLastZ / 2; k >= 0; --k)
-    showLayer(depthLut, k, black);
-  endMovie();
+    showLayer(s, depthLut, k, black);
+  endMovie(s);
 
-  beginMovie("part4-3.mpg");
+  beginMovie(s, "part4-3.mpg");
   for (int k = 0; k < gridLastZ / 2; ++k)
-    showLayer(depthLut, k, white);
-  endMovie();
+    showLayer(s, depthLut, k, white);
+  endMovie(s);
 
-  beginMovie("part4-4.mpg");
+  beginMovie(s, "part4-4.mpg");
   for (int k = gridLastZ / 2; k <= gridLastZ; ++k)
-    showLayer(depthLut, k, white);
-  endMovie();
+    showLayer(s, depthLut, k, white);
+  endMovie(s);
 }

@@ -9,17 +9,16 @@
 
 #include <vtkProperty.h>
 
-void recordPreRotation()
+void recordPreRotation(Scene& s)
 {
-  Scene& s = theScene();
   s.titleMapper->SetInput("Basin - Speed relation");
   s.titleActor->GetPositionCoordinate()->SetValue(0.3, 0.93);
   s.mainRenderer->AddActor(s.basinActor);
-  loadTimeStep(30);
-  setTimeBar(30);
-  openGrabber();
+  loadTimeStep(s, 30);
+  setTimeBar(s, 30);
+  openGrabber(s);
 
-  beginMovie("part6-1.mpg");
+  beginMovie(s, "part6-1.mpg");
   for (int k = 0; k < 180; k += 3) {
     s.basinActor->RotateX(3);
     s.surfaceActor->RotateX(3);
@@ -29,18 +28,18 @@ void recordPreRotation()
     s.zArrowActor->RotateZ(-3);
     s.zCaption->SetAttachmentPoint(0, -0.7 * std::sin(captionAngle(k)), 0);
     s.mainRenderer->ResetCameraClippingRange();
-    renderTheWindow();
-    captureFrame();
+    renderTheWindow(s);
+    captureFrame(s);
   }
   // Six frames: 0.9 down to a value a little above 0.4.
   for (double x = 0.9; x >= 0.4; x -= 0.1) {
     s.basinActor->GetProperty()->SetOpacity(x);
-    renderTheWindow();
-    captureFrame();
+    renderTheWindow(s);
+    captureFrame(s);
   }
-  endMovie();
+  endMovie(s);
 
-  beginMovie("part6-2.mpg");
+  beginMovie(s, "part6-2.mpg");
   for (int k = 0; k < 45; k += 3) {
     s.basinActor->RotateY(3);
     s.surfaceActor->RotateY(3);
@@ -50,8 +49,8 @@ void recordPreRotation()
     s.zArrowActor->RotateY(3);
     s.zCaption->SetAttachmentPoint(1.2 * std::sin(captionAngle(k)), 0, 0);
     s.mainRenderer->ResetCameraClippingRange();
-    renderTheWindow();
-    holdFrames(2);
+    renderTheWindow(s);
+    holdFrames(s, 2);
   }
-  endMovie();
+  endMovie(s);
 }

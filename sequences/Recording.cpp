@@ -8,17 +8,15 @@
 #include <chrono>
 
 namespace {
-void throwOnWriterError()
+void throwOnWriterError(Recorder& r)
 {
-  vtkOndalumeMpeg2Writer* writer = recorder().writer;
-  if (writer && writer->GetError())
-    throw MovieError(writer->GetErrorMessage());
+  if (r.writer && r.writer->GetError())
+    throw MovieError(r.writer->GetErrorMessage());
 }
 
 // A volume that could not be read fails the picture that needed it.
-void throwOnReadFailure()
+void throwOnReadFailure(Scene& s)
 {
-  Scene& s = theScene();
   for (vtkOndalumeVolumeFileReader* reader : {s.meshReader.Get(), s.speedReader.Get()}) {
     const std::string failure = reader->TakeFailure();
     if (!failure.empty())
@@ -31,14 +29,14 @@ double secondsSince(std::chrono::steady_clock::time_point start)
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-template <class Draw> void countedRender(Draw draw)
+template <class Draw> void countedRender(Scene& s, Draw draw)
 {
-  Recorder& r = recorder();
+  Recorder& r = *s.recorder;
   if (!r.live()) {
     r.renderSkipped();
     // Bounds asked for by the script (camera resets) may still have read a
     // volume.
-    throwOnReadFailure();
+    throwOnReadFailure(s);
     return;
   }
   const auto start = std::chrono::steady_clock::now();
@@ -51,28 +49,13 @@ template <class Draw> void countedRender(Draw draw)
     draw();
     r.counters.floorSeconds += secondsSince(again);
   }
-  throwOnReadFailure();
+  throwOnReadFailure(s);
 }
 
-void paintTimeBar(int index, double r, double g, double b)
+void paintTimeBar(Scene& s, int index, double r, double g, double b)
 {
-  theScene().timeLut->SetTableValue(index, r, g, b, 1);
+  s.timeLut->SetTableValue(index, r, g, b, 1);
 }
-}
-
-Recorder& recorder()
-{
-  return *theScene().recorder;
-}
-
-void setMovieDirectory(const std::string& dir)
-{
-  recorder().setMovieDirectory(dir);
-}
-
-std::string moviePath(const std::string& fileName)
-{
-  return recorder().moviePath(fileName);
 }
 
 namespace {
@@ -96,32 +79,17 @@ MovieFormat movieFormat()
   return chosenFormat;
 }
 
-void setRecordingObserver(RecordingObserver* o)
+void openGrabber(Scene& s)
 {
-  recorder().observer = o;
-}
-
-RenderCounters renderCounters()
-{
-  return recorder().counters;
-}
-
-void setRenderFloorProbe(bool on)
-{
-  recorder().floorProbe = on;
-}
-
-void openGrabber()
-{
-  Recorder& r = recorder();
+  Recorder& r = *s.recorder;
   r.grabber = Ptr<vtkWindowToImageFilter>::New();
-  r.grabber->SetInput(theScene().renderWindow);
+  r.grabber->SetInput(s.renderWindow);
   r.grabber->ShouldRerenderOff();
 }
 
-void beginMovie(const std::string& fileName)
+void beginMovie(Scene& s, const std::string& fileName)
 {
-  Recorder& r = recorder();
+  Recorder& r = *s.recorder;
   r.movieBegun(fileName);
   if (!r.writing())
     return;
@@ -129,37 +97,37 @@ void beginMovie(const std::string& fileName)
   r.writer->SetFileName(r.moviePath(movieFileName(fileName, chosenFormat)).c_str());
   r.writer->SetInputConnection(r.grabber->GetOutputPort());
   r.writer->Start();
-  throwOnWriterError();
+  throwOnWriterError(r);
   if (r.observer)
     r.observer->movieBegun(fileName);
 }
 
-void captureFrame()
+void captureFrame(Scene& s)
 {
-  Recorder& r = recorder();
+  Recorder& r = *s.recorder;
   if (!r.writing())
     return;
   if (r.takeStaleFrame())
     r.grabber->Modified();
   r.writer->Write();
-  throwOnWriterError();
+  throwOnWriterError(r);
   if (r.observer)
     r.observer->frameWritten();
 }
 
-void holdFrames(int n)
+void holdFrames(Scene& s, int n)
 {
   for (int i = 0; i < n; ++i)
-    captureFrame();
+    captureFrame(s);
 }
 
-void endMovie()
+void endMovie(Scene& s)
 {
-  Recorder& r = recorder();
+  Recorder& r = *s.recorder;
   const bool written = r.writing();
   if (written) {
     r.writer->End();
-    throwOnWriterError();
+    throwOnWriterError(r);
     r.writer = nullptr;
   }
   // Every movie ends on a captured picture, so the scene is as it was at
@@ -169,32 +137,30 @@ void endMovie()
   // zoom keeps), the second is the one a recording leaves.
   if (r.movieEnded())
     for (int i = 0; i < 2; ++i)
-      countedRender([] { theScene().renderWindow->Render(); });
+      countedRender(s, [&s] { s.renderWindow->Render(); });
   if (written && r.observer)
     r.observer->movieEnded();
 }
 
-void abandonMovie()
+void abandonMovie(Scene& s)
 {
-  if (Scene* s = currentScene())
-    s->recorder->writer = nullptr;
+  s.recorder->writer = nullptr;
 }
 
-void renderTheWindow()
+void renderTheWindow(Scene& s)
 {
-  countedRender([] { theScene().renderWindow->Render(); });
+  countedRender(s, [&s] { s.renderWindow->Render(); });
 }
 
-void renderThroughInteractor()
+void renderThroughInteractor(Scene& s)
 {
-  countedRender([] { theScene().interactor->Render(); });
+  countedRender(s, [&s] { s.interactor->Render(); });
 }
 
-void loadTimeStep(int step)
+void loadTimeStep(Scene& s, int step)
 {
-  Scene& s = theScene();
-  const std::string file = timeStepFileName(step);
-  if (!recorder().live()) {
+  const std::string file = s.timeStepFile(step);
+  if (!s.recorder->live()) {
     // Named only: a later camera reset may need the sheet's bounds, and
     // the first picture drawn reads it.
     s.speedReader->SetFileName(file.c_str());
@@ -204,30 +170,30 @@ void loadTimeStep(int step)
   checkVolumeFile(file);
   s.speedReader->SetFileName(file.c_str());
   // Time runs forward: the next step is read ahead on the second core.
-  s.speedReader->SetNextFileHint(step + 10 <= 220 ? timeStepFileName(step + 10) : "");
+  s.speedReader->SetNextFileHint(step + 10 <= 220 ? s.timeStepFile(step + 10) : "");
 }
 
-void markTimeBar(int step)
+void markTimeBar(Scene& s, int step)
 {
   for (int i = step - 10; i <= step; ++i)
     if (i != 220)
-      paintTimeBar(i, 1, 0, 0);
+      paintTimeBar(s, i, 1, 0, 0);
 }
 
-void setTimeBar(int last)
+void setTimeBar(Scene& s, int last)
 {
   for (int i = 0; i <= last; ++i)
-    paintTimeBar(i, 1, 0, 0);
+    paintTimeBar(s, i, 1, 0, 0);
   for (int i = last + 1; i < 220; ++i)
-    paintTimeBar(i, 1, 1, 1);
+    paintTimeBar(s, i, 1, 1, 1);
 }
 
-void recordTimeSteps(int first, int last)
+void recordTimeSteps(Scene& s, int first, int last)
 {
   for (int step = first; step <= last; step += 10) {
-    loadTimeStep(step);
-    markTimeBar(step);
-    renderThroughInteractor();
-    holdFrames(15);
+    loadTimeStep(s, step);
+    markTimeBar(s, step);
+    renderThroughInteractor(s);
+    holdFrames(s, 15);
   }
 }

@@ -9,6 +9,8 @@
 #include "MovieFormat.h"
 #include "Recorder.h"
 
+struct Scene;
+
 #include <stdexcept>
 #include <string>
 
@@ -18,61 +20,47 @@ public:
   using std::runtime_error::runtime_error;
 };
 
+// Each works on the scene given and its recorder.
+
 // A fresh window grabber on the render window, which reads the window as
 // last drawn: a picture is rendered once however many frames show it.
-void openGrabber();
+void openGrabber(Scene& s);
 
 // A new movie writer on the grabber, started on fileName in the movie
 // directory.
-void beginMovie(const std::string& fileName);
+void beginMovie(Scene& s, const std::string& fileName);
 
 // One frame: the window as last drawn, written. The window is read again
 // only when it was drawn since the last frame: a held picture is read once.
-void captureFrame();
+void captureFrame(Scene& s);
 
 // The unchanged window written n times.
-void holdFrames(int n);
+void holdFrames(Scene& s, int n);
 
 // Finishes the movie file and lets the writer go.
-void endMovie();
+void endMovie(Scene& s);
 
 // Drops an unfinished movie (after an error): its temporary file goes, and
 // a movie of the same name from an earlier run stays as it was.
-void abandonMovie();
+void abandonMovie(Scene& s);
 
 // The two render forms; both draw the same picture.
-void renderTheWindow();
-void renderThroughInteractor();
+void renderTheWindow(Scene& s);
+void renderThroughInteractor(Scene& s);
 
 // Names the speed volume of a step on the speed reader; the next render
 // reads it. The file is checked first.
-void loadTimeStep(int step);
+void loadTimeStep(Scene& s, int step);
 
 // Paints time-bar entries step - 10 to step red (there is no entry 220).
-void markTimeBar(int step);
+void markTimeBar(Scene& s, int step);
 
 // Entries 0 to last red, the rest white.
-void setTimeBar(int last);
+void setTimeBar(Scene& s, int last);
 
 // Steps first to last by 10: load, mark, render through the interactor,
 // hold for 15 frames.
-void recordTimeSteps(int first, int last);
-
-// The recording state of the current scene (reset with the scene).
-Recorder& recorder();
-
-// Directory the movies are written to; empty for the working directory.
-void setMovieDirectory(const std::string& dir);
-std::string moviePath(const std::string& fileName);
-
-void setRecordingObserver(RecordingObserver* observer);
-
-RenderCounters renderCounters();
-
-// With the probe on, every picture is drawn a second time right after its
-// render, with its data already read and arranged; that second draw is
-// timed apart: the cost of the pictures alone, the floor of a recording.
-void setRenderFloorProbe(bool on);
+void recordTimeSteps(Scene& s, int first, int last);
 
 // The format the movies are written in (MPEG-2 unless set): the file of a
 // movie named "partX-Y.mpg" takes the format's extension. Whether it was

@@ -6,18 +6,21 @@
 const std::vector<SequenceInfo>& allSequences()
 {
   static const std::vector<SequenceInfo> table = {
-    {"prev", "Prev. Video", recordStateOverview,
+    {"prev", "Prev. Video", {1007, 60, 5}, recordStateOverview,
      {{"part0-1.mpg", 30, 1}, {"part0-2.mpg", 80, 80}, {"part0-3.mpg", 30, 30}}, true},
-    {"prev2", "Prev. Video 2", recordBasinLocation, {{"part1-1.mpg", 45, 45}}, false},
-    {"basin", "Basin Video", recordBasinRotation, {{"part2-1.mpg", 91, 91}}, true},
-    {"speed", "Speed Video", recordSurfaceSpeed, {{"part3-1.mpg", 75, 5}, {"part3-2.mpg", 60, 4}}, true},
-    {"depth", "Modification 1", recordDepthSweep,
+    {"prev2", "Prev. Video 2", {1010, 60, 20}, recordBasinLocation, {{"part1-1.mpg", 45, 45}}, false},
+    {"basin", "Basin Video", {1000, 60, 40}, recordBasinRotation, {{"part2-1.mpg", 91, 91}}, true},
+    {"speed", "Speed Video", {1003, 60, 55}, recordSurfaceSpeed,
+     {{"part3-1.mpg", 75, 5}, {"part3-2.mpg", 60, 4}}, true},
+    {"depth", "Modification 1", {1006, 60, 75}, recordDepthSweep,
      {{"part4-1.mpg", 50, 50}, {"part4-2.mpg", 50, 50}, {"part4-3.mpg", 49, 49}, {"part4-4.mpg", 51, 51}}, true},
-    {"speed2", "Speed Video 2", recordSurfaceSpeedContinued,
+    {"speed2", "Speed Video 2", {1008, 60, 90}, recordSurfaceSpeedContinued,
      {{"part5-1.mpg", 90, 6}, {"part5-2.mpg", 75, 5}, {"part5-3.mpg", 30, 2}}, true},
-    {"prerotation", "Pre-rotation V.", recordPreRotation, {{"part6-1.mpg", 66, 66}, {"part6-2.mpg", 30, 15}}, true},
-    {"zoomin", "Zoom-in Video", recordZoomIn, {{"part7-1.mpg", 76, 76}, {"part7-2.mpg", 41, 41}}, true},
-    {"zoomtime", "Zoom+time V.", recordZoomAndTime, {{"part8-3.mpg", 90, 12}, {"part8-4.mpg", 60, 8}}, true},
+    {"prerotation", "Pre-rotation V.", {1004, 60, 110}, recordPreRotation,
+     {{"part6-1.mpg", 66, 66}, {"part6-2.mpg", 30, 15}}, true},
+    {"zoomin", "Zoom-in Video", {1002, 60, 125}, recordZoomIn, {{"part7-1.mpg", 76, 76}, {"part7-2.mpg", 41, 41}}, true},
+    {"zoomtime", "Zoom+time V.", {1005, 60, 140}, recordZoomAndTime,
+     {{"part8-3.mpg", 90, 12}, {"part8-4.mpg", 60, 8}}, true},
   };
   return table;
 }
@@ -58,20 +61,20 @@ MovieOfSequence findMovie(const std::string& name)
   return {nullptr, nullptr};
 }
 
-void runSequence(const SequenceInfo& sequence)
+void runSequence(Scene& s, const SequenceInfo& sequence)
 {
   try {
-    sequence.run();
+    sequence.run(s);
   } catch (...) {
-    abandonMovie();
+    abandonMovie(s);
     throw;
   }
 }
 
-void doAll()
+void doAll(Scene& s)
 {
   for (const SequenceInfo* sequence : doAllSequences())
-    sequence->run();
+    sequence->run(s);
 }
 
 double captionAngle(int degrees)
@@ -79,19 +82,18 @@ double captionAngle(int degrees)
   return double(degrees) * 6.28 / 360;
 }
 
-std::array<vtkActor*, 5> fiveActors()
+std::array<vtkActor*, 5> fiveActors(Scene& s)
 {
-  Scene& s = theScene();
   return {s.basinActor, s.surfaceActor, s.sectionActor, s.volumeOutlineActor, s.sectionOutlineActor};
 }
 
-void scaleFiveActors(double factor)
+void scaleFiveActors(Scene& s, double factor)
 {
-  for (vtkActor* actor : fiveActors())
+  for (vtkActor* actor : fiveActors(s))
     actor->SetScale(factor, factor, factor);
 }
 
-void setBandViewport()
+void setBandViewport(Scene& s)
 {
-  theScene().mainRenderer->SetViewport(0, 0.2, 1, 0.9);
+  s.mainRenderer->SetViewport(0, 0.2, 1, 0.9);
 }

@@ -7,31 +7,34 @@
 #include <vector>
 
 class vtkActor;
+struct Scene;
 
-void recordStateOverview();         // "Prev. Video"
-void recordBasinLocation();         // "Prev. Video 2"
-void recordBasinRotation();         // "Basin Video"
-void recordSurfaceSpeed();          // "Speed Video"
-void recordDepthSweep();            // "Modification 1"
-void recordSurfaceSpeedContinued(); // "Speed Video 2"
-void recordPreRotation();           // "Pre-rotation V."
-void recordZoomIn();                // "Zoom-in Video"
-void recordZoomAndTime();           // "Zoom+time V."
+// Each sequence plays on the scene it is given, from where the one before
+// left it.
+void recordStateOverview(Scene& s);
+void recordBasinLocation(Scene& s);
+void recordBasinRotation(Scene& s);
+void recordSurfaceSpeed(Scene& s);
+void recordDepthSweep(Scene& s);
+void recordSurfaceSpeedContinued(Scene& s);
+void recordPreRotation(Scene& s);
+void recordZoomIn(Scene& s);
+void recordZoomAndTime(Scene& s);
 
 // "Do all": the sequences of the presentation, in order (see
 // doAllSequences).
-void doAll();
+void doAll(Scene& s);
 
 // A whole number of degrees as the captions' angle: 6.28 stands for a turn.
 double captionAngle(int degrees);
 
 // basinActor, surfaceActor, sectionActor, volumeOutlineActor,
 // sectionOutlineActor: the order in which they are turned and scaled.
-std::array<vtkActor*, 5> fiveActors();
-void scaleFiveActors(double factor);
+std::array<vtkActor*, 5> fiveActors(Scene& s);
+void scaleFiveActors(Scene& s, double factor);
 
 // The main renderer confined to the band between the legends and the title.
-void setBandViewport();
+void setBandViewport(Scene& s);
 
 struct MovieFile {
   std::string name;
@@ -39,10 +42,18 @@ struct MovieFile {
   int renders; // pictures drawn for it: its cost
 };
 
+// A sequence's button on the control panel: its control id (the panel's
+// tab order follows the ids) and its top-left corner in dialog units.
+struct PanelButton {
+  int id;
+  int x, y;
+};
+
 struct SequenceInfo {
   std::string name;   // command-line name
   std::string button; // caption of its button
-  void (*run)();
+  PanelButton place;
+  void (*run)(Scene&);
   std::vector<MovieFile> movies;
   bool inDoAll; // played by "Do all"
 };
@@ -64,6 +75,6 @@ std::vector<MovieOfSequence> doAllMovies();
 // The movie of that file name ("part7-2.mpg" or "part7-2"), or null.
 MovieOfSequence findMovie(const std::string& name);
 
-// Runs one sequence; after an error its unfinished movie is dropped and the
-// error passes on.
-void runSequence(const SequenceInfo& sequence);
+// Runs one sequence on the scene; after an error its unfinished movie is
+// dropped and the error passes on.
+void runSequence(Scene& s, const SequenceInfo& sequence);

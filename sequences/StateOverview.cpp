@@ -6,37 +6,36 @@
 
 #include <vtkProperty.h>
 
-void recordStateOverview()
+void recordStateOverview(Scene& s)
 {
-  Scene& s = theScene();
   s.titleMapper->SetInput("State of California");
   s.volumeOutlineActor->GetProperty()->SetOpacity(0);
   s.basinActor->GetProperty()->SetOpacity(0);
   s.mainRenderer->AddActor(s.volumeOutlineActor);
   s.mainRenderer->AddActor(s.basinActor);
-  openGrabber();
+  openGrabber(s);
 
   // The still picture. Rendered once so that its frames show the new
   // title, not the picture of the previous command.
-  beginMovie("part0-1.mpg");
-  renderTheWindow();
-  holdFrames(30);
-  endMovie();
+  beginMovie(s, "part0-1.mpg");
+  renderTheWindow(s);
+  holdFrames(s, 30);
+  endMovie(s);
 
-  beginMovie("part0-2.mpg");
+  beginMovie(s, "part0-2.mpg");
   for (double a = 0.0; a >= -39.5; a -= 0.5) {
     s.borderActor->RotateZ(-0.5);
-    renderTheWindow();
-    captureFrame();
+    renderTheWindow(s);
+    captureFrame(s);
   }
-  endMovie();
+  endMovie(s);
 
-  beginMovie("part0-3.mpg");
+  beginMovie(s, "part0-3.mpg");
   for (double x = 30.0; x > 0; x -= 1.0) {
     s.volumeOutlineActor->GetProperty()->SetOpacity(1 / x);
     s.basinActor->GetProperty()->SetOpacity(1 / x);
-    renderTheWindow();
-    captureFrame();
+    renderTheWindow(s);
+    captureFrame(s);
   }
-  endMovie();
+  endMovie(s);
 }

@@ -4,43 +4,41 @@
 #include "Scene.h"
 #include "Sequences.h"
 
-void recordSurfaceSpeed()
+void recordSurfaceSpeed(Scene& s)
 {
-  Scene& s = theScene();
   s.titleMapper->SetInput("Speed magnitude at surface level");
   s.titleActor->GetPositionCoordinate()->SetValue(0.3, 0.93);
   s.mainRenderer->RemoveActor(s.basinActor);
   s.mainRenderer->AddActor(s.timeBar);
   s.mainRenderer->AddActor(s.speedBar);
   s.mainRenderer->AddActor(s.surfaceActor);
-  openGrabber();
+  openGrabber(s);
 
-  beginMovie("part3-1.mpg");
-  recordTimeSteps(10, 50);
-  endMovie();
+  beginMovie(s, "part3-1.mpg");
+  recordTimeSteps(s, 10, 50);
+  endMovie(s);
 
-  beginMovie("part3-2.mpg");
-  recordTimeSteps(60, 90);
-  endMovie();
+  beginMovie(s, "part3-2.mpg");
+  recordTimeSteps(s, 60, 90);
+  endMovie(s);
 }
 
-void recordSurfaceSpeedContinued()
+void recordSurfaceSpeedContinued(Scene& s)
 {
-  Scene& s = theScene();
   s.mainRenderer->RemoveActor(s.basinActor);
   s.titleMapper->SetInput("Speed magnitude at surface level");
   s.titleActor->GetPositionCoordinate()->SetValue(0.3, 0.93);
-  openGrabber();
+  openGrabber(s);
 
-  beginMovie("part5-1.mpg");
-  recordTimeSteps(100, 150);
-  endMovie();
+  beginMovie(s, "part5-1.mpg");
+  recordTimeSteps(s, 100, 150);
+  endMovie(s);
 
-  beginMovie("part5-2.mpg");
-  recordTimeSteps(160, 200);
-  endMovie();
+  beginMovie(s, "part5-2.mpg");
+  recordTimeSteps(s, 160, 200);
+  endMovie(s);
 
-  beginMovie("part5-3.mpg");
-  recordTimeSteps(210, 220);
-  endMovie();
+  beginMovie(s, "part5-3.mpg");
+  recordTimeSteps(s, 210, 220);
+  endMovie(s);
 }

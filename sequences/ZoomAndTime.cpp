@@ -11,11 +11,10 @@
 #include <vtkProperty.h>
 
 namespace {
-void recordTwoPassStep(int t)
+void recordTwoPassStep(Scene& s, int t)
 {
-  Scene& s = theScene();
-  loadTimeStep(t);
-  markTimeBar(t);
+  loadTimeStep(s, t);
+  markTimeBar(s, t);
 
   s.mainRenderer->SetViewport(0, 0, 1, 1);
   s.mainRenderer->RemoveActor(s.basinActor);
@@ -26,11 +25,11 @@ void recordTwoPassStep(int t)
   s.mainRenderer->AddActor(s.timeBar);
   s.mainRenderer->AddActor(s.titleActor);
   s.mainRenderer->AddActor(s.speedBar);
-  renderTheWindow();
+  renderTheWindow(s);
 
   // The band pass draws inside the band only, so the title and legends of
   // the first pass stay in the strips of the captured picture.
-  setBandViewport();
+  setBandViewport(s);
   s.mainRenderer->RemoveActor(s.timeBar);
   s.mainRenderer->RemoveActor(s.titleActor);
   s.mainRenderer->RemoveActor(s.speedBar);
@@ -39,20 +38,19 @@ void recordTwoPassStep(int t)
   s.mainRenderer->AddActor(s.surfaceActor);
   s.mainRenderer->AddActor(s.volumeOutlineActor);
   s.mainRenderer->AddActor(s.sectionOutlineActor);
-  renderTheWindow();
+  renderTheWindow(s);
 
-  holdFrames(15);
+  holdFrames(s, 15);
 }
 }
 
-void recordZoomAndTime()
+void recordZoomAndTime(Scene& s)
 {
-  Scene& s = theScene();
-  loadTimeStep(30);
-  setTimeBar(130);
-  for (vtkActor* actor : fiveActors())
+  loadTimeStep(s, 30);
+  setTimeBar(s, 130);
+  for (vtkActor* actor : fiveActors(s))
     actor->RotateX(180);
-  for (vtkActor* actor : fiveActors())
+  for (vtkActor* actor : fiveActors(s))
     actor->RotateY(44);
   s.yArrowActor->RotateY(-180);
   s.zArrowActor->RotateZ(-180);
@@ -76,26 +74,26 @@ void recordZoomAndTime()
   s.mainRenderer->ResetCamera();
   s.mainRenderer->ResetCameraClippingRange();
   s.renderWindow->AddRenderer(s.axesRenderer);
-  renderTheWindow();
+  renderTheWindow(s);
   s.mainRenderer->RemoveActor(s.titleActor);
   s.mainRenderer->RemoveActor(s.speedBar);
   s.mainRenderer->RemoveActor(s.timeBar);
   s.mainRenderer->ResetCamera();
-  renderTheWindow();
-  setBandViewport();
-  scaleFiveActors(3 + 0.3);
+  renderTheWindow(s);
+  setBandViewport(s);
+  scaleFiveActors(s, 3 + 0.3);
   s.sectionSlice->SetExtent(300, 300, 0, gridLastY, 0, gridLastZ);
   s.mainRenderer->ResetCameraClippingRange();
-  renderTheWindow();
-  openGrabber();
+  renderTheWindow(s);
+  openGrabber(s);
 
-  beginMovie("part8-3.mpg");
+  beginMovie(s, "part8-3.mpg");
   for (int t = 130; t <= 180; t += 10)
-    recordTwoPassStep(t);
-  endMovie();
+    recordTwoPassStep(s, t);
+  endMovie(s);
 
-  beginMovie("part8-4.mpg");
+  beginMovie(s, "part8-4.mpg");
   for (int t = 190; t <= 220; t += 10)
-    recordTwoPassStep(t);
-  endMovie();
+    recordTwoPassStep(s, t);
+  endMovie(s);
 }

@@ -5,20 +5,19 @@
 #include "Scene.h"
 #include "Sequences.h"
 
-void recordZoomIn()
+void recordZoomIn(Scene& s)
 {
-  Scene& s = theScene();
   s.mainRenderer->AddActor(s.sectionActor);
   s.mainRenderer->AddActor(s.sectionOutlineActor);
-  openGrabber();
+  openGrabber(s);
 
-  beginMovie("part7-1.mpg");
+  beginMovie(s, "part7-1.mpg");
   for (int i = 0; i <= 300; i += 4) {
     s.sectionSlice->SetExtent(i, i, 0, gridLastY, 0, gridLastZ);
-    renderTheWindow();
-    captureFrame();
+    renderTheWindow(s);
+    captureFrame(s);
   }
-  endMovie();
+  endMovie(s);
 
   // From here the main renderer draws only in the band. The strips above
   // and below it are not drawn again: they keep the title and the legends
@@ -26,16 +25,16 @@ void recordZoomIn()
   s.mainRenderer->RemoveActor(s.titleActor);
   s.mainRenderer->RemoveActor(s.speedBar);
   s.mainRenderer->RemoveActor(s.timeBar);
-  setBandViewport();
+  setBandViewport(s);
   const double base = 0.3;
-  scaleFiveActors(1 + base);
+  scaleFiveActors(s, 1 + base);
 
-  beginMovie("part7-2.mpg");
+  beginMovie(s, "part7-2.mpg");
   for (double scale = 1 + base; scale <= 3 + base; scale += 0.05) {
-    scaleFiveActors(scale);
+    scaleFiveActors(s, scale);
     s.mainRenderer->ResetCameraClippingRange();
-    renderTheWindow();
-    captureFrame();
+    renderTheWindow(s);
+    captureFrame(s);
   }
-  endMovie();
+  endMovie(s);
 }

@@ -18,26 +18,6 @@ using namespace app_testing;
 
 namespace {
 
-struct ButtonRow {
-  int id;
-  const char* caption;
-  int x, y; // dialog units
-  const char* operation;
-};
-
-const ButtonRow commandTable[] = {
-  {1000, "Basin Video", 60, 40, "recordBasinRotation"},
-  {1001, "Start", 5, 5, "buildScene"},
-  {1002, "Zoom-in Video", 60, 125, "recordZoomIn"},
-  {1003, "Speed Video", 60, 55, "recordSurfaceSpeed"},
-  {1004, "Pre-rotation V.", 60, 110, "recordPreRotation"},
-  {1005, "Zoom+time V.", 60, 140, "recordZoomAndTime"},
-  {1006, "Modification 1", 60, 75, "recordDepthSweep"},
-  {1007, "Prev. Video", 60, 5, "recordStateOverview"},
-  {1008, "Speed Video 2", 60, 90, "recordSurfaceSpeedContinued"},
-  {1010, "Prev. Video 2", 60, 20, "recordBasinLocation"},
-};
-
 QPushButton* button(const StartedApp& started, int id)
 {
   return qobject_cast<QPushButton*>(started.view().control(id));
@@ -50,36 +30,68 @@ void click(QPushButton* pushButton)
 
 } // namespace
 
+// "Start" and each sequence of the presentation table: the button with
+// the row's id shows its caption at its place and runs its operation once.
 TEST(ControlPanel, EachButtonSitsAtItsPlaceAndRunsItsOperationOnce)
 {
   StartedApp started;
   const DialogUnits units(started.view().font());
-  for (const ButtonRow& row : commandTable) {
+  struct Row {
+    PanelButton place;
+    std::string caption, operation;
+  };
+  std::vector<Row> rows = {{{1001, 5, 5}, "Start", "start"}};
+  for (const SequenceInfo& sequence : allSequences())
+    rows.push_back({sequence.place, sequence.button, sequence.name});
+  ASSERT_EQ(rows.size(), 10u) << "Start and the nine sequences";
+  for (const Row& row : rows) {
     SCOPED_TRACE(row.caption);
-    RecordedOperations recorded;
-    QPushButton* pushButton = button(started, row.id);
+    RecordedOperations recorded(started.view());
+    QPushButton* pushButton = button(started, row.place.id);
     ASSERT_NE(pushButton, nullptr);
-    EXPECT_EQ(pushButton->text(), row.caption);
-    EXPECT_EQ(pushButton->geometry(), units.toPixels(QRect(row.x, row.y, 50, 14)));
+    EXPECT_EQ(pushButton->text().toStdString(), row.caption);
+    EXPECT_EQ(pushButton->geometry(), units.toPixels(QRect(row.place.x, row.place.y, 50, 14)));
     EXPECT_TRUE(pushButton->isVisible() && pushButton->isEnabled());
     click(pushButton);
     EXPECT_EQ(recorded.calls, std::vector<std::string>{row.operation});
   }
 }
 
+// The panel as it has always been laid out: these captions at these
+// places, whatever the table's order.
+TEST(ControlPanel, ButtonsKeepTheirIdsCaptionsAndPlaces)
+{
+  StartedApp started;
+  const struct {
+    int id;
+    const char* caption;
+    int x, y;
+  } expected[] = {
+    {1000, "Basin Video", 60, 40},    {1001, "Start", 5, 5},          {1002, "Zoom-in Video", 60, 125},
+    {1003, "Speed Video", 60, 55},    {1004, "Pre-rotation V.", 60, 110}, {1005, "Zoom+time V.", 60, 140},
+    {1006, "Modification 1", 60, 75}, {1007, "Prev. Video", 60, 5},    {1008, "Speed Video 2", 60, 90},
+    {1009, "Do all", 5, 140},         {1010, "Prev. Video 2", 60, 20},
+  };
+  const DialogUnits units(started.view().font());
+  for (const auto& row : expected) {
+    QPushButton* pushButton = button(started, row.id);
+    ASSERT_NE(pushButton, nullptr) << row.id;
+    EXPECT_EQ(pushButton->text(), row.caption);
+    EXPECT_EQ(pushButton->geometry(), units.toPixels(QRect(row.x, row.y, 50, 14))) << row.caption;
+  }
+}
+
 TEST(ControlPanel, DoAllRunsTheEightSequencesInPresentationOrder)
 {
   StartedApp started;
-  RecordedOperations recorded;
+  RecordedOperations recorded(started.view());
   QPushButton* doAll = button(started, 1009);
   ASSERT_NE(doAll, nullptr);
   EXPECT_EQ(doAll->text(), "Do all");
   EXPECT_EQ(doAll->geometry(), DialogUnits(started.view().font()).toPixels(QRect(5, 140, 50, 14)));
   click(doAll);
-  const std::vector<std::string> presentation = {
-    "recordStateOverview", "recordBasinRotation", "recordSurfaceSpeed", "recordDepthSweep",
-    "recordSurfaceSpeedContinued", "recordPreRotation", "recordZoomIn", "recordZoomAndTime",
-  };
+  const std::vector<std::string> presentation = {"prev",   "basin",       "speed",  "depth",
+                                                 "speed2", "prerotation", "zoomin", "zoomtime"};
   EXPECT_EQ(recorded.calls, presentation);
 }
 
@@ -122,15 +134,15 @@ TEST(ControlPanel, SequenceBeforeStartAsksForStartAndWritesNothing)
     EXPECT_NE(started.frame().messageBar()->message().indexOf("Press \"Start\" first"), -1) << "control " << id;
   }
   EXPECT_TRUE(std::filesystem::is_empty(dir));
-  EXPECT_EQ(currentScene(), nullptr);
+  EXPECT_EQ(started.view().scene(), nullptr);
   std::filesystem::current_path(previous);
 }
 
 TEST(ControlPanel, FailedCommandIsShownWithItsFileAndTheAppGoesOn)
 {
   StartedApp started;
-  RecordedOperations recorded;
-  panelOperations().recordSurfaceSpeed = [] { throw InputError("/data/MZ47z_VEL_R2_001000.bin: missing"); };
+  RecordedOperations recorded(started.view());
+  recorded.effects["speed"] = [] { throw InputError("/data/MZ47z_VEL_R2_001000.bin: missing"); };
   QString shown;
   const bool boxOpened = withModal([&] { click(button(started, 1003)); },
                                    [&](QWidget* box) {
@@ -141,5 +153,5 @@ TEST(ControlPanel, FailedCommandIsShownWithItsFileAndTheAppGoesOn)
   EXPECT_NE(shown.indexOf("MZ47z_VEL_R2_001000.bin"), -1) << shown.toStdString();
 
   click(button(started, 1007)); // the panel still answers
-  EXPECT_EQ(recorded.calls, std::vector<std::string>{"recordStateOverview"});
+  EXPECT_EQ(recorded.calls, (std::vector<std::string>{"speed", "prev"}));
 }

@@ -74,7 +74,6 @@ TEST(CommandProgress, TextNamesMovieAndFrameFromThePresentationTable)
 
 TEST(RecordingPanel, StatusBarFollowsTheFramesWhileButtonsAreDisabled)
 {
-  setDataDirectory(testing_support::demoDataDir());
   const std::string dir = testing_support::freshDirectory("app-progress");
   const auto previous = std::filesystem::current_path();
   std::filesystem::current_path(dir);

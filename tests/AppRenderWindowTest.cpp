@@ -24,8 +24,6 @@ namespace {
 
 class RenderWindowTest : public ::testing::Test {
 protected:
-  static void SetUpTestSuite() { setDataDirectory(testing_support::demoDataDir()); }
-
   void SetUp() override
   {
     display_ = XOpenDisplay(nullptr);
@@ -37,7 +35,7 @@ protected:
   {
     QTest::mouseClick(qobject_cast<QPushButton*>(started_.view().control(1001)), Qt::LeftButton);
   }
-  Window sceneWindow() const { return reinterpret_cast<Window>(theScene().renderWindow->GetGenericWindowId()); }
+  Window sceneWindow() const { return reinterpret_cast<Window>((*started_.view().scene()).renderWindow->GetGenericWindowId()); }
   bool viewable()
   {
     XWindowAttributes attributes;
@@ -97,7 +95,7 @@ protected:
 TEST_F(RenderWindowTest, StartOpensTheWindowAndBringsItBackAfterClosing)
 {
   pressStart();
-  Scene* scene = currentScene();
+  Scene* scene = started_.view().scene();
   ASSERT_NE(scene, nullptr);
   EXPECT_TRUE(waitViewable(true));
   EXPECT_EQ(scene->renderWindow->GetSize()[0], 768);
@@ -110,7 +108,7 @@ TEST_F(RenderWindowTest, StartOpensTheWindowAndBringsItBackAfterClosing)
   ASSERT_FALSE(windowAbovePanel());
   pressStart();
   XSync(display_, False);
-  EXPECT_EQ(currentScene(), scene);
+  EXPECT_EQ(started_.view().scene(), scene);
   EXPECT_TRUE(windowAbovePanel());
 
   const std::pair<const char*, std::function<void()>> ways[] = {
@@ -121,11 +119,11 @@ TEST_F(RenderWindowTest, StartOpensTheWindowAndBringsItBackAfterClosing)
     SCOPED_TRACE(way);
     close();
     EXPECT_TRUE(waitViewable(false));
-    EXPECT_FALSE(renderWindowShown());
+    EXPECT_FALSE(started_.view().renderSurface().shown());
     EXPECT_TRUE(started_.frame().isVisible()) << "the application goes on";
     pressStart();
     EXPECT_TRUE(waitViewable(true));
-    EXPECT_EQ(currentScene(), scene);
+    EXPECT_EQ(started_.view().scene(), scene);
   }
 }
 
@@ -134,7 +132,7 @@ TEST_F(RenderWindowTest, MouseOnTheWindowMovesTheSceneCamera)
   pressStart();
   ASSERT_TRUE(waitViewable(true));
   double before[3], after[3];
-  theScene().mainCamera->GetPosition(before);
+  (*started_.view().scene()).mainCamera->GetPosition(before);
 
   int x, y;
   Window child;
@@ -145,7 +143,7 @@ TEST_F(RenderWindowTest, MouseOnTheWindowMovesTheSceneCamera)
                                        ".");
   EXPECT_TRUE(waitUntil([&] { return !drag.running(); }, 10000));
   QTest::qWait(300);
-  theScene().mainCamera->GetPosition(after);
+  (*started_.view().scene()).mainCamera->GetPosition(after);
   EXPECT_GT(std::hypot(after[0] - before[0], after[1] - before[1], after[2] - before[2]), 1000.0);
 }
 

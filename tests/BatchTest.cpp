@@ -153,7 +153,7 @@ TEST(Batch, DamagedDataSetFailsAlone)
   const auto reference = run(argv);
   ASSERT_EQ(reference.status, 0) << reference.output;
 
-  const std::string missing = fs::path(timeStepFileName(60)).filename().string();
+  const std::string missing = timeStepName(60);
   std::string batch = "# a study of three runs\n";
   for (const std::string set : {"one", "two words", "damaged"}) {
     fs::create_directories(dir + "/" + set + "/data");

@@ -208,6 +208,8 @@ const std::vector<Damage>& crashingDamage()
      "line 367: a word of more than 64 characters, longer than any number"},
     {"point index beyond the points", [](auto& d) { return replaced(d, " 359 0\n", " 99999 0\n"); },
      "line 367: point index 99999 of cell 0 is outside the 360 points"},
+    {"point index one past the last point", [](auto& d) { return replaced(d, " 359 0\n", " 360 0\n"); },
+     "line 367: point index 360 of cell 0 is outside the 360 points"},
   };
   return rows;
 }
@@ -293,9 +295,10 @@ TEST(BorderFile, BinaryDamageNamesTheByte)
   // the points' 48 bytes, a newline and "LINES 3 10\n".
   const size_t points = good.find("float\n") + 6;
   const size_t list = good.find("LINES 3 10\n") + 11;
-  std::string nan = good, index = good, cut = good.substr(0, list + 10);
+  std::string nan = good, index = good, pastLast = good, cut = good.substr(0, list + 10);
   std::memset(&nan[points + 4], 0xff, 4);
-  index[list + 4 * 4 + 3] = 9; // the fourth index of the first cell
+  index[list + 4 * 4 + 3] = 9;    // the fourth index of the first cell
+  pastLast[list + 4 * 4 + 3] = 4; // the same, one past the last point
   const struct {
     const char* name;
     std::string bytes;
@@ -304,6 +307,8 @@ TEST(BorderFile, BinaryDamageNamesTheByte)
     {"NaN coordinate", nan, "byte " + std::to_string(points + 4) + ": coordinate 1 of point 0 is not finite"},
     {"index beyond the points", index,
      "byte " + std::to_string(list + 16) + ": point index 9 of cell 0 is outside the 4 points"},
+    {"index one past the last point", pastLast,
+     "byte " + std::to_string(list + 16) + ": point index 4 of cell 0 is outside the 4 points"},
     {"cut inside the list", cut,
      "byte " + std::to_string(list) + ": the file ends inside the LINES data: 40 bytes declared, 10 there"},
   };

@@ -85,12 +85,12 @@ TEST(DemoData, SpeedSpansTheColourScaleAndTheFrontMoves)
 TEST(DemoData, FullSetIsCompleteOnlyWhenEveryFileIsThere)
 {
   const std::string dir = testing_support::demoDataDir();
-  if (!demo::isComplete(dir))
-    GTEST_SKIP() << "the demo_data fixture has not run";
-  setDataDirectory(dir);
-  EXPECT_NO_THROW(checkVolumeFile(dataFile(meshFileName)));
+  // The demo_data fixture runs before this test: an incomplete set here is
+  // the generator's fault.
+  ASSERT_TRUE(demo::isComplete(dir)) << dir << " is incomplete after the generator ran";
+  EXPECT_NO_THROW(checkVolumeFile(dataFile(dir, meshFileName)));
   for (int step : demo::timeSteps())
-    EXPECT_NO_THROW(checkVolumeFile(timeStepFileName(step)));
+    EXPECT_NO_THROW(checkVolumeFile(timeStepFileName(dir, step)));
 
   const std::string copy = testing_support::freshDirectory("demo-incomplete");
   fs::copy_file(dir + "/.ondalume-demo-complete", copy + "/.ondalume-demo-complete");

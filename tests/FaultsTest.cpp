@@ -149,7 +149,7 @@ std::string outputWithEarlierMovie(const std::string& dir, const std::string& mo
 
 std::string speedFile(const std::string& dir, int step)
 {
-  return dir + "/" + fs::path(timeStepFileName(step)).filename().string();
+  return timeStepFileName(dir, step);
 }
 
 // Input faults: reported by file name and problem before anything is written.
@@ -159,7 +159,7 @@ TEST(Faults, BadInputIsReportedByNameAndNothingIsWritten)
   const std::string tooSmall = std::to_string(volumeFileBytes - 1);
   const std::string expected = "bytes, expected " + std::to_string(volumeFileBytes);
   const std::string border = borderFileName, mesh = meshFileName;
-  const std::string step10 = fs::path(timeStepFileName(10)).filename().string();
+  const std::string step10 = timeStepName(10);
   const struct {
     const char* name;
     std::function<void(const std::string& dataDir)> damage;
@@ -494,26 +494,24 @@ TEST(FaultsSlow, MissingLastStepStopsDoAllAtItsMovie)
 // first left and needs no more memory than it.
 TEST(FaultsSlow, DoAllTwiceKeepsItsPeakMemory)
 {
-  setDataDirectory(demo);
   const std::string first = testing_support::freshDirectory("faults-twice-1");
   const std::string second = testing_support::freshDirectory("faults-twice-2");
-  releaseScene();
-  buildScene();
+  std::unique_ptr<Scene> scene = buildScene(demo);
 
-  setMovieDirectory(first);
+  scene->recorder->setMovieDirectory(first);
   resetPeakMemory();
   const long long before = peakResidentBytes() / 1024;
-  doAll();
+  doAll(*scene);
   const long long firstPeak = peakResidentBytes() / 1024;
 
-  setMovieDirectory(second);
+  scene->recorder->setMovieDirectory(second);
   // Volume buffers stay on the heap for reuse, so the resident size after
   // the first run stays near its peak; what counts is that the second run
   // does not grow past it.
   resetPeakMemory();
-  doAll();
+  doAll(*scene);
   const long long secondPeak = peakResidentBytes() / 1024;
-  releaseScene();
+  scene.reset();
 
   std::printf("peak resident: before %lld kB, first run %lld kB, second run %lld kB\n", before, firstPeak,
               secondPeak);

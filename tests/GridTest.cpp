@@ -22,7 +22,6 @@ namespace {
 
 TEST(Grid, TimeStepFileNames)
 {
-  setDataDirectory("/data");
   const struct {
     int step;
     const char* path;
@@ -33,7 +32,7 @@ TEST(Grid, TimeStepFileNames)
     {999, "/data/MZ47z_VEL_R2_099900.bin"},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(timeStepFileName(c.step), c.path) << "step " << c.step;
+    EXPECT_EQ(timeStepFileName("/data", c.step), c.path) << "step " << c.step;
 }
 
 TEST(Grid, Stringify)

@@ -37,7 +37,7 @@ class PresentationTest : public SequenceFixture {};
 
 TEST_F(PresentationTest, DoAllChainsTheEightSequences)
 {
-  Scene& s = theScene();
+  Scene& s = scene();
   const std::vector<std::string> order = {"prev",   "basin",       "speed",  "depth",
                                           "speed2", "prerotation", "zoomin", "zoomtime"};
   std::vector<std::string> listed;
@@ -46,15 +46,15 @@ TEST_F(PresentationTest, DoAllChainsTheEightSequences)
   ASSERT_EQ(listed, order);
 
   record("prev");
-  EXPECT_TRUE(inRenderer(s.basinActor) && inRenderer(s.volumeOutlineActor) && inRenderer(s.borderActor));
+  EXPECT_TRUE(inRenderer(s, s.basinActor) && inRenderer(s, s.volumeOutlineActor) && inRenderer(s, s.borderActor));
 
   record("basin");
   expectBaseline(frames("part2-1.mpg").back(), "basin-turned");
 
   record("speed");
-  EXPECT_FALSE(inRenderer(s.basinActor));
-  EXPECT_TRUE(inRenderer(s.timeBar) && inRenderer(s.speedBar) && inRenderer(s.surfaceActor));
-  EXPECT_EQ(redRuns(), (std::vector<std::pair<int, int>>{{0, 90}}));
+  EXPECT_FALSE(inRenderer(s, s.basinActor));
+  EXPECT_TRUE(inRenderer(s, s.timeBar) && inRenderer(s, s.speedBar) && inRenderer(s, s.surfaceActor));
+  EXPECT_EQ(redRuns(s), (std::vector<std::pair<int, int>>{{0, 90}}));
   const auto speed1 = frames("part3-1.mpg");
   for (size_t i = 1; i < speed1.size(); ++i)
     EXPECT_EQ(sameView(speed1[i], speed1[i - 1], 45), i % 15 != 0) << "part3-1 frame " << i;
@@ -76,15 +76,15 @@ TEST_F(PresentationTest, DoAllChainsTheEightSequences)
   EXPECT_LT(testing_support::psnr(gauge(frames("part4-2.mpg").back()), gauge(frames("part4-3.mpg").front())), 40);
 
   record("speed2");
-  EXPECT_EQ(redRuns(), (std::vector<std::pair<int, int>>{{0, 219}}));
+  EXPECT_EQ(redRuns(s), (std::vector<std::pair<int, int>>{{0, 219}}));
 
   record("prerotation");
-  EXPECT_EQ(redRuns(), (std::vector<std::pair<int, int>>{{0, 30}}));
+  EXPECT_EQ(redRuns(s), (std::vector<std::pair<int, int>>{{0, 30}}));
   expectBaseline(frames("part6-1.mpg").back(), "prerotation-faded");
 
   record("zoomin");
-  EXPECT_FALSE(inRenderer(s.titleActor) || inRenderer(s.speedBar) || inRenderer(s.timeBar));
-  EXPECT_TRUE(inRenderer(s.sectionActor) && inRenderer(s.sectionOutlineActor));
+  EXPECT_FALSE(inRenderer(s, s.titleActor) || inRenderer(s, s.speedBar) || inRenderer(s, s.timeBar));
+  EXPECT_TRUE(inRenderer(s, s.sectionActor) && inRenderer(s, s.sectionOutlineActor));
   extent = s.sectionSlice->GetExtent();
   EXPECT_EQ(std::vector<int>(extent, extent + 6), (std::vector<int>{300, 300, 0, 374, 0, 99}));
   EXPECT_NEAR(s.basinActor->GetScale()[0], 3.3, 1e-9);
@@ -96,8 +96,8 @@ TEST_F(PresentationTest, DoAllChainsTheEightSequences)
   expectBaseline(zoom.back(), "zoomin-enlarged");
 
   record("zoomtime");
-  EXPECT_FALSE(inRenderer(s.borderActor));
-  EXPECT_EQ(redRuns(), (std::vector<std::pair<int, int>>{{0, 219}}));
+  EXPECT_FALSE(inRenderer(s, s.borderActor));
+  EXPECT_EQ(redRuns(s), (std::vector<std::pair<int, int>>{{0, 219}}));
   const auto closing = frames("part8-4.mpg");
   expectBaseline(closing.back(), "zoomtime-step220");
   for (const Picture& frame : {frames("part8-3.mpg").front(), closing.back()}) {
@@ -108,10 +108,8 @@ TEST_F(PresentationTest, DoAllChainsTheEightSequences)
   // The same list in one call writes the same movies.
   const std::string first = dir;
   dir = testing_support::freshDirectory("PresentationTest.DoAllAgain");
-  releaseScene();
-  buildScene();
-  setMovieDirectory(dir);
-  doAll();
+  rebuildScene();
+  doAll(scene());
   for (const SequenceInfo* sequence : doAllSequences())
     for (const MovieFile& m : sequence->movies)
       EXPECT_TRUE(bytesOf(first + "/" + m.name) == bytesOf(dir + "/" + m.name)) << m.name << " differs";
@@ -119,7 +117,7 @@ TEST_F(PresentationTest, DoAllChainsTheEightSequences)
 
   // A second "Do all" starts from the first's end: the border is gone
   // (the strips outside the band still hold the last time bar).
-  doAll();
+  doAll(scene());
   for (const Picture& frame : {frames("part0-1.mpg").front(), frames("part0-2.mpg").back()}) {
     int red = 0;
     for (int y = 64; y < 498; ++y)

@@ -13,17 +13,13 @@ namespace {
 
 class TimeBarTest : public ::testing::Test {
 protected:
-  void SetUp() override
-  {
-    setDataDirectory(testing_support::demoDataDir());
-    releaseScene();
-    buildScene();
-  }
+  void SetUp() override { scene_ = buildScene(testing_support::demoDataDir()); }
+  Scene& scene() const { return *scene_; }
   // Indices of the red entries.
-  static std::vector<int> redEntries()
+  std::vector<int> redEntries() const
   {
     std::vector<int> red;
-    vtkLookupTable* lut = theScene().timeLut;
+    vtkLookupTable* lut = scene().timeLut;
     for (int i = 0; i < lut->GetNumberOfTableValues(); ++i) {
       const double* v = lut->GetTableValue(i);
       if (v[0] == 1 && v[1] == 0 && v[2] == 0 && v[3] == 1)
@@ -40,45 +36,45 @@ protected:
       r.push_back(i);
     return r;
   }
+  std::unique_ptr<Scene> scene_;
 };
 
 TEST_F(TimeBarTest, MarkAndSetPaintTheRightEntries)
 {
-  markTimeBar(10);
+  markTimeBar(scene(), 10);
   EXPECT_EQ(redEntries(), range(0, 10));
-  markTimeBar(20);
+  markTimeBar(scene(), 20);
   EXPECT_EQ(redEntries(), range(0, 20));
-  setTimeBar(0);
+  setTimeBar(scene(), 0);
   EXPECT_EQ(redEntries(), range(0, 0));
-  markTimeBar(220);
+  markTimeBar(scene(), 220);
   EXPECT_EQ(redEntries().back(), 219);
-  EXPECT_EQ(theScene().timeLut->GetNumberOfTableValues(), 220) << "no entry 220 written";
+  EXPECT_EQ(scene().timeLut->GetNumberOfTableValues(), 220) << "no entry 220 written";
   EXPECT_EQ(redEntries(), (std::vector<int>{0, 210, 211, 212, 213, 214, 215, 216, 217, 218, 219}));
-  setTimeBar(219);
-  setTimeBar(30);
+  setTimeBar(scene(), 219);
+  setTimeBar(scene(), 30);
   EXPECT_EQ(redEntries(), range(0, 30));
-  setTimeBar(130);
-  markTimeBar(130);
+  setTimeBar(scene(), 130);
+  markTimeBar(scene(), 130);
   EXPECT_EQ(redEntries(), range(0, 130));
 }
 
 TEST_F(TimeBarTest, TimeStepsAreHeldAndReadOnce)
 {
   const std::string dir = testing_support::freshDirectory("timesteps");
-  Scene& s = theScene();
+  Scene& s = scene();
   s.mainRenderer->AddActor(s.timeBar);
   s.mainRenderer->AddActor(s.surfaceActor);
-  setMovieDirectory(dir);
-  openGrabber();
-  beginMovie("steps.mpg");
+  s.recorder->setMovieDirectory(dir);
+  openGrabber(s);
+  beginMovie(s, "steps.mpg");
   const long long before = vtkOndalumeVolumeFileReader::BytesRead();
-  recordTimeSteps(210, 220);
+  recordTimeSteps(s, 210, 220);
   const long long read = vtkOndalumeVolumeFileReader::BytesRead() - before;
-  endMovie();
-  setMovieDirectory("");
+  endMovie(s);
   EXPECT_EQ(read, 2 * volumeFileBytes) << "each step's volume read once";
   EXPECT_EQ(redEntries(), range(200, 219));
-  EXPECT_EQ(std::string(s.speedReader->GetFileName()), timeStepFileName(220));
+  EXPECT_EQ(std::string(s.speedReader->GetFileName()), s.timeStepFile(220));
 
   // Within a hold the frames are copies of one picture (up to the encoder's
   // refinement of a still picture); the next step is a new picture.
@@ -96,14 +92,14 @@ TEST_F(TimeBarTest, TimeStepsAreHeldAndReadOnce)
 TEST_F(TimeBarTest, MissingTimeStepStopsBeforeAnythingIsRecorded)
 {
   const std::string dir = testing_support::freshDirectory("missing-step");
-  setDataDirectory(dir);
+  scene().dataDirectory = dir;
   try {
-    loadTimeStep(50);
+    loadTimeStep(scene(), 50);
     ADD_FAILURE() << "a missing speed volume was accepted";
   } catch (const std::exception& e) {
     EXPECT_NE(std::string(e.what()).find(dir + "/MZ47z_VEL_R2_005000.bin: cannot open"), std::string::npos);
   }
-  EXPECT_EQ(theScene().speedReader->GetFileName(), nullptr) << "the reader keeps its previous file";
+  EXPECT_EQ(scene().speedReader->GetFileName(), nullptr) << "the reader keeps its previous file";
 }
 
 } // namespace
@@ -116,17 +112,17 @@ namespace {
 TEST_F(TimeBarTest, AnyDrawOfTheWindowMakesTheNextFrameNew)
 {
   const std::string dir = testing_support::freshDirectory("window-draws");
-  Scene& s = theScene();
-  setMovieDirectory(dir);
-  openGrabber();
-  beginMovie("draws.mpg");
-  renderTheWindow();
-  holdFrames(2);
+  Scene& s = scene();
+  s.recorder->setMovieDirectory(dir);
+  openGrabber(s);
+  beginMovie(s, "draws.mpg");
+  renderTheWindow(s);
+  holdFrames(s, 2);
   s.titleMapper->SetInput("Drawn by someone else");
   s.renderWindow->Render();
-  captureFrame();
-  endMovie();
-  EXPECT_EQ(renderCounters().renders, 1) << "the benchmark counts the sequences' renders only";
+  captureFrame(s);
+  endMovie(s);
+  EXPECT_EQ(s.recorder->counters.renders, 1) << "the benchmark counts the sequences' renders only";
   const auto frames = testing_support::decodeMovie(dir + "/draws.mpg");
   ASSERT_EQ(frames.size(), 3u);
   EXPECT_GT(testing_support::psnr(frames[1], frames[0]), 45) << "a held picture";

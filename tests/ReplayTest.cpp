@@ -8,6 +8,7 @@
 #include "vtkOndalumeVolumeFileReader.h"
 
 #include <chrono>
+#include <functional>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -140,17 +141,19 @@ TEST(Replay, TableKeepsTheDoAllOrderAndItsMovies)
 // Notes the scene's state as each written movie begins, and the renders
 // made for each.
 struct StateAtMovies : RecordingObserver {
+  explicit StateAtMovies(Scene& s) : scene(s) {}
+  Scene& scene;
   std::map<std::string, std::vector<std::string>> states;
   std::map<std::string, long long> renders;
   std::string current;
   long long rendersAtBegin = 0;
   void movieBegun(const std::string& fileName) override
   {
-    states[fileName] = sceneState();
+    states[fileName] = sceneState(scene);
     current = fileName;
-    rendersAtBegin = renderCounters().renders;
+    rendersAtBegin = scene.recorder->counters.renders;
   }
-  void movieEnded() override { renders[current] = renderCounters().renders - rendersAtBegin; }
+  void movieEnded() override { renders[current] = scene.recorder->counters.renders - rendersAtBegin; }
 };
 
 class ReplayScene : public SequenceFixture {
@@ -160,21 +163,20 @@ protected:
   StateAtMovies play(const std::vector<std::string>& sequences, const std::set<std::string>& movies,
                      const std::string& into)
   {
-    releaseScene();
-    buildScene();
-    setMovieDirectory(into);
+    rebuildScene();
+    scene().recorder->setMovieDirectory(into);
     std::vector<const SequenceInfo*> chain;
     for (const std::string& name : sequences)
       chain.push_back(findSequence(name));
-    StateAtMovies observer;
-    setRecordingObserver(&observer);
+    StateAtMovies observer(scene());
+    scene().recorder->observer = &observer;
     if (!movies.empty()) {
       const RecordRun run = replayRun(chain, movies);
-      recorder().writeOnly(run.written, run.handOvers, run.liveAtStart);
+      scene().recorder->writeOnly(run.written, run.handOvers, run.liveAtStart);
     }
     for (const SequenceInfo* sequence : chain)
-      runSequence(*sequence);
-    setRecordingObserver(nullptr);
+      runSequence(scene(), *sequence);
+    scene().recorder->observer = nullptr;
     return observer;
   }
 };
@@ -203,7 +205,7 @@ TEST_F(ReplayScene, DryRunLeavesTheRecordedState)
     EXPECT_TRUE(bytesOf(replayed + "/" + c.movie) == bytesOf(recorded + "/" + c.movie)) << c.movie << " differs";
     // Besides the movie's own pictures, the picture the movie before it
     // ended on, which the movie starts from (drawn twice).
-    EXPECT_EQ(renderCounters().renders, alone.renders.at(c.movie) + 2) << c.movie;
+    EXPECT_EQ(scene().recorder->counters.renders, alone.renders.at(c.movie) + 2) << c.movie;
     // The table's render counts are those of a recording.
     for (const std::string& name : c.sequences)
       for (const MovieFile& movie : findSequence(name)->movies)
@@ -217,29 +219,40 @@ TEST_F(ReplayScene, DryRunLeavesTheRecordedState)
 // scene turns over) and step 180 (that picture).
 TEST_F(ReplayScene, ReplayToTheLastMovieDrawsOnePictureAndReadsWhatItNeeds)
 {
+  Scene& s = scene();
+  // The files both readers have read, the mesh's first.
+  auto filesRead = [&s] {
+    std::vector<std::string> files = s.meshReader->FilesRead();
+    files.insert(files.end(), s.speedReader->FilesRead().begin(), s.speedReader->FilesRead().end());
+    return files;
+  };
   struct AtBegin : RecordingObserver {
+    Scene* scene = nullptr;
+    std::function<std::vector<std::string>()> filesRead;
     long long renders = -1;
     std::vector<std::string> files;
     std::chrono::steady_clock::time_point when;
     void movieBegun(const std::string&) override
     {
-      renders = renderCounters().renders;
-      files = vtkOndalumeVolumeFileReader::FilesRead();
+      renders = scene->recorder->counters.renders;
+      files = filesRead();
       when = std::chrono::steady_clock::now();
     }
   } atBegin;
-  setRecordingObserver(&atBegin);
-  const size_t filesBefore = vtkOndalumeVolumeFileReader::FilesRead().size();
+  atBegin.scene = &s;
+  atBegin.filesRead = filesRead;
+  s.recorder->observer = &atBegin;
+  const size_t filesBefore = filesRead().size();
   const RecordRun run = replayRun(doAllSequences(), {"part8-4.mpg"});
-  recorder().writeOnly(run.written, run.handOvers, run.liveAtStart);
+  s.recorder->writeOnly(run.written, run.handOvers, run.liveAtStart);
   const auto start = std::chrono::steady_clock::now();
   for (const SequenceInfo* sequence : run.sequences)
-    runSequence(*sequence);
-  setRecordingObserver(nullptr);
+    runSequence(s, *sequence);
+  s.recorder->observer = nullptr;
   std::printf("replay to part8-4: %.2f s\n", std::chrono::duration<double>(atBegin.when - start).count());
   EXPECT_EQ(atBegin.renders, 2);
   const std::vector<std::string> read(atBegin.files.begin() + long(filesBefore), atBegin.files.end());
-  EXPECT_EQ(read, (std::vector<std::string>{dataFile(meshFileName), timeStepFileName(30), timeStepFileName(180)}));
+  EXPECT_EQ(read, (std::vector<std::string>{s.dataFile(meshFileName), s.timeStepFile(30), s.timeStepFile(180)}));
   EXPECT_EQ(filesIn(dir), std::vector<std::string>{"part8-4.mpg"});
 }
 
@@ -248,10 +261,9 @@ const std::string& chainDirectory()
 {
   static const std::string dir = [] {
     const std::string d = testing_support::freshDirectory("replay-chain");
-    releaseScene();
-    buildScene();
-    setMovieDirectory(d);
-    doAll();
+    const std::unique_ptr<Scene> scene = buildScene(testing_support::demoDataDir());
+    scene->recorder->setMovieDirectory(d);
+    doAll(*scene);
     return d;
   }();
   return dir;
@@ -265,7 +277,7 @@ void expectAsInTheChain(const std::vector<std::string>& movies)
   const std::string dir = testing_support::freshDirectory("replay-alone");
   Progress progress(0, false);
   const auto start = std::chrono::steady_clock::now();
-  runRecordPlan(planRecording(movies), dir, progress);
+  runRecordPlan(planRecording(movies), {testing_support::demoDataDir(), dir, &progress});
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::printf("%s: %.1f s\n", ::testing::PrintToString(movies).c_str(), seconds);
   std::vector<std::string> expected;

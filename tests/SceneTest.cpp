@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <gtest/gtest.h>
 
 #include <vtkCoordinate.h>
@@ -28,29 +29,17 @@ namespace {
 
 class SceneTest : public ::testing::Test {
 protected:
-  void SetUp() override
-  {
-    setDataDirectory(testing_support::demoDataDir());
-    releaseScene();
-    buildScene();
-  }
+  void SetUp() override { scene_ = buildScene(testing_support::demoDataDir()); }
+  Scene& scene() const { return *scene_; }
+  Picture grabWindow() const { return testing_support::grabWindow(scene_->renderWindow); }
+  std::unique_ptr<Scene> scene_;
 };
-
-Scene& scene()
-{
-  return theScene();
-}
 
 std::array<double, 3> transformed(vtkProp3D* actor, double x, double y, double z)
 {
   double in[4] = {x, y, z, 1}, out[4];
   actor->GetMatrix()->MultiplyPoint(in, out);
   return {out[0], out[1], out[2]};
-}
-
-Picture grabWindow()
-{
-  return testing_support::grabWindow(scene().renderWindow);
 }
 
 TEST_F(SceneTest, BorderIsPlacedByItsTransform)
@@ -107,7 +96,7 @@ TEST_F(SceneTest, TimeBarStartsWhite)
 TEST_F(SceneTest, SlicesAndOutlinesCoverTheGrid)
 {
   Scene& sc = scene();
-  sc.speedReader->SetFileName(timeStepFileName(10).c_str());
+  sc.speedReader->SetFileName(sc.timeStepFile(10).c_str());
   const struct {
     vtkAlgorithm* filter;
     double bounds[6];
@@ -131,17 +120,17 @@ TEST_F(SceneTest, SlicesAndOutlinesCoverTheGrid)
 TEST_F(SceneTest, MeshIsReadOnceAndLendsItsVolumeToTheSpeedPipeline)
 {
   Scene& sc = scene();
-  const size_t readsBefore = vtkOndalumeVolumeFileReader::FilesRead().size();
+  const size_t readsBefore = sc.meshReader->FilesRead().size();
   sc.basinContour->Update();
   sc.volumeOutline->Update();
   sc.basinContour->Update();
-  EXPECT_EQ(vtkOndalumeVolumeFileReader::FilesRead().size() - readsBefore, 1u) << "the mesh was read again";
+  EXPECT_EQ(sc.meshReader->FilesRead().size() - readsBefore, 1u) << "the mesh was read again";
   EXPECT_EQ(vtkImageData::SafeDownCast(sc.meshReader->GetOutputDataObject(0))->GetPointData()->GetScalars(), nullptr)
     << "the mesh kept its volume after the flip";
   EXPECT_GT(sc.basinContour->GetOutput()->GetNumberOfPoints(), 0);
 
   const int blocksBefore = volumeBlocksAllocated();
-  sc.speedReader->SetFileName(timeStepFileName(10).c_str());
+  sc.speedReader->SetFileName(sc.timeStepFile(10).c_str());
   sc.speedFlip->Update();
   EXPECT_LE(volumeBlocksAllocated() - blocksBefore, 1) << "the speed volume did not reuse the mesh's memory";
 }
@@ -152,7 +141,7 @@ TEST_F(SceneTest, MeshIsReadOnceAndLendsItsVolumeToTheSpeedPipeline)
 TEST_F(SceneTest, SheetTextureHasTheMappersColours)
 {
   Scene& sc = scene();
-  sc.speedReader->SetFileName(timeStepFileName(100).c_str());
+  sc.speedReader->SetFileName(sc.timeStepFile(100).c_str());
   const struct {
     vtkActor* actor;
     vtkImageDataGeometryFilter* slice;
@@ -199,7 +188,7 @@ TEST_F(SceneTest, SheetTextureHasTheMappersColours)
 TEST_F(SceneTest, MovedSheetIsDrawnAsByVtksMapper)
 {
   Scene& sc = scene();
-  sc.speedReader->SetFileName(timeStepFileName(100).c_str());
+  sc.speedReader->SetFileName(sc.timeStepFile(100).c_str());
   sc.mainRenderer->AddActor(sc.surfaceActor);
   sc.mainRenderer->ResetCamera();
   auto plain = Ptr<vtkPolyDataMapper>::New();
@@ -371,7 +360,7 @@ TEST_F(SceneTest, CameraSyncFollowsAStraightDownView)
 {
   Scene& sc = scene();
   ASSERT_NEAR(sc.mainCamera->GetDirectionOfProjection()[2], -1, 1e-12);
-  cameraSync(nullptr, 0, nullptr, nullptr);
+  cameraSync(nullptr, 0, &sc, nullptr);
   double p[3], f[3], up[3];
   sc.axesCamera->GetPosition(p);
   sc.axesCamera->GetFocalPoint(f);
@@ -410,13 +399,23 @@ TEST_F(SceneTest, FirstPictureIsTheBorderUnderTheTitle)
   EXPECT_TRUE(mismatch.empty()) << mismatch;
 }
 
-TEST_F(SceneTest, StartTwiceKeepsTheScene)
+// A scene is its caller's: a second one, on other data, has a window and
+// files of its own and leaves the first as it was.
+TEST_F(SceneTest, ScenesAreIndependentOfEachOther)
 {
-  Scene* first = currentScene();
-  vtkRenderWindow* window = first->renderWindow;
-  buildScene();
-  EXPECT_EQ(currentScene(), first);
-  EXPECT_EQ(currentScene()->renderWindow.Get(), window);
+  const std::string other = testing_support::freshDirectory("scene-other-data");
+  for (const char* name : {meshFileName, borderFileName})
+    std::filesystem::create_symlink(dataFile(testing_support::demoDataDir(), name), dataFile(other, name));
+  std::unique_ptr<Scene> second = buildScene(other);
+  EXPECT_NE(second->renderWindow.Get(), scene().renderWindow.Get());
+  EXPECT_EQ(second->timeStepFile(30), other + "/" + timeStepName(30));
+  EXPECT_EQ(scene().timeStepFile(30), testing_support::demoDataDir() + "/" + timeStepName(30));
+  const Picture before = grabWindow();
+  second->titleMapper->SetInput("Another run");
+  second->renderWindow->Render();
+  second.reset();
+  scene().renderWindow->Render();
+  EXPECT_TRUE(std::isinf(testing_support::psnr(grabWindow(), before))) << "the first scene's picture changed";
 }
 
 } // namespace

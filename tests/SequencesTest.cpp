@@ -15,11 +15,11 @@ class SequenceTest : public SequenceFixture {};
 
 TEST_F(SequenceTest, StateOverviewTwice)
 {
-  Scene& s = theScene();
+  Scene& s = scene();
   const auto border = orientationOf(s.borderActor);
   record("prev");
   EXPECT_STREQ(s.titleMapper->GetInput(), "State of California");
-  EXPECT_TRUE(inRenderer(s.volumeOutlineActor) && inRenderer(s.basinActor));
+  EXPECT_TRUE(inRenderer(s, s.volumeOutlineActor) && inRenderer(s, s.basinActor));
   EXPECT_EQ(s.basinActor->GetProperty()->GetOpacity(), 1);
   EXPECT_EQ(s.volumeOutlineActor->GetProperty()->GetOpacity(), 1);
   expectTurned(s.borderActor, border, {{'z', -40}}, "border after one run");
@@ -43,11 +43,11 @@ TEST_F(SequenceTest, StateOverviewTwice)
 
 TEST_F(SequenceTest, BasinLocationFliesToTheBasinsAndStaysThere)
 {
-  Scene& s = theScene();
+  Scene& s = scene();
   record("prev");
   record("prev2");
   EXPECT_STREQ(s.titleMapper->GetInput(), "Basin Location");
-  EXPECT_FALSE(inRenderer(s.borderActor));
+  EXPECT_FALSE(inRenderer(s, s.borderActor));
   // The flight ends on the view a reset frames without the border.
   double focal[3], bounds[6];
   s.mainCamera->GetFocalPoint(focal);
@@ -67,7 +67,7 @@ TEST_F(SequenceTest, BasinLocationFliesToTheBasinsAndStaysThere)
 
 TEST_F(SequenceTest, BasinRotationTurnsAFullTurnAndAStep)
 {
-  Scene& s = theScene();
+  Scene& s = scene();
   const auto xArrow = orientationOf(s.xArrowActor), zArrow = orientationOf(s.zArrowActor);
   const auto yArrow = orientationOf(s.yArrowActor);
   record("basin");
@@ -93,24 +93,24 @@ TEST_F(SequenceTest, BasinRotationTurnsAFullTurnAndAStep)
 
 TEST_F(SequenceTest, SurfaceSpeedContinuedStraightAfterStart)
 {
-  Scene& s = theScene();
+  Scene& s = scene();
   record("speed2");
-  EXPECT_FALSE(inRenderer(s.surfaceActor) || inRenderer(s.speedBar) || inRenderer(s.timeBar));
-  EXPECT_EQ(redRuns(), (std::vector<std::pair<int, int>>{{90, 219}}));
-  EXPECT_EQ(std::string(s.speedReader->GetFileName()), timeStepFileName(220));
+  EXPECT_FALSE(inRenderer(s, s.surfaceActor) || inRenderer(s, s.speedBar) || inRenderer(s, s.timeBar));
+  EXPECT_EQ(redRuns(s), (std::vector<std::pair<int, int>>{{90, 219}}));
+  EXPECT_EQ(std::string(s.speedReader->GetFileName()), s.timeStepFile(220));
 }
 
 TEST_F(SequenceTest, PreRotationTwice)
 {
-  Scene& s = theScene();
+  Scene& s = scene();
   const auto yArrow = orientationOf(s.yArrowActor), zArrow = orientationOf(s.zArrowActor);
   const auto xArrow = orientationOf(s.xArrowActor);
   record("prerotation");
   const double opacity = s.basinActor->GetProperty()->GetOpacity();
   EXPECT_GT(opacity, 0.4) << "the sixth value of the fade, a little above 0.4";
   EXPECT_LT(opacity, 0.4 + 1e-9);
-  EXPECT_EQ(redRuns(), (std::vector<std::pair<int, int>>{{0, 30}}));
-  EXPECT_EQ(std::string(s.speedReader->GetFileName()), timeStepFileName(30));
+  EXPECT_EQ(redRuns(s), (std::vector<std::pair<int, int>>{{0, 30}}));
+  EXPECT_EQ(std::string(s.speedReader->GetFileName()), s.timeStepFile(30));
   for (vtkActor* a : {s.basinActor.Get(), s.surfaceActor.Get(), s.volumeOutlineActor.Get()})
     expectTurned(a, {0, 0, 0}, {{'x', 180}, {'y', 45}}, a == s.basinActor ? "basin" : "sheet or box");
   expectTurned(s.yArrowActor, yArrow, {{'y', -180}}, "y arrow");
@@ -131,11 +131,11 @@ TEST_F(SequenceTest, PreRotationTwice)
 
 TEST_F(SequenceTest, ZoomAndTimeStraightAfterStart)
 {
-  Scene& s = theScene();
+  Scene& s = scene();
   record("zoomtime");
-  EXPECT_FALSE(inRenderer(s.borderActor));
-  EXPECT_FALSE(inRenderer(s.titleActor) || inRenderer(s.speedBar) || inRenderer(s.timeBar));
-  EXPECT_EQ(redRuns(), (std::vector<std::pair<int, int>>{{0, 219}}));
+  EXPECT_FALSE(inRenderer(s, s.borderActor));
+  EXPECT_FALSE(inRenderer(s, s.titleActor) || inRenderer(s, s.speedBar) || inRenderer(s, s.timeBar));
+  EXPECT_EQ(redRuns(s), (std::vector<std::pair<int, int>>{{0, 219}}));
   EXPECT_EQ(s.basinActor->GetProperty()->GetOpacity(), 0.4);
   EXPECT_DOUBLE_EQ(s.sectionActor->GetScale()[0], 3.3);
   EXPECT_EQ(s.yCaption->GetAttachmentPoint()[1], -0.7);

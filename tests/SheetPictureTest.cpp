@@ -44,13 +44,13 @@ void wallAndSheetInTheBand(Scene& s)
   for (vtkProp* prop : {static_cast<vtkProp*>(s.sectionActor), static_cast<vtkProp*>(s.surfaceActor),
                         static_cast<vtkProp*>(s.sectionOutlineActor)})
     s.mainRenderer->AddViewProp(prop);
-  for (vtkActor* actor : fiveActors()) {
+  for (vtkActor* actor : fiveActors(s)) {
     actor->RotateX(180);
     actor->RotateY(44);
   }
   s.mainRenderer->ResetCamera();
-  setBandViewport();
-  scaleFiveActors(3.3);
+  setBandViewport(s);
+  scaleFiveActors(s, 3.3);
   s.sectionSlice->SetExtent(300, 300, 0, gridLastY, 0, gridLastZ);
   s.mainRenderer->ResetCameraClippingRange();
 }
@@ -74,18 +74,15 @@ TEST(SheetPictureTest, KeyPicturesMatchTheirBaselines)
     {"sheet-wall-band", 200, wallAndSheetInTheBand},
     {"depth-middle", 30, middleLayer},
   };
-  setDataDirectory(testing_support::demoDataDir());
   for (const auto& c : cases) {
-    releaseScene();
-    buildScene();
-    Scene& s = theScene();
-    s.speedReader->SetFileName(timeStepFileName(c.step).c_str());
+    const std::unique_ptr<Scene> scene = buildScene(testing_support::demoDataDir());
+    Scene& s = *scene;
+    s.speedReader->SetFileName(s.timeStepFile(c.step).c_str());
     c.arrange(s);
     s.renderWindow->Render();
     const std::string mismatch = testing_support::compareWithBaseline(testing_support::grabWindow(s.renderWindow), c.baseline, 40);
     EXPECT_TRUE(mismatch.empty()) << mismatch;
   }
-  releaseScene();
 }
 
 } // namespace

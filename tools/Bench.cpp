@@ -68,7 +68,7 @@ public:
   void frameWritten() override
   {
     const auto start = Clock::now();
-    vtkImageData* image = recorder().grabber->GetOutput();
+    vtkImageData* image = recorder->grabber->GetOutput();
     int dims[3];
     image->GetDimensions(dims);
     width = dims[0];
@@ -81,6 +81,7 @@ public:
     ++frames;
     seconds += since(start);
   }
+  Recorder* recorder = nullptr; // whose grabber the frames are read from
   std::FILE* out;
   std::vector<uint8_t> topDown; // the frame's rows, top first
   int frames = 0, width = 0, height = 0;
@@ -95,7 +96,7 @@ struct Figures {
 Figures snapshot(const FrameDump& dump)
 {
   Figures f;
-  const RenderCounters r = renderCounters();
+  const RenderCounters r = dump.recorder->counters;
   f.render = r.seconds;
   f.floor = r.floorSeconds;
   f.renders = r.renders;
@@ -205,7 +206,7 @@ double ownEncodeSeconds(const std::string& frames, int width, int height, const 
 
 // Median time of drawing one busy picture (basin, sheet, legends) in an
 // on-screen window and in an off-screen one.
-void compareRenderModes()
+void compareRenderModes(const std::string& dataDirectory)
 {
   for (bool offScreen : {false, true}) {
     RenderSurface surface;
@@ -215,12 +216,9 @@ void compareRenderModes()
       return window;
     };
     surface.createInteractor = [] { return Ptr<vtkRenderWindowInteractor>::New(); };
-    surface.show = [](Scene&) {};
-    setRenderSurface(surface);
-    releaseScene();
-    buildScene();
-    Scene& s = theScene();
-    s.speedReader->SetFileName(timeStepFileName(50).c_str());
+    const std::unique_ptr<Scene> scene = buildScene(dataDirectory, surface);
+    Scene& s = *scene;
+    s.speedReader->SetFileName(s.timeStepFile(50).c_str());
     for (vtkProp* prop : {static_cast<vtkProp*>(s.basinActor), static_cast<vtkProp*>(s.surfaceActor),
                           static_cast<vtkProp*>(s.speedBar), static_cast<vtkProp*>(s.timeBar)})
       s.mainRenderer->AddViewProp(prop);
@@ -235,7 +233,6 @@ void compareRenderModes()
     std::printf("render %-10s median %6.1f ms  (min %.1f, max %.1f, 15 renders of 768 x 624)\n",
                 offScreen ? "off-screen" : "on-screen", times[7], times.front(), times.back());
   }
-  releaseScene();
 }
 
 struct Arguments {
@@ -281,24 +278,23 @@ int main(int argc, char** argv)
   const std::string &data = args.data, &work = args.work, &results = args.results;
   if (args.renderModes) {
     ensureDisplay();
-    setDataDirectory(fs::absolute(data).string());
-    compareRenderModes();
+    compareRenderModes(fs::absolute(data).string());
     return 0;
   }
   setvbuf(stdout, nullptr, _IOLBF, 0);
   try {
     ensureDisplay();
     fs::create_directories(work + "/movies");
-    setDataDirectory(fs::absolute(data).string());
+    const std::string dataDirectory = fs::absolute(data).string();
     const auto startup = Clock::now();
-    buildScene();
+    std::unique_ptr<Scene> scene = buildScene(dataDirectory);
     const double startSeconds = since(startup);
-    setMovieDirectory(work + "/movies");
+    scene->recorder->setMovieDirectory(work + "/movies");
 
     auto contourObserver = Ptr<vtkCallbackCommand>::New();
     contourObserver->SetCallback(contourEvent);
-    theScene().basinContour->AddObserver(vtkCommand::StartEvent, contourObserver);
-    theScene().basinContour->AddObserver(vtkCommand::EndEvent, contourObserver);
+    scene->basinContour->AddObserver(vtkCommand::StartEvent, contourObserver);
+    scene->basinContour->AddObserver(vtkCommand::EndEvent, contourObserver);
 
     // The recording is timed on its own, in a fresh process, as a user
     // runs it. The floors are measured in a second recording on a scene
@@ -309,32 +305,34 @@ int main(int argc, char** argv)
       std::string name;
       Figures figures;
     };
-    auto recordAll = [](FrameDump& dump) {
+    auto recordAll = [](Scene& s, FrameDump& dump) {
       std::vector<Row> rows;
-      setRecordingObserver(&dump);
+      dump.recorder = s.recorder.get();
+      s.recorder->observer = &dump;
       for (const SequenceInfo* sequence : doAllSequences()) {
         resetPeakMemory();
         const Figures before = snapshot(dump);
         const auto start = Clock::now();
-        runSequence(*sequence);
+        runSequence(s, *sequence);
         const double wall = since(start);
         rows.push_back({sequence->name, difference(before, snapshot(dump), wall, peakResidentBytes())});
       }
-      setRecordingObserver(nullptr);
+      s.recorder->observer = nullptr;
       return rows;
     };
     FrameDump counter;
-    std::vector<Row> rows = recordAll(counter);
-    const std::vector<std::string> volumes = vtkOndalumeVolumeFileReader::FilesRead();
+    std::vector<Row> rows = recordAll(*scene, counter);
+    std::vector<std::string> volumes = scene->meshReader->FilesRead();
+    volumes.insert(volumes.end(), scene->speedReader->FilesRead().begin(), scene->speedReader->FilesRead().end());
 
     std::printf("drawing each picture again, for the floor ...\n");
-    releaseScene();
-    buildScene();
-    setMovieDirectory(work + "/movies");
+    scene.reset();
+    scene = buildScene(dataDirectory);
+    scene->recorder->setMovieDirectory(work + "/movies");
     FrameDump dump(work + "/frames.rgb");
-    setRenderFloorProbe(true);
-    const std::vector<Row> floors = recordAll(dump);
-    setRenderFloorProbe(false);
+    scene->recorder->floorProbe = true;
+    const std::vector<Row> floors = recordAll(*scene, dump);
+    scene->recorder->floorProbe = false;
     std::fflush(dump.out);
 
     std::printf("%-12s %7s %7s %6s %6s %8s %8s %8s %8s %8s %8s %7s\n", "sequence", "wall", "floor", "render",

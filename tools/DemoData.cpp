@@ -28,12 +28,10 @@ double worldY(int j) { return gridOrigin[1] + double(gridSpacing) * j; }
 double worldZ(int k) { return gridOrigin[2] + double(gridSpacing) * k; }
 double depthOf(int k) { return double(gridSpacing) * (gridLastZ - k); }
 
-// The speed volume of a step, named in the six-digit form of the real output.
+// The speed volume of a step, named as the program reads it.
 std::string speedFile(const std::string& dir, int step)
 {
-  char name[40];
-  std::snprintf(name, sizeof name, "MZ47z_VEL_R2_%06d.bin", step * 100);
-  return (fs::path(dir) / name).string();
+  return timeStepFileName(dir, step);
 }
 
 // A sedimentary basin: an elliptic bowl in plan view, deepest at its centre.
@@ -164,8 +162,7 @@ void writeBorder(const std::string& path)
 {
   // A state-sized outline (about 1100 km by 650 km, tilted like a west
   // coast) drawn in world coordinates around the simulated box, then taken
-  // back into the border file's own frame: the scene places a file point
-  // (x, y, z) at (0.817 y - 209000, 0.8461 x + 92000, -z).
+  // back into the border file's own frame (borderScale, borderOffset).
   const int points = 360;
   const double tilt = -20 * M_PI / 180.0;
   std::string text = "# vtk DataFile Version 3.0\nstate border (demo)\nASCII\nDATASET POLYDATA\n";
@@ -178,8 +175,8 @@ void writeBorder(const std::string& path)
     const double v = 330000.0 * wiggle * std::sin(t);
     const double worldXp = u * std::cos(tilt) - v * std::sin(tilt);
     const double worldYp = u * std::sin(tilt) + v * std::cos(tilt);
-    const double fileX = (worldYp - 92000.0) / 0.8461;
-    const double fileY = (worldXp + 209000.0) / 0.817;
+    const double fileX = (worldYp - borderOffset[1]) / borderScale[0];
+    const double fileY = (worldXp - borderOffset[0]) / borderScale[1];
     std::snprintf(line, sizeof line, "%.1f %.1f 0\n", fileX, fileY);
     text += line;
   }

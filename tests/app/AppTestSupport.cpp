@@ -37,6 +37,7 @@ void ensureQtApplication()
 StartedApp::StartedApp(const QStringList& arguments)
 {
   ensureQtApplication();
+  app.dataDirectory = testing_support::demoDataDir();
   if (!app.start(arguments))
     throw std::runtime_error("the application did not start");
 }
@@ -56,18 +57,19 @@ COndalumeView& StartedApp::view() const
   return *dynamic_cast<COndalumeView*>(app.mainFrame()->activeView());
 }
 
-RecordedOperations::RecordedOperations()
+RecordedOperations::RecordedOperations(COndalumeView& view) : view_(view)
 {
-  auto note = [this](const char* name) { return [this, name] { calls.push_back(name); }; };
-  panelOperations() = {note("buildScene"),        note("recordStateOverview"), note("recordBasinLocation"),
-                       note("recordBasinRotation"), note("recordSurfaceSpeed"), note("recordDepthSweep"),
-                       note("recordSurfaceSpeedContinued"), note("recordPreRotation"), note("recordZoomIn"),
-                       note("recordZoomAndTime")};
+  view_.operations() = {[this] { calls.push_back("start"); },
+                        [this](const SequenceInfo& sequence) {
+                          calls.push_back(sequence.name);
+                          if (const auto effect = effects.find(sequence.name); effect != effects.end())
+                            effect->second();
+                        }};
 }
 
 RecordedOperations::~RecordedOperations()
 {
-  panelOperations() = programOperations();
+  view_.operations() = view_.programOperations();
 }
 
 bool withModal(const std::function<void()>& action, const std::function<void(QWidget*)>& inspect)

@@ -14,6 +14,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,13 +36,18 @@ struct StartedApp {
   COndalumeApp app;
 };
 
-// Panel operations that only note their names, in the order called;
-// restores the program's operations when it goes.
+// Panel operations of a view that only note what they run, in the order
+// called ("start" or the sequence's name), then do what effects holds for
+// that sequence; the view's own operations come back when it goes.
 class RecordedOperations {
 public:
-  RecordedOperations();
+  explicit RecordedOperations(COndalumeView& view);
   ~RecordedOperations();
   std::vector<std::string> calls;
+  std::map<std::string, std::function<void()>> effects;
+
+private:
+  COndalumeView& view_;
 };
 
 // Runs action while a modal window, once it opens, is handed to inspect

@@ -14,12 +14,16 @@ namespace fs = std::filesystem;
 
 void SequenceFixture::SetUp()
 {
-  setDataDirectory(testing_support::demoDataDir());
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
   dir = testing_support::freshDirectory(std::string(info->test_suite_name()) + "." + info->name());
-  releaseScene();
-  buildScene();
-  setMovieDirectory(dir);
+  rebuildScene();
+}
+
+void SequenceFixture::rebuildScene()
+{
+  scene_.reset();
+  scene_ = buildScene(testing_support::demoDataDir());
+  scene_->recorder->setMovieDirectory(dir);
 }
 
 void SequenceFixture::record(const std::string& name)
@@ -28,7 +32,7 @@ void SequenceFixture::record(const std::string& name)
   ASSERT_NE(sequence, nullptr) << name;
   for (const MovieFile& m : sequence->movies)
     fs::remove(movie(m.name));
-  runSequence(*sequence);
+  runSequence(scene(), *sequence);
   for (const MovieFile& m : sequence->movies) {
     const auto info = testing_support::probeMovie(movie(m.name));
     EXPECT_EQ(info.frames, m.frames) << m.name;
@@ -72,10 +76,10 @@ void expectTurned(vtkActor* actor, const std::array<double, 3>& start, const std
         << what << " element " << r << "," << c;
 }
 
-std::vector<std::pair<int, int>> redRuns()
+std::vector<std::pair<int, int>> redRuns(Scene& s)
 {
   std::vector<std::pair<int, int>> runs;
-  vtkLookupTable* lut = theScene().timeLut;
+  vtkLookupTable* lut = s.timeLut;
   for (int i = 0; i < lut->GetNumberOfTableValues(); ++i) {
     const double* v = lut->GetTableValue(i);
     const bool red = v[0] == 1 && v[1] == 0 && v[2] == 0;
@@ -89,9 +93,9 @@ std::vector<std::pair<int, int>> redRuns()
   return runs;
 }
 
-bool inRenderer(vtkProp* prop)
+bool inRenderer(Scene& s, vtkProp* prop)
 {
-  return theScene().mainRenderer->HasViewProp(prop);
+  return s.mainRenderer->HasViewProp(prop);
 }
 
 bool sameView(const testing_support::Picture& a, const testing_support::Picture& b, double bound)
@@ -134,9 +138,8 @@ void addCamera(std::vector<std::string>& lines, const std::string& name, vtkCame
 }
 }
 
-std::vector<std::string> sceneState()
+std::vector<std::string> sceneState(Scene& s)
 {
-  Scene& s = theScene();
   std::vector<std::string> lines;
   addCamera(lines, "main camera", s.mainRenderer->GetActiveCamera());
   addCamera(lines, "axes camera", s.axesCamera);

@@ -11,6 +11,7 @@
 #include <array>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,11 @@ class SequenceFixture : public ::testing::Test {
 protected:
   void SetUp() override;
 
+  // The scene the test works on, fresh on the demo data.
+  Scene& scene() const { return *scene_; }
+  // Builds a fresh one in its place.
+  void rebuildScene();
+
   // Runs a sequence by its command-line name and checks that it wrote
   // exactly its movie files with their frame counts.
   void record(const std::string& name);
@@ -28,6 +34,7 @@ protected:
   std::vector<testing_support::Picture> frames(const std::string& fileName) const;
 
   std::string dir;
+  std::unique_ptr<Scene> scene_;
 };
 
 // A turn about an actor's own axis: 'x', 'y' or 'z' and degrees.
@@ -44,9 +51,9 @@ void expectTurned(vtkActor* actor, const std::array<double, 3>& start, const std
                   const char* what);
 
 // Red entries of the time bar, as [first, last] runs.
-std::vector<std::pair<int, int>> redRuns();
+std::vector<std::pair<int, int>> redRuns(Scene& s);
 
-bool inRenderer(vtkProp* prop);
+bool inRenderer(Scene& s, vtkProp* prop);
 
 // Consecutive frames whose similarity (PSNR) is at least the bound.
 bool sameView(const testing_support::Picture& a, const testing_support::Picture& b, double bound = 40);
@@ -58,4 +65,4 @@ int litPixels(const testing_support::Picture& p, int x0, int y0, int x1, int y1)
 // precision: cameras (with clipping ranges), actor matrices and opacities,
 // title, captions, the time bar's entries, slice extents, the props of
 // each renderer, viewports and the speed file named.
-std::vector<std::string> sceneState();
+std::vector<std::string> sceneState(Scene& s);
