@@ -1,6 +1,6 @@
 #include "Batch.h"
 
-#include "RecordJobs.h"
+#include "JobSharing.h"
 #include "RecordPlan.h"
 
 #include <cctype>

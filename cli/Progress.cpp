@@ -1,7 +1,9 @@
 #include "Progress.h"
 
+#include "JobProtocol.h"
 #include "Sequences.h"
 
+#include <algorithm>
 #include <cstdio>
 
 std::string clockText(double seconds)
@@ -12,15 +14,39 @@ std::string clockText(double seconds)
   return text;
 }
 
-Progress::Progress(int totalFrames, bool terminal)
-  : total(totalFrames), terminal(terminal), start(std::chrono::steady_clock::now())
+ProgressLine::ProgressLine(int totalFrames, bool terminal) : total_(totalFrames), terminal_(terminal) {}
+
+double ProgressLine::elapsed() const
 {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
 }
 
-double Progress::elapsed() const
+void ProgressLine::draw(const std::string& what, const std::string& after) const
 {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (!terminal_)
+    return;
+  const int width = 24;
+  std::string bar(size_t(total_ > 0 ? width * done_ / total_ : 0), '#');
+  bar.resize(size_t(width), '.');
+  const double spent = elapsed();
+  std::fprintf(stderr, "\r\033[K[%s] %s  elapsed %s  remaining %s%s", bar.c_str(), what.c_str(),
+               clockText(spent).c_str(), done_ > 0 ? clockText(spent * (total_ - done_) / done_).c_str() : "?",
+               after.c_str());
+  std::fflush(stderr);
 }
+
+void ProgressLine::clear() const
+{
+  if (terminal_)
+    std::fprintf(stderr, "\r\033[K");
+}
+
+void ProgressLine::summary() const
+{
+  std::fprintf(stderr, "%d frames in %s\n", done_, clockText(elapsed()).c_str());
+}
+
+Progress::Progress(int totalFrames, bool terminal) : status(totalFrames, terminal) {}
 
 void Progress::sequenceStarted(const std::string& name)
 {
@@ -33,25 +59,22 @@ void Progress::movieBegun(const std::string& fileName)
   movieFrames = 0;
   const MovieOfSequence known = findMovie(fileName);
   movieTotal = known.movie ? known.movie->frames : 0;
-  movieStart = std::chrono::steady_clock::now();
+  movieStart = status.elapsed();
   draw();
 }
 
 void Progress::frameWritten()
 {
-  ++done;
+  status.frameWritten();
   ++movieFrames;
-  const auto now = std::chrono::steady_clock::now();
-  if (now - lastDraw > std::chrono::milliseconds(100))
+  if (status.elapsed() - lastDraw > 0.1)
     draw();
 }
 
 void Progress::movieEnded()
 {
-  const double seconds =
-    std::chrono::duration<double>(std::chrono::steady_clock::now() - movieStart).count();
-  if (terminal)
-    std::fprintf(stderr, "\r\033[K");
+  const double seconds = status.elapsed() - movieStart;
+  status.clear();
   std::fprintf(stderr, "%-12s %-12s %3d frames  %5.1f s\n", sequence.c_str(), movie.c_str(), movieFrames,
                seconds);
   std::fflush(stderr);
@@ -60,22 +83,106 @@ void Progress::movieEnded()
 
 void Progress::draw()
 {
-  lastDraw = std::chrono::steady_clock::now();
-  if (!terminal || movie.empty())
+  lastDraw = status.elapsed();
+  if (movie.empty())
     return;
-  const double spent = elapsed();
-  const double remaining = done > 0 ? spent * (total - done) / done : 0;
-  const int width = 24;
-  const int filled = total > 0 ? width * done / total : 0;
-  std::string bar(size_t(filled), '#');
-  bar.resize(size_t(width), '.');
-  std::fprintf(stderr, "\r\033[K[%s] %-11s %s frame %d/%d  elapsed %s  remaining %s", bar.c_str(),
-               sequence.c_str(), movie.c_str(), movieFrames, movieTotal, clockText(spent).c_str(),
-               done > 0 ? clockText(remaining).c_str() : "?");
-  std::fflush(stderr);
+  char what[256];
+  std::snprintf(what, sizeof what, "%-11s %s frame %d/%d", sequence.c_str(), movie.c_str(), movieFrames,
+                movieTotal);
+  status.draw(what);
 }
 
 void Progress::finish()
 {
-  std::fprintf(stderr, "%d frames in %s\n", done, clockText(elapsed()).c_str());
+  status.summary();
+}
+
+namespace {
+
+std::string shown(const std::string& label, const std::string& name)
+{
+  return label.empty() ? name : label + " " + name;
+}
+
+int framesOf(const std::vector<RecordJob>& jobs)
+{
+  int frames = 0;
+  for (const RecordJob& job : jobs)
+    frames += findMovie(job.movie).movie->frames;
+  return frames;
+}
+
+// A message on the one line it is shown on.
+std::string oneLine(std::string message)
+{
+  std::replace(message.begin(), message.end(), '\n', ' ');
+  std::replace(message.begin(), message.end(), '\t', ' ');
+  return message;
+}
+
+} // namespace
+
+JobsProgress::JobsProgress(const std::vector<RecordJob>& jobs, bool terminal, const Unusable& unusable)
+  : status(framesOf(jobs), terminal), failures(unusable)
+{
+  for (const auto& [who, message] : unusable)
+    std::fprintf(stderr, "%s: %s\n", who.c_str(), message.c_str());
+}
+
+void JobsProgress::draw() const
+{
+  char what[64];
+  std::snprintf(what, sizeof what, "%d/%d frames", status.done(), status.total());
+  std::string names = " ;";
+  for (const auto& r : running)
+    names += " " + r.first;
+  status.draw(what, names);
+}
+
+void JobsProgress::line(const std::string& text)
+{
+  const std::optional<JobEvent> event = parseEvent(text);
+  if (!event)
+    return draw();
+  const std::string name = shown(event->label, event->movie);
+  switch (event->kind) {
+  case JobEvent::Kind::Begin:
+    running[name] = status.elapsed();
+    break;
+  case JobEvent::Kind::Frame:
+    status.frameWritten();
+    break;
+  case JobEvent::Kind::End: {
+    const double seconds = status.elapsed() - running[name];
+    running.erase(name);
+    status.clear();
+    std::fprintf(stderr, "%-12s %5.1f s\n", name.c_str(), seconds);
+    break;
+  }
+  case JobEvent::Kind::Fail: {
+    running.erase(name);
+    const std::string who = event->label.empty() ? event->movie : event->label + ": " + event->movie;
+    failures.emplace_back(who, oneLine(event->message));
+    status.clear();
+    std::fprintf(stderr, "%-12s failed: %s\n", who.c_str(), failures.back().second.c_str());
+    break;
+  }
+  case JobEvent::Kind::Error:
+    failures.emplace_back("a worker", oneLine(event->message));
+    status.clear();
+    std::fprintf(stderr, "%-12s failed: %s\n", "a worker", failures.back().second.c_str());
+    break;
+  }
+  draw();
+}
+
+int JobsProgress::finish(bool workerFailed)
+{
+  status.clear();
+  status.summary();
+  for (const auto& [name, message] : failures)
+    std::fprintf(stderr, "ondalume: %s failed: %s\n", name.c_str(), message.c_str());
+  if (workerFailed && failures.empty())
+    std::fprintf(stderr, "ondalume: a worker stopped before its movies were done\n");
+  return workerFailed || !failures.empty() ? 1 : 0;
 }

@@ -1,15 +1,44 @@
 // Progress of a recording on standard error: a live bar on a terminal, one
-// line per movie file otherwise.
+// line per movie file otherwise, then the summary. Two displays share one
+// clock and one status line: that of a recording in this process, and that
+// of the process that shares movies out to workers (one bar for all of
+// them, fed with the workers' reports).
 #pragma once
 
+#include "JobSharing.h"
 #include "Recording.h"
 
 #include <chrono>
+#include <map>
 #include <string>
 
 // Seconds as minutes:seconds, "1:05".
 std::string clockText(double seconds);
 
+// The clock from the start, the frame count against the total, and the
+// live line that shows them: "[bar] WHAT  elapsed 0:12  remaining 1:05".
+class ProgressLine {
+public:
+  ProgressLine(int totalFrames, bool terminal);
+  double elapsed() const; // seconds since the start
+  void frameWritten() { ++done_; }
+  int done() const { return done_; }
+  int total() const { return total_; }
+  bool terminal() const { return terminal_; }
+  // Both only on a terminal: the line drawn anew (after follows the times)
+  // and erased for a line of text.
+  void draw(const std::string& what, const std::string& after = "") const;
+  void clear() const;
+  // "N frames in 1:05".
+  void summary() const;
+
+private:
+  int total_, done_ = 0;
+  bool terminal_;
+  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+};
+
+// A recording in this process.
 class Progress : public RecordingObserver {
 public:
   Progress(int totalFrames, bool terminal);
@@ -22,11 +51,28 @@ public:
 
 private:
   void draw();
-  double elapsed() const;
 
-  int total, done = 0;
-  bool terminal;
+  ProgressLine status;
   std::string sequence, movie;
   int movieFrames = 0, movieTotal = 0;
-  std::chrono::steady_clock::time_point start, movieStart, lastDraw;
+  double movieStart = 0, lastDraw = -1;
+};
+
+// The movies the workers record, from their reports: one line per movie
+// done or failed, the movies being recorded named after the bar.
+class JobsProgress {
+public:
+  // The unusable data sets count as failed.
+  JobsProgress(const std::vector<RecordJob>& jobs, bool terminal, const Unusable& unusable = {});
+  // One line of a worker's report.
+  void line(const std::string& text);
+  // Prints the summary; returns the exit status.
+  int finish(bool workerFailed);
+
+private:
+  void draw() const;
+
+  ProgressLine status;
+  std::map<std::string, double> running; // the movies being recorded, since when
+  std::vector<std::pair<std::string, std::string>> failures;
 };

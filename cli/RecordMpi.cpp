@@ -1,8 +1,8 @@
 #include "RecordMpi.h"
 
-#include "PrivateDisplay.h"
-#include "Scene.h"
-#include "TemporaryFiles.h"
+#include "JobProtocol.h"
+#include "JobWorker.h"
+#include "Progress.h"
 
 #include <chrono>
 #include <cstdio>
@@ -15,13 +15,19 @@
 
 namespace {
 
-// Every message is text: from rank 0 a job ("data\toutput\tmovie") or
-// "stop\tSTATUS"; to rank 0 a report line, or "done" after each job.
+// Every message is one line of fields (JobProtocol.h): from rank 0 a job
+// ("job DATA OUTPUT MOVIE") or "stop STATUS"; to rank 0 a report line, or
+// "done" after each job.
 const int textTag = 1;
 
 void sendText(const std::string& text, int to)
 {
   MPI_Send(text.data(), int(text.size()), MPI_CHAR, to, textTag, MPI_COMM_WORLD);
+}
+
+void sendJob(const RecordJob& job, int to)
+{
+  sendText(joinFields({"job", job.data, job.output, job.movie}), to);
 }
 
 // Waits for the next message from `from` (or any rank) without spinning:
@@ -75,7 +81,7 @@ int dispatch(const std::vector<RecordJob>& jobs, int ranks, const Unusable& unus
   size_t next = 0;
   int busy = 0;
   for (int rank = 1; rank < ranks && next < queue.size(); ++rank, ++busy, ++next)
-    sendText(queue[next].data + "\t" + queue[next].output + "\t" + queue[next].movie, rank);
+    sendJob(queue[next], rank);
   while (busy > 0) {
     int from = 0;
     const std::string line = receiveText(MPI_ANY_SOURCE, &from);
@@ -84,7 +90,7 @@ int dispatch(const std::vector<RecordJob>& jobs, int ranks, const Unusable& unus
       continue;
     }
     if (next < queue.size()) {
-      sendText(queue[next].data + "\t" + queue[next].output + "\t" + queue[next].movie, from);
+      sendJob(queue[next], from);
       ++next;
     } else {
       --busy;
@@ -92,7 +98,7 @@ int dispatch(const std::vector<RecordJob>& jobs, int ranks, const Unusable& unus
   }
   const int status = progress.finish(false);
   for (int rank = 1; rank < ranks; ++rank)
-    sendText("stop\t" + std::to_string(status), rank);
+    sendText(joinFields({"stop", std::to_string(status)}), rank);
   return status;
 }
 
@@ -100,15 +106,16 @@ int work(const std::string& defaultData)
 {
   MpiReport report;
   for (;;) {
-    const std::string text = receiveText(0);
-    const size_t first = text.find('\t'), second = text.find('\t', first + 1);
-    if (text.compare(0, first, "stop") == 0)
-      return std::atoi(text.c_str() + first + 1);
-    const RecordJob job{text.substr(0, first), text.substr(first + 1, second - first - 1), text.substr(second + 1)};
+    std::vector<std::string> f = splitFields(receiveText(0));
+    f.resize(4); // a field missing is empty: the job then fails as a movie would
+    if (f[0] == "stop")
+      return std::atoi(f[1].c_str());
+    const RecordJob job{f[1], f[2], f[3]};
     try {
       runJobs({job}, report, defaultData);
     } catch (const std::exception& e) {
-      report.send("fail\t" + job.data + "\t" + job.movie + "\t" + e.what());
+      report.label = job.data;
+      report.movieFailed(job.movie, e.what());
     }
     sendText("done", 0);
   }
@@ -146,8 +153,7 @@ int recordOverMpi(const std::vector<RecordJob>& jobs, const std::string& default
       status = 1;
     }
   }
-  removeTemporaryFiles();
-  stopPrivateDisplay();
+  endWork();
   MPI_Finalize();
   return status;
 }

@@ -9,7 +9,7 @@
 // cluster) and returns the same exit status.
 #pragma once
 
-#include "RecordJobs.h"
+#include "JobSharing.h"
 
 #include <functional>
 #include <vector>

@@ -1,5 +1,7 @@
 #include "PrivateDisplay.h"
 
+#include "ChildProcess.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -7,7 +9,6 @@
 #include <fcntl.h>
 #include <stdexcept>
 #include <string>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -38,32 +39,25 @@ void ensureDisplay()
   if ((current && *current) || serverPid > 0)
     return;
 
+  // The server inherits the pipe's writing end only.
   int fds[2];
-  if (::pipe(fds) != 0)
+  if (::pipe2(fds, O_CLOEXEC) != 0)
     throw std::runtime_error(std::string("cannot start Xvfb: pipe: ") + std::strerror(errno));
-  const pid_t parent = ::getpid();
-  const pid_t pid = ::fork();
-  if (pid < 0)
-    throw std::runtime_error(std::string("cannot start Xvfb: fork: ") + std::strerror(errno));
-  if (pid == 0) {
-    // The server dies with us, whatever way we end.
-    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-    if (::getppid() != parent)
-      ::_exit(1);
-    ::close(fds[0]);
-    ::setpgid(0, 0); // keep terminal signals to the program itself
-    const std::string fd = std::to_string(fds[1]);
-    const int devnull = ::open("/dev/null", O_WRONLY);
-    if (devnull >= 0) {
-      ::dup2(devnull, STDOUT_FILENO);
-      ::dup2(devnull, STDERR_FILENO);
-    }
-    ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
-             "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
+  ::fcntl(fds[1], F_SETFD, 0);
+  ChildOptions options;
+  options.argv = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24",
+                  "-nolisten", "tcp", "-noreset"};
+  options.discardOutput = true;
+  options.endWithParent = true;   // the server dies with us, whatever way we end
+  options.ownProcessGroup = true; // terminal signals go to the program itself
+  ChildProcess server(options);
   ::close(fds[1]);
-  serverPid = pid;
+  if (server.pid() < 0) {
+    ::close(fds[0]);
+    throw std::runtime_error(std::string("cannot start Xvfb: fork: ") + std::strerror(server.startError()));
+  }
+  // Stopped by stopPrivateDisplay, which a signal handler may call.
+  serverPid = server.release();
   std::atexit(stopAtExit);
 
   // Xvfb writes the number of the display it took, then a newline.

@@ -1,14 +1,22 @@
-// The child-process runner the tests and the benchmark share: arguments
-// passed as they are, environment changes, working directory, captured
-// output, exit status, time limit and file-size limit.
+// The one way children are started: a program (arguments passed as they
+// are, environment changes, working directory, captured output, exit
+// status, time limit and file-size limit) or a function of this program in
+// a forked copy, with the same options.
 #include "ChildProcess.h"
 #include "TestSupport.h"
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
+#include <stdexcept>
+#include <thread>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -97,6 +105,124 @@ TEST(ChildProcess, TimeLimitKillsAndStopEnds)
     left = goes.pid();
   }
   EXPECT_NE(::kill(left, 0), 0) << "process " << left << " still there";
+}
+
+// The file an open descriptor of this process refers to.
+std::string fileOf(int fd)
+{
+  std::error_code error;
+  return fs::read_symlink("/proc/self/fd/" + std::to_string(fd), error).string();
+}
+
+TEST(ChildProcess, RunsAFunctionWithTheGivenOptions)
+{
+  const std::string dir = testing_support::freshDirectory("child-function");
+  ::setenv("ONDALUME_CHILD_REMOVED", "there", 1);
+  const std::string here = fs::current_path().string();
+  const auto options = [](bool captured) {
+    ChildOptions o;
+    o.captureOutput = captured;
+    return o;
+  };
+  ChildOptions moved = options(true);
+  moved.environment = {"ONDALUME_CHILD_SET=a=b", "ONDALUME_CHILD_REMOVED"};
+  moved.workingDirectory = dir;
+  ChildOptions discarded;
+  discarded.discardOutput = true;
+  ChildOptions grouped;
+  grouped.ownProcessGroup = true;
+  const struct {
+    const char* name;
+    std::function<int()> body;
+    ChildOptions options;
+    int status;
+    std::string output;
+  } rows[] = {
+    {"its return value is the status, its buffered output is written",
+     [] {
+       std::printf("out\n");
+       std::fprintf(stderr, "err\n");
+       return 3;
+     },
+     options(true), 3, "err\nout\n"},
+    {"a throw is status 1 with its message",
+     []() -> int { throw std::runtime_error("broken here"); },
+     options(true), 1, std::string(program_invocation_short_name) + ": broken here\n"},
+    {"environment and working directory",
+     [] {
+       const char* removed = std::getenv("ONDALUME_CHILD_REMOVED");
+       std::printf("%s,%s,%s\n", std::getenv("ONDALUME_CHILD_SET"), removed ? removed : "unset",
+                   fs::current_path().c_str());
+       return 0;
+     },
+     moved, 0, "a=b,unset," + fs::canonical(dir).string() + "\n"},
+    {"output discarded",
+     [] { return fileOf(STDOUT_FILENO) == "/dev/null" && fileOf(STDERR_FILENO) == "/dev/null" ? 0 : 1; },
+     discarded, 0, ""},
+    {"output not discarded unless asked",
+     [] { return fileOf(STDOUT_FILENO) == "/dev/null" ? 0 : 1; },
+     options(true), 1, ""},
+    {"a process group of its own", [] { return ::getpgrp() == ::getpid() ? 0 : 1; }, grouped, 0, ""},
+    {"this process's group unless asked", [] { return ::getpgrp() == ::getpid() ? 0 : 1; }, options(false), 1, ""},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    ChildProcess child(row.body, row.options);
+    ASSERT_GT(child.pid(), 0);
+    const RunResult r = child.wait(20s);
+    EXPECT_FALSE(child.timedOut());
+    EXPECT_EQ(r.status, row.status) << r.output;
+    EXPECT_EQ(r.output, row.output);
+  }
+  // What the children changed was theirs alone.
+  EXPECT_STREQ(std::getenv("ONDALUME_CHILD_REMOVED"), "there");
+  EXPECT_EQ(std::getenv("ONDALUME_CHILD_SET"), nullptr);
+  EXPECT_EQ(fs::current_path().string(), here);
+  ::unsetenv("ONDALUME_CHILD_REMOVED");
+}
+
+// Whether a process is still there: gone, or a zombie nobody has reaped
+// yet, is not.
+bool alive(pid_t pid)
+{
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text;
+  std::getline(stat, text);
+  const size_t state = text.rfind(')');
+  return state != std::string::npos && state + 2 < text.size() && text[state + 2] != 'Z';
+}
+
+// A child that is to end with its parent ends when the parent does, even
+// left to run on its own (released); one that is not outlives it.
+TEST(ChildProcess, EndsWithItsParentWhenAsked)
+{
+  for (const bool endWithParent : {true, false}) {
+    SCOPED_TRACE(endWithParent ? "ends with its parent" : "outlives its parent");
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    ChildProcess parent(
+      [&] {
+        ChildOptions options;
+        options.argv = {"sleep", "30"};
+        options.endWithParent = endWithParent;
+        ChildProcess child(options);
+        const pid_t pid = child.release();
+        return ::write(fds[1], &pid, sizeof pid) == ssize_t(sizeof pid) ? 0 : 1;
+      },
+      {});
+    ::close(fds[1]);
+    pid_t left = -1;
+    const ssize_t got = ::read(fds[0], &left, sizeof left);
+    ::close(fds[0]);
+    ASSERT_EQ(got, ssize_t(sizeof left));
+    ASSERT_GT(left, 0);
+    EXPECT_EQ(parent.wait(20s).status, 0);
+    const auto deadline = std::chrono::steady_clock::now() + 2s;
+    while (alive(left) && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(alive(left), !endWithParent);
+    ::kill(left, SIGKILL);
+  }
 }
 
 } // namespace

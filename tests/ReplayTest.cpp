@@ -1,8 +1,8 @@
 // Single movies: the plan made of the record command's words, the dry run
 // that brings the scene to the start of a movie, and movies recorded alone
 // against the same movies of the whole chain.
+#include "JobSharing.h"
 #include "Progress.h"
-#include "RecordJobs.h"
 #include "RecordPlan.h"
 #include "SequenceFixture.h"
 #include "vtkOndalumeVolumeFileReader.h"

@@ -2,11 +2,13 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
@@ -72,19 +74,63 @@ ChildProcess::ChildProcess(const ChildOptions& options)
   argv[0] = programPath(argv[0]);
   std::vector<std::string> env = childEnvironment(options.environment);
   std::vector<char*> argp = pointersTo(argv), envp = pointersTo(env);
+  start(options, [&] { ::execve(argp[0], argp.data(), envp.data()); });
+}
+
+ChildProcess::ChildProcess(const std::function<int()>& body, const ChildOptions& options)
+{
+  // What this process has buffered is written once, not again by the child.
+  std::fflush(nullptr);
+  start(options, [&] {
+    for (const std::string& change : options.environment) {
+      const size_t equals = change.find('=');
+      if (equals == std::string::npos)
+        ::unsetenv(change.c_str());
+      else
+        ::setenv(change.substr(0, equals).c_str(), change.c_str() + equals + 1, 1);
+    }
+    int status = 1;
+    try {
+      status = body();
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, e.what());
+    } catch (...) {
+      std::fprintf(stderr, "%s: a child process stopped on an unknown exception\n", program_invocation_short_name);
+    }
+    std::fflush(nullptr);
+    ::_exit(status);
+  });
+}
+
+void ChildProcess::start(const ChildOptions& options, const std::function<void()>& inChild)
+{
   int output = -1;
   if (options.captureOutput) {
     char name[] = "/tmp/ondalume-child-output-XXXXXX";
     output = ::mkostemp(name, O_CLOEXEC);
-    if (output < 0)
-      return;
-    outputFile_ = name;
+    if (output >= 0)
+      outputFile_ = name;
+  } else if (options.discardOutput) {
+    output = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  }
+  if ((options.captureOutput || options.discardOutput) && output < 0) {
+    startError_ = errno;
+    return;
   }
   const char* dir = options.workingDirectory.empty() ? nullptr : options.workingDirectory.c_str();
   const rlim_t fileSize = options.fileSizeLimit < 0 ? RLIM_INFINITY : rlim_t(options.fileSizeLimit);
+  const pid_t parent = ::getpid();
   pid_ = ::fork();
   if (pid_ == 0) {
-    // Only async-signal-safe calls between fork and exec.
+    // Only async-signal-safe calls until inChild, which execs or runs the
+    // function.
+    if (options.endWithParent) {
+      ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+      if (::getppid() != parent) // the parent was gone before the line above
+        ::_exit(1);
+    }
+    if (options.ownProcessGroup)
+      ::setpgid(0, 0);
     if (output >= 0) {
       ::dup2(output, STDOUT_FILENO);
       ::dup2(output, STDERR_FILENO);
@@ -95,15 +141,20 @@ ChildProcess::ChildProcess(const ChildOptions& options)
       const rlimit limit{fileSize, RLIM_INFINITY};
       ::setrlimit(RLIMIT_FSIZE, &limit);
     }
-    ::execve(argp[0], argp.data(), envp.data());
+    inChild();
     ::_exit(127);
+  }
+  if (pid_ < 0) {
+    startError_ = errno;
+    pid_ = -1;
   }
   if (output >= 0)
     ::close(output);
 }
 
 ChildProcess::ChildProcess(ChildProcess&& other) noexcept
-  : pid_(other.pid_), status_(other.status_), timedOut_(other.timedOut_), outputFile_(std::move(other.outputFile_))
+  : pid_(other.pid_), status_(other.status_), startError_(other.startError_), timedOut_(other.timedOut_),
+    outputFile_(std::move(other.outputFile_))
 {
   other.pid_ = -1;
   other.outputFile_.clear();
@@ -169,6 +220,13 @@ void ChildProcess::stop(int signal)
     return;
   ::kill(pid_, signal);
   wait();
+}
+
+pid_t ChildProcess::release()
+{
+  const pid_t pid = pid_;
+  pid_ = -1;
+  return pid;
 }
 
 RunResult runChild(const std::vector<std::string>& argv, std::chrono::milliseconds limit)

@@ -1,0 +1,69 @@
+#include "JobProtocol.h"
+
+std::string joinFields(const std::vector<std::string>& fields)
+{
+  std::string line;
+  for (size_t i = 0; i < fields.size(); ++i) {
+    if (i > 0)
+      line += '\t';
+    for (const char c : fields[i]) {
+      switch (c) {
+      case '\\': line += "\\\\"; break;
+      case '\t': line += "\\t"; break;
+      case '\n': line += "\\n"; break;
+      default: line += c;
+      }
+    }
+  }
+  return line;
+}
+
+std::vector<std::string> splitFields(const std::string& line)
+{
+  std::vector<std::string> fields(1);
+  for (size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (c == '\t') {
+      fields.emplace_back();
+    } else if (c == '\\' && i + 1 < line.size()) {
+      const char next = line[++i];
+      fields.back() += next == 't' ? '\t' : next == 'n' ? '\n' : next;
+    } else {
+      fields.back() += c;
+    }
+  }
+  return fields;
+}
+
+std::string encodeEvent(const JobEvent& event)
+{
+  using Kind = JobEvent::Kind;
+  switch (event.kind) {
+  case Kind::Begin: return joinFields({"begin", event.label, event.movie});
+  case Kind::Frame: return "frame";
+  case Kind::End: return joinFields({"end", event.label, event.movie});
+  case Kind::Fail: return joinFields({"fail", event.label, event.movie, event.message});
+  case Kind::Error: return joinFields({"error", event.message});
+  }
+  return {};
+}
+
+std::optional<JobEvent> parseEvent(const std::string& line)
+{
+  using Kind = JobEvent::Kind;
+  const std::vector<std::string> f = splitFields(line);
+  JobEvent event;
+  if (f[0] == "frame" && f.size() == 1)
+    event.kind = Kind::Frame;
+  else if (f[0] == "begin" && f.size() == 3)
+    event = {Kind::Begin, f[1], f[2], ""};
+  else if (f[0] == "end" && f.size() == 3)
+    event = {Kind::End, f[1], f[2], ""};
+  else if (f[0] == "fail" && f.size() == 4)
+    event = {Kind::Fail, f[1], f[2], f[3]};
+  else if (f[0] == "error" && f.size() == 2)
+    event = {Kind::Error, "", "", f[1]};
+  else
+    return std::nullopt;
+  return event;
+}

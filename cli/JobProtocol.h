@@ -1,0 +1,38 @@
+// What a worker tells the process that shares out the work, one line per
+// event, the fields separated by tabs:
+//   begin LABEL MOVIE       a movie was started
+//   frame                   a frame was written
+//   end LABEL MOVIE         the movie is complete
+//   fail LABEL MOVIE MESSAGE  the movie failed, and why
+//   error MESSAGE           the worker failed outside any movie, and why
+// LABEL is the job's data directory, empty without a batch. Forked workers
+// write the lines to a pipe, MPI ranks send each as a message.
+//
+// A field may hold any text: a backslash, tab or newline in it is written
+// as \\, \t or \n, so that a line never holds a newline and every tab
+// separates fields.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// The fields as one line (no newline at its end), and back.
+std::string joinFields(const std::vector<std::string>& fields);
+std::vector<std::string> splitFields(const std::string& line);
+
+struct JobEvent {
+  enum class Kind { Begin, Frame, End, Fail, Error };
+  Kind kind = Kind::Frame;
+  std::string label;   // begin, end, fail
+  std::string movie;   // begin, end, fail
+  std::string message; // fail, error
+  bool operator==(const JobEvent& o) const
+  {
+    return kind == o.kind && label == o.label && movie == o.movie && message == o.message;
+  }
+};
+
+std::string encodeEvent(const JobEvent& event);
+// Nothing for a line that is no event (an unknown word, fields missing).
+std::optional<JobEvent> parseEvent(const std::string& line);

@@ -1,0 +1,129 @@
+#include "JobWorker.h"
+
+#include "JobProtocol.h"
+#include "PrivateDisplay.h"
+#include "RecordPlan.h"
+#include "TemporaryFiles.h"
+
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <stdexcept>
+
+namespace {
+
+// Movies of one data set, in order, going on after a failure with the rest.
+bool runMovies(std::vector<std::string> movies, const std::string& data, const std::string& movieDirectory,
+               JobReport& report)
+{
+  std::set<std::string> done, failed;
+  struct Tracker : RecordingObserver {
+    JobReport& report;
+    std::set<std::string>& done;
+    Tracker(JobReport& r, std::set<std::string>& d) : report(r), done(d) {}
+    void movieBegun(const std::string& f) override { report.movieBegun(f); }
+    void frameWritten() override { report.frameWritten(); }
+    void movieEnded() override
+    {
+      done.insert(report.current);
+      report.movieEnded();
+    }
+  } tracker(report, done);
+  while (!movies.empty()) {
+    try {
+      ensureDisplay();
+      runRecordPlan(planRecording(movies), {data, movieDirectory, &tracker});
+      movies.clear();
+    } catch (const std::exception& e) {
+      // The movie being written failed, or, when none was, the next one,
+      // whose replay failed.
+      std::string which = report.current;
+      if (which.empty())
+        for (const std::string& m : movies)
+          if (!done.count(m) && !failed.count(m)) {
+            which = m;
+            break;
+          }
+      report.movieFailed(which, e.what());
+      failed.insert(which);
+      report.current.clear();
+      std::vector<std::string> rest;
+      for (const std::string& m : movies)
+        if (!done.count(m) && !failed.count(m))
+          rest.push_back(m);
+      movies = rest;
+    }
+  }
+  return failed.empty();
+}
+
+} // namespace
+
+void JobReport::movieBegun(const std::string& fileName)
+{
+  current = fileName;
+  send(encodeEvent({JobEvent::Kind::Begin, label, fileName, ""}));
+}
+
+void JobReport::frameWritten()
+{
+  send(encodeEvent({JobEvent::Kind::Frame, "", "", ""}));
+}
+
+void JobReport::movieEnded()
+{
+  send(encodeEvent({JobEvent::Kind::End, label, current, ""}));
+  current.clear();
+}
+
+void JobReport::movieFailed(const std::string& movie, const std::string& message)
+{
+  send(encodeEvent({JobEvent::Kind::Fail, label, movie, message}));
+}
+
+void JobReport::workerFailed(const std::string& message)
+{
+  send(encodeEvent({JobEvent::Kind::Error, "", "", message}));
+}
+
+bool runJobs(const std::vector<RecordJob>& jobs, JobReport& report, const std::string& defaultData)
+{
+  bool allMade = true;
+  for (size_t i = 0; i < jobs.size();) {
+    // The run of jobs of one data set.
+    size_t end = i;
+    std::vector<std::string> movies;
+    for (; end < jobs.size() && jobs[end].data == jobs[i].data && jobs[end].output == jobs[i].output; ++end)
+      movies.push_back(jobs[end].movie);
+    const std::string data = jobs[i].data.empty() ? defaultData : std::filesystem::absolute(jobs[i].data).string();
+    report.label = jobs[i].data;
+    allMade = runMovies(movies, data, jobs[i].output, report) && allMade;
+    i = end;
+  }
+  return allMade;
+}
+
+int runWorker(const std::vector<RecordJob>& jobs, JobReport& report, const std::string& defaultData)
+{
+  const auto attempt = [&report](const std::function<void()>& step) {
+    try {
+      step();
+      return true;
+    } catch (const std::exception& e) {
+      report.workerFailed(e.what());
+    } catch (...) {
+      report.workerFailed("an unknown exception");
+    }
+    return false;
+  };
+  bool allMade = false;
+  const bool ran = attempt([&] { allMade = runJobs(jobs, report, defaultData); });
+  const bool ended = attempt(endWork);
+  return ran && ended && allMade ? 0 : 1;
+}
+
+void endWork()
+{
+  removeTemporaryFiles();
+  stopPrivateDisplay();
+}
