@@ -1,17 +1,13 @@
 #include "vtkOndalumeMpeg2Writer.h"
 
+#include "FileReplace.h"
 #include "FrameEncoder.h"
-#include "TemporaryFiles.h"
 
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 #include <vtkAlgorithm.h>
 #include <vtkDataArray.h>
@@ -60,13 +56,10 @@ void vtkOndalumeMpeg2Writer::Fail(const std::string& message)
 
 void vtkOndalumeMpeg2Writer::Abandon()
 {
+  // The encoder stops writing before its file goes.
   this->EncoderThread.reset();
   this->LastPicture = nullptr;
-  if (!this->TemporaryName.empty()) {
-    std::remove(this->TemporaryName.c_str());
-    forgetTemporaryFile(this->TemporaryName);
-    this->TemporaryName.clear();
-  }
+  this->Output.reset();
 }
 
 void vtkOndalumeMpeg2Writer::Start()
@@ -95,24 +88,12 @@ void vtkOndalumeMpeg2Writer::Start()
 
 bool vtkOndalumeMpeg2Writer::OpenTemporary()
 {
-  // A fresh name beside the final one, so that the last rename stays on
-  // one file system.
-  std::string pattern = this->FinalName + ".XXXXXX.partial";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  const int fd = ::mkstemps(name.data(), 8);
-  if (fd < 0) {
-    this->Fail(std::string("cannot create: ") + std::strerror(errno));
+  this->Output = std::make_unique<FileReplacement>(this->FinalName);
+  if (this->Output->temporary().empty()) {
+    this->Fail("cannot create: " + this->Output->error().message());
     return false;
   }
-  // mkstemps makes the file private; give the movie the usual permissions.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::fchmod(fd, 0666 & ~mask);
-  ::close(fd);
-  this->TemporaryName = name.data();
-  rememberTemporaryFile(this->TemporaryName);
-  this->EncoderThread = std::make_unique<FrameEncoder>(this->TemporaryName, movieCodecFor(this->FinalName));
+  this->EncoderThread = std::make_unique<FrameEncoder>(this->Output->temporary(), movieCodecFor(this->FinalName));
   return true;
 }
 
@@ -178,12 +159,8 @@ void vtkOndalumeMpeg2Writer::End()
   if (!this->Error && !this->EncoderThread->Finish())
     this->Fail(this->EncoderThread->ErrorText());
   this->EncoderThread.reset();
-  if (!this->Error && std::rename(this->TemporaryName.c_str(), this->FinalName.c_str()) != 0)
-    this->Fail(std::string("cannot rename the finished movie into place: ") + std::strerror(errno));
-  if (!this->Error) {
-    forgetTemporaryFile(this->TemporaryName);
-    this->TemporaryName.clear();
-  }
+  if (!this->Error && !this->Output->commit())
+    this->Fail("cannot rename the finished movie into place: " + this->Output->error().message());
   this->Abandon();
 }
 

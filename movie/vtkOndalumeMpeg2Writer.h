@@ -11,8 +11,8 @@
 //
 // The movie is written under a temporary name in the same directory, made
 // at the first frame, and renamed to its final name only by a successful
-// End, so a failed recording never replaces a good movie of an earlier run
-// nor leaves a half file.
+// End (FileReplace.h), so a failed recording never replaces a good movie
+// of an earlier run nor leaves a half file.
 // Errors set GetError() and GetErrorMessage(); the writer then ignores
 // further frames and End removes the temporary file.
 #pragma once
@@ -24,6 +24,7 @@
 #include <vtkGenericMovieWriter.h>
 #include <vtkWeakPointer.h>
 
+class FileReplacement;
 class FrameEncoder;
 
 class vtkOndalumeMpeg2Writer : public vtkGenericMovieWriter {
@@ -54,12 +55,12 @@ private:
   bool OpenTemporary();
   void Abandon();
 
+  std::unique_ptr<FileReplacement> Output; // the movie under its temporary name
   std::unique_ptr<FrameEncoder> EncoderThread;
   // The pixels of the last frame, and their image's time then. Weak: an
   // array freed since, whose address a new array may take, is no repeat.
   vtkWeakPointer<vtkDataArray> LastPicture;
   vtkMTimeType LastPictureTime = 0;
-  std::string TemporaryName;
   std::string FinalName;
   std::string ErrorMessage;
   int Frames = 0;

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <system_error>
 
 #include <vtkImageData.h>
 #include <vtkTrivialProducer.h>
@@ -163,6 +164,10 @@ TEST(Mpeg2Writer, FailureKeepsTheEarlierMovie)
     writer->End();
     EXPECT_EQ(writer->GetError(), 1);
     EXPECT_NE(writer->GetErrorMessage().find(std::string(name) + ": cannot rename"), std::string::npos)
+      << writer->GetErrorMessage();
+    // The rename's own reason, not that of the clean-up after it.
+    EXPECT_NE(writer->GetErrorMessage().find(std::make_error_code(std::errc::is_a_directory).message()),
+              std::string::npos)
       << writer->GetErrorMessage();
   }
   // A directory that does not exist.

@@ -135,13 +135,24 @@ TEST(PresentationPage, WritesPostersOfTheFirstFrameAndThePage)
   EXPECT_LT(psnr(flipped, frames[0]), 30);
 }
 
-TEST(PresentationPage, AnUnwritableDirectoryIsNamed)
+TEST(PresentationPage, AnUnwritablePageIsNamedWithTheReason)
 {
-  const std::string dir = freshDirectory("page-unwritable") + "/missing";
-  try {
-    writePresentationPage(dir, MovieFormat::Mp4);
-    FAIL() << "no error";
-  } catch (const std::runtime_error& e) {
-    EXPECT_NE(std::string(e.what()).find(dir + "/index.html"), std::string::npos) << e.what();
+  const std::string base = freshDirectory("page-unwritable");
+  const struct {
+    std::string dir, reason;
+  } cases[] = {
+    {base + "/missing", std::make_error_code(std::errc::no_such_file_or_directory).message()},
+    // The page's name is taken by a directory: the rename fails.
+    {base + "/taken", std::make_error_code(std::errc::is_a_directory).message()},
+  };
+  fs::create_directories(base + "/taken/index.html/inside");
+  for (const auto& c : cases) {
+    try {
+      writePresentationPage(c.dir, MovieFormat::Mp4);
+      ADD_FAILURE() << "no error for " << c.dir;
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find(c.dir + "/index.html: " + c.reason), std::string::npos) << e.what();
+    }
   }
+  EXPECT_EQ(filesIn(base + "/taken"), std::vector<std::string>{"index.html"}) << "no temporary file left";
 }
