@@ -15,7 +15,7 @@
 #include <vtkSmartPointer.h>
 #include <vtkWindowToImageFilter.h>
 
-#include "vtkOndalumeMpeg2Writer.h"
+#include "vtkOndalumeMovieWriter.h"
 
 // Told of the recording's progress (the command line's progress bar). Only
 // movies that are written are told.
@@ -52,7 +52,7 @@ public:
   bool floorProbe = false;
 
   vtkSmartPointer<vtkWindowToImageFilter> grabber;
-  vtkSmartPointer<vtkOndalumeMpeg2Writer> writer;
+  vtkSmartPointer<vtkOndalumeMovieWriter> writer;
 
   // Renders the window has made since the recorder was made, whoever asked
   // for them.

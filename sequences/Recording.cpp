@@ -10,7 +10,7 @@
 namespace {
 void throwOnWriterError()
 {
-  vtkOndalumeMpeg2Writer* writer = recorder().writer;
+  vtkOndalumeMovieWriter* writer = recorder().writer;
   if (writer && writer->GetError())
     throw MovieError(writer->GetErrorMessage());
 }
@@ -125,7 +125,7 @@ void beginMovie(const std::string& fileName)
   r.movieBegun(fileName);
   if (!r.writing())
     return;
-  r.writer = Ptr<vtkOndalumeMpeg2Writer>::New();
+  r.writer = Ptr<vtkOndalumeMovieWriter>::New();
   r.writer->SetFileName(r.moviePath(movieFileName(fileName, chosenFormat)).c_str());
   r.writer->SetInputConnection(r.grabber->GetOutputPort());
   r.writer->Start();

@@ -7,7 +7,7 @@
 #include "ImageRows.h"
 #include "PeakMemory.h"
 #include "Memory.h"
-#include "vtkOndalumeMpeg2Writer.h"
+#include "vtkOndalumeMovieWriter.h"
 #include "OndalumeConfig.h"
 #include "Options.h"
 #include "PrivateDisplay.h"
@@ -101,8 +101,8 @@ Figures snapshot(const FrameDump& dump)
   f.renders = r.renders;
   f.reading = vtkOndalumeVolumeFileReader::SecondsReading();
   f.contour = contourSeconds;
-  f.grab = vtkOndalumeMpeg2Writer::GrabSeconds();
-  f.encode = vtkOndalumeMpeg2Writer::EncodeSeconds();
+  f.grab = vtkOndalumeMovieWriter::GrabSeconds();
+  f.encode = vtkOndalumeMovieWriter::EncodeSeconds();
   f.dump = dump.seconds;
   f.frames = dump.frames;
   return f;
@@ -179,7 +179,7 @@ double ownEncodeSeconds(const std::string& frames, int width, int height, const 
   image->AllocateScalars(VTK_UNSIGNED_CHAR, 3);
   auto producer = Ptr<vtkTrivialProducer>::New();
   producer->SetOutput(image);
-  auto writer = Ptr<vtkOndalumeMpeg2Writer>::New();
+  auto writer = Ptr<vtkOndalumeMovieWriter>::New();
   writer->SetInputConnection(producer->GetOutputPort());
   writer->SetFileName(movie.c_str());
   writer->Start();

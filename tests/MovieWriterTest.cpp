@@ -5,7 +5,7 @@
 #include "MovieFormat.h"
 #include "Scene.h"
 #include "TestSupport.h"
-#include "vtkOndalumeMpeg2Writer.h"
+#include "vtkOndalumeMovieWriter.h"
 
 #include <filesystem>
 #include <fstream>
@@ -47,11 +47,11 @@ Picture asFrame(vtkImageData* image)
   return p;
 }
 
-TEST(Mpeg2Writer, RoundTripKeepsEveryFrameInOrder)
+TEST(MovieWriter, RoundTripKeepsEveryFrameInOrder)
 {
   const std::string dir = testing_support::freshDirectory("writer-roundtrip");
   auto producer = Ptr<vtkTrivialProducer>::New();
-  auto writer = Ptr<vtkOndalumeMpeg2Writer>::New();
+  auto writer = Ptr<vtkOndalumeMovieWriter>::New();
   writer->SetInputConnection(producer->GetOutputPort());
   writer->SetFileName((dir + "/cards.mpg").c_str());
   writer->Start();
@@ -91,13 +91,13 @@ TEST(Mpeg2Writer, RoundTripKeepsEveryFrameInOrder)
 // encoder as a repeat; the movie must be the one fresh copies give. The
 // held image is also rewritten in place between stills, as a window
 // grabber's is, which must not pass for a repeat.
-TEST(Mpeg2Writer, HeldPicturesGiveTheSameMovieAsFreshCopies)
+TEST(MovieWriter, HeldPicturesGiveTheSameMovieAsFreshCopies)
 {
   const std::string dir = testing_support::freshDirectory("writer-held");
   const int cards[] = {0, 0, 0, 1, 1, 5, 5, 5, 5, 0, 0, 2, 3, 3};
   auto record = [&](const std::string& name, bool hold) {
     auto producer = Ptr<vtkTrivialProducer>::New();
-    auto writer = Ptr<vtkOndalumeMpeg2Writer>::New();
+    auto writer = Ptr<vtkOndalumeMovieWriter>::New();
     writer->SetInputConnection(producer->GetOutputPort());
     writer->SetFileName((dir + "/" + name).c_str());
     writer->Start();
@@ -125,16 +125,16 @@ TEST(Mpeg2Writer, HeldPicturesGiveTheSameMovieAsFreshCopies)
 }
 
 // A writer on the producer's images, started on path.
-Ptr<vtkOndalumeMpeg2Writer> startedWriter(vtkTrivialProducer* producer, const std::string& path)
+Ptr<vtkOndalumeMovieWriter> startedWriter(vtkTrivialProducer* producer, const std::string& path)
 {
-  auto writer = Ptr<vtkOndalumeMpeg2Writer>::New();
+  auto writer = Ptr<vtkOndalumeMovieWriter>::New();
   writer->SetInputConnection(producer->GetOutputPort());
   writer->SetFileName(path.c_str());
   writer->Start();
   return writer;
 }
 
-TEST(Mpeg2Writer, FailureKeepsTheEarlierMovie)
+TEST(MovieWriter, FailureKeepsTheEarlierMovie)
 {
   const std::string dir = testing_support::freshDirectory("writer-failure");
   std::ofstream(dir + "/part0-1.mpg") << "the good movie of an earlier run";
@@ -172,7 +172,7 @@ TEST(Mpeg2Writer, FailureKeepsTheEarlierMovie)
   }
   // A directory that does not exist.
   {
-    auto writer = Ptr<vtkOndalumeMpeg2Writer>::New();
+    auto writer = Ptr<vtkOndalumeMovieWriter>::New();
     writer->SetFileName((dir + "/missing/part0-1.mpg").c_str());
     writer->Start();
     EXPECT_EQ(writer->GetError(), 1);
@@ -201,7 +201,7 @@ void writeCards(const std::string& path, int n)
 
 // The MPEG-2 video stream ends with its sequence end code; libmpeg2 (the
 // decoder of GStreamer's players) gives the last two pictures only then.
-TEST(Mpeg2Writer, GStreamerDecodesEveryFrame)
+TEST(MovieWriter, GStreamerDecodesEveryFrame)
 {
   const RunResult found = testing_support::run({"gst-inspect-1.0", "mpeg2dec"});
   ASSERT_EQ(found.status, 0) << "GStreamer's mpeg2dec is missing (scripts/setup installs it)";
@@ -244,7 +244,7 @@ TEST(MovieFormat, NamesAndExtensions)
 
 // H.264 and VP9 movies of the same cards as an MPEG-2 movie: their codec,
 // every frame, and pictures within 40 dB of the MPEG-2 movie's.
-TEST(Mpeg2Writer, OtherFormatsMatchTheMpeg2Movie)
+TEST(MovieWriter, OtherFormatsMatchTheMpeg2Movie)
 {
   const std::string dir = testing_support::freshDirectory("writer-formats");
   const int frames = 20;

@@ -1,4 +1,4 @@
-#include "vtkOndalumeMpeg2Writer.h"
+#include "vtkOndalumeMovieWriter.h"
 
 #include "FileReplace.h"
 #include "FrameEncoder.h"
@@ -16,7 +16,7 @@
 #include <vtkObjectFactory.h>
 #include <vtkPointData.h>
 
-vtkStandardNewMacro(vtkOndalumeMpeg2Writer);
+vtkStandardNewMacro(vtkOndalumeMovieWriter);
 
 namespace {
 using Clock = std::chrono::steady_clock;
@@ -28,24 +28,24 @@ long long since(Clock::time_point start)
 }
 } // namespace
 
-double vtkOndalumeMpeg2Writer::GrabSeconds()
+double vtkOndalumeMovieWriter::GrabSeconds()
 {
   return grabNanoseconds * 1e-9;
 }
 
-double vtkOndalumeMpeg2Writer::EncodeSeconds()
+double vtkOndalumeMovieWriter::EncodeSeconds()
 {
   return FrameEncoder::SecondsEncoding();
 }
 
-vtkOndalumeMpeg2Writer::vtkOndalumeMpeg2Writer() = default;
+vtkOndalumeMovieWriter::vtkOndalumeMovieWriter() = default;
 
-vtkOndalumeMpeg2Writer::~vtkOndalumeMpeg2Writer()
+vtkOndalumeMovieWriter::~vtkOndalumeMovieWriter()
 {
   this->Abandon();
 }
 
-void vtkOndalumeMpeg2Writer::Fail(const std::string& message)
+void vtkOndalumeMovieWriter::Fail(const std::string& message)
 {
   if (this->Error)
     return; // keep the first cause
@@ -54,7 +54,7 @@ void vtkOndalumeMpeg2Writer::Fail(const std::string& message)
   this->SetErrorCode(vtkErrorCode::UserError);
 }
 
-void vtkOndalumeMpeg2Writer::Abandon()
+void vtkOndalumeMovieWriter::Abandon()
 {
   // The encoder stops writing before its file goes.
   this->EncoderThread.reset();
@@ -62,7 +62,7 @@ void vtkOndalumeMpeg2Writer::Abandon()
   this->Output.reset();
 }
 
-void vtkOndalumeMpeg2Writer::Start()
+void vtkOndalumeMovieWriter::Start()
 {
   this->Abandon();
   this->Error = 0;
@@ -86,7 +86,7 @@ void vtkOndalumeMpeg2Writer::Start()
   this->Started = true;
 }
 
-bool vtkOndalumeMpeg2Writer::OpenTemporary()
+bool vtkOndalumeMovieWriter::OpenTemporary()
 {
   this->Output = std::make_unique<FileReplacement>(this->FinalName);
   if (this->Output->temporary().empty()) {
@@ -97,7 +97,7 @@ bool vtkOndalumeMpeg2Writer::OpenTemporary()
   return true;
 }
 
-void vtkOndalumeMpeg2Writer::Write()
+void vtkOndalumeMovieWriter::Write()
 {
   if (this->Error || !this->Started) {
     if (!this->Error)
@@ -144,7 +144,7 @@ void vtkOndalumeMpeg2Writer::Write()
   ++this->Frames;
 }
 
-void vtkOndalumeMpeg2Writer::End()
+void vtkOndalumeMovieWriter::End()
 {
   if (!this->Started) {
     if (!this->Error)
@@ -164,7 +164,7 @@ void vtkOndalumeMpeg2Writer::End()
   this->Abandon();
 }
 
-void vtkOndalumeMpeg2Writer::PrintSelf(ostream& os, vtkIndent indent)
+void vtkOndalumeMovieWriter::PrintSelf(ostream& os, vtkIndent indent)
 {
   this->Superclass::PrintSelf(os, indent);
   os << indent << "ErrorMessage: " << this->ErrorMessage << "\n";

@@ -27,10 +27,10 @@
 class FileReplacement;
 class FrameEncoder;
 
-class vtkOndalumeMpeg2Writer : public vtkGenericMovieWriter {
+class vtkOndalumeMovieWriter : public vtkGenericMovieWriter {
 public:
-  static vtkOndalumeMpeg2Writer* New();
-  vtkTypeMacro(vtkOndalumeMpeg2Writer, vtkGenericMovieWriter);
+  static vtkOndalumeMovieWriter* New();
+  vtkTypeMacro(vtkOndalumeMovieWriter, vtkGenericMovieWriter);
   void PrintSelf(ostream& os, vtkIndent indent) override;
 
   void Start() override;
@@ -47,8 +47,8 @@ public:
   static double EncodeSeconds();
 
 protected:
-  vtkOndalumeMpeg2Writer();
-  ~vtkOndalumeMpeg2Writer() override;
+  vtkOndalumeMovieWriter();
+  ~vtkOndalumeMovieWriter() override;
 
 private:
   void Fail(const std::string& message);
@@ -66,6 +66,6 @@ private:
   int Frames = 0;
   bool Started = false;
 
-  vtkOndalumeMpeg2Writer(const vtkOndalumeMpeg2Writer&) = delete;
-  void operator=(const vtkOndalumeMpeg2Writer&) = delete;
+  vtkOndalumeMovieWriter(const vtkOndalumeMovieWriter&) = delete;
+  void operator=(const vtkOndalumeMovieWriter&) = delete;
 };
