@@ -23,8 +23,8 @@ COndalumeApp::COndalumeApp() : Application(stringTable())
   commands().on(ids::fileOpen, [this] { onFileOpen(); });
 }
 
-// Settings/MovieFormat: mpeg2, mp4 or webm, for the panel's recordings;
-// --format on the command line wins over it.
+// Settings/MovieFormat: a format's name as --format takes it, for the
+// panel's recordings; --format on the command line wins over it.
 void COndalumeApp::applyMovieFormatSetting()
 {
   const std::string saved = settings()->value("Settings/MovieFormat").toString().toStdString();
@@ -33,7 +33,8 @@ void COndalumeApp::applyMovieFormatSetting()
   try {
     setMovieFormat(parseMovieFormat(saved));
   } catch (const std::invalid_argument& e) {
-    std::fprintf(stderr, "ondalume: Settings/MovieFormat: %s; writing MPEG-2\n", e.what());
+    std::fprintf(stderr, "ondalume: Settings/MovieFormat: %s; writing %s\n", e.what(),
+                 movieFormat().codecTitle.c_str());
   }
 }
 

@@ -71,6 +71,22 @@ std::string sequenceList()
   return text + line;
 }
 
+// "a (codec, container, .ext; the default), b (...) or c (...)" from the
+// format table.
+std::string formatList()
+{
+  const std::vector<MovieFormat>& formats = movieFormats();
+  std::string text;
+  for (size_t i = 0; i < formats.size(); ++i) {
+    const MovieFormat& f = formats[i];
+    if (i > 0)
+      text += i + 1 == formats.size() ? " or " : ", ";
+    text += f.name + " (" + f.codecTitle + ", " + f.container + ", " + f.extension +
+            (f == defaultMovieFormat() ? "; the default" : "") + ")";
+  }
+  return text;
+}
+
 // --jobs: a whole number of worker processes.
 int jobCount(const std::string& value)
 {
@@ -118,9 +134,7 @@ void declareOptions(CommandLine& cl)
 
   // --format for the desktop's recordings as well as for record.
   const auto addFormat = [&args](CLI::App& on) {
-    on.add_option("--format", args.format,
-                  "write the movies as mpeg2 (MPEG-2 program stream, .mpg; the default), mp4 (H.264, .mp4) "
-                  "or webm (VP9, .webm)")
+    on.add_option("--format", args.format, "write the movies as " + formatList())
       ->type_name("FORMAT")
       ->group("Output");
   };
@@ -229,11 +243,11 @@ std::vector<RecordJob> batchJobs(const std::vector<BatchEntry>& entries, Unusabl
   return jobs;
 }
 
-// With a format for today's players, each output directory also gets the
+// With a format that browsers play, each output directory also gets the
 // presentation page over the movies there.
 void writePresentationPages(const std::vector<RecordJob>& jobs)
 {
-  if (movieFormat() == MovieFormat::Mpeg2)
+  if (!movieFormat().playsInBrowser)
     return;
   std::set<std::string> directories;
   for (const RecordJob& job : jobs)

@@ -111,7 +111,7 @@ std::string htmlEscape(const std::string& text)
   return out;
 }
 
-std::vector<PresentationEntry> presentationEntries(const std::string& outputDir, MovieFormat format)
+std::vector<PresentationEntry> presentationEntries(const std::string& outputDir, const MovieFormat& format)
 {
   std::vector<PresentationEntry> entries;
   const fs::path dir = outputDir.empty() ? fs::path(".") : fs::path(outputDir);
@@ -283,7 +283,7 @@ if (/[?&]selftest\b/.test(location.search)) {
   return html.str();
 }
 
-void writePresentationPage(const std::string& outputDir, MovieFormat format)
+void writePresentationPage(const std::string& outputDir, const MovieFormat& format)
 {
   const fs::path dir = outputDir.empty() ? fs::path(".") : fs::path(outputDir);
   std::vector<PresentationEntry> entries = presentationEntries(outputDir, format);

@@ -93,7 +93,7 @@ bool vtkOndalumeMovieWriter::OpenTemporary()
     this->Fail("cannot create: " + this->Output->error().message());
     return false;
   }
-  this->EncoderThread = std::make_unique<FrameEncoder>(this->Output->temporary(), movieCodecFor(this->FinalName));
+  this->EncoderThread = std::make_unique<FrameEncoder>(this->Output->temporary(), this->Format);
   return true;
 }
 
@@ -167,6 +167,7 @@ void vtkOndalumeMovieWriter::End()
 void vtkOndalumeMovieWriter::PrintSelf(ostream& os, vtkIndent indent)
 {
   this->Superclass::PrintSelf(os, indent);
+  os << indent << "Format: " << this->Format.name << "\n";
   os << indent << "ErrorMessage: " << this->ErrorMessage << "\n";
   os << indent << "Frames: " << this->Frames << "\n";
   os << indent << "Started: " << this->Started << "\n";

@@ -1,7 +1,7 @@
-// Movie writer of VTK's movie-writer family, on FFmpeg's libraries: by
-// default the mpeg2video encoder and the MPEG program-stream muxer; a file
-// name ending in ".mp4" or ".webm" gives H.264 in MP4 or VP9 in WebM
-// (FrameEncoder.h). swscale makes the RGB to YUV 4:2:0 conversion.
+// Movie writer of VTK's movie-writer family, on FFmpeg's libraries: writes
+// the movie in the format set (MovieFormat.h; the default format unless
+// set), whatever the file's name. swscale makes the RGB to YUV 4:2:0
+// conversion.
 //
 // Start / Write / End as for every VTK movie writer: each Write encodes the
 // current image of the input (a bottom-up RGB image, such as a window
@@ -16,6 +16,8 @@
 // Errors set GetError() and GetErrorMessage(); the writer then ignores
 // further frames and End removes the temporary file.
 #pragma once
+
+#include "MovieFormat.h"
 
 #include <memory>
 #include <string>
@@ -32,6 +34,10 @@ public:
   static vtkOndalumeMovieWriter* New();
   vtkTypeMacro(vtkOndalumeMovieWriter, vtkGenericMovieWriter);
   void PrintSelf(ostream& os, vtkIndent indent) override;
+
+  // For the movies started after it.
+  void SetFormat(const MovieFormat& format) { this->Format = format; }
+  const MovieFormat& GetFormat() const { return this->Format; }
 
   void Start() override;
   void Write() override;
@@ -61,6 +67,7 @@ private:
   // array freed since, whose address a new array may take, is no repeat.
   vtkWeakPointer<vtkDataArray> LastPicture;
   vtkMTimeType LastPictureTime = 0;
+  MovieFormat Format = defaultMovieFormat();
   std::string FinalName;
   std::string ErrorMessage;
   int Frames = 0;

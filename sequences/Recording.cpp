@@ -76,11 +76,11 @@ std::string moviePath(const std::string& fileName)
 }
 
 namespace {
-MovieFormat chosenFormat = MovieFormat::Mpeg2;
+MovieFormat chosenFormat = defaultMovieFormat();
 bool formatSet = false;
 }
 
-void setMovieFormat(MovieFormat format)
+void setMovieFormat(const MovieFormat& format)
 {
   chosenFormat = format;
   formatSet = true;
@@ -91,7 +91,7 @@ bool movieFormatSet()
   return formatSet;
 }
 
-MovieFormat movieFormat()
+const MovieFormat& movieFormat()
 {
   return chosenFormat;
 }
@@ -125,8 +125,10 @@ void beginMovie(const std::string& fileName)
   r.movieBegun(fileName);
   if (!r.writing())
     return;
+  const std::string file = movieFileName(fileName, chosenFormat);
   r.writer = Ptr<vtkOndalumeMovieWriter>::New();
-  r.writer->SetFileName(r.moviePath(movieFileName(fileName, chosenFormat)).c_str());
+  r.writer->SetFormat(chosenFormat);
+  r.writer->SetFileName(r.moviePath(file).c_str());
   r.writer->SetInputConnection(r.grabber->GetOutputPort());
   r.writer->Start();
   throwOnWriterError();

@@ -22,8 +22,9 @@ public:
 // last drawn: a picture is rendered once however many frames show it.
 void openGrabber();
 
-// A new movie writer on the grabber, started on fileName in the movie
-// directory.
+// A new movie writer on the grabber, started in the movie directory on the
+// file of the movie named fileName ("part0-1.mpg") in the movie format
+// ("part0-1.mp4").
 void beginMovie(const std::string& fileName);
 
 // One frame: the window as last drawn, written. The window is read again
@@ -74,10 +75,10 @@ RenderCounters renderCounters();
 // timed apart: the cost of the pictures alone, the floor of a recording.
 void setRenderFloorProbe(bool on);
 
-// The format the movies are written in (MPEG-2 unless set): the file of a
+// The format the movies are written in (the default unless set): the file of a
 // movie named "partX-Y.mpg" takes the format's extension. Whether it was
 // set: the desktop's saved setting applies only when the command line
 // chose no format.
-void setMovieFormat(MovieFormat format);
-MovieFormat movieFormat();
+void setMovieFormat(const MovieFormat& format);
+const MovieFormat& movieFormat();
 bool movieFormatSet();
