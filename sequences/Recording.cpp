@@ -133,7 +133,7 @@ void beginMovie(const std::string& fileName)
   r.writer->Start();
   throwOnWriterError();
   if (r.observer)
-    r.observer->movieBegun(fileName);
+    r.observer->movieBegun(file);
 }
 
 void captureFrame()

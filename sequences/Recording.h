@@ -24,7 +24,7 @@ void openGrabber();
 
 // A new movie writer on the grabber, started in the movie directory on the
 // file of the movie named fileName ("part0-1.mpg") in the movie format
-// ("part0-1.mp4").
+// ("part0-1.mp4"); the observer is told that file's name.
 void beginMovie(const std::string& fileName);
 
 // One frame: the window as last drawn, written. The window is read again
