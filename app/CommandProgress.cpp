@@ -21,7 +21,7 @@ void CommandProgress::movieBegun(const std::string& fileName)
   ++movie_;
   fileName_ = QString::fromStdString(fileName);
   frame_ = 0;
-  const MovieOfSequence found = findMovie(fileName);
+  const MovieOfSequence found = findMovieOfFile(fileName);
   frames_ = found.movie ? found.movie->frames : 0;
   update(true);
 }

@@ -5,7 +5,6 @@
 #include "OndalumeDoc.h"
 #include "OndalumeView.h"
 #include "Grid.h"
-#include "Recording.h"
 #include "Resource.h"
 #include "framework/CommandIds.h"
 #include "framework/DocumentTemplate.h"
@@ -23,17 +22,18 @@ COndalumeApp::COndalumeApp() : Application(stringTable()), dataDirectory(default
   commands().on(ids::fileOpen, [this] { onFileOpen(); });
 }
 
-// Settings/MovieFormat: mpeg2, mp4 or webm, for the panel's recordings;
-// --format on the command line wins over it.
+// Settings/MovieFormat: a format's name as --format takes it, for the
+// panel's recordings; --format on the command line wins over it.
 void COndalumeApp::applyMovieFormatSetting()
 {
   const std::string saved = settings()->value("Settings/MovieFormat").toString().toStdString();
-  if (saved.empty() || movieFormatSet())
+  if (saved.empty() || chosenFormat)
     return;
   try {
-    setMovieFormat(parseMovieFormat(saved));
+    chosenFormat = parseMovieFormat(saved);
   } catch (const std::invalid_argument& e) {
-    std::fprintf(stderr, "ondalume: Settings/MovieFormat: %s; writing MPEG-2\n", e.what());
+    std::fprintf(stderr, "ondalume: Settings/MovieFormat: %s; writing %s\n", e.what(),
+                 movieFormat().codecTitle.c_str());
   }
 }
 

@@ -4,6 +4,9 @@
 #include "framework/Application.h"
 #include "framework/ModalDialog.h"
 
+#include "MovieFormat.h"
+
+#include <optional>
 #include <string>
 
 class COndalumeApp : public Application {
@@ -15,6 +18,10 @@ public:
   // Where "Start" reads the simulation's files: --data, or the build's
   // default.
   std::string dataDirectory;
+  // The format the panel records in: --format, else the saved setting,
+  // else the default.
+  std::optional<MovieFormat> chosenFormat;
+  MovieFormat movieFormat() const { return chosenFormat.value_or(defaultMovieFormat()); }
 
 protected:
   bool initInstance() override;

@@ -118,6 +118,7 @@ void COndalumeView::startScene()
   }
   auto* app = dynamic_cast<COndalumeApp*>(Application::instance());
   scene_ = buildScene(app ? app->dataDirectory : defaultDataDirectory(), surface_.surface());
+  scene_->recorder->format = app ? app->movieFormat() : defaultMovieFormat();
   surface_.serve(scene_.get());
 }
 

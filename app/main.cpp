@@ -9,7 +9,7 @@
 COndalumeApp theApp;
 
 namespace {
-int startDesktop(int argc, char** argv, const std::string& dataDirectory)
+int startDesktop(int argc, char** argv, const DesktopSettings& settings)
 {
   const char* display = std::getenv("DISPLAY");
   if (!display || !*display) {
@@ -17,7 +17,8 @@ int startDesktop(int argc, char** argv, const std::string& dataDirectory)
                          "to record movies without one use 'ondalume record' (see 'ondalume --help')\n");
     return 1;
   }
-  theApp.dataDirectory = dataDirectory;
+  theApp.dataDirectory = settings.dataDirectory;
+  theApp.chosenFormat = settings.format;
   return theApp.run(argc, argv);
 }
 }

@@ -71,6 +71,22 @@ std::string sequenceList()
   return text + line;
 }
 
+// "a (codec, container, .ext; the default), b (...) or c (...)" from the
+// format table.
+std::string formatList()
+{
+  const std::vector<MovieFormat>& formats = movieFormats();
+  std::string text;
+  for (size_t i = 0; i < formats.size(); ++i) {
+    const MovieFormat& f = formats[i];
+    if (i > 0)
+      text += i + 1 == formats.size() ? " or " : ", ";
+    text += f.name + " (" + f.codecTitle + ", " + f.container + ", " + f.extension +
+            (f == defaultMovieFormat() ? "; the default" : "") + ")";
+  }
+  return text;
+}
+
 // --jobs: a whole number of worker processes.
 int jobCount(const std::string& value)
 {
@@ -118,9 +134,7 @@ void declareOptions(CommandLine& cl)
 
   // --format for the desktop's recordings as well as for record.
   const auto addFormat = [&args](CLI::App& on) {
-    on.add_option("--format", args.format,
-                  "write the movies as mpeg2 (MPEG-2 program stream, .mpg; the default), mp4 (H.264, .mp4) "
-                  "or webm (VP9, .webm)")
+    on.add_option("--format", args.format, "write the movies as " + formatList())
       ->type_name("FORMAT")
       ->group("Output");
   };
@@ -229,20 +243,20 @@ std::vector<RecordJob> batchJobs(const std::vector<BatchEntry>& entries, Unusabl
   return jobs;
 }
 
-// With a format for today's players, each output directory also gets the
+// With a format that browsers play, each output directory also gets the
 // presentation page over the movies there.
-void writePresentationPages(const std::vector<RecordJob>& jobs)
+void writePresentationPages(const std::vector<RecordJob>& jobs, const MovieFormat& format)
 {
-  if (movieFormat() == MovieFormat::Mpeg2)
+  if (!format.playsInBrowser)
     return;
   std::set<std::string> directories;
   for (const RecordJob& job : jobs)
     directories.insert(job.output.empty() ? "." : job.output);
   for (const std::string& dir : directories)
-    writePresentationPage(dir, movieFormat());
+    writePresentationPage(dir, format);
 }
 
-int recordBatch(const Arguments& args, int jobs)
+int recordBatch(const Arguments& args, int jobs, const MovieFormat& format)
 {
   if (!args.words.empty() || !args.data.empty() || !args.output.empty())
     throw options::UsageError("--batch names the data, output directories and movies in its file; "
@@ -255,21 +269,22 @@ int recordBatch(const Arguments& args, int jobs)
   }
   Unusable unusable;
   const std::vector<RecordJob> list = batchJobs(entries, unusable);
-  const auto pages = [&list] { writePresentationPages(list); };
+  const auto pages = [&list, &format] { writePresentationPages(list, format); };
+  const JobDefaults defaults{defaultDataDirectory(), format};
   if (launchedByMpi())
-    return recordOverMpi(list, defaultDataDirectory(), unusable, pages);
-  const int status = recordInJobs(list, defaultDataDirectory(), jobs, unusable);
+    return recordOverMpi(list, defaults, unusable, pages);
+  const int status = recordInJobs(list, defaults, jobs, unusable);
   pages();
   return status;
 }
 
-// The format named by --format, for this process and the workers it forks.
-void useMovieFormat(const std::string& name)
+// The format named by --format; none when the option is not given.
+std::optional<MovieFormat> chosenFormat(const std::string& name)
 {
   if (name.empty())
-    return;
+    return std::nullopt;
   try {
-    setMovieFormat(parseMovieFormat(name));
+    return parseMovieFormat(name);
   } catch (const std::invalid_argument& e) {
     throw options::UsageError(std::string("--format: ") + e.what());
   }
@@ -278,9 +293,9 @@ void useMovieFormat(const std::string& name)
 int record(const Arguments& args)
 {
   const int jobs = jobCount(args.jobs);
-  useMovieFormat(args.format);
+  const MovieFormat format = chosenFormat(args.format).value_or(defaultMovieFormat());
   if (!args.batch.empty())
-    return recordBatch(args, jobs);
+    return recordBatch(args, jobs, format);
   const bool shared = jobs > 1 || launchedByMpi();
   RecordPlan plan;
   std::vector<std::string> movies;
@@ -298,18 +313,19 @@ int record(const Arguments& args)
     std::vector<RecordJob> list;
     for (const std::string& movie : movies)
       list.push_back({"", args.output, movie});
-    const auto pages = [&list] { writePresentationPages(list); };
+    const auto pages = [&list, &format] { writePresentationPages(list, format); };
+    const JobDefaults defaults{data, format};
     if (launchedByMpi())
-      return recordOverMpi(list, data, {}, pages);
-    const int status = recordInJobs(list, data, jobs);
+      return recordOverMpi(list, defaults, {}, pages);
+    const int status = recordInJobs(list, defaults, jobs);
     pages();
     return status;
   }
   ensureDisplay();
   Progress progress(plan.frames, isatty(STDERR_FILENO));
-  runRecordPlan(plan, {data, args.output, &progress});
+  runRecordPlan(plan, {data, args.output, &progress, format});
   progress.finish();
-  writePresentationPages({{"", args.output, ""}});
+  writePresentationPages({{"", args.output, ""}}, format);
   return 0;
 }
 
@@ -359,8 +375,10 @@ int runOndalume(int argc, char** argv, const DesktopStart& desktop)
   if (!command) {
     // What is not ours (Qt's own options, a file to open) goes to the
     // desktop shell.
+    DesktopSettings settings;
+    settings.dataDirectory = dataDirectoryOf(cl.args.data);
     try {
-      useMovieFormat(cl.args.format);
+      settings.format = chosenFormat(cl.args.format);
     } catch (const options::UsageError& e) {
       return options::reportUsageError("ondalume", e.what());
     }
@@ -369,7 +387,7 @@ int runOndalume(int argc, char** argv, const DesktopStart& desktop)
     for (std::string& word : rest)
       qtArguments.push_back(word.data());
     qtArguments.push_back(nullptr);
-    return desktop(int(qtArguments.size()) - 1, qtArguments.data(), dataDirectoryOf(cl.args.data));
+    return desktop(int(qtArguments.size()) - 1, qtArguments.data(), settings);
   }
 
   installSignalHandlers();

@@ -2,13 +2,22 @@
 // headless commands "ondalume record" and "ondalume snapshot".
 #pragma once
 
+#include "MovieFormat.h"
+
 #include <functional>
+#include <optional>
 #include <string>
 
+// What the command line tells the desktop: the data directory (--data or
+// the build's default) and the movie format, when --format names one.
+struct DesktopSettings {
+  std::string dataDirectory;
+  std::optional<MovieFormat> format;
+};
+
 // Starts the desktop shell with the arguments that are not ondalume's own
-// (Qt's options, a file to open) on the data directory named; returns its
-// exit status.
-using DesktopStart = std::function<int(int argc, char** argv, const std::string& dataDirectory)>;
+// (Qt's options, a file to open); returns its exit status.
+using DesktopStart = std::function<int(int argc, char** argv, const DesktopSettings& settings)>;
 
 // Parses argv once, then runs the command it names, or the desktop when it
 // names none. Returns the exit status: 0, 1 for bad input or a failed

@@ -7,9 +7,18 @@
 // to its first movie and going forward from there.
 #pragma once
 
+#include "MovieFormat.h"
+
 #include <string>
 #include <utility>
 #include <vector>
+
+// What the jobs of one run share: the data directory of the jobs that name
+// none, and the format the movies are written in.
+struct JobDefaults {
+  std::string data;
+  MovieFormat format = defaultMovieFormat();
+};
 
 struct RecordJob {
   std::string data;   // the data directory; empty: the one in use

@@ -12,9 +12,15 @@
 
 namespace {
 
+// The movie ("part0-1.mpg") of the file being written ("part0-1.mp4").
+std::string movieOf(const std::string& file)
+{
+  const MovieOfSequence m = findMovieOfFile(file);
+  return m.movie ? m.movie->name : file;
+}
+
 // Movies of one data set, in order, going on after a failure with the rest.
-bool runMovies(std::vector<std::string> movies, const std::string& data, const std::string& movieDirectory,
-               JobReport& report)
+bool runMovies(std::vector<std::string> movies, const RecordTarget& target, JobReport& report)
 {
   std::set<std::string> done, failed;
   struct Tracker : RecordingObserver {
@@ -25,26 +31,28 @@ bool runMovies(std::vector<std::string> movies, const std::string& data, const s
     void frameWritten() override { report.frameWritten(); }
     void movieEnded() override
     {
-      done.insert(report.current);
+      done.insert(movieOf(report.current));
       report.movieEnded();
     }
   } tracker(report, done);
   while (!movies.empty()) {
     try {
       ensureDisplay();
-      runRecordPlan(planRecording(movies), {data, movieDirectory, &tracker});
+      RecordTarget withTracker = target;
+      withTracker.observer = &tracker;
+      runRecordPlan(planRecording(movies), withTracker);
       movies.clear();
     } catch (const std::exception& e) {
       // The movie being written failed, or, when none was, the next one,
       // whose replay failed.
-      std::string which = report.current;
+      std::string which = movieOf(report.current);
       if (which.empty())
         for (const std::string& m : movies)
           if (!done.count(m) && !failed.count(m)) {
             which = m;
             break;
           }
-      report.movieFailed(which, e.what());
+      report.movieFailed(report.current.empty() ? movieFileName(which, target.format) : report.current, e.what());
       failed.insert(which);
       report.current.clear();
       std::vector<std::string> rest;
@@ -86,7 +94,7 @@ void JobReport::workerFailed(const std::string& message)
   send(encodeEvent({JobEvent::Kind::Error, "", "", message}));
 }
 
-bool runJobs(const std::vector<RecordJob>& jobs, JobReport& report, const std::string& defaultData)
+bool runJobs(const std::vector<RecordJob>& jobs, JobReport& report, const JobDefaults& defaults)
 {
   bool allMade = true;
   for (size_t i = 0; i < jobs.size();) {
@@ -95,15 +103,15 @@ bool runJobs(const std::vector<RecordJob>& jobs, JobReport& report, const std::s
     std::vector<std::string> movies;
     for (; end < jobs.size() && jobs[end].data == jobs[i].data && jobs[end].output == jobs[i].output; ++end)
       movies.push_back(jobs[end].movie);
-    const std::string data = jobs[i].data.empty() ? defaultData : std::filesystem::absolute(jobs[i].data).string();
+    const std::string data = jobs[i].data.empty() ? defaults.data : std::filesystem::absolute(jobs[i].data).string();
     report.label = jobs[i].data;
-    allMade = runMovies(movies, data, jobs[i].output, report) && allMade;
+    allMade = runMovies(movies, {data, jobs[i].output, nullptr, defaults.format}, report) && allMade;
     i = end;
   }
   return allMade;
 }
 
-int runWorker(const std::vector<RecordJob>& jobs, JobReport& report, const std::string& defaultData)
+int runWorker(const std::vector<RecordJob>& jobs, JobReport& report, const JobDefaults& defaults)
 {
   const auto attempt = [&report](const std::function<void()>& step) {
     try {
@@ -117,7 +125,7 @@ int runWorker(const std::vector<RecordJob>& jobs, JobReport& report, const std::
     return false;
   };
   bool allMade = false;
-  const bool ran = attempt([&] { allMade = runJobs(jobs, report, defaultData); });
+  const bool ran = attempt([&] { allMade = runJobs(jobs, report, defaults); });
   const bool ended = attempt(endWork);
   return ran && ended && allMade ? 0 : 1;
 }

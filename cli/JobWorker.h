@@ -27,13 +27,13 @@ public:
 };
 
 // Records the jobs in order, each movie's chain on a fresh scene (jobs
-// without a data directory from defaultData); goes on after a failure.
+// without a data directory from defaults.data); goes on after a failure.
 // Returns false when a movie failed.
-bool runJobs(const std::vector<RecordJob>& jobs, JobReport& report, const std::string& defaultData);
+bool runJobs(const std::vector<RecordJob>& jobs, JobReport& report, const JobDefaults& defaults);
 
 // A forked worker's whole life: its jobs, then what they leave behind is
 // released. Whatever stops it early is reported. Returns its exit status.
-int runWorker(const std::vector<RecordJob>& jobs, JobReport& report, const std::string& defaultData);
+int runWorker(const std::vector<RecordJob>& jobs, JobReport& report, const JobDefaults& defaults);
 
 // Releases what recording left in this process: temporary files, the
 // private X server.

@@ -57,7 +57,7 @@ void Progress::movieBegun(const std::string& fileName)
 {
   movie = fileName;
   movieFrames = 0;
-  const MovieOfSequence known = findMovie(fileName);
+  const MovieOfSequence known = findMovieOfFile(fileName);
   movieTotal = known.movie ? known.movie->frames : 0;
   movieStart = status.elapsed();
   draw();

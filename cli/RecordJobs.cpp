@@ -27,15 +27,15 @@ public:
 
 } // namespace
 
-int recordInJobs(const std::vector<RecordJob>& jobs, const std::string& defaultData, int workers,
+int recordInJobs(const std::vector<RecordJob>& jobs, const JobDefaults& defaults, int workers,
                  const Unusable& unusable)
 {
   JobsProgress progress(jobs, ::isatty(STDERR_FILENO), unusable);
   std::vector<WorkerBody> bodies;
   for (const std::vector<RecordJob>& share : shareJobs(jobs, workers))
-    bodies.push_back([share, defaultData](int out) {
+    bodies.push_back([share, defaults](int out) {
       PipeReport report(out);
-      return runWorker(share, report, defaultData);
+      return runWorker(share, report, defaults);
     });
   const bool allSucceeded = runWorkers(bodies, [&progress](const std::string& line) { progress.line(line); });
   return progress.finish(!allSucceeded);

@@ -11,7 +11,7 @@
 #include <vector>
 
 // Records the jobs with that many workers, jobs without a data directory
-// from defaultData. Returns the exit status: 0, or 1 when a movie failed
+// from defaults.data. Returns the exit status: 0, or 1 when a movie failed
 // (each failure named on standard error).
-int recordInJobs(const std::vector<RecordJob>& jobs, const std::string& defaultData, int workers,
+int recordInJobs(const std::vector<RecordJob>& jobs, const JobDefaults& defaults, int workers,
                  const Unusable& unusable = {});

@@ -64,13 +64,13 @@ public:
   JobsProgress& progress;
 };
 
-int recordAlone(const std::vector<RecordJob>& jobs, const std::string& defaultData, const Unusable& unusable)
+int recordAlone(const std::vector<RecordJob>& jobs, const JobDefaults& defaults, const Unusable& unusable)
 {
   JobsProgress progress(jobs, ::isatty(STDERR_FILENO), unusable);
   LocalReport report(progress);
   // In presentation order: one scene goes forward from movie to movie.
   for (const auto& share : shareJobs(jobs, 1))
-    runJobs(share, report, defaultData);
+    runJobs(share, report, defaults);
   return progress.finish(false);
 }
 
@@ -102,7 +102,7 @@ int dispatch(const std::vector<RecordJob>& jobs, int ranks, const Unusable& unus
   return status;
 }
 
-int work(const std::string& defaultData)
+int work(const JobDefaults& defaults)
 {
   MpiReport report;
   for (;;) {
@@ -112,7 +112,7 @@ int work(const std::string& defaultData)
       return std::atoi(f[1].c_str());
     const RecordJob job{f[1], f[2], f[3]};
     try {
-      runJobs({job}, report, defaultData);
+      runJobs({job}, report, defaults);
     } catch (const std::exception& e) {
       report.label = job.data;
       report.movieFailed(job.movie, e.what());
@@ -131,7 +131,7 @@ bool launchedByMpi()
   return false;
 }
 
-int recordOverMpi(const std::vector<RecordJob>& jobs, const std::string& defaultData, const Unusable& unusable,
+int recordOverMpi(const std::vector<RecordJob>& jobs, const JobDefaults& defaults, const Unusable& unusable,
                   const std::function<void()>& afterAll)
 {
   MPI_Init(nullptr, nullptr);
@@ -140,11 +140,11 @@ int recordOverMpi(const std::vector<RecordJob>& jobs, const std::string& default
   MPI_Comm_size(MPI_COMM_WORLD, &ranks);
   int status = 1;
   if (ranks == 1)
-    status = recordAlone(jobs, defaultData, unusable);
+    status = recordAlone(jobs, defaults, unusable);
   else if (rank == 0)
     status = dispatch(jobs, ranks, unusable);
   else
-    status = work(defaultData);
+    status = work(defaults);
   if (rank == 0 && afterAll) {
     try {
       afterAll();

@@ -21,5 +21,5 @@ bool launchedByMpi();
 // Records the jobs over the ranks; every rank calls it with the same jobs.
 // Returns the exit status: 0, or 1 when a movie failed.
 // afterAll runs once, on rank 0, when every movie is done.
-int recordOverMpi(const std::vector<RecordJob>& jobs, const std::string& defaultData, const Unusable& unusable = {},
+int recordOverMpi(const std::vector<RecordJob>& jobs, const JobDefaults& defaults, const Unusable& unusable = {},
                   const std::function<void()>& afterAll = {});

@@ -118,6 +118,7 @@ void runRecordPlan(const RecordPlan& plan, const RecordTarget& target)
     const std::unique_ptr<Scene> scene = buildScene(target.dataDirectory);
     Recorder& recorder = *scene->recorder;
     recorder.setMovieDirectory(target.movieDirectory);
+    recorder.format = target.format;
     recorder.observer = target.observer;
     if (run.select)
       recorder.writeOnly(run.written, run.handOvers, run.liveAtStart);

@@ -48,6 +48,7 @@ struct RecordTarget {
   std::string dataDirectory;
   std::string movieDirectory; // empty: the working directory
   RecordingObserver* observer = nullptr;
+  MovieFormat format = defaultMovieFormat();
 };
 
 // Plays each run on a scene of its own, built from the data directory.

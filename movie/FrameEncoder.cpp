@@ -93,20 +93,15 @@ std::string avError(int code)
 // be handed over while the next picture is drawn.
 constexpr size_t queuedPictures = 16;
 
-bool endsWith(const std::string& text, const std::string& end)
-{
-  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
-// MPEG-2 video ends with a sequence end code; decoders that wait for it
-// (libmpeg2) hold back the last pictures of a stream without one.
+// Decoders that wait for the end code (libmpeg2) hold back the last
+// pictures of a stream without one.
 const uint8_t sequenceEndCode[4] = {0x00, 0x00, 0x01, 0xB7};
 
 // One encoder and muxer on one file.
 class Encoder {
 public:
-  Encoder(std::string path, MovieCodec codec, int width, int height)
-    : Path(std::move(path)), Kind(codec), Width(width), Height(height)
+  Encoder(std::string path, const MovieFormat& format, int width, int height)
+    : Path(std::move(path)), Kind(format), Width(width), Height(height)
   {
   }
   ~Encoder() { this->Close(); }
@@ -130,7 +125,7 @@ private:
   void Close();
 
   std::string Path;
-  MovieCodec Kind;
+  const MovieFormat& Kind;
   int Width, Height;
   AVFormatContext* Format = nullptr;
   AVCodecContext* Codec = nullptr;
@@ -142,60 +137,27 @@ private:
   int64_t NextPts = 0;
 };
 
-struct CodecChoice {
-  const char* muxer;
-  AVCodecID codec;
-  const char* encoder; // by name when FFmpeg has several for the codec
-  const char* name;
-  const char* container;
-};
-
-CodecChoice choiceFor(MovieCodec kind)
-{
-  switch (kind) {
-  case MovieCodec::H264: return {"mp4", AV_CODEC_ID_H264, "libx264", "H.264", "MP4 container"};
-  case MovieCodec::Vp9: return {"webm", AV_CODEC_ID_VP9, "libvpx-vp9", "VP9", "WebM container"};
-  case MovieCodec::Mpeg2: break;
-  }
-  return {"mpeg", AV_CODEC_ID_MPEG2VIDEO, nullptr, "MPEG-2", "MPEG program stream"};
-}
-
-// Encoder settings per codec. MPEG-2: a key frame every 12, no B-frames,
-// constant quantiser 2, the encoder's standard rate and near-transparent
-// pictures. H.264 and VP9: constant quality chosen so that every picture
-// stays above 40 dB PSNR against the MPEG-2 movie's, at presets fast
-// enough to keep pace with the drawing (VP9's realtime mode needs a low
-// crf for sharp pictures that change every frame); two threads at most,
-// since the drawing itself wants the cores.
 bool Encoder::SetUp(AVCodecContext* c)
 {
+  const EncoderSettings& settings = this->Kind.settings;
   c->width = this->Width;
   c->height = this->Height;
   c->time_base = AVRational{1, 25};
   c->framerate = AVRational{25, 1};
   c->pix_fmt = AV_PIX_FMT_YUV420P;
-  switch (this->Kind) {
-  case MovieCodec::Mpeg2:
-    c->gop_size = 12;
-    c->max_b_frames = 0;
-    c->thread_count = 1;
+  c->gop_size = settings.keyFrameInterval;
+  c->thread_count = settings.threads;
+  if (settings.bFrames >= 0)
+    c->max_b_frames = settings.bFrames;
+  if (settings.bitRate >= 0)
+    c->bit_rate = settings.bitRate;
+  if (settings.quantiser > 0) {
     c->flags |= AV_CODEC_FLAG_QSCALE;
-    c->global_quality = FF_QP2LAMBDA * 2;
-    return true;
-  case MovieCodec::H264:
-    c->thread_count = 2;
-    c->gop_size = 50;
-    return av_opt_set(c->priv_data, "preset", "veryfast", 0) >= 0 &&
-           av_opt_set(c->priv_data, "crf", "17", 0) >= 0;
-  case MovieCodec::Vp9:
-    c->thread_count = 2;
-    c->gop_size = 50;
-    c->bit_rate = 0;
-    return av_opt_set(c->priv_data, "crf", "12", 0) >= 0 &&
-           av_opt_set(c->priv_data, "deadline", "realtime", 0) >= 0 &&
-           av_opt_set(c->priv_data, "cpu-used", "8", 0) >= 0 &&
-           av_opt_set(c->priv_data, "row-mt", "1", 0) >= 0;
+    c->global_quality = FF_QP2LAMBDA * settings.quantiser;
   }
+  for (const auto& [key, value] : settings.options)
+    if (av_opt_set(c->priv_data, key.c_str(), value.c_str(), 0) < 0)
+      return false;
   return true;
 }
 
@@ -204,14 +166,12 @@ bool Encoder::Open()
   // FFmpeg's own notices (buffer sizes chosen by default and the like) are
   // not the user's concern; its errors reach the user through Error.
   av_log_set_level(AV_LOG_ERROR);
-  const CodecChoice choice = choiceFor(this->Kind);
-  const std::string name = choice.name;
-  // The file's temporary name says nothing of its format: the muxer is named.
-  int rc = avformat_alloc_output_context2(&this->Format, nullptr, choice.muxer, this->Path.c_str());
+  const std::string& name = this->Kind.codecTitle;
+  // The muxer is named: the file's name says nothing of its format.
+  int rc = avformat_alloc_output_context2(&this->Format, nullptr, this->Kind.muxer.c_str(), this->Path.c_str());
   if (rc < 0)
-    return this->Fail("cannot set up the " + std::string(choice.container), rc);
-  const AVCodec* codec =
-    choice.encoder ? avcodec_find_encoder_by_name(choice.encoder) : avcodec_find_encoder(choice.codec);
+    return this->Fail("cannot set up the " + this->Kind.container, rc);
+  const AVCodec* codec = avcodec_find_encoder_by_name(this->Kind.encoder.c_str());
   if (!codec) {
     this->Error = "this FFmpeg has no " + name + " video encoder";
     return false;
@@ -248,8 +208,8 @@ bool Encoder::Open()
   if ((rc = avio_open(&this->Format->pb, this->Path.c_str(), AVIO_FLAG_WRITE)) < 0)
     return this->Fail("cannot create", rc);
   AVDictionary* options = nullptr;
-  if (this->Kind == MovieCodec::H264)
-    av_dict_set(&options, "movflags", "+faststart", 0);
+  for (const auto& [key, value] : this->Kind.muxerOptions)
+    av_dict_set(&options, key.c_str(), value.c_str(), 0);
   rc = avformat_write_header(this->Format, &options);
   av_dict_free(&options);
   if (rc < 0)
@@ -266,13 +226,12 @@ bool Encoder::Encode(AVFrame* picture)
 
 bool Encoder::Send(AVFrame* frame)
 {
-  const std::string failed = "the " + std::string(choiceFor(this->Kind).name) + " encoder failed";
+  const std::string failed = "the " + this->Kind.codecTitle + " encoder failed";
   int rc = avcodec_send_frame(this->Codec, frame);
   if (rc < 0)
     return this->Fail(failed, rc);
   while ((rc = avcodec_receive_packet(this->Codec, this->Packet)) >= 0) {
-    // Every picture lasts one frame; MP4 cuts a last picture of no length.
-    if (this->Kind != MovieCodec::Mpeg2 && this->Packet->duration == 0)
+    if (this->Kind.packetsLastOneFrame && this->Packet->duration == 0)
       this->Packet->duration = 1;
     av_packet_rescale_ts(this->Packet, this->Codec->time_base, this->Stream->time_base);
     this->Packet->stream_index = this->Stream->index;
@@ -298,7 +257,7 @@ bool Encoder::Finish()
   if (!this->Send(nullptr))
     return false;
   if (this->Held->data) {
-    if (this->Kind == MovieCodec::Mpeg2) {
+    if (this->Kind.sequenceEndCode) {
       const int size = this->Held->size;
       const int rc = av_grow_packet(this->Held, sizeof sequenceEndCode);
       if (rc < 0)
@@ -332,17 +291,9 @@ void Encoder::Close()
 }
 } // namespace
 
-MovieCodec movieCodecFor(const std::string& fileName)
-{
-  if (endsWith(fileName, ".mp4"))
-    return MovieCodec::H264;
-  if (endsWith(fileName, ".webm"))
-    return MovieCodec::Vp9;
-  return MovieCodec::Mpeg2;
-}
-
-FrameEncoder::FrameEncoder(std::string path, MovieCodec codec)
-  : Path(std::move(path)), Codec(codec), Pictures(std::make_unique<Channel<std::vector<uint8_t>>>(queuedPictures)),
+FrameEncoder::FrameEncoder(std::string path, MovieFormat format)
+  : Path(std::move(path)), Format(std::move(format)),
+    Pictures(std::make_unique<Channel<std::vector<uint8_t>>>(queuedPictures)),
     Converted(std::make_unique<Channel<FramePtr>>(queuedPictures))
 {
 }
@@ -476,7 +427,7 @@ void FrameEncoder::Convert()
 // Second thread: encode and write, then finish the file.
 void FrameEncoder::Encode()
 {
-  Encoder encoder(this->Path, this->Codec, this->Width, this->Height);
+  Encoder encoder(this->Path, this->Format, this->Width, this->Height);
   bool ok = encoder.Open();
   FramePtr frame;
   while (ok && this->Converted->Take(frame)) {

@@ -1,11 +1,13 @@
 // The movie writer's second half: takes bottom-up RGB frames in order and
-// writes them as a movie (see MovieCodec), on two threads of its own. One
+// writes them as a movie of the format given, on two threads of its own. One
 // converts each picture to YUV 4:2:0; the other encodes and writes, so that
 // the two stages overlap each other and the caller's drawing.
 //
 // A frame that repeats the previous picture (a held still) is passed on
 // without a copy and encoded from the picture already converted.
 #pragma once
+
+#include "MovieFormat.h"
 
 #include <atomic>
 #include <cstdint>
@@ -14,12 +16,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-// What a movie file is written as, chosen by its name's extension: ".mp4"
-// H.264 in MP4 (index first, so that playing can start at once), ".webm"
-// VP9 in WebM, any other MPEG-2 in an MPEG program stream.
-enum class MovieCodec { Mpeg2, H264, Vp9 };
-MovieCodec movieCodecFor(const std::string& fileName);
 
 template <class T>
 class Channel;
@@ -31,7 +27,8 @@ using FramePtr = std::unique_ptr<AVFrame, FrameFree>;
 
 class FrameEncoder {
 public:
-  FrameEncoder(std::string path, MovieCodec codec);
+  // The file's name says nothing of its format: the format decides.
+  FrameEncoder(std::string path, MovieFormat format);
   ~FrameEncoder(); // stops without finishing the file
 
   // Queues a copy of one bottom-up RGB picture, or (pixels null) the
@@ -54,7 +51,7 @@ private:
   void Stop();
 
   std::string Path;
-  MovieCodec Codec;
+  MovieFormat Format;
   int Width = 0, Height = 0;
   std::unique_ptr<Channel<std::vector<uint8_t>>> Pictures; // empty: the previous one again
   std::unique_ptr<Channel<FramePtr>> Converted;

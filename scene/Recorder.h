@@ -15,7 +15,8 @@
 #include <vtkSmartPointer.h>
 #include <vtkWindowToImageFilter.h>
 
-#include "vtkOndalumeMpeg2Writer.h"
+#include "MovieFormat.h"
+#include "vtkOndalumeMovieWriter.h"
 
 // Told of the recording's progress (the command line's progress bar). Only
 // movies that are written are told.
@@ -47,12 +48,16 @@ public:
   void setMovieDirectory(const std::string& dir) { movieDirectory = dir; }
   std::string moviePath(const std::string& fileName) const;
 
+  // The format the movies are written in: the file of a movie named
+  // "partX-Y.mpg" takes the format's extension.
+  MovieFormat format = defaultMovieFormat();
+
   RecordingObserver* observer = nullptr;
   RenderCounters counters;
   bool floorProbe = false;
 
   vtkSmartPointer<vtkWindowToImageFilter> grabber;
-  vtkSmartPointer<vtkOndalumeMpeg2Writer> writer;
+  vtkSmartPointer<vtkOndalumeMovieWriter> writer;
 
   // Renders the window has made since the recorder was made, whoever asked
   // for them.

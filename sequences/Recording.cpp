@@ -58,27 +58,6 @@ void paintTimeBar(Scene& s, int index, double r, double g, double b)
 }
 }
 
-namespace {
-MovieFormat chosenFormat = MovieFormat::Mpeg2;
-bool formatSet = false;
-}
-
-void setMovieFormat(MovieFormat format)
-{
-  chosenFormat = format;
-  formatSet = true;
-}
-
-bool movieFormatSet()
-{
-  return formatSet;
-}
-
-MovieFormat movieFormat()
-{
-  return chosenFormat;
-}
-
 void openGrabber(Scene& s)
 {
   Recorder& r = *s.recorder;
@@ -93,13 +72,15 @@ void beginMovie(Scene& s, const std::string& fileName)
   r.movieBegun(fileName);
   if (!r.writing())
     return;
-  r.writer = Ptr<vtkOndalumeMpeg2Writer>::New();
-  r.writer->SetFileName(r.moviePath(movieFileName(fileName, chosenFormat)).c_str());
+  const std::string file = movieFileName(fileName, r.format);
+  r.writer = Ptr<vtkOndalumeMovieWriter>::New();
+  r.writer->SetFormat(r.format);
+  r.writer->SetFileName(r.moviePath(file).c_str());
   r.writer->SetInputConnection(r.grabber->GetOutputPort());
   r.writer->Start();
   throwOnWriterError(r);
   if (r.observer)
-    r.observer->movieBegun(fileName);
+    r.observer->movieBegun(file);
 }
 
 void captureFrame(Scene& s)

@@ -26,8 +26,9 @@ public:
 // last drawn: a picture is rendered once however many frames show it.
 void openGrabber(Scene& s);
 
-// A new movie writer on the grabber, started on fileName in the movie
-// directory.
+// A new movie writer on the grabber, started in the movie directory on the
+// file of the movie named fileName ("part0-1.mpg") in the movie format
+// ("part0-1.mp4"); the observer is told that file's name.
 void beginMovie(Scene& s, const std::string& fileName);
 
 // One frame: the window as last drawn, written. The window is read again
@@ -61,11 +62,3 @@ void setTimeBar(Scene& s, int last);
 // Steps first to last by 10: load, mark, render through the interactor,
 // hold for 15 frames.
 void recordTimeSteps(Scene& s, int first, int last);
-
-// The format the movies are written in (MPEG-2 unless set): the file of a
-// movie named "partX-Y.mpg" takes the format's extension. Whether it was
-// set: the desktop's saved setting applies only when the command line
-// chose no format.
-void setMovieFormat(MovieFormat format);
-MovieFormat movieFormat();
-bool movieFormatSet();

@@ -61,6 +61,16 @@ MovieOfSequence findMovie(const std::string& name)
   return {nullptr, nullptr};
 }
 
+MovieOfSequence findMovieOfFile(const std::string& fileName)
+{
+  for (const MovieFormat& format : movieFormats())
+    for (const SequenceInfo& sequence : allSequences())
+      for (const MovieFile& movie : sequence.movies)
+        if (movieFileName(movie.name, format) == fileName)
+          return {&sequence, &movie};
+  return {nullptr, nullptr};
+}
+
 void runSequence(Scene& s, const SequenceInfo& sequence)
 {
   try {

@@ -74,6 +74,9 @@ struct MovieOfSequence {
 std::vector<MovieOfSequence> doAllMovies();
 // The movie of that file name ("part7-2.mpg" or "part7-2"), or null.
 MovieOfSequence findMovie(const std::string& name);
+// The movie whose file in some format has that name ("part7-2.mp4",
+// "part7-2.mpg"), or null.
+MovieOfSequence findMovieOfFile(const std::string& fileName);
 
 // Runs one sequence on the scene; after an error its unfinished movie is
 // dropped and the error passes on.

@@ -53,6 +53,9 @@ TEST(CommandProgress, TextNamesMovieAndFrameFromThePresentationTable)
           "part4-2.mpg"},
      12, "movie 8 of 19 \u00b7 part4-2.mpg: frame 12 of 50", false},
     {19, {"part8-4.mpg"}, 60, "movie 1 of 19 \u00b7 part8-4.mpg: frame 60 of 60", true},
+    // Files of other formats: the name written, the movie's frames.
+    {0, {"part4-2.mp4"}, 12, "part4-2.mp4: frame 12 of 50", false},
+    {19, {"part0-1.webm", "part0-2.webm"}, 80, "movie 2 of 19 \u00b7 part0-2.webm: frame 80 of 80", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expected);

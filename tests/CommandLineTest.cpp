@@ -1,6 +1,7 @@
 // The headless command line: usage errors, input errors and what is left
 // on disk, driving the real program.
 #include "Grid.h"
+#include "MovieFormat.h"
 #include "OndalumeConfig.h"
 #include "Sequences.h"
 #include "TestSupport.h"
@@ -74,6 +75,27 @@ TEST(CommandLine, HelpListsTheSequenceTable)
   for (const SequenceInfo* s : doAllSequences())
     doAll += " " + s->name;
   EXPECT_TRUE(contains(r.output, "\"Do all\":" + doAll + "\n")) << r.output;
+}
+
+// --format's help and its error name every format of the table; the help
+// gives each one's codec, container and file extension, and the default.
+TEST(CommandLine, FormatOptionListsTheFormatTable)
+{
+  const auto help = run({program, "record", "--help"});
+  ASSERT_EQ(help.status, 0) << help.output;
+  const auto wrong = run({program, "record", "--format", "avi", "prev"});
+  ASSERT_EQ(wrong.status, 2) << wrong.output;
+  const size_t expected = wrong.output.find("(expected ");
+  ASSERT_NE(expected, std::string::npos) << wrong.output;
+  const std::string listed = wrong.output.substr(expected);
+  for (const MovieFormat& f : movieFormats()) {
+    EXPECT_TRUE(contains(help.output, f.name + " (" + f.codecTitle + ", " + f.container + ", " + f.extension))
+      << f.name << ": " << help.output;
+    EXPECT_TRUE(contains(listed, " " + f.name)) << f.name << ": " << wrong.output;
+  }
+  EXPECT_TRUE(contains(help.output, defaultMovieFormat().name + " (" + defaultMovieFormat().codecTitle))
+    << help.output;
+  EXPECT_TRUE(contains(help.output, defaultMovieFormat().extension + "; the default)")) << help.output;
 }
 
 // The directory given before the command counts as the one given after it,

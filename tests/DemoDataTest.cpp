@@ -22,7 +22,7 @@ TEST(DemoData, WritesTheSameBytesEveryTime)
   demo::writeVolume(dir + "/b.bin", sample);
   EXPECT_EQ(fs::file_size(dir + "/a.bin"), uintmax_t(volumeFileBytes));
   EXPECT_TRUE(testing_support::bytesOf(dir + "/a.bin") == testing_support::bytesOf(dir + "/b.bin"));
-  EXPECT_FALSE(fs::exists(dir + "/a.bin.partial"));
+  EXPECT_EQ(testing_support::filesIn(dir), (std::vector<std::string>{"a.bin", "b.bin"})) << "no temporary file left";
 
   demo::writeBorder(dir + "/border1.vtk");
   demo::writeBorder(dir + "/border2.vtk");

@@ -247,7 +247,7 @@ TEST(RecordInJobs, AWorkersFailureReachesTheUser)
                         [&] {
                           fs::current_path(dir);
                           fs::remove(dir);
-                          return recordInJobs({{"data", "movies", "part0-1.mpg"}}, "", 1);
+                          return recordInJobs({{"data", "movies", "part0-1.mpg"}}, JobDefaults{}, 1);
                         },
                         options)
                         .wait(60s);

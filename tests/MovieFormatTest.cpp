@@ -1,6 +1,6 @@
 // "ondalume record --format": the movies of a sequence as H.264 and VP9
 // files, in one process and shared out to workers, each with the frames of
-// its MPEG-2 movie.
+// its MPEG-2 movie, and the progress naming the files written.
 #include "Sequences.h"
 #include "TestSupport.h"
 
@@ -44,11 +44,15 @@ TEST(MovieFormat, RecordWritesPlayableMoviesOfTheFormat)
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(testing_support::filesIn(dir), expected);
     for (const MovieFile& m : prev->movies) {
-      const std::string file = dir + "/" + m.name.substr(0, m.name.size() - 4) + c.extension;
+      const std::string name = m.name.substr(0, m.name.size() - 4) + c.extension;
+      const std::string file = dir + "/" + name;
       const auto info = testing_support::probeMovie(file);
       EXPECT_EQ(info.codec, c.codec) << file;
       EXPECT_EQ(info.frames, m.frames) << file;
+      // The progress names the file written.
+      EXPECT_NE(r.output.find(name + " "), std::string::npos) << name << ": " << r.output;
     }
+    EXPECT_EQ(r.output.find(".mpg"), std::string::npos) << "a name of a file not written: " << r.output;
   }
 }
 

@@ -20,7 +20,7 @@ TEST(PresentationBrowser, PlaysAFixtureOfThreeMovies)
                              "+faststart", dir + "/" + name});
     ASSERT_EQ(r.status, 0) << r.output;
   }
-  writePresentationPage(dir, MovieFormat::Mp4);
+  writePresentationPage(dir, parseMovieFormat("mp4"));
   browser_check::expectPlayable(browser_check::runSelfTest(dir + "/index.html", "browser-fixture"),
                                 {"part0-1.mp4", "part0-2.mp4", "part2-1.mp4"});
   browser_check::screenshot(dir + "/index.html", dir + "/../browser-fixture.png", "browser-fixture");

@@ -39,8 +39,8 @@ TEST(PresentationPage, ListsOnlyTheDoAllMoviesOfTheFormatPresentInOrder)
     std::vector<std::string> movies, captions;
   };
   const Case cases[] = {
-    {MovieFormat::Mp4, {"part0-1.mp4", "part2-1.mp4", "part8-4.mp4"}, {"Prev. Video", "Basin Video", "Zoom+time V."}},
-    {MovieFormat::Webm, {"part4-3.webm"}, {"Modification 1"}},
+    {parseMovieFormat("mp4"), {"part0-1.mp4", "part2-1.mp4", "part8-4.mp4"}, {"Prev. Video", "Basin Video", "Zoom+time V."}},
+    {parseMovieFormat("webm"), {"part4-3.webm"}, {"Modification 1"}},
   };
   for (const Case& c : cases) {
     const std::vector<PresentationEntry> entries = presentationEntries(dir, c.format);
@@ -50,13 +50,13 @@ TEST(PresentationPage, ListsOnlyTheDoAllMoviesOfTheFormatPresentInOrder)
       captions.push_back(e.caption);
       posters.push_back(e.poster);
     }
-    EXPECT_EQ(movies, c.movies) << movieFormatName(c.format);
-    EXPECT_EQ(captions, c.captions) << movieFormatName(c.format);
+    EXPECT_EQ(movies, c.movies) << c.format.name;
+    EXPECT_EQ(captions, c.captions) << c.format.name;
     for (size_t i = 0; i < movies.size(); ++i)
       EXPECT_EQ(posters[i], fs::path(movies[i]).replace_extension(".png").string());
   }
-  EXPECT_EQ(presentationEntries(dir, MovieFormat::Mp4)[2].frames, 60); // part8-4
-  EXPECT_TRUE(presentationEntries(freshDirectory("page-none"), MovieFormat::Mp4).empty());
+  EXPECT_EQ(presentationEntries(dir, parseMovieFormat("mp4"))[2].frames, 60); // part8-4
+  EXPECT_TRUE(presentationEntries(freshDirectory("page-none"), parseMovieFormat("mp4")).empty());
 }
 
 TEST(PresentationPage, EscapesText)
@@ -108,11 +108,11 @@ TEST(PresentationPage, WritesPostersOfTheFirstFrameAndThePage)
   makeMovie(dir + "/part0-1.mp4", 10);
   makeMovie(dir + "/part2-1.mp4", 5);
   touch(dir + "/part0-3.mp4"); // not a movie: listed, without a poster
-  writePresentationPage(dir, MovieFormat::Mp4);
+  writePresentationPage(dir, parseMovieFormat("mp4"));
 
   EXPECT_EQ(filesIn(dir), (std::vector<std::string>{"index.html", "part0-1.mp4", "part0-1.png", "part0-3.mp4",
                                                      "part2-1.mp4", "part2-1.png"}));
-  std::vector<PresentationEntry> expected = presentationEntries(dir, MovieFormat::Mp4);
+  std::vector<PresentationEntry> expected = presentationEntries(dir, parseMovieFormat("mp4"));
   ASSERT_EQ(expected.size(), 3u);
   expected[1].poster.clear();
   const std::string page = bytesOf(dir + "/index.html");
@@ -135,13 +135,24 @@ TEST(PresentationPage, WritesPostersOfTheFirstFrameAndThePage)
   EXPECT_LT(psnr(flipped, frames[0]), 30);
 }
 
-TEST(PresentationPage, AnUnwritableDirectoryIsNamed)
+TEST(PresentationPage, AnUnwritablePageIsNamedWithTheReason)
 {
-  const std::string dir = freshDirectory("page-unwritable") + "/missing";
-  try {
-    writePresentationPage(dir, MovieFormat::Mp4);
-    FAIL() << "no error";
-  } catch (const std::runtime_error& e) {
-    EXPECT_NE(std::string(e.what()).find(dir + "/index.html"), std::string::npos) << e.what();
+  const std::string base = freshDirectory("page-unwritable");
+  const struct {
+    std::string dir, reason;
+  } cases[] = {
+    {base + "/missing", std::make_error_code(std::errc::no_such_file_or_directory).message()},
+    // The page's name is taken by a directory: the rename fails.
+    {base + "/taken", std::make_error_code(std::errc::is_a_directory).message()},
+  };
+  fs::create_directories(base + "/taken/index.html/inside");
+  for (const auto& c : cases) {
+    try {
+      writePresentationPage(c.dir, parseMovieFormat("mp4"));
+      ADD_FAILURE() << "no error for " << c.dir;
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find(c.dir + "/index.html: " + c.reason), std::string::npos) << e.what();
+    }
   }
+  EXPECT_EQ(filesIn(base + "/taken"), std::vector<std::string>{"index.html"}) << "no temporary file left";
 }

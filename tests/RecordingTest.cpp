@@ -1,4 +1,5 @@
-// The recording primitives: the time bar and the time steps.
+// The recording primitives: the time bar and the time steps, and the
+// movie format: the file written and the name the observer hears.
 #include "Grid.h"
 #include "Recording.h"
 #include "Scene.h"
@@ -127,6 +128,52 @@ TEST_F(TimeBarTest, AnyDrawOfTheWindowMakesTheNextFrameNew)
   ASSERT_EQ(frames.size(), 3u);
   EXPECT_GT(testing_support::psnr(frames[1], frames[0]), 45) << "a held picture";
   EXPECT_LT(testing_support::psnr(frames[2], frames[1]), 40) << "the new title is in the last frame";
+}
+
+} // namespace
+
+namespace {
+
+// A movie named "partX-Y.mpg" is written in the format set, to the file of
+// that format's extension, and the observer hears that file's name.
+TEST_F(TimeBarTest, MoviesAreWrittenInTheFormatSetUnderItsFileName)
+{
+  struct Heard : RecordingObserver {
+    std::vector<std::string> begun;
+    int frames = 0, ended = 0;
+    void movieBegun(const std::string& fileName) override { begun.push_back(fileName); }
+    void frameWritten() override { ++frames; }
+    void movieEnded() override { ++ended; }
+  };
+  const struct {
+    std::string format, file, codec;
+  } cases[] = {
+    {"mpeg2", "part0-1.mpg", "mpeg2video"},
+    {"mp4", "part0-1.mp4", "h264"},
+    {"webm", "part0-1.webm", "vp9"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.format);
+    const std::string dir = testing_support::freshDirectory("format-" + c.format);
+    Heard heard;
+    Scene& s = scene();
+    s.recorder->format = parseMovieFormat(c.format);
+    s.recorder->setMovieDirectory(dir);
+    s.recorder->observer = &heard;
+    openGrabber(s);
+    beginMovie(s, "part0-1.mpg");
+    renderTheWindow(s);
+    holdFrames(s, 3);
+    endMovie(s);
+    s.recorder->observer = nullptr;
+    EXPECT_EQ(heard.begun, std::vector<std::string>{c.file});
+    EXPECT_EQ(heard.frames, 3);
+    EXPECT_EQ(heard.ended, 1);
+    EXPECT_EQ(testing_support::filesIn(dir), std::vector<std::string>{c.file});
+    const auto info = testing_support::probeMovie(dir + "/" + c.file);
+    EXPECT_EQ(info.codec, c.codec);
+    EXPECT_EQ(info.frames, 3);
+  }
 }
 
 } // namespace

@@ -7,7 +7,7 @@
 #include "ImageRows.h"
 #include "PeakMemory.h"
 #include "Memory.h"
-#include "vtkOndalumeMpeg2Writer.h"
+#include "vtkOndalumeMovieWriter.h"
 #include "OndalumeConfig.h"
 #include "Options.h"
 #include "PrivateDisplay.h"
@@ -102,8 +102,8 @@ Figures snapshot(const FrameDump& dump)
   f.renders = r.renders;
   f.reading = vtkOndalumeVolumeFileReader::SecondsReading();
   f.contour = contourSeconds;
-  f.grab = vtkOndalumeMpeg2Writer::GrabSeconds();
-  f.encode = vtkOndalumeMpeg2Writer::EncodeSeconds();
+  f.grab = vtkOndalumeMovieWriter::GrabSeconds();
+  f.encode = vtkOndalumeMovieWriter::EncodeSeconds();
   f.dump = dump.seconds;
   f.frames = dump.frames;
   return f;
@@ -170,6 +170,35 @@ double runSeconds(const std::vector<std::string>& argv)
   return ChildProcess(options).wait().status == 0 ? since(start) : -1;
 }
 
+// The ffmpeg program encoding the dumped frames as our writer does, with
+// the default format's settings, into base plus the format's extension.
+std::vector<std::string> ffmpegEncoding(const std::string& frames, int width, int height, const std::string& base)
+{
+  const MovieFormat& format = defaultMovieFormat();
+  const EncoderSettings& settings = format.settings;
+  std::vector<std::string> argv = {"ffmpeg", "-v", "error", "-y", "-f", "rawvideo", "-pix_fmt", "rgb24", "-s",
+                                   std::to_string(width) + "x" + std::to_string(height), "-r", "25", "-i", frames,
+                                   "-c:v", format.encoder, "-g", std::to_string(settings.keyFrameInterval),
+                                   "-threads", std::to_string(settings.threads)};
+  const auto add = [&argv](const std::string& option, const std::string& value) {
+    argv.push_back(option);
+    argv.push_back(value);
+  };
+  if (settings.quantiser > 0)
+    add("-q:v", std::to_string(settings.quantiser));
+  if (settings.bFrames >= 0)
+    add("-bf", std::to_string(settings.bFrames));
+  if (settings.bitRate >= 0)
+    add("-b:v", std::to_string(settings.bitRate));
+  for (const auto& [key, value] : settings.options)
+    add("-" + key, value);
+  for (const auto& [key, value] : format.muxerOptions)
+    add("-" + key, value);
+  add("-f", format.muxer);
+  argv.push_back(base + format.extension);
+  return argv;
+}
+
 // Our writer on the dumped frames, from reading the file to the finished
 // movie: the same work as the ffmpeg command it is compared with.
 double ownEncodeSeconds(const std::string& frames, int width, int height, const std::string& movie)
@@ -180,7 +209,7 @@ double ownEncodeSeconds(const std::string& frames, int width, int height, const 
   image->AllocateScalars(VTK_UNSIGNED_CHAR, 3);
   auto producer = Ptr<vtkTrivialProducer>::New();
   producer->SetOutput(image);
-  auto writer = Ptr<vtkOndalumeMpeg2Writer>::New();
+  auto writer = Ptr<vtkOndalumeMovieWriter>::New();
   writer->SetInputConnection(producer->GetOutputPort());
   writer->SetFileName(movie.c_str());
   writer->Start();
@@ -362,11 +391,9 @@ int main(int argc, char** argv)
     const std::set<std::string> distinctVolumes(volumes.begin(), volumes.end());
     const double raw = rawReadSeconds(volumes);
     const double ffmpeg =
-      runSeconds({"ffmpeg", "-v", "error", "-y", "-f", "rawvideo", "-pix_fmt", "rgb24", "-s",
-                  std::to_string(dump.width) + "x" + std::to_string(dump.height), "-r", "25", "-i",
-                  work + "/frames.rgb", "-c:v", "mpeg2video", "-q:v", "2", "-g", "12", "-bf", "0", "-threads", "1",
-                  "-f", "mpeg", work + "/ffmpeg.mpg"});
-    const double own = ownEncodeSeconds(work + "/frames.rgb", dump.width, dump.height, work + "/own.mpg");
+      runSeconds(ffmpegEncoding(work + "/frames.rgb", dump.width, dump.height, work + "/ffmpeg"));
+    const double own = ownEncodeSeconds(work + "/frames.rgb", dump.width, dump.height,
+                                        work + "/own" + defaultMovieFormat().extension);
     fs::remove(work + "/frames.rgb");
 
     const double ffmpegRate = ffmpeg > 0 ? total.frames / ffmpeg : 0;

@@ -1,5 +1,6 @@
 #include "DemoData.h"
 
+#include "FileReplace.h"
 #include "Grid.h"
 
 #include <algorithm>
@@ -132,6 +133,14 @@ float speedAt(int step, int i, int j, int k)
   return float(std::min(3.2, amplitude * shape + 1e-7));
 }
 
+namespace {
+void commitOrThrow(FileReplacement& file)
+{
+  if (!file.commit())
+    throw std::runtime_error(file.target() + ": cannot rename into place: " + file.error().message());
+}
+} // namespace
+
 void writeVolume(const std::string& path, const std::function<float(int, int, int)>& sample)
 {
   std::vector<uint32_t> words(size_t(nx) * ny * nz);
@@ -145,17 +154,17 @@ void writeVolume(const std::string& path, const std::function<float(int, int, in
         words[n++] = __builtin_bswap32(bits);
       }
 
-  const std::string temporary = path + ".partial";
-  std::FILE* out = std::fopen(temporary.c_str(), "wb");
+  FileReplacement file(path);
+  if (file.temporary().empty())
+    throw std::runtime_error(path + ": cannot create: " + file.error().message());
+  std::FILE* out = std::fopen(file.temporary().c_str(), "wb");
   if (!out)
-    throw std::runtime_error(temporary + ": cannot create: " + std::strerror(errno));
+    throw std::runtime_error(path + ": cannot create: " + std::strerror(errno));
   const size_t written = std::fwrite(words.data(), 4, words.size(), out);
   const bool closed = std::fclose(out) == 0;
-  if (written != words.size() || !closed) {
-    std::remove(temporary.c_str());
+  if (written != words.size() || !closed)
     throw std::runtime_error(path + ": write failed: " + std::strerror(errno));
-  }
-  fs::rename(temporary, path);
+  commitOrThrow(file);
 }
 
 void writeBorder(const std::string& path)
@@ -185,14 +194,16 @@ void writeBorder(const std::string& path)
     text += " " + std::to_string(p);
   text += " 0\n";
 
-  const std::string temporary = path + ".partial";
+  FileReplacement file(path);
+  if (file.temporary().empty())
+    throw std::runtime_error(path + ": cannot create: " + file.error().message());
   {
-    std::ofstream out(temporary, std::ios::binary);
+    std::ofstream out(file.temporary(), std::ios::binary);
     out << text;
     if (!out.flush())
-      throw std::runtime_error(temporary + ": write failed");
+      throw std::runtime_error(path + ": write failed");
   }
-  fs::rename(temporary, path);
+  commitOrThrow(file);
 }
 
 bool isComplete(const std::string& dir)

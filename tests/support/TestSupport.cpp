@@ -67,7 +67,7 @@ RunResult run(const std::vector<std::string>& argv)
 MovieInfo probeMovie(const std::string& path)
 {
   const RunResult r = run({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
-                           "stream=codec_name,width,height,nb_read_frames", "-of", "default=noprint_wrappers=1",
+                           "format=format_name:stream=codec_name,width,height,nb_read_frames", "-of", "default=noprint_wrappers=1",
                            path});
   MovieInfo info;
   std::istringstream lines(r.output);
@@ -77,7 +77,9 @@ MovieInfo probeMovie(const std::string& path)
     if (eq == std::string::npos)
       continue;
     const std::string key = line.substr(0, eq), value = line.substr(eq + 1);
-    if (key == "codec_name")
+    if (key == "format_name")
+      info.container = value;
+    else if (key == "codec_name")
       info.codec = value;
     else if (key == "width")
       info.width = std::stoi(value);

@@ -32,6 +32,7 @@ std::vector<std::string> filesIn(const std::string& dir);
 std::string ondalumeProgram();
 
 struct MovieInfo {
+  std::string container; // ffprobe's names of its demuxer: "mov,mp4,m4a,3gp,3g2,mj2"
   std::string codec;
   int width = 0, height = 0, frames = 0;
 };

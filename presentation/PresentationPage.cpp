@@ -1,5 +1,6 @@
 #include "PresentationPage.h"
 
+#include "FileReplace.h"
 #include "Sequences.h"
 
 #include <vtkImageData.h>
@@ -28,21 +29,17 @@ std::string posterName(const std::string& movie)
   return fs::path(movie).replace_extension(".png").string();
 }
 
-// A temporary name beside the final one, so the rename stays on one file
-// system.
-std::string temporaryBeside(const std::string& path)
+// Errors name the file a reader would see, and why it was not written.
+void throwUnlessMade(const FileReplacement& file)
 {
-  return path + ".part";
+  if (file.temporary().empty())
+    throw std::runtime_error("cannot write " + file.target() + ": " + file.error().message());
 }
 
-void renameInto(const std::string& from, const std::string& to)
+void commitOrThrow(FileReplacement& file)
 {
-  std::error_code error;
-  fs::rename(from, to, error);
-  if (error) {
-    fs::remove(from, error);
-    throw std::runtime_error("cannot write " + to + ": " + error.message());
-  }
+  if (!file.commit())
+    throw std::runtime_error("cannot write " + file.target() + ": " + file.error().message());
 }
 
 struct FormatCloser {
@@ -114,7 +111,7 @@ std::string htmlEscape(const std::string& text)
   return out;
 }
 
-std::vector<PresentationEntry> presentationEntries(const std::string& outputDir, MovieFormat format)
+std::vector<PresentationEntry> presentationEntries(const std::string& outputDir, const MovieFormat& format)
 {
   std::vector<PresentationEntry> entries;
   const fs::path dir = outputDir.empty() ? fs::path(".") : fs::path(outputDir);
@@ -149,17 +146,15 @@ bool writeFirstFramePng(const std::string& moviePath, const std::string& pngPath
   sws_scale(scaler, frame->data, frame->linesize, 0, height, top, strides);
   sws_freeContext(scaler);
 
-  const std::string temporary = temporaryBeside(pngPath);
+  FileReplacement png(pngPath);
+  throwUnlessMade(png);
   vtkNew<vtkPNGWriter> writer;
   writer->SetInputData(image);
-  writer->SetFileName(temporary.c_str());
+  writer->SetFileName(png.temporary().c_str());
   writer->Write();
-  if (writer->GetErrorCode() != 0) {
-    std::error_code ignored;
-    fs::remove(temporary, ignored);
+  if (writer->GetErrorCode() != 0)
     throw std::runtime_error("cannot write " + pngPath);
-  }
-  renameInto(temporary, pngPath);
+  commitOrThrow(png);
   return true;
 }
 
@@ -288,7 +283,7 @@ if (/[?&]selftest\b/.test(location.search)) {
   return html.str();
 }
 
-void writePresentationPage(const std::string& outputDir, MovieFormat format)
+void writePresentationPage(const std::string& outputDir, const MovieFormat& format)
 {
   const fs::path dir = outputDir.empty() ? fs::path(".") : fs::path(outputDir);
   std::vector<PresentationEntry> entries = presentationEntries(outputDir, format);
@@ -297,17 +292,14 @@ void writePresentationPage(const std::string& outputDir, MovieFormat format)
     if (!writeFirstFramePng((dir / e.movie).string(), (dir / e.poster).string()))
       e.poster.clear();
 
-  const std::string page = (dir / "index.html").string();
-  const std::string temporary = temporaryBeside(page);
+  FileReplacement page((dir / "index.html").string());
+  throwUnlessMade(page);
   {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    std::ofstream out(page.temporary(), std::ios::binary | std::ios::trunc);
     out << presentationHtml(entries);
     out.close();
-    if (!out) {
-      std::error_code ignored;
-      fs::remove(temporary, ignored);
-      throw std::runtime_error("cannot write " + page);
-    }
+    if (!out)
+      throw std::runtime_error("cannot write " + page.target());
   }
-  renameInto(temporary, page);
+  commitOrThrow(page);
 }

@@ -1,5 +1,6 @@
-// Movie files are written under temporary names; these are remembered here
-// so that a signal handler can remove them before the process ends.
+// Files are written under temporary names (FileReplace.h); these are
+// remembered here so that a signal handler can remove them before the
+// process ends.
 #pragma once
 
 #include <string>

@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <mutex>
 #include <unistd.h>
 
 namespace {
@@ -9,6 +10,8 @@ constexpr int slots = 8;
 constexpr int pathMax = 4096;
 char paths[slots][pathMax];
 volatile sig_atomic_t used[slots];
+// Threads writing files side by side take turns at the slots.
+std::mutex slotLock;
 
 // Signals are held off while a slot changes, so a handler never sees a
 // half-written path.
@@ -29,6 +32,7 @@ void rememberTemporaryFile(const std::string& path)
   if (path.size() >= size_t(pathMax))
     return;
   SignalsBlocked blocked;
+  std::lock_guard<std::mutex> lock(slotLock);
   for (int i = 0; i < slots; ++i)
     if (!used[i]) {
       std::memcpy(paths[i], path.c_str(), path.size() + 1);
@@ -40,6 +44,7 @@ void rememberTemporaryFile(const std::string& path)
 void forgetTemporaryFile(const std::string& path)
 {
   SignalsBlocked blocked;
+  std::lock_guard<std::mutex> lock(slotLock);
   for (int i = 0; i < slots; ++i)
     if (used[i] && path == paths[i])
       used[i] = 0;

@@ -1,7 +1,7 @@
-// Movie writer of VTK's movie-writer family, on FFmpeg's libraries: by
-// default the mpeg2video encoder and the MPEG program-stream muxer; a file
-// name ending in ".mp4" or ".webm" gives H.264 in MP4 or VP9 in WebM
-// (FrameEncoder.h). swscale makes the RGB to YUV 4:2:0 conversion.
+// Movie writer of VTK's movie-writer family, on FFmpeg's libraries: writes
+// the movie in the format set (MovieFormat.h; the default format unless
+// set), whatever the file's name. swscale makes the RGB to YUV 4:2:0
+// conversion.
 //
 // Start / Write / End as for every VTK movie writer: each Write encodes the
 // current image of the input (a bottom-up RGB image, such as a window
@@ -11,11 +11,13 @@
 //
 // The movie is written under a temporary name in the same directory, made
 // at the first frame, and renamed to its final name only by a successful
-// End, so a failed recording never replaces a good movie of an earlier run
-// nor leaves a half file.
+// End (FileReplace.h), so a failed recording never replaces a good movie
+// of an earlier run nor leaves a half file.
 // Errors set GetError() and GetErrorMessage(); the writer then ignores
 // further frames and End removes the temporary file.
 #pragma once
+
+#include "MovieFormat.h"
 
 #include <memory>
 #include <string>
@@ -24,13 +26,18 @@
 #include <vtkGenericMovieWriter.h>
 #include <vtkWeakPointer.h>
 
+class FileReplacement;
 class FrameEncoder;
 
-class vtkOndalumeMpeg2Writer : public vtkGenericMovieWriter {
+class vtkOndalumeMovieWriter : public vtkGenericMovieWriter {
 public:
-  static vtkOndalumeMpeg2Writer* New();
-  vtkTypeMacro(vtkOndalumeMpeg2Writer, vtkGenericMovieWriter);
+  static vtkOndalumeMovieWriter* New();
+  vtkTypeMacro(vtkOndalumeMovieWriter, vtkGenericMovieWriter);
   void PrintSelf(ostream& os, vtkIndent indent) override;
+
+  // For the movies started after it.
+  void SetFormat(const MovieFormat& format) { this->Format = format; }
+  const MovieFormat& GetFormat() const { return this->Format; }
 
   void Start() override;
   void Write() override;
@@ -46,25 +53,26 @@ public:
   static double EncodeSeconds();
 
 protected:
-  vtkOndalumeMpeg2Writer();
-  ~vtkOndalumeMpeg2Writer() override;
+  vtkOndalumeMovieWriter();
+  ~vtkOndalumeMovieWriter() override;
 
 private:
   void Fail(const std::string& message);
   bool OpenTemporary();
   void Abandon();
 
+  std::unique_ptr<FileReplacement> Output; // the movie under its temporary name
   std::unique_ptr<FrameEncoder> EncoderThread;
   // The pixels of the last frame, and their image's time then. Weak: an
   // array freed since, whose address a new array may take, is no repeat.
   vtkWeakPointer<vtkDataArray> LastPicture;
   vtkMTimeType LastPictureTime = 0;
-  std::string TemporaryName;
+  MovieFormat Format = defaultMovieFormat();
   std::string FinalName;
   std::string ErrorMessage;
   int Frames = 0;
   bool Started = false;
 
-  vtkOndalumeMpeg2Writer(const vtkOndalumeMpeg2Writer&) = delete;
-  void operator=(const vtkOndalumeMpeg2Writer&) = delete;
+  vtkOndalumeMovieWriter(const vtkOndalumeMovieWriter&) = delete;
+  void operator=(const vtkOndalumeMovieWriter&) = delete;
 };

@@ -1,17 +1,13 @@
-#include "vtkOndalumeMpeg2Writer.h"
+#include "vtkOndalumeMovieWriter.h"
 
+#include "FileReplace.h"
 #include "FrameEncoder.h"
-#include "TemporaryFiles.h"
 
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 #include <vtkAlgorithm.h>
 #include <vtkDataArray.h>
@@ -20,7 +16,7 @@
 #include <vtkObjectFactory.h>
 #include <vtkPointData.h>
 
-vtkStandardNewMacro(vtkOndalumeMpeg2Writer);
+vtkStandardNewMacro(vtkOndalumeMovieWriter);
 
 namespace {
 using Clock = std::chrono::steady_clock;
@@ -32,24 +28,24 @@ long long since(Clock::time_point start)
 }
 } // namespace
 
-double vtkOndalumeMpeg2Writer::GrabSeconds()
+double vtkOndalumeMovieWriter::GrabSeconds()
 {
   return grabNanoseconds * 1e-9;
 }
 
-double vtkOndalumeMpeg2Writer::EncodeSeconds()
+double vtkOndalumeMovieWriter::EncodeSeconds()
 {
   return FrameEncoder::SecondsEncoding();
 }
 
-vtkOndalumeMpeg2Writer::vtkOndalumeMpeg2Writer() = default;
+vtkOndalumeMovieWriter::vtkOndalumeMovieWriter() = default;
 
-vtkOndalumeMpeg2Writer::~vtkOndalumeMpeg2Writer()
+vtkOndalumeMovieWriter::~vtkOndalumeMovieWriter()
 {
   this->Abandon();
 }
 
-void vtkOndalumeMpeg2Writer::Fail(const std::string& message)
+void vtkOndalumeMovieWriter::Fail(const std::string& message)
 {
   if (this->Error)
     return; // keep the first cause
@@ -58,18 +54,15 @@ void vtkOndalumeMpeg2Writer::Fail(const std::string& message)
   this->SetErrorCode(vtkErrorCode::UserError);
 }
 
-void vtkOndalumeMpeg2Writer::Abandon()
+void vtkOndalumeMovieWriter::Abandon()
 {
+  // The encoder stops writing before its file goes.
   this->EncoderThread.reset();
   this->LastPicture = nullptr;
-  if (!this->TemporaryName.empty()) {
-    std::remove(this->TemporaryName.c_str());
-    forgetTemporaryFile(this->TemporaryName);
-    this->TemporaryName.clear();
-  }
+  this->Output.reset();
 }
 
-void vtkOndalumeMpeg2Writer::Start()
+void vtkOndalumeMovieWriter::Start()
 {
   this->Abandon();
   this->Error = 0;
@@ -93,30 +86,18 @@ void vtkOndalumeMpeg2Writer::Start()
   this->Started = true;
 }
 
-bool vtkOndalumeMpeg2Writer::OpenTemporary()
+bool vtkOndalumeMovieWriter::OpenTemporary()
 {
-  // A fresh name beside the final one, so that the last rename stays on
-  // one file system.
-  std::string pattern = this->FinalName + ".XXXXXX.partial";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  const int fd = ::mkstemps(name.data(), 8);
-  if (fd < 0) {
-    this->Fail(std::string("cannot create: ") + std::strerror(errno));
+  this->Output = std::make_unique<FileReplacement>(this->FinalName);
+  if (this->Output->temporary().empty()) {
+    this->Fail("cannot create: " + this->Output->error().message());
     return false;
   }
-  // mkstemps makes the file private; give the movie the usual permissions.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::fchmod(fd, 0666 & ~mask);
-  ::close(fd);
-  this->TemporaryName = name.data();
-  rememberTemporaryFile(this->TemporaryName);
-  this->EncoderThread = std::make_unique<FrameEncoder>(this->TemporaryName, movieCodecFor(this->FinalName));
+  this->EncoderThread = std::make_unique<FrameEncoder>(this->Output->temporary(), this->Format);
   return true;
 }
 
-void vtkOndalumeMpeg2Writer::Write()
+void vtkOndalumeMovieWriter::Write()
 {
   if (this->Error || !this->Started) {
     if (!this->Error)
@@ -163,7 +144,7 @@ void vtkOndalumeMpeg2Writer::Write()
   ++this->Frames;
 }
 
-void vtkOndalumeMpeg2Writer::End()
+void vtkOndalumeMovieWriter::End()
 {
   if (!this->Started) {
     if (!this->Error)
@@ -178,18 +159,15 @@ void vtkOndalumeMpeg2Writer::End()
   if (!this->Error && !this->EncoderThread->Finish())
     this->Fail(this->EncoderThread->ErrorText());
   this->EncoderThread.reset();
-  if (!this->Error && std::rename(this->TemporaryName.c_str(), this->FinalName.c_str()) != 0)
-    this->Fail(std::string("cannot rename the finished movie into place: ") + std::strerror(errno));
-  if (!this->Error) {
-    forgetTemporaryFile(this->TemporaryName);
-    this->TemporaryName.clear();
-  }
+  if (!this->Error && !this->Output->commit())
+    this->Fail("cannot rename the finished movie into place: " + this->Output->error().message());
   this->Abandon();
 }
 
-void vtkOndalumeMpeg2Writer::PrintSelf(ostream& os, vtkIndent indent)
+void vtkOndalumeMovieWriter::PrintSelf(ostream& os, vtkIndent indent)
 {
   this->Superclass::PrintSelf(os, indent);
+  os << indent << "Format: " << this->Format.name << "\n";
   os << indent << "ErrorMessage: " << this->ErrorMessage << "\n";
   os << indent << "Frames: " << this->Frames << "\n";
   os << indent << "Started: " << this->Started << "\n";

@@ -17,7 +17,7 @@ struct PresentationEntry {
 };
 
 // The "Do all" movies of that format present in the directory, in order.
-std::vector<PresentationEntry> presentationEntries(const std::string& outputDir, MovieFormat format);
+std::vector<PresentationEntry> presentationEntries(const std::string& outputDir, const MovieFormat& format);
 
 // The page for those entries.
 std::string presentationHtml(const std::vector<PresentationEntry>& entries);
@@ -32,4 +32,4 @@ bool writeFirstFramePng(const std::string& moviePath, const std::string& pngPath
 // Posters of the movies present, then index.html (written under a
 // temporary name and renamed, so a reader never sees half a page). Throws
 // std::runtime_error naming the file that could not be written.
-void writePresentationPage(const std::string& outputDir, MovieFormat format);
+void writePresentationPage(const std::string& outputDir, const MovieFormat& format);

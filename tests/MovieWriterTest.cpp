@@ -1,15 +1,18 @@
 // The movie writer: frames in order, held stills, failures that keep the
-// movie of an earlier run, the MPEG-2 stream's end, and the H.264 and VP9
+// movie of an earlier run, the MPEG-2 stream's end, every format of the
+// table as the format set (whatever the file's name), and the H.264 and VP9
 // formats against the MPEG-2 movie of the same frames.
 #include "ImageRows.h"
 #include "MovieFormat.h"
 #include "Scene.h"
 #include "TestSupport.h"
-#include "vtkOndalumeMpeg2Writer.h"
+#include "vtkOndalumeMovieWriter.h"
 
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <system_error>
 
 #include <vtkImageData.h>
 #include <vtkTrivialProducer.h>
@@ -46,11 +49,11 @@ Picture asFrame(vtkImageData* image)
   return p;
 }
 
-TEST(Mpeg2Writer, RoundTripKeepsEveryFrameInOrder)
+TEST(MovieWriter, RoundTripKeepsEveryFrameInOrder)
 {
   const std::string dir = testing_support::freshDirectory("writer-roundtrip");
   auto producer = Ptr<vtkTrivialProducer>::New();
-  auto writer = Ptr<vtkOndalumeMpeg2Writer>::New();
+  auto writer = Ptr<vtkOndalumeMovieWriter>::New();
   writer->SetInputConnection(producer->GetOutputPort());
   writer->SetFileName((dir + "/cards.mpg").c_str());
   writer->Start();
@@ -90,13 +93,13 @@ TEST(Mpeg2Writer, RoundTripKeepsEveryFrameInOrder)
 // encoder as a repeat; the movie must be the one fresh copies give. The
 // held image is also rewritten in place between stills, as a window
 // grabber's is, which must not pass for a repeat.
-TEST(Mpeg2Writer, HeldPicturesGiveTheSameMovieAsFreshCopies)
+TEST(MovieWriter, HeldPicturesGiveTheSameMovieAsFreshCopies)
 {
   const std::string dir = testing_support::freshDirectory("writer-held");
   const int cards[] = {0, 0, 0, 1, 1, 5, 5, 5, 5, 0, 0, 2, 3, 3};
   auto record = [&](const std::string& name, bool hold) {
     auto producer = Ptr<vtkTrivialProducer>::New();
-    auto writer = Ptr<vtkOndalumeMpeg2Writer>::New();
+    auto writer = Ptr<vtkOndalumeMovieWriter>::New();
     writer->SetInputConnection(producer->GetOutputPort());
     writer->SetFileName((dir + "/" + name).c_str());
     writer->Start();
@@ -124,16 +127,18 @@ TEST(Mpeg2Writer, HeldPicturesGiveTheSameMovieAsFreshCopies)
 }
 
 // A writer on the producer's images, started on path.
-Ptr<vtkOndalumeMpeg2Writer> startedWriter(vtkTrivialProducer* producer, const std::string& path)
+Ptr<vtkOndalumeMovieWriter> startedWriter(vtkTrivialProducer* producer, const std::string& path,
+                                          const MovieFormat& format = defaultMovieFormat())
 {
-  auto writer = Ptr<vtkOndalumeMpeg2Writer>::New();
+  auto writer = Ptr<vtkOndalumeMovieWriter>::New();
+  writer->SetFormat(format);
   writer->SetInputConnection(producer->GetOutputPort());
   writer->SetFileName(path.c_str());
   writer->Start();
   return writer;
 }
 
-TEST(Mpeg2Writer, FailureKeepsTheEarlierMovie)
+TEST(MovieWriter, FailureKeepsTheEarlierMovie)
 {
   const std::string dir = testing_support::freshDirectory("writer-failure");
   std::ofstream(dir + "/part0-1.mpg") << "the good movie of an earlier run";
@@ -156,18 +161,23 @@ TEST(Mpeg2Writer, FailureKeepsTheEarlierMovie)
   }
   // End whose final rename fails: the final name is a directory. Every
   // format is written under a temporary name first.
-  for (const char* name : {"taken.mpg", "taken.mp4", "taken.webm"}) {
+  for (const MovieFormat& format : movieFormats()) {
+    const std::string name = "taken" + format.extension;
     fs::create_directories(dir + "/" + name + "/inside");
-    auto writer = startedWriter(producer, dir + "/" + name);
+    auto writer = startedWriter(producer, dir + "/" + name, format);
     writer->Write();
     writer->End();
     EXPECT_EQ(writer->GetError(), 1);
-    EXPECT_NE(writer->GetErrorMessage().find(std::string(name) + ": cannot rename"), std::string::npos)
+    EXPECT_NE(writer->GetErrorMessage().find(name + ": cannot rename"), std::string::npos)
+      << writer->GetErrorMessage();
+    // The rename's own reason, not that of the clean-up after it.
+    EXPECT_NE(writer->GetErrorMessage().find(std::make_error_code(std::errc::is_a_directory).message()),
+              std::string::npos)
       << writer->GetErrorMessage();
   }
   // A directory that does not exist.
   {
-    auto writer = Ptr<vtkOndalumeMpeg2Writer>::New();
+    auto writer = Ptr<vtkOndalumeMovieWriter>::New();
     writer->SetFileName((dir + "/missing/part0-1.mpg").c_str());
     writer->Start();
     EXPECT_EQ(writer->GetError(), 1);
@@ -182,10 +192,10 @@ TEST(Mpeg2Writer, FailureKeepsTheEarlierMovie)
 }
 
 // n test cards, changing every frame, written to path.
-void writeCards(const std::string& path, int n)
+void writeCards(const std::string& path, int n, const MovieFormat& format = defaultMovieFormat())
 {
   auto producer = Ptr<vtkTrivialProducer>::New();
-  auto writer = startedWriter(producer, path);
+  auto writer = startedWriter(producer, path, format);
   for (int i = 0; i < n; ++i) {
     producer->SetOutput(testCard(i));
     writer->Write();
@@ -196,7 +206,7 @@ void writeCards(const std::string& path, int n)
 
 // The MPEG-2 video stream ends with its sequence end code; libmpeg2 (the
 // decoder of GStreamer's players) gives the last two pictures only then.
-TEST(Mpeg2Writer, GStreamerDecodesEveryFrame)
+TEST(MovieWriter, GStreamerDecodesEveryFrame)
 {
   const RunResult found = testing_support::run({"gst-inspect-1.0", "mpeg2dec"});
   ASSERT_EQ(found.status, 0) << "GStreamer's mpeg2dec is missing (scripts/setup installs it)";
@@ -218,28 +228,86 @@ TEST(Mpeg2Writer, GStreamerDecodesEveryFrame)
 TEST(MovieFormat, NamesAndExtensions)
 {
   const struct {
-    std::string name;
-    MovieFormat format;
-    std::string extension, file;
+    std::string name, extension, file;
   } cases[] = {
-    {"mpeg2", MovieFormat::Mpeg2, ".mpg", "part0-1.mpg"},
-    {"mp4", MovieFormat::Mp4, ".mp4", "part0-1.mp4"},
-    {"webm", MovieFormat::Webm, ".webm", "part0-1.webm"},
+    {"mpeg2", ".mpg", "part0-1.mpg"},
+    {"mp4", ".mp4", "part0-1.mp4"},
+    {"webm", ".webm", "part0-1.webm"},
   };
-  for (const auto& c : cases) {
-    EXPECT_EQ(parseMovieFormat(c.name), c.format) << c.name;
-    EXPECT_EQ(movieExtension(c.format), c.extension);
-    EXPECT_EQ(movieFileName("part0-1.mpg", c.format), c.file);
-    EXPECT_EQ(movieFileName("out.d/part0-1.mpg", c.format), "out.d/" + c.file);
+  ASSERT_EQ(movieFormats().size(), std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
+    const MovieFormat& format = parseMovieFormat(c.name);
+    EXPECT_EQ(format.name, c.name);
+    EXPECT_EQ(&format, &movieFormats()[i]) << c.name << ": the table's order";
+    EXPECT_EQ(format.extension, c.extension);
+    EXPECT_EQ(movieFileName("part0-1.mpg", format), c.file);
+    EXPECT_EQ(movieFileName("out.d/part0-1.mpg", format), "out.d/" + c.file);
   }
-  EXPECT_EQ(movieFileName("out.d/part0-1", MovieFormat::Mp4), "out.d/part0-1.mp4");
+  EXPECT_EQ(defaultMovieFormat().name, "mpeg2");
+  EXPECT_EQ(movieFileName("out.d/part0-1", parseMovieFormat("mp4")), "out.d/part0-1.mp4");
   for (const char* bad : {"", "MP4", "mpg", "h264"})
     EXPECT_THROW(parseMovieFormat(bad), std::invalid_argument) << bad;
+  try {
+    parseMovieFormat("avi");
+    ADD_FAILURE() << "avi accepted";
+  } catch (const std::invalid_argument& e) {
+    EXPECT_EQ(std::string(e.what()), "unknown movie format 'avi' (expected mpeg2, mp4 or webm)");
+  }
+}
+
+// Each row of the table, given to the writer, gives a file of its muxer
+// and codec, whatever the file's name says: written under another row's
+// extension and under one of no format. A writer given no format writes
+// the default.
+TEST(MovieWriter, WritesTheFormatSetWhateverTheFileName)
+{
+  const std::string dir = testing_support::freshDirectory("writer-table");
+  const std::vector<MovieFormat>& formats = movieFormats();
+  struct Case {
+    std::string file;
+    const MovieFormat* set; // null: none set
+    const MovieFormat& expected;
+  };
+  std::vector<Case> cases;
+  for (size_t i = 0; i < formats.size(); ++i) {
+    const MovieFormat& other = formats[(i + 1) % formats.size()];
+    cases.push_back({formats[i].name + "-as" + other.extension, &formats[i], formats[i]});
+    cases.push_back({formats[i].name + ".bin", &formats[i], formats[i]});
+  }
+  cases.push_back({"unset" + formats.back().extension, nullptr, defaultMovieFormat()});
+
+  const int frames = 6;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    auto producer = Ptr<vtkTrivialProducer>::New();
+    auto writer = Ptr<vtkOndalumeMovieWriter>::New();
+    if (c.set)
+      writer->SetFormat(*c.set);
+    EXPECT_EQ(writer->GetFormat().name, c.expected.name);
+    writer->SetInputConnection(producer->GetOutputPort());
+    writer->SetFileName((dir + "/" + c.file).c_str());
+    writer->Start();
+    for (int n = 0; n < frames; ++n) {
+      producer->SetOutput(testCard(n));
+      writer->Write();
+    }
+    writer->End();
+    ASSERT_EQ(writer->GetError(), 0) << writer->GetErrorMessage();
+
+    const auto info = testing_support::probeMovie(dir + "/" + c.file);
+    EXPECT_EQ(info.codec, c.expected.codec);
+    // ffprobe names a container by the list of names its demuxer answers to.
+    const std::string names = "," + info.container + ",";
+    EXPECT_NE(names.find("," + c.expected.muxer + ","), std::string::npos) << info.container;
+    EXPECT_EQ(info.frames, frames);
+  }
+  EXPECT_EQ(filesIn(dir).size(), cases.size()) << "no temporary file left";
 }
 
 // H.264 and VP9 movies of the same cards as an MPEG-2 movie: their codec,
 // every frame, and pictures within 40 dB of the MPEG-2 movie's.
-TEST(Mpeg2Writer, OtherFormatsMatchTheMpeg2Movie)
+TEST(MovieWriter, OtherFormatsMatchTheMpeg2Movie)
 {
   const std::string dir = testing_support::freshDirectory("writer-formats");
   const int frames = 20;
@@ -248,11 +316,11 @@ TEST(Mpeg2Writer, OtherFormatsMatchTheMpeg2Movie)
   ASSERT_EQ(int(reference.size()), frames);
 
   const struct {
-    std::string file, codec;
-  } cases[] = {{"cards.mp4", "h264"}, {"cards.webm", "vp9"}};
+    std::string file, format, codec;
+  } cases[] = {{"cards.mp4", "mp4", "h264"}, {"cards.webm", "webm", "vp9"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
-    writeCards(dir + "/" + c.file, frames);
+    writeCards(dir + "/" + c.file, frames, parseMovieFormat(c.format));
     const auto info = testing_support::probeMovie(dir + "/" + c.file);
     EXPECT_EQ(info.codec, c.codec);
     EXPECT_EQ(info.frames, frames);

@@ -1,0 +1,38 @@
+// A file written whole or not at all. Its content goes to a fresh temporary
+// file beside it (the same directory, so that the last rename stays on one
+// file system), which takes the file's name only once it is complete: a
+// reader never sees half a file, and a failed write leaves the file of an
+// earlier run as it was. Temporaries are remembered for the signal handlers
+// (TemporaryFiles.h) until they are renamed or removed.
+#pragma once
+
+#include <string>
+#include <system_error>
+
+class FileReplacement {
+public:
+  // Makes the temporary file, empty, with the permissions a new file gets:
+  // "<target>.XXXXXX.partial". When that fails, temporary() is empty and
+  // error() says why.
+  explicit FileReplacement(std::string target);
+  // Removes the temporary file unless it has replaced the target.
+  ~FileReplacement();
+  FileReplacement(const FileReplacement&) = delete;
+  FileReplacement& operator=(const FileReplacement&) = delete;
+
+  const std::string& target() const { return target_; }
+  const std::string& temporary() const { return temporary_; }
+  // Why making the temporary or the rename failed; empty otherwise.
+  std::error_code error() const { return error_; }
+
+  // Renames the temporary onto the target. False when there is no
+  // temporary or the rename fails: error() then holds the reason, and the
+  // temporary is removed.
+  bool commit();
+  // Removes the temporary now.
+  void discard();
+
+private:
+  std::string target_, temporary_;
+  std::error_code error_;
+};

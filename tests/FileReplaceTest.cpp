@@ -1,0 +1,133 @@
+// Files written whole or not at all: what a replacement leaves behind when
+// it is committed, dropped or fails, where its temporary goes, and that a
+// failed rename reports its own reason.
+#include "FileReplace.h"
+#include "TemporaryFiles.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+using testing_support::bytesOf;
+using testing_support::filesIn;
+using testing_support::freshDirectory;
+
+namespace {
+
+void writeText(const std::string& path, const std::string& text)
+{
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+TEST(FileReplace, CommitDropAndFailure)
+{
+  struct Case {
+    std::string name;
+    std::function<void(const std::string& dir)> before; // what the directory holds at first
+    bool commit;
+    bool committed;         // what commit() returns
+    std::errc error;        // error() afterwards; errc{} for none
+    std::string target;     // the target's bytes afterwards
+    std::vector<std::string> files;
+  };
+  const auto earlier = [](const std::string& dir) { writeText(dir + "/movie", "earlier"); };
+  const auto directory = [](const std::string& dir) {
+    fs::create_directories(dir + "/movie");
+    writeText(dir + "/movie/inside", "kept");
+  };
+  const Case cases[] = {
+    {"replaces the earlier file", earlier, true, true, std::errc{}, "new", {"movie"}},
+    {"makes a new file", [](const std::string&) {}, true, true, std::errc{}, "new", {"movie"}},
+    {"dropped: the earlier file stays", earlier, false, false, std::errc{}, "earlier", {"movie"}},
+    {"dropped: nothing new", [](const std::string&) {}, false, false, std::errc{}, "", {}},
+    {"the rename fails onto a directory", directory, true, false, std::errc::is_a_directory, "", {"movie"}},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string dir = freshDirectory("replace-" + std::to_string(n++));
+    c.before(dir);
+    {
+      FileReplacement file(dir + "/movie");
+      ASSERT_FALSE(file.temporary().empty()) << file.error().message();
+      EXPECT_FALSE(file.error());
+      writeText(file.temporary(), "new");
+      if (c.commit) {
+        EXPECT_EQ(file.commit(), c.committed);
+      }
+      EXPECT_EQ(file.error().value(), int(c.error)) << file.error().message();
+      EXPECT_TRUE(file.temporary().empty() || !c.commit) << "the temporary is gone after a commit, good or not";
+    }
+    EXPECT_EQ(filesIn(dir), c.files);
+    if (fs::is_regular_file(dir + "/movie"))
+      EXPECT_EQ(bytesOf(dir + "/movie"), c.target);
+    else if (fs::is_directory(dir + "/movie"))
+      EXPECT_EQ(bytesOf(dir + "/movie/inside"), "kept");
+    else
+      EXPECT_EQ(c.target, "");
+  }
+}
+
+TEST(FileReplace, TheRenameErrorIsItsOwn)
+{
+  const std::string dir = freshDirectory("replace-reason");
+  fs::create_directories(dir + "/page.html/inside");
+  FileReplacement file(dir + "/page.html");
+  ASSERT_FALSE(file.commit());
+  // The clean-up after the failed rename succeeds; the reason must still be
+  // the rename's.
+  EXPECT_EQ(file.error().message(), std::make_error_code(std::errc::is_a_directory).message());
+  EXPECT_NE(file.error().message(), std::error_code().message());
+}
+
+TEST(FileReplace, MissingDirectory)
+{
+  const std::string dir = freshDirectory("replace-missing");
+  FileReplacement file(dir + "/missing/movie");
+  EXPECT_EQ(file.temporary(), "");
+  EXPECT_EQ(file.error(), std::errc::no_such_file_or_directory);
+  EXPECT_FALSE(file.commit());
+  EXPECT_EQ(file.error(), std::errc::no_such_file_or_directory);
+  EXPECT_EQ(filesIn(dir), std::vector<std::string>{});
+}
+
+TEST(FileReplace, TemporaryBesideTheTargetFreshAndWithTheUsualPermissions)
+{
+  const std::string dir = freshDirectory("replace-names");
+  FileReplacement first(dir + "/part0-1.mp4"), second(dir + "/part0-1.mp4");
+  for (const FileReplacement* f : {&first, &second}) {
+    const fs::path temporary = f->temporary();
+    EXPECT_EQ(temporary.parent_path(), fs::path(dir));
+    EXPECT_EQ(temporary.filename().string().rfind("part0-1.mp4.", 0), 0u) << temporary;
+    EXPECT_EQ(temporary.extension(), ".partial");
+  }
+  EXPECT_NE(first.temporary(), second.temporary());
+  EXPECT_EQ(filesIn(dir).size(), 2u);
+
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  ASSERT_TRUE(first.commit());
+  struct stat info {};
+  ASSERT_EQ(::stat((dir + "/part0-1.mp4").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask);
+}
+
+// The signal handlers remove temporaries still being written.
+TEST(FileReplace, TemporariesAreRemovedOnASignal)
+{
+  const std::string dir = freshDirectory("replace-signal");
+  writeText(dir + "/movie", "earlier");
+  FileReplacement file(dir + "/movie");
+  writeText(file.temporary(), "half");
+  ASSERT_EQ(filesIn(dir).size(), 2u);
+  removeTemporaryFiles();
+  EXPECT_EQ(filesIn(dir), std::vector<std::string>{"movie"});
+  EXPECT_EQ(bytesOf(dir + "/movie"), "earlier");
+}
+
+} // namespace
