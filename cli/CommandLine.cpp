@@ -4,6 +4,7 @@
 
 #include "Grid.h"
 #include "InputCheck.h"
+#include "Manifest.h"
 #include "OndalumeConfig.h"
 #include "Options.h"
 #include "PresentationPage.h"
@@ -49,6 +50,7 @@ struct Arguments {
   std::string batch;
   std::string picture;
   std::string format; // empty: not given
+  bool resume = false;
 };
 
 // "prev: part0-1.mpg part0-2.mpg ..." per sequence, then the "Do all"
@@ -139,6 +141,9 @@ void declareOptions(CommandLine& cl)
                         "record many data sets: each line of FILE is DATA_DIR OUTPUT_DIR [MOVIE...]")
     ->type_name("FILE")
     ->group("Input");
+  cl.record->add_flag("--resume", args.resume,
+                      "skip the movies already recorded from the same input (a run stopped before its end)")
+    ->group("Output");
   cl.record->add_option("names", args.words, "sequence names or all, or movie names such as part7-2 (see below)")
     ->type_name("SEQUENCE|MOVIE")
     ->group("Arguments");
@@ -242,6 +247,27 @@ void writePresentationPages(const std::vector<RecordJob>& jobs)
     writePresentationPage(dir, movieFormat());
 }
 
+// Jobs recorded by workers or MPI ranks, each movie entered in its
+// directory's manifest once written; with resume, the movies already there
+// from the same input are skipped.
+int recordShared(const std::vector<RecordJob>& all, const std::string& data, int jobs, const Unusable& unusable,
+                 bool resume)
+{
+  ManifestBook book(data);
+  std::vector<RecordJob> skipped;
+  const std::vector<RecordJob> list = resume ? jobsLeft(all, book, skipped) : all;
+  const std::string note = skipped.empty() ? "" : skippedLine(skipped);
+  const auto written = [&book](const RecordJob& job) { book.written(job); };
+  const auto pages = [&all] { writePresentationPages(all); };
+  if (launchedByMpi())
+    return recordOverMpi(list, data, unusable, pages, written, note);
+  if (!note.empty())
+    std::fprintf(stderr, "%s\n", note.c_str());
+  const int status = recordInJobs(list, data, jobs, unusable, written);
+  pages();
+  return status;
+}
+
 int recordBatch(const Arguments& args, int jobs)
 {
   if (!args.words.empty() || !args.data.empty() || !args.output.empty())
@@ -254,13 +280,7 @@ int recordBatch(const Arguments& args, int jobs)
     throw options::UsageError(e.what());
   }
   Unusable unusable;
-  const std::vector<RecordJob> list = batchJobs(entries, unusable);
-  const auto pages = [&list] { writePresentationPages(list); };
-  if (launchedByMpi())
-    return recordOverMpi(list, defaultDataDirectory(), unusable, pages);
-  const int status = recordInJobs(list, defaultDataDirectory(), jobs, unusable);
-  pages();
-  return status;
+  return recordShared(batchJobs(entries, unusable), defaultDataDirectory(), jobs, unusable, args.resume);
 }
 
 // The format named by --format, for this process and the workers it forks.
@@ -281,7 +301,7 @@ int record(const Arguments& args)
   useMovieFormat(args.format);
   if (!args.batch.empty())
     return recordBatch(args, jobs);
-  const bool shared = jobs > 1 || launchedByMpi();
+  const bool shared = jobs > 1 || launchedByMpi() || args.resume;
   RecordPlan plan;
   std::vector<std::string> movies;
   try {
@@ -298,16 +318,13 @@ int record(const Arguments& args)
     std::vector<RecordJob> list;
     for (const std::string& movie : movies)
       list.push_back({"", args.output, movie});
-    const auto pages = [&list] { writePresentationPages(list); };
-    if (launchedByMpi())
-      return recordOverMpi(list, data, {}, pages);
-    const int status = recordInJobs(list, data, jobs);
-    pages();
-    return status;
+    return recordShared(list, data, jobs, {}, args.resume);
   }
   ensureDisplay();
   Progress progress(plan.frames, isatty(STDERR_FILENO));
-  runRecordPlan(plan, {data, args.output, &progress});
+  ManifestBook book(data);
+  ManifestObserver observer(book, args.output, progress);
+  runRecordPlan(plan, {data, args.output, &observer});
   progress.finish();
   writePresentationPages({{"", args.output, ""}});
   return 0;
