@@ -312,7 +312,8 @@ TEST(Faults, ADeadWorkersMoviesAreRecordedByAnother)
     const char* says;
   } rows[] = {
     {"worker killed", false, "a worker killed by signal 9 (Killed) while recording "},
-    {"its X server killed", true, "a worker exited with status 1 while recording "},
+    // Xlib ends the worker at its next call, which may be after its movie.
+    {"its X server killed", true, "a worker exited with status 1"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
