@@ -4,7 +4,26 @@
 #include "RecordPlan.h"
 
 #include <cctype>
+#include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A directory as one spelling: absolute, links and dots resolved as far as
+// it exists.
+std::string resolved(const std::string& dir)
+{
+  std::error_code error;
+  const fs::path absolute = fs::absolute(dir.empty() ? "." : dir);
+  const fs::path path = fs::weakly_canonical(absolute, error);
+  return (error ? absolute.lexically_normal() : path).string();
+}
+
+} // namespace
 
 std::vector<std::string> batchWords(const std::string& line)
 {
@@ -67,13 +86,45 @@ std::vector<BatchEntry> readBatchFile(const std::string& path)
   for (int number = 1; std::getline(in, line); ++number) {
     try {
       const std::vector<std::string> words = batchWords(line);
-      if (!words.empty())
+      if (!words.empty()) {
         entries.push_back(batchEntry(words));
+        entries.back().line = number;
+      }
     } catch (const BatchError& e) {
       throw BatchError(path + ":" + std::to_string(number) + ": " + e.what());
     }
   }
   if (entries.empty())
     throw BatchError(path + ": no data sets in the batch file");
-  return entries;
+  return withoutClashes(entries, path);
+}
+
+std::vector<BatchEntry> withoutClashes(const std::vector<BatchEntry>& entries, const std::string& path)
+{
+  struct Writer {
+    std::string data; // resolved
+    int line;
+  };
+  std::map<std::string, Writer> writers; // resolved output directory/movie -> first line writing it
+  std::vector<BatchEntry> kept;
+  for (const BatchEntry& entry : entries) {
+    const std::string data = resolved(entry.data), output = resolved(entry.output);
+    BatchEntry rest = entry;
+    rest.movies.clear();
+    for (const std::string& movie : entry.movies) {
+      const std::string file = (fs::path(output) / movie).string();
+      const auto [first, isNew] = writers.insert({file, {data, entry.line}});
+      if (isNew) {
+        rest.movies.push_back(movie);
+      } else if (first->second.data != data) {
+        const std::string here = path + ":" + std::to_string(entry.line);
+        throw BatchError(path + ":" + std::to_string(first->second.line) + " and " + here + " would both write " +
+                         file + ", of different data (" + entry.data + " on line " + std::to_string(entry.line) +
+                         "); give each data set an output directory of its own");
+      }
+    }
+    if (!rest.movies.empty())
+      kept.push_back(rest);
+  }
+  return kept;
 }

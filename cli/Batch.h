@@ -4,6 +4,11 @@
 // words are separated by blanks, a word with blanks is written in double
 // quotes, and '#' outside quotes starts a comment. Relative paths are taken
 // from the working directory.
+//
+// Two lines may not write the same movie file (the same output directory,
+// however it is spelt, and movie) from different data: one would silently
+// replace the other. The same movie asked for twice of the same data is
+// recorded once.
 #pragma once
 
 #include <stdexcept>
@@ -14,6 +19,7 @@
 struct BatchEntry {
   std::string data, output;
   std::vector<std::string> movies; // movie file names, e.g. part0-1.mpg
+  int line = 0;                     // where it is in the batch file
 };
 
 // A line that cannot be read; the message names the file and line.
@@ -29,5 +35,12 @@ std::vector<std::string> batchWords(const std::string& line);
 // The entries of one line's words, movie names checked; throws BatchError.
 BatchEntry batchEntry(const std::vector<std::string>& words);
 
-// Every entry of the file; throws BatchError naming FILE:LINE.
+// The entries without the movies an earlier entry of the same data and
+// output directory already asks for (entries left without movies dropped);
+// throws BatchError naming both FILE:LINEs when two entries of different
+// data would write the same file.
+std::vector<BatchEntry> withoutClashes(const std::vector<BatchEntry>& entries, const std::string& path);
+
+// Every entry of the file, repeats left out; throws BatchError naming
+// FILE:LINE.
 std::vector<BatchEntry> readBatchFile(const std::string& path);

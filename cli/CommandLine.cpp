@@ -4,6 +4,7 @@
 
 #include "Grid.h"
 #include "InputCheck.h"
+#include "Manifest.h"
 #include "OndalumeConfig.h"
 #include "Options.h"
 #include "PresentationPage.h"
@@ -49,6 +50,7 @@ struct Arguments {
   std::string batch;
   std::string picture;
   std::string format; // empty: not given
+  bool resume = false;
 };
 
 // "prev: part0-1.mpg part0-2.mpg ..." per sequence, then the "Do all"
@@ -153,6 +155,9 @@ void declareOptions(CommandLine& cl)
                         "record many data sets: each line of FILE is DATA_DIR OUTPUT_DIR [MOVIE...]")
     ->type_name("FILE")
     ->group("Input");
+  cl.record->add_flag("--resume", args.resume,
+                      "skip the movies already recorded from the same input (a run stopped before its end)")
+    ->group("Output");
   cl.record->add_option("names", args.words, "sequence names or all, or movie names such as part7-2 (see below)")
     ->type_name("SEQUENCE|MOVIE")
     ->group("Arguments");
@@ -256,6 +261,27 @@ void writePresentationPages(const std::vector<RecordJob>& jobs, const MovieForma
     writePresentationPage(dir, format);
 }
 
+// Jobs recorded by workers or MPI ranks, each movie entered in its
+// directory's manifest once written; with resume, the movies already there
+// from the same input are skipped.
+int recordShared(const std::vector<RecordJob>& all, const JobDefaults& defaults, int jobs, const Unusable& unusable,
+                 bool resume)
+{
+  ManifestBook book(defaults);
+  std::vector<RecordJob> skipped;
+  const std::vector<RecordJob> list = resume ? jobsLeft(all, book, skipped) : all;
+  const std::string note = skipped.empty() ? "" : skippedLine(skipped, defaults.format);
+  const auto written = [&book](const RecordJob& job) { book.written(job); };
+  const auto pages = [&all, &defaults] { writePresentationPages(all, defaults.format); };
+  if (launchedByMpi())
+    return recordOverMpi(list, defaults, unusable, pages, written, note);
+  if (!note.empty())
+    std::fprintf(stderr, "%s\n", note.c_str());
+  const int status = recordInJobs(list, defaults, jobs, unusable, written);
+  pages();
+  return status;
+}
+
 int recordBatch(const Arguments& args, int jobs, const MovieFormat& format)
 {
   if (!args.words.empty() || !args.data.empty() || !args.output.empty())
@@ -268,14 +294,7 @@ int recordBatch(const Arguments& args, int jobs, const MovieFormat& format)
     throw options::UsageError(e.what());
   }
   Unusable unusable;
-  const std::vector<RecordJob> list = batchJobs(entries, unusable);
-  const auto pages = [&list, &format] { writePresentationPages(list, format); };
-  const JobDefaults defaults{defaultDataDirectory(), format};
-  if (launchedByMpi())
-    return recordOverMpi(list, defaults, unusable, pages);
-  const int status = recordInJobs(list, defaults, jobs, unusable);
-  pages();
-  return status;
+  return recordShared(batchJobs(entries, unusable), {defaultDataDirectory(), format}, jobs, unusable, args.resume);
 }
 
 // The format named by --format; none when the option is not given.
@@ -296,7 +315,7 @@ int record(const Arguments& args)
   const MovieFormat format = chosenFormat(args.format).value_or(defaultMovieFormat());
   if (!args.batch.empty())
     return recordBatch(args, jobs, format);
-  const bool shared = jobs > 1 || launchedByMpi();
+  const bool shared = jobs > 1 || launchedByMpi() || args.resume;
   RecordPlan plan;
   std::vector<std::string> movies;
   try {
@@ -313,17 +332,13 @@ int record(const Arguments& args)
     std::vector<RecordJob> list;
     for (const std::string& movie : movies)
       list.push_back({"", args.output, movie});
-    const auto pages = [&list, &format] { writePresentationPages(list, format); };
-    const JobDefaults defaults{data, format};
-    if (launchedByMpi())
-      return recordOverMpi(list, defaults, {}, pages);
-    const int status = recordInJobs(list, defaults, jobs);
-    pages();
-    return status;
+    return recordShared(list, {data, format}, jobs, {}, args.resume);
   }
   ensureDisplay();
   Progress progress(plan.frames, isatty(STDERR_FILENO));
-  runRecordPlan(plan, {data, args.output, &progress, format});
+  ManifestBook book({data, format});
+  ManifestObserver observer(book, args.output, progress);
+  runRecordPlan(plan, {data, args.output, &observer, format});
   progress.finish();
   writePresentationPages({{"", args.output, ""}}, format);
   return 0;

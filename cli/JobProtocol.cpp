@@ -40,6 +40,7 @@ std::string encodeEvent(const JobEvent& event)
   using Kind = JobEvent::Kind;
   switch (event.kind) {
   case Kind::Begin: return joinFields({"begin", event.label, event.movie});
+  case Kind::Partial: return joinFields({"partial", event.label, event.movie, event.message});
   case Kind::Frame: return "frame";
   case Kind::End: return joinFields({"end", event.label, event.movie});
   case Kind::Fail: return joinFields({"fail", event.label, event.movie, event.message});
@@ -57,6 +58,8 @@ std::optional<JobEvent> parseEvent(const std::string& line)
     event.kind = Kind::Frame;
   else if (f[0] == "begin" && f.size() == 3)
     event = {Kind::Begin, f[1], f[2], ""};
+  else if (f[0] == "partial" && f.size() == 4)
+    event = {Kind::Partial, f[1], f[2], f[3]};
   else if (f[0] == "end" && f.size() == 3)
     event = {Kind::End, f[1], f[2], ""};
   else if (f[0] == "fail" && f.size() == 4)

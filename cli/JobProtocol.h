@@ -1,6 +1,8 @@
 // What a worker tells the process that shares out the work, one line per
 // event, the fields separated by tabs:
 //   begin LABEL MOVIE       a movie was started
+//   partial LABEL MOVIE PATH  the movie is being written to the temporary
+//                           file PATH (sent with its first frame)
 //   frame                   a frame was written
 //   end LABEL MOVIE         the movie is complete
 //   fail LABEL MOVIE MESSAGE  the movie failed, and why
@@ -22,11 +24,11 @@ std::string joinFields(const std::vector<std::string>& fields);
 std::vector<std::string> splitFields(const std::string& line);
 
 struct JobEvent {
-  enum class Kind { Begin, Frame, End, Fail, Error };
+  enum class Kind { Begin, Partial, Frame, End, Fail, Error };
   Kind kind = Kind::Frame;
   std::string label;   // begin, end, fail
   std::string movie;   // begin, end, fail
-  std::string message; // fail, error
+  std::string message; // fail, error; partial: the temporary file
   bool operator==(const JobEvent& o) const
   {
     return kind == o.kind && label == o.label && movie == o.movie && message == o.message;

@@ -3,6 +3,7 @@
 #include "JobProtocol.h"
 #include "PrivateDisplay.h"
 #include "RecordPlan.h"
+#include "Recording.h"
 #include "TemporaryFiles.h"
 
 #include <filesystem>
@@ -65,16 +66,43 @@ bool runMovies(std::vector<std::string> movies, const RecordTarget& target, JobR
   return failed.empty();
 }
 
+// The temporary files a movie's writer leaves beside its file
+// (FILE.XXXXXX.partial) in a directory.
+std::set<std::string> partialFilesOf(const std::string& directory, const std::string& movieFile)
+{
+  const std::string prefix = movieFile + ".";
+  const std::string suffix = ".partial";
+  std::set<std::string> found;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(directory.empty() ? "." : directory, error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() > prefix.size() + suffix.size() && name.compare(0, prefix.size(), prefix) == 0 &&
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+      found.insert(entry.path().string());
+  }
+  return found;
+}
+
 } // namespace
 
 void JobReport::movieBegun(const std::string& fileName)
 {
   current = fileName;
+  partialsBefore = partialFilesOf(output, fileName);
+  firstFrame = true;
   send(encodeEvent({JobEvent::Kind::Begin, label, fileName, ""}));
 }
 
 void JobReport::frameWritten()
 {
+  // The writer makes its temporary file at the first frame: named now, the
+  // process that shares out the work can remove it should this one die.
+  if (firstFrame) {
+    firstFrame = false;
+    for (const std::string& path : partialFilesOf(output, current))
+      if (!partialsBefore.count(path))
+        send(encodeEvent({JobEvent::Kind::Partial, label, current, path}));
+  }
   send(encodeEvent({JobEvent::Kind::Frame, "", "", ""}));
 }
 
@@ -105,6 +133,7 @@ bool runJobs(const std::vector<RecordJob>& jobs, JobReport& report, const JobDef
       movies.push_back(jobs[end].movie);
     const std::string data = jobs[i].data.empty() ? defaults.data : std::filesystem::absolute(jobs[i].data).string();
     report.label = jobs[i].data;
+    report.output = jobs[i].output;
     allMade = runMovies(movies, {data, jobs[i].output, nullptr, defaults.format}, report) && allMade;
     i = end;
   }

@@ -7,6 +7,7 @@
 #include "JobSharing.h"
 #include "Recorder.h"
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,7 +24,14 @@ public:
   virtual void send(const std::string& line) = 0;
 
   std::string label;   // the data directory of the jobs being recorded
+  std::string output;  // their output directory
   std::string current; // the movie being written, if any
+
+private:
+  // The temporary files of the current movie's name that were there before
+  // it began: the one that appears by its first frame is this worker's.
+  std::set<std::string> partialsBefore;
+  bool firstFrame = false;
 };
 
 // Records the jobs in order, each movie's chain on a fresh scene (jobs

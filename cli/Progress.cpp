@@ -122,8 +122,9 @@ std::string oneLine(std::string message)
 
 } // namespace
 
-JobsProgress::JobsProgress(const std::vector<RecordJob>& jobs, bool terminal, const Unusable& unusable)
-  : status(framesOf(jobs), terminal), failures(unusable)
+JobsProgress::JobsProgress(const std::vector<RecordJob>& jobs, bool terminal, const Unusable& unusable,
+                           const MovieFormat& format)
+  : status(framesOf(jobs), terminal), failures(unusable), format(format)
 {
   for (const auto& [who, message] : unusable)
     std::fprintf(stderr, "%s: %s\n", who.c_str(), message.c_str());
@@ -135,11 +136,18 @@ void JobsProgress::draw() const
   std::snprintf(what, sizeof what, "%d/%d frames", status.done(), status.total());
   std::string names = " ;";
   for (const auto& r : running)
-    names += " " + r.first;
+    names += " " + r.second.name;
   status.draw(what, names);
 }
 
-void JobsProgress::line(const std::string& text)
+void JobsProgress::failed(const std::string& who, const std::string& why)
+{
+  failures.emplace_back(who, oneLine(why));
+  status.clear();
+  std::fprintf(stderr, "%-12s failed: %s\n", who.c_str(), failures.back().second.c_str());
+}
+
+void JobsProgress::line(const std::string& text, int worker)
 {
   const std::optional<JobEvent> event = parseEvent(text);
   if (!event)
@@ -147,24 +155,28 @@ void JobsProgress::line(const std::string& text)
   const std::string name = shown(event->label, event->movie);
   switch (event->kind) {
   case JobEvent::Kind::Begin:
-    running[name] = status.elapsed();
+    running[worker] = {name, status.elapsed(), 0};
+    break;
+  case JobEvent::Kind::Partial:
     break;
   case JobEvent::Kind::Frame:
     status.frameWritten();
+    ++running[worker].frames;
     break;
   case JobEvent::Kind::End: {
-    const double seconds = status.elapsed() - running[name];
-    running.erase(name);
+    const double seconds = status.elapsed() - running[worker].since;
+    running.erase(worker);
     status.clear();
     std::fprintf(stderr, "%-12s %5.1f s\n", name.c_str(), seconds);
     break;
   }
   case JobEvent::Kind::Fail: {
-    running.erase(name);
-    const std::string who = event->label.empty() ? event->movie : event->label + ": " + event->movie;
-    failures.emplace_back(who, oneLine(event->message));
-    status.clear();
-    std::fprintf(stderr, "%-12s failed: %s\n", who.c_str(), failures.back().second.c_str());
+    // Its frames were not written after all, nor will they be.
+    const MovieOfSequence known = findMovie(event->movie);
+    const auto r = running.find(worker);
+    status.takeBack(r != running.end() ? r->second.frames : 0, known.movie ? known.movie->frames : 0);
+    running.erase(worker);
+    failed(event->label.empty() ? event->movie : event->label + ": " + event->movie, event->message);
     break;
   }
   case JobEvent::Kind::Error:
@@ -173,6 +185,30 @@ void JobsProgress::line(const std::string& text)
     std::fprintf(stderr, "%-12s failed: %s\n", "a worker", failures.back().second.c_str());
     break;
   }
+  draw();
+}
+
+void JobsProgress::workerStopped(int worker, const std::string& why, bool again)
+{
+  const auto r = running.find(worker);
+  std::string movie;
+  if (r != running.end()) {
+    status.takeBack(r->second.frames, 0);
+    movie = " while recording " + r->second.name;
+    running.erase(r);
+  }
+  status.clear();
+  std::fprintf(stderr, "a worker %s%s%s\n", why.c_str(), movie.c_str(),
+               again ? "; a new worker records its movies" : "");
+  draw();
+}
+
+void JobsProgress::notWritten(const RecordJob& job, const std::string& why)
+{
+  const MovieOfSequence known = findMovie(job.movie);
+  status.takeBack(0, known.movie ? known.movie->frames : 0);
+  const std::string file = movieFileName(job.movie, format);
+  failed(job.data.empty() ? file : job.data + ": " + file, why);
   draw();
 }
 

@@ -22,6 +22,13 @@ public:
   ProgressLine(int totalFrames, bool terminal);
   double elapsed() const; // seconds since the start
   void frameWritten() { ++done_; }
+  // Frames of a movie not written after all: no longer done, and, when it
+  // is not to be recorded again, no longer to do.
+  void takeBack(int frames, int fromTotal)
+  {
+    done_ -= frames;
+    total_ -= fromTotal;
+  }
   int done() const { return done_; }
   int total() const { return total_; }
   bool terminal() const { return terminal_; }
@@ -59,20 +66,35 @@ private:
 };
 
 // The movies the workers record, from their reports: one line per movie
-// done or failed, the movies being recorded named after the bar.
+// done or failed, the movies being recorded named after the bar. The
+// summary counts the frames of the movies written and names every movie
+// that was not, with the reason.
 class JobsProgress {
 public:
   // The unusable data sets count as failed.
-  JobsProgress(const std::vector<RecordJob>& jobs, bool terminal, const Unusable& unusable = {});
-  // One line of a worker's report.
-  void line(const std::string& text);
+  JobsProgress(const std::vector<RecordJob>& jobs, bool terminal, const Unusable& unusable = {},
+               const MovieFormat& format = defaultMovieFormat());
+  // One line of a report, from one of the workers (numbered by the caller).
+  void line(const std::string& text, int worker = 0);
+  // The worker died: the frames of its movie are taken back; its movies are
+  // recorded again by another (again) or not at all.
+  void workerStopped(int worker, const std::string& why, bool again);
+  // A job given up, and why.
+  void notWritten(const RecordJob& job, const std::string& why);
   // Prints the summary; returns the exit status.
   int finish(bool workerFailed);
 
 private:
   void draw() const;
+  void failed(const std::string& who, const std::string& why);
 
+  struct Running {
+    std::string name;
+    double since = 0;
+    int frames = 0;
+  };
   ProgressLine status;
-  std::map<std::string, double> running; // the movies being recorded, since when
+  std::map<int, Running> running; // by worker
   std::vector<std::pair<std::string, std::string>> failures;
+  MovieFormat format; // of the files the movies are written to
 };

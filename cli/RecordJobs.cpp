@@ -1,9 +1,12 @@
 #include "RecordJobs.h"
 
+#include "JobLedger.h"
+#include "JobProtocol.h"
 #include "JobWorker.h"
 #include "Progress.h"
 #include "WorkerProcesses.h"
 
+#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -28,15 +31,57 @@ public:
 } // namespace
 
 int recordInJobs(const std::vector<RecordJob>& jobs, const JobDefaults& defaults, int workers,
-                 const Unusable& unusable)
+                 const Unusable& unusable, const std::function<void(const RecordJob&)>& written)
 {
-  JobsProgress progress(jobs, ::isatty(STDERR_FILENO), unusable);
-  std::vector<WorkerBody> bodies;
-  for (const std::vector<RecordJob>& share : shareJobs(jobs, workers))
-    bodies.push_back([share, defaults](int out) {
+  JobsProgress progress(jobs, ::isatty(STDERR_FILENO), unusable, defaults.format);
+  JobLedger ledger;
+  WorkerPool pool;
+  bool workerFailed = false;
+  const auto startWorker = [&](const std::vector<RecordJob>& share) {
+    const int worker = pool.start([share, defaults](int out) {
       PipeReport report(out);
       return runWorker(share, report, defaults);
     });
-  const bool allSucceeded = runWorkers(bodies, [&progress](const std::string& line) { progress.line(line); });
-  return progress.finish(!allSucceeded);
+    ledger.assign(worker, share);
+  };
+  for (const std::vector<RecordJob>& share : shareJobs(jobs, workers))
+    startWorker(share);
+
+  const auto onLine = [&](int worker, const std::string& line) {
+    const std::optional<JobEvent> event = parseEvent(line);
+    const RecordJob* job = event ? ledger.event(worker, *event) : nullptr;
+    progress.line(line, worker);
+    if (job && event->kind == JobEvent::Kind::End && written) {
+      try {
+        written(*job);
+      } catch (const std::exception& e) {
+        progress.line(encodeEvent({JobEvent::Kind::Error, "", "", e.what()}), worker);
+      }
+    }
+  };
+  const auto onEnd = [&](int worker, int status) {
+    JobLedger::Leftovers left = ledger.ended(worker, status);
+    if (left.again.empty() && left.givenUp.empty()) {
+      // Every movie of its share accounted for; a failure of its own
+      // (exit status, not a signal after its last movie) still counts.
+      workerFailed = workerFailed || (status != 0 && status <= 128);
+      return;
+    }
+    // Its temporary movie file is no one's now.
+    if (!left.partial.empty())
+      ::unlink(left.partial.c_str());
+    progress.workerStopped(worker, endText(status), !left.again.empty());
+    for (const JobLedger::NotWritten& lost : left.givenUp)
+      progress.notWritten(lost.job, lost.reason);
+    if (left.again.empty())
+      return;
+    try {
+      startWorker(left.again);
+    } catch (const std::exception& e) {
+      for (const RecordJob& job : left.again)
+        progress.notWritten(job, e.what());
+    }
+  };
+  pool.run(onLine, onEnd);
+  return progress.finish(workerFailed);
 }

@@ -3,15 +3,20 @@
 // it (JobProtocol.h); this process shows one progress display for the
 // whole run. Each worker has a private X server of its own when there is no
 // display.
+//
+// A worker that dies is replaced: a new worker records what it had not
+// finished (JobLedger.h), and its temporary movie file is removed.
 #pragma once
 
 #include "JobSharing.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
 // Records the jobs with that many workers, jobs without a data directory
-// from defaults.data. Returns the exit status: 0, or 1 when a movie failed
-// (each failure named on standard error).
+// from defaults.data; written is called for each movie once it is complete.
+// Returns the exit status: 0, or 1 when a movie was not written (each one
+// named on standard error).
 int recordInJobs(const std::vector<RecordJob>& jobs, const JobDefaults& defaults, int workers,
-                 const Unusable& unusable = {});
+                 const Unusable& unusable = {}, const std::function<void(const RecordJob&)>& written = {});

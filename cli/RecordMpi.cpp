@@ -7,6 +7,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -56,41 +58,71 @@ public:
   void send(const std::string& line) override { sendText(line, 0); }
 };
 
+using Written = std::function<void(const RecordJob&)>;
+
+// Tells of a movie written, a failure to note it counting as the run's.
+void tellWritten(const Written& written, const RecordJob& job, JobsProgress& progress)
+{
+  if (!written)
+    return;
+  try {
+    written(job);
+  } catch (const std::exception& e) {
+    progress.line(encodeEvent({JobEvent::Kind::Error, "", "", e.what()}));
+  }
+}
+
 // One rank records everything itself (no fork under MPI).
 class LocalReport : public JobReport {
 public:
-  explicit LocalReport(JobsProgress& progress) : progress(progress) {}
-  void send(const std::string& line) override { progress.line(line); }
+  LocalReport(JobsProgress& progress, const Written& written) : progress(progress), written(written) {}
+  void send(const std::string& line) override
+  {
+    progress.line(line);
+    const std::optional<JobEvent> event = parseEvent(line);
+    if (event && event->kind == JobEvent::Kind::End)
+      tellWritten(written, {label, output, event->movie}, progress);
+  }
   JobsProgress& progress;
+  const Written& written;
 };
 
-int recordAlone(const std::vector<RecordJob>& jobs, const JobDefaults& defaults, const Unusable& unusable)
+int recordAlone(const std::vector<RecordJob>& jobs, const JobDefaults& defaults, const Unusable& unusable,
+                const Written& written)
 {
-  JobsProgress progress(jobs, ::isatty(STDERR_FILENO), unusable);
-  LocalReport report(progress);
+  JobsProgress progress(jobs, ::isatty(STDERR_FILENO), unusable, defaults.format);
+  LocalReport report(progress, written);
   // In presentation order: one scene goes forward from movie to movie.
   for (const auto& share : shareJobs(jobs, 1))
     runJobs(share, report, defaults);
   return progress.finish(false);
 }
 
-int dispatch(const std::vector<RecordJob>& jobs, int ranks, const Unusable& unusable)
+int dispatch(const std::vector<RecordJob>& jobs, const JobDefaults& defaults, int ranks, const Unusable& unusable,
+             const Written& written)
 {
-  JobsProgress progress(jobs, ::isatty(STDERR_FILENO), unusable);
+  JobsProgress progress(jobs, ::isatty(STDERR_FILENO), unusable, defaults.format);
   const std::vector<RecordJob> queue = longestFirst(jobs);
+  std::map<int, RecordJob> given; // each rank's job
   size_t next = 0;
   int busy = 0;
-  for (int rank = 1; rank < ranks && next < queue.size(); ++rank, ++busy, ++next)
+  for (int rank = 1; rank < ranks && next < queue.size(); ++rank, ++busy, ++next) {
     sendJob(queue[next], rank);
+    given[rank] = queue[next];
+  }
   while (busy > 0) {
     int from = 0;
     const std::string line = receiveText(MPI_ANY_SOURCE, &from);
     if (line != "done") {
-      progress.line(line);
+      progress.line(line, from);
+      const std::optional<JobEvent> event = parseEvent(line);
+      if (event && event->kind == JobEvent::Kind::End)
+        tellWritten(written, given[from], progress);
       continue;
     }
     if (next < queue.size()) {
       sendJob(queue[next], from);
+      given[from] = queue[next];
       ++next;
     } else {
       --busy;
@@ -132,17 +164,19 @@ bool launchedByMpi()
 }
 
 int recordOverMpi(const std::vector<RecordJob>& jobs, const JobDefaults& defaults, const Unusable& unusable,
-                  const std::function<void()>& afterAll)
+                  const std::function<void()>& afterAll, const Written& written, const std::string& note)
 {
   MPI_Init(nullptr, nullptr);
   int rank = 0, ranks = 1;
   MPI_Comm_rank(MPI_COMM_WORLD, &rank);
   MPI_Comm_size(MPI_COMM_WORLD, &ranks);
   int status = 1;
+  if (rank == 0 && !note.empty())
+    std::fprintf(stderr, "%s\n", note.c_str());
   if (ranks == 1)
-    status = recordAlone(jobs, defaults, unusable);
+    status = recordAlone(jobs, defaults, unusable, written);
   else if (rank == 0)
-    status = dispatch(jobs, ranks, unusable);
+    status = dispatch(jobs, defaults, ranks, unusable, written);
   else
     status = work(defaults);
   if (rank == 0 && afterAll) {

@@ -20,6 +20,8 @@ bool launchedByMpi();
 
 // Records the jobs over the ranks; every rank calls it with the same jobs.
 // Returns the exit status: 0, or 1 when a movie failed.
-// afterAll runs once, on rank 0, when every movie is done.
+// afterAll runs once, on rank 0, when every movie is done; written on rank 0
+// for each movie complete; rank 0 shows note (if any) first.
 int recordOverMpi(const std::vector<RecordJob>& jobs, const JobDefaults& defaults, const Unusable& unusable = {},
-                  const std::function<void()>& afterAll = {});
+                  const std::function<void()>& afterAll = {},
+                  const std::function<void(const RecordJob&)>& written = {}, const std::string& note = "");

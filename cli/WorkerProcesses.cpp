@@ -9,81 +9,97 @@
 #include <stdexcept>
 #include <unistd.h>
 
-namespace {
-
-// The reading ends of the workers' pipes, closed when done with.
-struct Pipes {
-  std::vector<int> fds;
-  ~Pipes()
-  {
-    for (int fd : fds)
-      if (fd >= 0)
-        ::close(fd);
-  }
+struct WorkerPool::Worker {
+  std::unique_ptr<ChildProcess> child;
+  int fd = -1;         // the reading end of its pipe; -1 once closed
+  std::string partial; // the start of a line not yet complete
 };
 
-} // namespace
+WorkerPool::WorkerPool() = default;
 
-bool runWorkers(const std::vector<WorkerBody>& bodies, const std::function<void(const std::string&)>& onLine)
+WorkerPool::~WorkerPool()
 {
-  Pipes pipes;
-  std::vector<ChildProcess> children;
-  children.reserve(bodies.size());
-  for (const WorkerBody& body : bodies) {
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0)
-      throw std::runtime_error(std::string("cannot start a worker: pipe: ") + std::strerror(errno));
-    ChildOptions options;
-    options.endWithParent = true;
-    const int out = fds[1];
-    children.emplace_back(
-      [&] {
-        // The other workers' pipes are theirs alone.
-        for (int fd : pipes.fds)
-          ::close(fd);
-        ::close(fds[0]);
-        return body(out);
-      },
-      options);
-    ::close(out);
-    pipes.fds.push_back(fds[0]);
-    if (children.back().pid() < 0)
-      throw std::runtime_error(std::string("cannot start a worker: fork: ") +
-                               std::strerror(children.back().startError()));
-  }
+  for (auto& worker : workers)
+    if (worker->fd >= 0)
+      ::close(worker->fd);
+}
 
-  std::vector<std::string> partial(pipes.fds.size());
-  size_t open = pipes.fds.size();
-  while (open > 0) {
+int WorkerPool::start(const WorkerBody& body)
+{
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0)
+    throw std::runtime_error(std::string("cannot start a worker: pipe: ") + std::strerror(errno));
+  ChildOptions options;
+  options.endWithParent = true;
+  const int out = fds[1];
+  auto child = std::make_unique<ChildProcess>(
+    [&] {
+      // The other workers' pipes are theirs alone.
+      for (auto& worker : workers)
+        if (worker->fd >= 0)
+          ::close(worker->fd);
+      ::close(fds[0]);
+      return body(out);
+    },
+    options);
+  ::close(out);
+  if (child->pid() < 0) {
+    ::close(fds[0]);
+    throw std::runtime_error(std::string("cannot start a worker: fork: ") + std::strerror(child->startError()));
+  }
+  workers.push_back(std::make_unique<Worker>());
+  workers.back()->child = std::move(child);
+  workers.back()->fd = fds[0];
+  return int(workers.size()) - 1;
+}
+
+void WorkerPool::run(const std::function<void(int worker, const std::string& line)>& onLine,
+                     const std::function<void(int worker, int status)>& onEnd)
+{
+  for (;;) {
     std::vector<pollfd> polled;
-    for (int fd : pipes.fds)
-      polled.push_back({fd, POLLIN, 0}); // a closed pipe (-1) is skipped
+    std::vector<int> who;
+    for (size_t i = 0; i < workers.size(); ++i)
+      if (workers[i]->fd >= 0) {
+        polled.push_back({workers[i]->fd, POLLIN, 0});
+        who.push_back(int(i));
+      }
+    if (polled.empty())
+      return;
     if (::poll(polled.data(), polled.size(), -1) < 0)
       continue;
-    for (size_t i = 0; i < polled.size(); ++i) {
-      int& fd = pipes.fds[i];
-      if (fd < 0 || !(polled[i].revents & (POLLIN | POLLHUP | POLLERR)))
+    for (size_t k = 0; k < polled.size(); ++k) {
+      if (!(polled[k].revents & (POLLIN | POLLHUP | POLLERR)))
         continue;
+      const int i = who[k];
       char buffer[4096];
-      const ssize_t n = ::read(fd, buffer, sizeof buffer);
+      const ssize_t n = ::read(workers[size_t(i)]->fd, buffer, sizeof buffer);
       if (n < 0 && errno == EINTR)
         continue;
       if (n <= 0) {
-        ::close(fd);
-        fd = -1;
-        --open;
+        ::close(workers[size_t(i)]->fd);
+        workers[size_t(i)]->fd = -1;
+        const int status = workers[size_t(i)]->child->wait().status;
+        onEnd(i, status); // may start workers: no reference into the list is held
         continue;
       }
-      partial[i].append(buffer, size_t(n));
-      for (size_t end; (end = partial[i].find('\n')) != std::string::npos;) {
-        onLine(partial[i].substr(0, end));
-        partial[i].erase(0, end + 1);
+      workers[size_t(i)]->partial.append(buffer, size_t(n));
+      for (size_t end; (end = workers[size_t(i)]->partial.find('\n')) != std::string::npos;) {
+        const std::string line = workers[size_t(i)]->partial.substr(0, end);
+        workers[size_t(i)]->partial.erase(0, end + 1);
+        onLine(i, line);
       }
     }
   }
+}
 
+bool runWorkers(const std::vector<WorkerBody>& bodies, const std::function<void(const std::string&)>& onLine)
+{
+  WorkerPool pool;
+  for (const WorkerBody& body : bodies)
+    pool.start(body);
   bool allSucceeded = true;
-  for (ChildProcess& child : children)
-    allSucceeded = child.wait().status == 0 && allSucceeded;
+  pool.run([&](int, const std::string& line) { onLine(line); },
+           [&](int, int status) { allSucceeded = status == 0 && allSucceeded; });
   return allSucceeded;
 }

@@ -58,7 +58,7 @@ MovieOfSequence findMovie(const std::string& name)
     for (const MovieFile& movie : sequence.movies)
       if (movie.name == file)
         return {&sequence, &movie};
-  return {nullptr, nullptr};
+  return findMovieOfFile(name);
 }
 
 MovieOfSequence findMovieOfFile(const std::string& fileName)

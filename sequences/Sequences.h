@@ -72,7 +72,8 @@ struct MovieOfSequence {
 };
 // The movies "Do all" writes, in order.
 std::vector<MovieOfSequence> doAllMovies();
-// The movie of that file name ("part7-2.mpg" or "part7-2"), or null.
+// The movie of that name ("part7-2.mpg" or "part7-2", or its file in
+// another format, "part7-2.mp4"), or null.
 MovieOfSequence findMovie(const std::string& name);
 // The movie whose file in some format has that name ("part7-2.mp4",
 // "part7-2.mpg"), or null.

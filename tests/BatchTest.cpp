@@ -93,6 +93,11 @@ TEST(Batch, BadFileIsAUsageError)
     {"# fine\n" + dir + " " + dir + " part0-1\n\n" + dir + " " + dir + " part9-9\n", ":4: unknown sequence 'part9-9'"},
     {dir + " \"" + dir + "\n", ":1: a quote is not closed"},
     {"# nothing\n", ": no data sets in the batch file"},
+    // Two data sets into one directory would leave only the last one's movies.
+    {"a " + dir + "/out part3-1 part5-3\nb " + dir + "/out part3-2 part5-3\n",
+     ":1 and " + file + ":2 would both write " + dir + "/out/part5-3.mpg, of different data"},
+    {"a " + dir + "/out part0-1\n# the same directory spelt otherwise\nb " + dir + "/./out/ all\n",
+     ":1 and " + file + ":3 would both write " + dir + "/out/part0-1.mpg"},
   };
   for (const auto& c : cases) {
     write(file, c.text);
@@ -106,6 +111,36 @@ TEST(Batch, BadFileIsAUsageError)
   const auto missing = run({testing_support::ondalumeProgram(), "record", "--batch", dir + "/nosuch.txt"});
   EXPECT_EQ(missing.status, 2) << missing.output;
   EXPECT_TRUE(contains(missing.output, dir + "/nosuch.txt: cannot read")) << missing.output;
+}
+
+// The same movie of the same data into the same directory, however the
+// directories are spelt, is recorded once; other movies of a repeated line
+// stay with it.
+TEST(Batch, RepeatsAreRecordedOnce)
+{
+  const std::string dir = testing_support::freshDirectory("batch-repeats");
+  fs::create_directories(dir + "/out");
+  fs::create_directory_symlink(dir + "/out", dir + "/link");
+  const auto entry = [](const std::string& data, const std::string& output, const Words& movies, int line) {
+    BatchEntry e;
+    e.data = data;
+    e.output = output;
+    e.movies = movies;
+    e.line = line;
+    return e;
+  };
+  const std::vector<BatchEntry> entries = {
+    entry("a", dir + "/out", {"part0-1.mpg", "part3-2.mpg"}, 1),
+    entry("./a", dir + "/link", {"part0-1.mpg", "part5-3.mpg"}, 2), // part0-1 again, through the link
+    entry("a", dir + "/out/", {"part3-2.mpg"}, 3),                  // nothing new: dropped
+    entry("b", dir + "/other", {"part0-1.mpg"}, 4),                 // another directory: no clash
+  };
+  const std::vector<BatchEntry> kept = withoutClashes(entries, "study.txt");
+  ASSERT_EQ(kept.size(), 3u);
+  EXPECT_EQ(kept[0].movies, (Words{"part0-1.mpg", "part3-2.mpg"}));
+  EXPECT_EQ(kept[1].movies, Words{"part5-3.mpg"});
+  EXPECT_EQ(kept[1].line, 2);
+  EXPECT_EQ(kept[2].data, "b");
 }
 
 // Data sets without their data or output directory are named and set

@@ -186,7 +186,8 @@ TEST(CommandLine, RecordsTheOpeningMovies)
     EXPECT_EQ(info.codec, "mpeg2video");
     EXPECT_TRUE(contains(r.output, e.name)) << "one progress line per movie";
   }
-  EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 4);
+  EXPECT_EQ(testing_support::filesIn(out).size(), 4u) << "the movies and nothing else";
+  EXPECT_TRUE(fs::exists(out + "/.ondalume-manifest")) << "what they were made from, for --resume";
 
   // Named as movies, they come out as the sequences made them: part1-1
   // from what "Prev. Video" leaves, part0-3 after the others played dry.

@@ -276,6 +276,80 @@ TEST(Faults, WorkersGoOnPastAFailedMovie)
   EXPECT_EQ(testing_support::probeMovie(out + "/part3-1.mpg").frames, 75);
 }
 
+// The worker processes of a run (its children that are not X servers).
+std::vector<pid_t> workersOf(pid_t parent)
+{
+  std::vector<pid_t> found;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos)
+      continue;
+    const std::string stat = bytesOf(entry.path() / "stat");
+    const auto close = stat.rfind(')');
+    if (close == std::string::npos || contains(stat.substr(0, close), "(Xvfb"))
+      continue;
+    std::istringstream rest(stat.substr(close + 1));
+    std::string state;
+    pid_t ppid = 0;
+    rest >> state >> ppid;
+    if (ppid == parent)
+      found.push_back(pid_t(std::stoi(name)));
+  }
+  return found;
+}
+
+// A worker killed in the middle of a movie, or its X server killed: its
+// temporary file goes, a new worker records what it had not finished, and
+// the run ends with every movie whole.
+TEST(Faults, ADeadWorkersMoviesAreRecordedByAnother)
+{
+  const std::vector<std::string> movies{"part0-1.mpg", "part2-1.mpg", "part3-1.mpg", "part3-2.mpg"};
+  const std::map<std::string, int> frames{{"part0-1.mpg", 30}, {"part2-1.mpg", 91}, {"part3-1.mpg", 75},
+                                          {"part3-2.mpg", 60}};
+  const struct {
+    const char* name;
+    bool server; // kill the worker's X server rather than the worker
+    const char* says;
+  } rows[] = {
+    {"worker killed", false, "a worker killed by signal 9 (Killed) while recording "},
+    // Xlib ends the worker at its next call, which may be after its movie.
+    {"its X server killed", true, "a worker exited with status 1"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string out = testing_support::freshDirectory("faults-dead-worker");
+    ChildProcess child =
+      startProgram({"record", "--jobs", "2", "--data", demo, "--output", out, "part0-1", "part2-1", "part3-1", "part3-2"});
+    // Kill the worker writing a movie once its temporary file is there.
+    const auto deadline = Clock::now() + 120s;
+    pid_t victim = 0;
+    while (!victim && Clock::now() < deadline) {
+      std::this_thread::sleep_for(20ms);
+      for (pid_t worker : workersOf(child.pid())) {
+        std::error_code error;
+        for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(worker) + "/fd", error))
+          if (contains(fs::read_symlink(fd.path(), error).string(), ".partial"))
+            victim = row.server ? xServerOf(worker) : worker;
+      }
+    }
+    ASSERT_GT(victim, 0) << "no worker was seen writing";
+    ::kill(victim, SIGKILL);
+    const auto r = child.wait(300s);
+    ASSERT_FALSE(child.timedOut()) << r.output;
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_TRUE(contains(r.output, row.says)) << r.output;
+    EXPECT_TRUE(contains(r.output, "; a new worker records its movies\n")) << r.output;
+    EXPECT_EQ(filesIn(out), movies) << "every movie, no temporary file left";
+    int total = 0;
+    for (const auto& [movie, count] : frames) {
+      EXPECT_EQ(testing_support::probeMovie(out + "/" + movie).frames, count) << movie;
+      total += count;
+    }
+    EXPECT_TRUE(contains(r.output, "\n" + std::to_string(total) + " frames in")) << "frames made, counted once:\n"
+                                                                                   << r.output;
+  }
+}
+
 TEST(Faults, PathsWithSpacesAndQuotesAreTakenAsTheyAre)
 {
   const std::string base = testing_support::freshDirectory("faults-odd-paths");

@@ -1,15 +1,23 @@
 // Recording shared out to workers, piece by piece: the report line format
-// and its round trip, the progress display fed with reports, the worker
-// processes and their pipes, and a worker's failure reaching the user.
+// and its round trip, the progress display fed with reports, the account of
+// a dead worker's jobs, the worker processes and their pipes, a worker's
+// failure reaching the user, and the manifest that a resumed run reads.
 #include "ChildProcess.h"
+#include "Grid.h"
+#include "JobLedger.h"
 #include "JobProtocol.h"
+#include "Manifest.h"
+#include "OndalumeConfig.h"
 #include "Progress.h"
 #include "RecordJobs.h"
 #include "TestSupport.h"
 #include "WorkerProcesses.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <fstream>
+#include <functional>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
@@ -160,6 +168,139 @@ TEST(JobsProgress, StatusFromFailuresAndWorkers)
   }
 }
 
+// Frames of a movie that was not written after all are not counted as made.
+TEST(JobsProgress, CountsOnlyTheFramesOfMoviesWritten)
+{
+  const std::string begin = encodeEvent({Kind::Begin, "", "part0-1.mpg", ""});
+  const std::string frame = encodeEvent({Kind::Frame, "", "", ""});
+  const std::string end = encodeEvent({Kind::End, "", "part0-1.mpg", ""});
+  const std::string failB = encodeEvent({Kind::Fail, "", "part3-2.mpg", "no step"});
+  const std::string beginB = encodeEvent({Kind::Begin, "", "part3-2.mpg", ""});
+  ChildOptions options;
+  options.captureOutput = true;
+  const struct {
+    const char* name;
+    std::function<void(JobsProgress&)> feed;
+    const char* says;
+    bool lost; // part3-2 not written: named, and the run fails
+  } rows[] = {
+    {"a failed movie's frames",
+     [&](JobsProgress& p) {
+       for (const auto& l : {begin, frame, frame, end})
+         p.line(l, 0);
+       for (const auto& l : {beginB, frame, frame, frame, failB})
+         p.line(l, 1);
+     },
+     "\n2 frames in", true},
+    {"frames of two workers, one of which died in its movie",
+     [&](JobsProgress& p) {
+       p.line(begin, 0);
+       p.line(beginB, 1);
+       for (int i = 0; i < 3; ++i) {
+         p.line(frame, 0);
+         p.line(frame, 1);
+       }
+       p.workerStopped(1, "killed by signal 9 (Killed)", true);
+       p.line(end, 0);
+     },
+     "a worker killed by signal 9 (Killed) while recording part3-2.mpg; a new worker records its movies\n"
+     "part0-1.mpg    0.0 s\n3 frames in", false},
+    {"the same, its movie given up",
+     [&](JobsProgress& p) {
+       p.line(begin, 0);
+       p.line(beginB, 1);
+       for (int i = 0; i < 3; ++i) {
+         p.line(frame, 0);
+         p.line(frame, 1);
+       }
+       p.workerStopped(1, "killed", false);
+       p.notWritten({"", "", "part3-2.mpg"}, "its worker died");
+       p.line(end, 0);
+     },
+     "\n3 frames in", true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const RunResult r = ChildProcess(
+                          [&] {
+                            JobsProgress progress({{"", "", "part0-1.mpg"}, {"", "", "part3-2.mpg"}}, false);
+                            row.feed(progress);
+                            return progress.finish(false);
+                          },
+                          options)
+                          .wait(20s);
+    EXPECT_EQ(r.status, row.lost ? 1 : 0) << r.output;
+    EXPECT_TRUE(contains(r.output, row.says)) << r.output;
+    EXPECT_EQ(contains(r.output, "ondalume: part3-2.mpg failed: "), row.lost) << r.output;
+  }
+}
+
+// What becomes of a dead worker's jobs: those finished stay done, its
+// temporary file is named for removal, the rest go to a new worker, and a
+// movie that two workers died on is given up.
+TEST(JobLedger, DeadWorkersJobsAreGivenOnOrUp)
+{
+  const RecordJob a{"d", "o", "part0-1.mpg"}, b{"d", "o", "part3-2.mpg"}, c{"d", "o", "part5-3.mpg"};
+  const auto ev = [](Kind kind, const RecordJob& job, const std::string& message = "") {
+    return JobEvent{kind, job.data, job.movie, message};
+  };
+  using Jobs = std::vector<RecordJob>;
+  const struct {
+    const char* name;
+    std::vector<JobEvent> events;
+    int deathsBefore; // workers that died on b before this one
+    std::string partial;
+    Jobs again, givenUp;
+  } rows[] = {
+    {"all done", {ev(Kind::Begin, a), ev(Kind::End, a), ev(Kind::Begin, b), ev(Kind::Fail, b, "x"),
+                  ev(Kind::Begin, c), ev(Kind::End, c)}, 0, "", {}, {}},
+    {"dies in its second movie",
+     {ev(Kind::Begin, a), ev(Kind::End, a), ev(Kind::Begin, b), ev(Kind::Partial, b, "o/part3-2.mpg.X.partial")},
+     0, "o/part3-2.mpg.X.partial", {b, c}, {}},
+    {"dies before its first frame", {ev(Kind::Begin, a), ev(Kind::End, a), ev(Kind::Begin, b)}, 0, "", {b, c}, {}},
+    {"dies replaying towards its first movie", {}, 0, "", {a, b, c}, {}},
+    {"dies on a movie a worker died on before",
+     {ev(Kind::Begin, a), ev(Kind::End, a), ev(Kind::Begin, b), ev(Kind::Partial, b, "p")}, 1, "p", {c}, {b}},
+    {"a failed movie is not done again", {ev(Kind::Fail, a, "no step"), ev(Kind::Begin, b)}, 0, "", {b, c}, {}},
+    {"one that said why it stopped", {ev(Kind::Begin, a), ev(Kind::End, a), ev(Kind::Error, {}, "no X")}, 0, "",
+     {}, {b, c}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    JobLedger ledger;
+    for (int i = 0; i < row.deathsBefore; ++i) {
+      ledger.assign(10 + i, {b});
+      ledger.event(10 + i, ev(Kind::Begin, b));
+      EXPECT_EQ(ledger.ended(10 + i, 137).again, Jobs{b});
+    }
+    ledger.assign(0, {a, b, c});
+    for (const JobEvent& e : row.events)
+      ledger.event(0, e);
+    const JobLedger::Leftovers left = ledger.ended(0, 137);
+    EXPECT_EQ(left.partial, row.partial);
+    EXPECT_EQ(left.again, row.again);
+    Jobs givenUp;
+    for (const auto& lost : left.givenUp) {
+      givenUp.push_back(lost.job);
+      EXPECT_FALSE(lost.reason.empty());
+    }
+    EXPECT_EQ(givenUp, row.givenUp);
+  }
+  // Two jobs of one data set and movie into two directories: the events
+  // name the first unfinished one.
+  JobLedger ledger;
+  const RecordJob one{"d", "one", "part0-1.mpg"}, two{"d", "two", "part0-1.mpg"};
+  ledger.assign(0, {one, two});
+  const RecordJob* first = ledger.event(0, ev(Kind::Begin, one));
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->output, "one");
+  ledger.event(0, ev(Kind::End, one));
+  const RecordJob* second = ledger.event(0, ev(Kind::Begin, two));
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->output, "two");
+  EXPECT_EQ(ledger.ended(0, 137).again, Jobs{two});
+}
+
 // Writes all of text to fd.
 void put(int fd, const std::string& text)
 {
@@ -254,6 +395,98 @@ TEST(RecordInJobs, AWorkersFailureReachesTheUser)
   EXPECT_EQ(r.status, 1) << r.output;
   EXPECT_TRUE(contains(r.output, "ondalume: a worker failed: ")) << r.output;
   EXPECT_FALSE(contains(r.output, "stopped before")) << r.output;
+}
+
+// A data directory of small stand-ins for the input files (the manifest
+// looks at names, sizes and times only) and an output directory with one
+// movie file.
+struct ManifestPlace {
+  std::string data, out;
+  ManifestPlace()
+  {
+    const std::string dir = testing_support::freshDirectory("jobs-manifest");
+    data = dir + "/data";
+    out = dir + "/out";
+    fs::create_directories(data);
+    fs::create_directories(out);
+    for (const std::string& name : {std::string(meshFileName), std::string(borderFileName), timeStepName(10),
+                                   timeStepName(20)})
+      std::ofstream(data + "/" + name) << name;
+    std::ofstream(out + "/part0-1.mpg") << "a movie";
+  }
+};
+
+// A movie is skipped only when its file is whole and everything it was made
+// from is as it was: each change here makes it be recorded again.
+TEST(Manifest, MatchesOnlyWhatWouldBeMadeTheSame)
+{
+  const auto later = [](const std::string& path) {
+    fs::last_write_time(path, fs::last_write_time(path) + 1s);
+  };
+  const struct {
+    const char* name;
+    std::function<void(const ManifestPlace&, MovieOrigin& now)> change;
+    bool holds;
+  } rows[] = {
+    {"nothing changed", [](auto&, auto&) {}, true},
+    {"a speed file grew", [](auto& p, auto&) { std::ofstream(p.data + "/" + timeStepName(20), std::ios::app) << "x"; },
+     false},
+    {"the mesh was touched", [&](auto& p, auto&) { later(p.data + "/" + meshFileName); }, false},
+    {"the border was replaced", [](auto& p, auto&) {
+       fs::remove(p.data + "/" + borderFileName);
+       std::ofstream(p.data + "/" + borderFileName) << "other";
+     }, false},
+    {"a speed file appeared", [](auto& p, auto&) { std::ofstream(p.data + "/" + timeStepName(30)) << "new"; }, false},
+    {"a speed file went", [](auto& p, auto&) { fs::remove(p.data + "/" + timeStepName(10)); }, false},
+    {"another version", [](auto&, auto& now) { now.version += "-next"; }, false},
+    {"another format", [](auto&, auto& now) { now.format = "webm"; }, false},
+    {"another frame size", [](auto&, auto& now) { now.frameSize = "1024x768"; }, false},
+    {"the movie cut short", [](auto& p, auto&) { fs::resize_file(p.out + "/part0-1.mpg", 3); }, false},
+    {"the movie gone", [](auto& p, auto&) { fs::remove(p.out + "/part0-1.mpg"); }, false},
+    {"the manifest gone", [](auto& p, auto&) { fs::remove(p.out + "/" + Manifest::fileName); }, false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const ManifestPlace place;
+    Manifest(place.out).add("part0-1.mpg", originNow(place.data, defaultMovieFormat()));
+    MovieOrigin now = originNow(place.data, defaultMovieFormat());
+    EXPECT_EQ(now.version, ONDALUME_VERSION);
+    EXPECT_EQ(now.inputs.size(), 12u) << "three fields for each of the four files";
+    row.change(place, now);
+    now.inputs = inputsOf(place.data);
+    EXPECT_EQ(Manifest(place.out).holds("part0-1.mpg", now), row.holds);
+    EXPECT_FALSE(Manifest(place.out).holds("part3-2.mpg", now)) << "a movie never entered";
+  }
+}
+
+// Entries of several movies live side by side; the file is replaced whole,
+// leaving no temporary file behind; a damaged manifest holds nothing.
+TEST(Manifest, KeepsEveryMovieAndIsReplacedWhole)
+{
+  const ManifestPlace place;
+  std::ofstream(place.out + "/part3-2.mpg") << "another movie";
+  const MovieOrigin now = originNow(place.data, defaultMovieFormat());
+  ManifestBook book({place.data, defaultMovieFormat()});
+  book.written({"", place.out, "part0-1.mpg"});
+  book.written({"", place.out, "part3-2.mpg"});
+  std::vector<RecordJob> skipped;
+  const std::vector<RecordJob> jobs = {
+    {"", place.out, "part0-1.mpg"}, {"", place.out, "part3-2.mpg"}, {"", place.out, "part5-3.mpg"}};
+  ManifestBook again({place.data, defaultMovieFormat()});
+  EXPECT_EQ(jobsLeft(jobs, again, skipped), std::vector<RecordJob>{jobs[2]});
+  EXPECT_EQ(skipped, (std::vector<RecordJob>{jobs[0], jobs[1]}));
+  EXPECT_EQ(skippedLine(skipped, defaultMovieFormat()), "skipped, already recorded: part0-1.mpg, part3-2.mpg");
+  EXPECT_EQ(skippedLine(skipped, parseMovieFormat("mp4")), "skipped, already recorded: part0-1.mp4, part3-2.mp4");
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(place.out))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{".ondalume-manifest", "part0-1.mpg", "part3-2.mpg"}));
+
+  for (const std::string damaged : {"", "not a manifest\n", "ondalume manifest 1\npart0-1.mpg\tmany\n"}) {
+    std::ofstream(place.out + "/" + Manifest::fileName) << damaged;
+    EXPECT_FALSE(Manifest(place.out).holds("part0-1.mpg", now)) << damaged;
+  }
 }
 
 } // namespace

@@ -49,7 +49,8 @@ std::vector<std::string> filesIn(const std::string& dir)
 {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(dir))
-    names.push_back(entry.path().filename().string());
+    if (entry.path().filename() != ".ondalume-manifest")
+      names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }

@@ -25,7 +25,8 @@ RunResult run(const std::vector<std::string>& argv);
 // A whole file's bytes ("" when it cannot be read).
 std::string bytesOf(const std::string& path);
 
-// Names of the entries of a directory, sorted.
+// Names of the entries of a directory, sorted; the manifest a recording
+// keeps beside its movies is left out (the tests of resuming look at it).
 std::vector<std::string> filesIn(const std::string& dir);
 
 // Path of the ondalume program under test.

@@ -1,0 +1,198 @@
+#include "Manifest.h"
+
+#include "Grid.h"
+#include "JobProtocol.h"
+#include "OndalumeConfig.h"
+#include "FileReplace.h"
+#include "MovieFormat.h"
+#include "Sequences.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const firstLine = "ondalume manifest 1";
+
+// The size the scene's window draws its pictures at, hence the movies'.
+const char* const frameSize = "768x624";
+
+// The first and last time steps a speed volume's name can hold.
+const int firstStep = 10, lastStep = 999;
+
+std::string directoryOf(const std::string& output)
+{
+  return output.empty() ? "." : output;
+}
+
+// "NAME", "SIZE", "SECONDS.NANOSECONDS" of a file, or nothing when it
+// cannot be seen (it is then not an input).
+bool describe(const std::string& dir, const std::string& name, std::vector<std::string>& out)
+{
+  struct stat info {};
+  if (::stat(dataFile(dir, name).c_str(), &info) != 0)
+    return false;
+  char mtime[48];
+  std::snprintf(mtime, sizeof mtime, "%lld.%09ld", static_cast<long long>(info.st_mtim.tv_sec),
+                info.st_mtim.tv_nsec);
+  out.insert(out.end(), {name, std::to_string(static_cast<long long>(info.st_size)), mtime});
+  return true;
+}
+
+long long sizeOf(const std::string& path)
+{
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) ? static_cast<long long>(info.st_size) : -1;
+}
+
+} // namespace
+
+std::vector<std::string> inputsOf(const std::string& dataDirectory)
+{
+  std::vector<std::string> inputs;
+  describe(dataDirectory, meshFileName, inputs);
+  describe(dataDirectory, borderFileName, inputs);
+  for (int step = firstStep; step <= lastStep; ++step)
+    describe(dataDirectory, timeStepName(step), inputs);
+  return inputs;
+}
+
+MovieOrigin originNow(const std::string& dataDirectory, const MovieFormat& format)
+{
+  MovieOrigin origin;
+  origin.version = ONDALUME_VERSION;
+  origin.format = format.name;
+  origin.frameSize = frameSize;
+  origin.inputs = inputsOf(dataDirectory);
+  return origin;
+}
+
+const char* const Manifest::fileName = ".ondalume-manifest";
+
+Manifest::Manifest(const std::string& directory) : directory(directoryOf(directory))
+{
+  std::ifstream in(this->directory + "/" + fileName);
+  std::string line;
+  if (!std::getline(in, line) || line != firstLine)
+    return;
+  // MOVIE BYTES VERSION FORMAT FRAMESIZE, then the inputs three fields each.
+  while (std::getline(in, line)) {
+    const std::vector<std::string> f = splitFields(line);
+    if (f.size() < 5 || (f.size() - 5) % 3 != 0)
+      continue;
+    MovieOrigin origin;
+    try {
+      origin.bytes = std::stoll(f[1]);
+    } catch (const std::exception&) {
+      continue;
+    }
+    origin.version = f[2];
+    origin.format = f[3];
+    origin.frameSize = f[4];
+    origin.inputs.assign(f.begin() + 5, f.end());
+    movies[f[0]] = origin;
+  }
+}
+
+bool Manifest::holds(const std::string& movieFile, const MovieOrigin& now) const
+{
+  const auto found = movies.find(movieFile);
+  return found != movies.end() && found->second.sameMaking(now) &&
+         sizeOf(directory + "/" + movieFile) == found->second.bytes;
+}
+
+void Manifest::add(const std::string& movieFile, MovieOrigin origin)
+{
+  origin.bytes = sizeOf(directory + "/" + movieFile);
+  movies[movieFile] = origin;
+  save();
+}
+
+void Manifest::save() const
+{
+  std::string text = std::string(firstLine) + "\n";
+  for (const auto& [movie, o] : movies) {
+    std::vector<std::string> fields{movie, std::to_string(o.bytes), o.version, o.format, o.frameSize};
+    fields.insert(fields.end(), o.inputs.begin(), o.inputs.end());
+    text += joinFields(fields) + "\n";
+  }
+  const std::string path = directory + "/" + fileName;
+  FileReplacement file(path);
+  if (file.temporary().empty())
+    throw std::runtime_error(path + ": cannot write: " + file.error().message());
+  std::ofstream out(file.temporary(), std::ios::binary);
+  out << text;
+  if (!out.flush())
+    throw std::runtime_error(path + ": cannot write: " + std::strerror(errno));
+  out.close();
+  if (!file.commit())
+    throw std::runtime_error(path + ": cannot write: " + file.error().message());
+}
+
+Manifest& ManifestBook::manifestOf(const RecordJob& job)
+{
+  const std::string dir = directoryOf(job.output);
+  auto found = manifests.find(dir);
+  if (found == manifests.end())
+    found = manifests.emplace(dir, Manifest(dir)).first;
+  return found->second;
+}
+
+const MovieOrigin& ManifestBook::originOf(const RecordJob& job)
+{
+  const std::string data = job.data.empty() ? defaults.data : job.data;
+  auto found = origins.find(data);
+  if (found == origins.end())
+    found = origins.emplace(data, originNow(data, defaults.format)).first;
+  return found->second;
+}
+
+bool ManifestBook::holds(const RecordJob& job)
+{
+  return manifestOf(job).holds(movieFileName(job.movie, defaults.format), originOf(job));
+}
+
+void ManifestBook::written(const RecordJob& job)
+{
+  manifestOf(job).add(movieFileName(job.movie, defaults.format), originOf(job));
+}
+
+std::vector<RecordJob> jobsLeft(const std::vector<RecordJob>& jobs, ManifestBook& book,
+                                std::vector<RecordJob>& skipped)
+{
+  std::vector<RecordJob> left;
+  for (const RecordJob& job : jobs)
+    (book.holds(job) ? skipped : left).push_back(job);
+  return left;
+}
+
+std::string skippedLine(const std::vector<RecordJob>& skipped, const MovieFormat& format)
+{
+  std::string line = "skipped, already recorded:";
+  for (size_t i = 0; i < skipped.size(); ++i)
+    line += (i ? ", " : " ") + (skipped[i].data.empty() ? "" : skipped[i].data + ": ") +
+            movieFileName(skipped[i].movie, format);
+  return line;
+}
+
+void ManifestObserver::movieBegun(const std::string& fileName)
+{
+  const MovieOfSequence m = findMovieOfFile(fileName);
+  movie = m.movie ? m.movie->name : fileName;
+  next.movieBegun(fileName);
+}
+
+void ManifestObserver::movieEnded()
+{
+  next.movieEnded();
+  book.written({"", output, movie});
+}

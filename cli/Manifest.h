@@ -1,0 +1,108 @@
+// What each movie in an output directory was made from, so that a run
+// started again ("record --resume") records only what is missing or stale.
+//
+// The directory's manifest (.ondalume-manifest) holds one line per movie
+// file: its size, and the program version, format, frame size and input
+// files (names, sizes, modification times) it was made with. It is written
+// whole after each movie, by the one process that hears of every movie
+// (never by two workers at once), under a temporary name that is then
+// renamed, so that a run killed at any moment leaves the old manifest or
+// the new one.
+#pragma once
+
+#include "JobSharing.h"
+#include "Recorder.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+// What a movie is made from and made as; bytes is its file's size.
+struct MovieOrigin {
+  std::string version, format, frameSize;
+  std::vector<std::string> inputs; // NAME, SIZE, MTIME for each input file
+  long long bytes = -1;
+  // Everything but the size: what a movie recorded now would be made from.
+  bool sameMaking(const MovieOrigin& o) const
+  {
+    return version == o.version && format == o.format && frameSize == o.frameSize && inputs == o.inputs;
+  }
+};
+
+// The input files of a data directory as they are now: the mesh, the
+// border and every speed volume present.
+std::vector<std::string> inputsOf(const std::string& dataDirectory);
+
+// A movie recorded now from that data directory in that format (bytes
+// unknown).
+MovieOrigin originNow(const std::string& dataDirectory, const MovieFormat& format);
+
+// The manifest of one output directory.
+class Manifest {
+public:
+  static const char* const fileName;
+
+  // Reads DIR's manifest; none, or one that cannot be read, is empty.
+  explicit Manifest(const std::string& directory);
+
+  // The movie file (e.g. part0-1.mpg) is there, whole, made the way a
+  // movie recorded now would be.
+  bool holds(const std::string& movieFile, const MovieOrigin& now) const;
+
+  // The movie file was just written with that origin: its size is taken
+  // and the manifest written anew. Throws std::runtime_error when it
+  // cannot be written.
+  void add(const std::string& movieFile, MovieOrigin origin);
+
+private:
+  void save() const;
+
+  std::string directory;
+  std::map<std::string, MovieOrigin> movies;
+};
+
+// The manifests of a run's output directories, and each data directory's
+// origin taken once, at its first use.
+class ManifestBook {
+public:
+  explicit ManifestBook(JobDefaults defaults) : defaults(std::move(defaults)) {}
+  // The job's movie is there and up to date.
+  bool holds(const RecordJob& job);
+  // The job's movie was just written.
+  void written(const RecordJob& job);
+
+private:
+  Manifest& manifestOf(const RecordJob& job);
+  const MovieOrigin& originOf(const RecordJob& job);
+
+  JobDefaults defaults;
+  std::map<std::string, Manifest> manifests;  // by output directory
+  std::map<std::string, MovieOrigin> origins; // by data directory
+};
+
+// The jobs whose movie is not there up to date; those that are go into
+// skipped.
+std::vector<RecordJob> jobsLeft(const std::vector<RecordJob>& jobs, ManifestBook& book,
+                                std::vector<RecordJob>& skipped);
+
+// "skipped, already recorded: part0-1.mpg, /data/b: part3-2.mpg" (one line).
+std::string skippedLine(const std::vector<RecordJob>& skipped, const MovieFormat& format);
+
+// A recording's observer that also enters each movie written in the
+// manifest of its directory, then tells the next observer.
+class ManifestObserver : public RecordingObserver {
+public:
+  ManifestObserver(ManifestBook& book, std::string output, RecordingObserver& next)
+    : book(book), output(std::move(output)), next(next)
+  {
+  }
+  void sequenceStarted(const std::string& name) override { next.sequenceStarted(name); }
+  void movieBegun(const std::string& fileName) override;
+  void frameWritten() override { next.frameWritten(); }
+  void movieEnded() override;
+
+private:
+  ManifestBook& book;
+  std::string output, movie;
+  RecordingObserver& next;
+};
