@@ -300,8 +300,11 @@ TEST(CommandFaults, NonFiniteSamples)
     std::string movie;
     int status;
     std::string message; // after "ondalume: " and the file's path
+    std::vector<std::string> options;
   } rows[] = {
     {"a speed volume all NaN", timeStepName(10), [&](auto& p) { allSamples(p, nan); }, "part3-1", 1,
+     ": no finite sample: all " + total + " values are NaN or infinite\n"},
+    {"a speed volume all infinite", timeStepName(30), [&](auto& p) { allSamples(p, inf); }, "part3-1", 1,
      ": no finite sample: all " + total + " values are NaN or infinite\n"},
     {"the mesh all infinite", meshFileName, [&](auto& p) { allSamples(p, -inf); }, "part0-1", 1,
      ": no finite sample: all " + total + " values are NaN or infinite\n"},
@@ -309,6 +312,9 @@ TEST(CommandFaults, NonFiniteSamples)
      ": 1 of " + total + " values are NaN or infinite\n"},
     {"one infinity in the mesh", meshFileName, [&](auto& p) { oneSampleChanged(p, inf); }, "part0-1", 0,
      ": 1 of " + total + " values are NaN or infinite\n"},
+    // A worker's warning travels to the process that shows the progress.
+    {"one NaN in a speed volume, recorded by workers", timeStepName(10), [&](auto& p) { oneSampleChanged(p, nan); },
+     "part3-1", 0, ": 1 of " + total + " values are NaN or infinite\n", {"--jobs", "2"}},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -316,7 +322,9 @@ TEST(CommandFaults, NonFiniteSamples)
     const std::string path = data + "/" + row.file;
     row.damage(path);
     const std::string out = testing_support::freshDirectory("nonfinite-out");
-    const auto r = runProgram({{"record", "--data", data, "--output", out, row.movie}}, 180s);
+    std::vector<std::string> args{"record", "--data", data, "--output", out, row.movie};
+    args.insert(args.end(), row.options.begin(), row.options.end());
+    const auto r = runProgram({args}, 180s);
     EXPECT_EQ(r.status, row.status) << r.output;
     const std::string said = (row.status == 0 ? "ondalume: warning: " : "ondalume: ") + path + row.message;
     EXPECT_EQ(occurrences(r.output, said), 1u) << "expected once: " << said << "\ngot: " << r.output;
