@@ -1,9 +1,12 @@
 #include "Batch.h"
 
 #include "JobSharing.h"
+#include "Options.h"
 #include "RecordPlan.h"
 
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -78,9 +81,14 @@ BatchEntry batchEntry(const std::vector<std::string>& words)
 
 std::vector<BatchEntry> readBatchFile(const std::string& path)
 {
+  // A directory opens as a stream that reads nothing, which would pass for
+  // a file without data sets.
+  std::error_code error;
+  if (fs::is_directory(path, error))
+    throw BatchError(options::shownWord(path) + ": is a directory, not a batch file");
   std::ifstream in(path);
   if (!in)
-    throw BatchError(path + ": cannot read the batch file");
+    throw BatchError(options::shownWord(path) + ": cannot read the batch file: " + std::strerror(errno));
   std::vector<BatchEntry> entries;
   std::string line;
   for (int number = 1; std::getline(in, line); ++number) {

@@ -1,6 +1,7 @@
 #include "CommandLine.h"
 
 #include "Batch.h"
+#include "FileReplace.h"
 
 #include "Grid.h"
 #include "InputCheck.h"
@@ -31,6 +32,7 @@
 #include <vector>
 
 #include <vtkPNGWriter.h>
+#include <vtkUnsignedCharArray.h>
 #include <vtkVersion.h>
 #include <vtkWindowToImageFilter.h>
 
@@ -49,7 +51,8 @@ struct Arguments {
   std::string jobs = "1";
   std::string batch;
   std::string picture;
-  std::string format; // empty: not given
+  std::string format;
+  bool formatGiven = false; // an empty --format '' is an error, not the default
   bool resume = false;
 };
 
@@ -137,6 +140,7 @@ void declareOptions(CommandLine& cl)
   // --format for the desktop's recordings as well as for record.
   const auto addFormat = [&args](CLI::App& on) {
     on.add_option("--format", args.format, "write the movies as " + formatList())
+      ->each([&args](const std::string&) { args.formatGiven = true; })
       ->type_name("FORMAT")
       ->group("Output");
   };
@@ -298,21 +302,22 @@ int recordBatch(const Arguments& args, int jobs, const MovieFormat& format)
 }
 
 // The format named by --format; none when the option is not given.
-std::optional<MovieFormat> chosenFormat(const std::string& name)
+std::optional<MovieFormat> chosenFormat(const Arguments& args)
 {
-  if (name.empty())
+  if (!args.formatGiven)
     return std::nullopt;
   try {
-    return parseMovieFormat(name);
-  } catch (const std::invalid_argument& e) {
-    throw options::UsageError(std::string("--format: ") + e.what());
+    return parseMovieFormat(args.format);
+  } catch (const std::invalid_argument&) {
+    throw options::UsageError("--format: unknown movie format '" + options::shownWord(args.format) + "' (expected " +
+                              movieFormatNames() + ")");
   }
 }
 
 int record(const Arguments& args)
 {
   const int jobs = jobCount(args.jobs);
-  const MovieFormat format = chosenFormat(args.format).value_or(defaultMovieFormat());
+  const MovieFormat format = chosenFormat(args).value_or(defaultMovieFormat());
   if (!args.batch.empty())
     return recordBatch(args, jobs, format);
   const bool shared = jobs > 1 || launchedByMpi() || args.resume;
@@ -344,25 +349,72 @@ int record(const Arguments& args)
   return 0;
 }
 
+// The picture replaces a regular file of its name or none; a directory,
+// device, fifo or socket of that name is refused and left alone, since a
+// rename onto it would remove it (or fail after the scene was built).
+void checkPictureTarget(const std::string& path)
+{
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode))
+    return;
+  const std::string reason = S_ISDIR(info.st_mode) ? std::strerror(EISDIR)
+                                                   : "not a regular file (a device, fifo or socket is never replaced)";
+  throw MovieError(path + ": cannot write the picture: " + reason);
+}
+
 int snapshot(const Arguments& args)
 {
   if (args.picture.empty())
     throw options::UsageError("snapshot takes one file name, e.g. 'ondalume snapshot start.png'");
   const std::string data = dataDirectoryOf(args.data);
+  checkPictureTarget(args.picture);
+  // Written beside its name and renamed when whole: a failed write leaves
+  // the file of an earlier run as it was.
+  FileReplacement file(args.picture);
+  const auto fail = [&file] {
+    throw MovieError(file.target() + ": cannot write the picture: " + file.error().message());
+  };
+  if (file.temporary().empty())
+    fail();
   ensureDisplay();
   const std::unique_ptr<Scene> scene = buildScene(data);
   Scene& s = *scene;
+  checkVolumeReads(s);
   auto grabber = Ptr<vtkWindowToImageFilter>::New();
   grabber->SetInput(s.renderWindow);
   grabber->ShouldRerenderOff();
+  // Encoded in memory, so that the file is written here, where a failed
+  // write keeps the system's reason.
   auto png = Ptr<vtkPNGWriter>::New();
   png->SetInputConnection(grabber->GetOutputPort());
-  png->SetFileName(args.picture.c_str());
+  png->WriteToMemoryOn();
   png->Write();
-  if (png->GetErrorCode())
-    throw MovieError(args.picture + ": cannot write the picture");
+  vtkUnsignedCharArray* bytes = png->GetResult();
+  if (png->GetErrorCode() || !bytes)
+    throw MovieError(args.picture + ": cannot encode the picture");
+  if (!file.write(bytes->GetPointer(0), size_t(bytes->GetNumberOfValues())) || !file.commit())
+    fail();
   std::printf("%s\n", args.picture.c_str());
   return 0;
+}
+
+// The desktop takes a path to open, and Qt's options; any other first word
+// is a command mistyped ("ondalume recrod all"), better told than taken for
+// a request to open the desktop.
+void rejectUnknownCommand(const CLI::App& app, const std::string& word)
+{
+  std::error_code error;
+  if (word.empty() || word[0] == '-' || fs::exists(word, error))
+    return;
+  std::vector<std::string> commands;
+  for (const CLI::App* command : app.get_subcommands([](const CLI::App*) { return true; }))
+    commands.push_back(command->get_name());
+  const std::string near = options::nearestWord(word, commands);
+  std::string known;
+  for (size_t i = 0; i < commands.size(); ++i)
+    known += (i == 0 ? "" : i + 1 == commands.size() ? " and " : ", ") + commands[i];
+  throw options::UsageError("unknown command '" + options::shownWord(word) + "'" +
+                            (near.empty() ? "; the commands are " + known : "; did you mean " + near + "?"));
 }
 
 } // namespace
@@ -393,11 +445,18 @@ int runOndalume(int argc, char** argv, const DesktopStart& desktop)
     DesktopSettings settings;
     settings.dataDirectory = dataDirectoryOf(cl.args.data);
     try {
-      settings.format = chosenFormat(cl.args.format);
+      settings.format = chosenFormat(cl.args);
     } catch (const options::UsageError& e) {
       return options::reportUsageError("ondalume", e.what());
     }
     std::vector<std::string> rest = cl.app.remaining();
+    if (!rest.empty()) {
+      try {
+        rejectUnknownCommand(cl.app, rest.front());
+      } catch (const options::UsageError& e) {
+        return options::reportUsageError("ondalume", e.what());
+      }
+    }
     std::vector<char*> qtArguments{argv[0]};
     for (std::string& word : rest)
       qtArguments.push_back(word.data());

@@ -45,6 +45,7 @@ std::string encodeEvent(const JobEvent& event)
   case Kind::End: return joinFields({"end", event.label, event.movie});
   case Kind::Fail: return joinFields({"fail", event.label, event.movie, event.message});
   case Kind::Error: return joinFields({"error", event.message});
+  case Kind::Warning: return joinFields({"warning", event.label, event.message});
   }
   return {};
 }
@@ -66,6 +67,8 @@ std::optional<JobEvent> parseEvent(const std::string& line)
     event = {Kind::Fail, f[1], f[2], f[3]};
   else if (f[0] == "error" && f.size() == 2)
     event = {Kind::Error, "", "", f[1]};
+  else if (f[0] == "warning" && f.size() == 3)
+    event = {Kind::Warning, f[1], "", f[2]};
   else
     return std::nullopt;
   return event;

@@ -7,6 +7,7 @@
 //   end LABEL MOVIE         the movie is complete
 //   fail LABEL MOVIE MESSAGE  the movie failed, and why
 //   error MESSAGE           the worker failed outside any movie, and why
+//   warning LABEL MESSAGE   odd input that did not stop the movie
 // LABEL is the job's data directory, empty without a batch. Forked workers
 // write the lines to a pipe, MPI ranks send each as a message.
 //
@@ -24,11 +25,11 @@ std::string joinFields(const std::vector<std::string>& fields);
 std::vector<std::string> splitFields(const std::string& line);
 
 struct JobEvent {
-  enum class Kind { Begin, Partial, Frame, End, Fail, Error };
+  enum class Kind { Begin, Partial, Frame, End, Fail, Error, Warning };
   Kind kind = Kind::Frame;
   std::string label;   // begin, end, fail
   std::string movie;   // begin, end, fail
-  std::string message; // fail, error; partial: the temporary file
+  std::string message; // fail, error, warning; partial: the temporary file
   bool operator==(const JobEvent& o) const
   {
     return kind == o.kind && label == o.label && movie == o.movie && message == o.message;

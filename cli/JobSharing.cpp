@@ -1,5 +1,6 @@
 #include "JobSharing.h"
 
+#include "Options.h"
 #include "RecordPlan.h"
 #include "Sequences.h"
 
@@ -24,7 +25,8 @@ std::vector<std::string> moviesForJobs(const std::vector<std::string>& words)
     } else if (findMovie(word).movie) {
       movies.push_back(findMovie(word).movie->name);
     } else if (findSequence(word)) {
-      throw PlanError("--jobs shares out movies: name movies or 'all', not the sequence '" + word + "'");
+      throw PlanError("--jobs shares out movies: name movies or 'all', not the sequence '" +
+                      options::shownWord(word) + "'");
     } else {
       planRecording({word}); // the usual message for an unknown name
     }

@@ -30,6 +30,7 @@ bool runMovies(std::vector<std::string> movies, const RecordTarget& target, JobR
     Tracker(JobReport& r, std::set<std::string>& d) : report(r), done(d) {}
     void movieBegun(const std::string& f) override { report.movieBegun(f); }
     void frameWritten() override { report.frameWritten(); }
+    void warning(const std::string& text) override { report.warning(text); }
     void movieEnded() override
     {
       done.insert(movieOf(report.current));
@@ -110,6 +111,11 @@ void JobReport::movieEnded()
 {
   send(encodeEvent({JobEvent::Kind::End, label, current, ""}));
   current.clear();
+}
+
+void JobReport::warning(const std::string& text)
+{
+  send(encodeEvent({JobEvent::Kind::Warning, label, "", text}));
 }
 
 void JobReport::movieFailed(const std::string& movie, const std::string& message)

@@ -18,6 +18,7 @@ public:
   void movieBegun(const std::string& fileName) override;
   void frameWritten() override;
   void movieEnded() override;
+  void warning(const std::string& text) override;
   void movieFailed(const std::string& movie, const std::string& message);
   // A failure outside any movie.
   void workerFailed(const std::string& message);

@@ -14,6 +14,8 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -80,7 +82,13 @@ const char* const Manifest::fileName = ".ondalume-manifest";
 
 Manifest::Manifest(const std::string& directory) : directory(directoryOf(directory))
 {
-  std::ifstream in(this->directory + "/" + fileName);
+  load();
+}
+
+void Manifest::load()
+{
+  movies.clear();
+  std::ifstream in(directory + "/" + fileName);
   std::string line;
   if (!std::getline(in, line) || line != firstLine)
     return;
@@ -110,9 +118,39 @@ bool Manifest::holds(const std::string& movieFile, const MovieOrigin& now) const
          sizeOf(directory + "/" + movieFile) == found->second.bytes;
 }
 
+namespace {
+// Held while a manifest is read again and written: runs that share an
+// output directory then never write one without the other's movies. The
+// lock is on the directory itself, so no lock file is left behind; where
+// it cannot be taken the manifest is written as before.
+class DirectoryLock {
+public:
+  explicit DirectoryLock(const std::string& directory)
+    : fd(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+  {
+    if (fd >= 0)
+      while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+      }
+  }
+  ~DirectoryLock()
+  {
+    if (fd >= 0)
+      ::close(fd); // and with it the lock
+  }
+  DirectoryLock(const DirectoryLock&) = delete;
+  DirectoryLock& operator=(const DirectoryLock&) = delete;
+
+private:
+  int fd;
+};
+} // namespace
+
 void Manifest::add(const std::string& movieFile, MovieOrigin origin)
 {
   origin.bytes = sizeOf(directory + "/" + movieFile);
+  DirectoryLock lock(directory);
+  // Another run into this directory may have entered its movies since.
+  load();
   movies[movieFile] = origin;
   save();
 }

@@ -7,7 +7,8 @@
 // whole after each movie, by the one process that hears of every movie
 // (never by two workers at once), under a temporary name that is then
 // renamed, so that a run killed at any moment leaves the old manifest or
-// the new one.
+// the new one. Runs that share an output directory take turns: each reads
+// the manifest again under a lock on the directory before writing it.
 #pragma once
 
 #include "JobSharing.h"
@@ -55,6 +56,7 @@ public:
   void add(const std::string& movieFile, MovieOrigin origin);
 
 private:
+  void load();
   void save() const;
 
   std::string directory;
@@ -100,6 +102,7 @@ public:
   void movieBegun(const std::string& fileName) override;
   void frameWritten() override { next.frameWritten(); }
   void movieEnded() override;
+  void warning(const std::string& text) override { next.warning(text); }
 
 private:
   ManifestBook& book;

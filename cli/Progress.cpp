@@ -81,6 +81,14 @@ void Progress::movieEnded()
   movie.clear();
 }
 
+void Progress::warning(const std::string& text)
+{
+  status.clear();
+  std::fprintf(stderr, "ondalume: warning: %s\n", text.c_str());
+  std::fflush(stderr);
+  draw();
+}
+
 void Progress::draw()
 {
   lastDraw = status.elapsed();
@@ -179,6 +187,12 @@ void JobsProgress::line(const std::string& text, int worker)
     failed(event->label.empty() ? event->movie : event->label + ": " + event->movie, event->message);
     break;
   }
+  case JobEvent::Kind::Warning:
+    if (warned.insert(event->message).second) {
+      status.clear();
+      std::fprintf(stderr, "ondalume: warning: %s\n", oneLine(event->message).c_str());
+    }
+    break;
   case JobEvent::Kind::Error:
     failures.emplace_back("a worker", oneLine(event->message));
     status.clear();

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <map>
+#include <set>
 #include <string>
 
 // Seconds as minutes:seconds, "1:05".
@@ -54,6 +55,7 @@ public:
   void movieBegun(const std::string& fileName) override;
   void frameWritten() override;
   void movieEnded() override;
+  void warning(const std::string& text) override;
   void finish();
 
 private:
@@ -96,5 +98,6 @@ private:
   ProgressLine status;
   std::map<int, Running> running; // by worker
   std::vector<std::pair<std::string, std::string>> failures;
+  std::set<std::string> warned; // each worker has its own readers: shown once
   MovieFormat format; // of the files the movies are written to
 };

@@ -1,5 +1,6 @@
 #include "RecordPlan.h"
 
+#include "Options.h"
 #include "Recording.h"
 #include "Scene.h"
 
@@ -61,7 +62,7 @@ RecordPlan planRecording(const std::vector<std::string>& words)
     } else if (const MovieOfSequence m = findMovie(word); m.movie) {
       movies.insert(m.movie->name);
     } else {
-      throw PlanError("unknown sequence '" + word + "'; valid names are:" + validNames());
+      throw PlanError("unknown sequence '" + options::shownWord(word) + "'; valid names are:" + validNames());
     }
   }
   if (!sequences.empty() && !movies.empty())

@@ -121,12 +121,54 @@ CLI::Validator existingDirectory(const std::string& what, const std::string& hin
     [what, hint](const std::string& dir) -> std::string {
       std::error_code ec;
       if (!fs::exists(dir, ec))
-        return dir + ": " + what + " does not exist";
+        return shownWord(dir) + ": " + what + (ec && ec != std::errc::no_such_file_or_directory
+                                                 ? ": " + ec.message()
+                                                 : std::string(" does not exist"));
       if (!fs::is_directory(dir, ec))
-        return dir + ": not a directory (" + hint + ")";
+        return shownWord(dir) + ": not a directory (" + hint + ")";
       return {};
     },
     "");
+}
+
+std::string shownWord(const std::string& word)
+{
+  const size_t limit = 64;
+  if (word.size() <= limit)
+    return word;
+  size_t cut = limit;
+  while (cut > 0 && (static_cast<unsigned char>(word[cut]) & 0xc0) == 0x80)
+    --cut; // back to the start of the character cut through
+  return word.substr(0, cut) + "\u2026";
+}
+
+std::string nearestWord(const std::string& word, const std::vector<std::string>& candidates)
+{
+  // Words far longer than any candidate are no slip: skip the table.
+  std::string best;
+  size_t bestDistance = word.size() <= 4 ? 2 : 3;
+  for (const std::string& candidate : candidates) {
+    if (word.size() > candidate.size() + 2)
+      continue;
+    // Levenshtein distance, one row at a time.
+    std::vector<size_t> row(candidate.size() + 1);
+    for (size_t j = 0; j < row.size(); ++j)
+      row[j] = j;
+    for (size_t i = 1; i <= word.size(); ++i) {
+      size_t diagonal = row[0];
+      row[0] = i;
+      for (size_t j = 1; j <= candidate.size(); ++j) {
+        const size_t above = row[j];
+        row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (word[i - 1] == candidate[j - 1] ? 0 : 1)});
+        diagonal = above;
+      }
+    }
+    if (row.back() < bestDistance) {
+      bestDistance = row.back();
+      best = candidate;
+    }
+  }
+  return best;
 }
 
 int reportUsageError(const std::string& program, const std::string& message)
@@ -166,8 +208,8 @@ void rejectLeftovers(const CLI::App& app)
     return;
   const std::string& word = left.front();
   if (word.size() > 1 && word[0] == '-')
-    throw UsageError("unknown option '" + word + "'");
-  throw UsageError("unexpected argument '" + word + "'");
+    throw UsageError("unknown option '" + shownWord(word) + "'");
+  throw UsageError("unexpected argument '" + shownWord(word) + "'");
 }
 
 } // namespace options

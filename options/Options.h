@@ -41,6 +41,15 @@ public:
   using std::runtime_error::runtime_error;
 };
 
+// A word of the user's as a message shows it: cut to 64 characters (never
+// inside a UTF-8 character) with "…" after, so that a huge word does not
+// flood the terminal.
+std::string shownWord(const std::string& word);
+
+// The candidate nearest the word by edit distance, when it is near enough
+// to be a slip of the keyboard (two edits, one for short words); else "".
+std::string nearestWord(const std::string& word, const std::vector<std::string>& candidates);
+
 // Prints "PROGRAM: message" and the pointer to --help; returns 2.
 int reportUsageError(const std::string& program, const std::string& message);
 

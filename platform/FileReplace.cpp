@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -33,6 +34,39 @@ FileReplacement::FileReplacement(std::string target) : target_(std::move(target)
 FileReplacement::~FileReplacement()
 {
   discard();
+}
+
+bool FileReplacement::write(const void* data, size_t size)
+{
+  if (temporary_.empty()) {
+    if (!error_)
+      error_ = std::make_error_code(std::errc::no_such_file_or_directory);
+    return false;
+  }
+  const int fd = ::open(temporary_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  if (fd < 0) {
+    error_ = std::error_code(errno, std::generic_category());
+    return false;
+  }
+  const char* bytes = static_cast<const char*>(data);
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t put = ::write(fd, bytes + done, size - done);
+    if (put < 0 && errno == EINTR)
+      continue;
+    if (put < 0) {
+      error_ = std::error_code(errno, std::generic_category());
+      ::close(fd);
+      return false;
+    }
+    done += size_t(put);
+  }
+  // A file system may report a full disk only when the file is closed.
+  if (::close(fd) != 0) {
+    error_ = std::error_code(errno, std::generic_category());
+    return false;
+  }
+  return true;
 }
 
 bool FileReplacement::commit()

@@ -6,6 +6,7 @@
 // (TemporaryFiles.h) until they are renamed or removed.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <system_error>
 
@@ -24,6 +25,11 @@ public:
   const std::string& temporary() const { return temporary_; }
   // Why making the temporary or the rename failed; empty otherwise.
   std::error_code error() const { return error_; }
+
+  // Writes the bytes into the temporary, whole. False when there is no
+  // temporary or a write fails: error() then holds the system's reason
+  // (a full disk, a file size limit).
+  bool write(const void* data, size_t size);
 
   // Renames the temporary onto the target. False when there is no
   // temporary or the rename fails: error() then holds the reason, and the

@@ -1,5 +1,7 @@
 #include "Recorder.h"
 
+#include <cstdio>
+
 #include <vtkCommand.h>
 
 namespace {
@@ -7,6 +9,12 @@ void countRender(vtkObject*, unsigned long, void* clientData, void*)
 {
   ++*static_cast<long long*>(clientData);
 }
+}
+
+void RecordingObserver::warning(const std::string& text)
+{
+  std::fprintf(stderr, "ondalume: warning: %s\n", text.c_str());
+  std::fflush(stderr);
 }
 
 Recorder::Recorder(vtkRenderWindow* w) : window(w)

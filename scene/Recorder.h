@@ -27,6 +27,10 @@ public:
   virtual void movieBegun(const std::string& fileName) { (void)fileName; }
   virtual void frameWritten() {}
   virtual void movieEnded() {}
+  // Something odd in the input that did not stop the recording (a volume
+  // with some samples NaN or infinite), naming the file: on standard error
+  // unless the observer shows it its own way.
+  virtual void warning(const std::string& text);
 };
 
 // Counters for the benchmark: render calls made by the sequences and the

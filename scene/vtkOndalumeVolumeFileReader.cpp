@@ -69,26 +69,42 @@ bool readAll(const char* path, char* into, size_t size, std::string& error)
 // upper-left file origin of vtkImageReader. Built also for AVX2, chosen at
 // load time where the processor has it: the swap then takes 16 bytes a step
 // and the pass less than half the time.
-__attribute__((target_clones("avx2", "default"))) void swapAndReverseRows(uint32_t* words, int rowLength, int rows, int layers, bool swapBytes)
+//
+// Returns how many samples are NaN or infinite, counted on the way (a float
+// is one of those when its exponent bits are all ones), so that no second
+// pass over the volume is needed.
+__attribute__((target_clones("avx2", "default"))) size_t swapAndReverseRows(uint32_t* words, int rowLength, int rows, int layers, bool swapBytes)
 {
   auto convert = [swapBytes](uint32_t w) { return swapBytes ? __builtin_bswap32(w) : w; };
+  auto nonFinite = [](uint32_t w) -> uint32_t { return (w & 0x7f800000u) == 0x7f800000u; };
+  size_t count = 0;
   for (int k = 0; k < layers; ++k) {
     uint32_t* layer = words + size_t(k) * rows * rowLength;
     for (int lo = 0, hi = rows - 1; lo <= hi; ++lo, --hi) {
       uint32_t* a = layer + size_t(lo) * rowLength;
       uint32_t* b = layer + size_t(hi) * rowLength;
+      // A row's count in 32 bits keeps the loop in vector lanes.
+      uint32_t rowCount = 0;
       if (a == b) {
-        for (int i = 0; i < rowLength; ++i)
-          a[i] = convert(a[i]);
+        for (int i = 0; i < rowLength; ++i) {
+          const uint32_t w = convert(a[i]);
+          a[i] = w;
+          rowCount += nonFinite(w);
+        }
+        count += rowCount;
         continue;
       }
       for (int i = 0; i < rowLength; ++i) {
         const uint32_t t = convert(a[i]);
-        a[i] = convert(b[i]);
+        const uint32_t u = convert(b[i]);
+        a[i] = u;
         b[i] = t;
+        rowCount += nonFinite(t) + nonFinite(u);
       }
+      count += rowCount;
     }
   }
+  return count;
 }
 }
 
@@ -99,6 +115,13 @@ std::string vtkOndalumeVolumeFileReader::TakeFailure()
   return failure;
 }
 
+std::vector<std::string> vtkOndalumeVolumeFileReader::TakeWarnings()
+{
+  std::vector<std::string> warnings;
+  warnings.swap(this->Warnings);
+  return warnings;
+}
+
 double vtkOndalumeVolumeFileReader::SecondsReading()
 {
   return readingNanoseconds * 1e-9;
@@ -106,8 +129,10 @@ double vtkOndalumeVolumeFileReader::SecondsReading()
 
 namespace {
 // Reads a whole volume file into words and arranges it as vtkImageReader
-// would; false with error set when the file cannot be read.
-bool loadVolume(const std::string& file, uint32_t* words, const int extent[6], bool swapBytes, std::string& error)
+// would, counting the samples that are not finite; false with error set
+// when the file cannot be read.
+bool loadVolume(const std::string& file, uint32_t* words, const int extent[6], bool swapBytes, std::string& error,
+                size_t& nonFinite)
 {
   Timed timed;
   const int rowLength = extent[1] - extent[0] + 1;
@@ -118,7 +143,7 @@ bool loadVolume(const std::string& file, uint32_t* words, const int extent[6], b
     std::memset(words, 0, bytes);
     return false;
   }
-  swapAndReverseRows(words, rowLength, rows, layers, swapBytes);
+  nonFinite = swapAndReverseRows(words, rowLength, rows, layers, swapBytes);
   return true;
 }
 }
@@ -128,6 +153,7 @@ struct vtkOndalumeVolumeFileReader::ReadAhead {
   std::thread worker;
   bool ok = false;
   std::string error;
+  size_t nonFinite = 0;
 };
 
 vtkOndalumeVolumeFileReader::~vtkOndalumeVolumeFileReader()
@@ -136,12 +162,13 @@ vtkOndalumeVolumeFileReader::~vtkOndalumeVolumeFileReader()
     this->Ahead->worker.join();
 }
 
-vtkSmartPointer<vtkFloatArray> vtkOndalumeVolumeFileReader::TakeReadAhead()
+vtkSmartPointer<vtkFloatArray> vtkOndalumeVolumeFileReader::TakeReadAhead(size_t& nonFinite)
 {
   if (!this->Ahead)
     return nullptr;
   this->Ahead->worker.join();
   const bool taken = this->Ahead->ok && this->Ahead->file == this->FileName;
+  nonFinite = this->Ahead->nonFinite;
   this->Ahead.reset();
   return taken ? std::move(this->Spare) : nullptr;
 }
@@ -162,7 +189,9 @@ void vtkOndalumeVolumeFileReader::StartReadAhead(const int extent[6])
   std::array<int, 6> ext;
   std::copy(extent, extent + 6, ext.begin());
   const bool swap = this->SwapBytes != 0;
-  job->worker = std::thread([job, words, ext, swap] { job->ok = loadVolume(job->file, words, ext.data(), swap, job->error); });
+  job->worker = std::thread([job, words, ext, swap] {
+    job->ok = loadVolume(job->file, words, ext.data(), swap, job->error, job->nonFinite);
+  });
 }
 
 long long vtkOndalumeVolumeFileReader::BytesRead()
@@ -186,15 +215,32 @@ void vtkOndalumeVolumeFileReader::ExecuteDataWithInformation(vtkDataObject* outp
 
   this->ReadLog.push_back(this->FileName);
   std::string error;
-  if (vtkSmartPointer<vtkFloatArray> ready = this->TakeReadAhead()) {
+  size_t nonFinite = 0;
+  if (vtkSmartPointer<vtkFloatArray> ready = this->TakeReadAhead(nonFinite)) {
     attachVolumeScalars(data, extent, "ImageFile", ready);
   } else if (!loadVolume(this->FileName, reinterpret_cast<uint32_t*>(attachVolumeScalars(data, extent, "ImageFile")),
-                         extent, this->SwapBytes != 0, error)) {
+                         extent, this->SwapBytes != 0, error, nonFinite)) {
     this->Failure = std::string(this->FileName) + ": cannot read: " + error;
     vtkErrorMacro(<< "cannot read " << this->FileName << ": " << error);
     return;
   }
+  this->NoteNonFinite(nonFinite, size_t(vtkStructuredData::GetNumberOfPoints(extent)));
   this->StartReadAhead(extent);
+}
+
+void vtkOndalumeVolumeFileReader::NoteNonFinite(size_t count, size_t total)
+{
+  if (count == 0)
+    return;
+  const std::string file = this->FileName;
+  if (count == total) {
+    // Drawn, it would be one flat colour that looks like data.
+    this->Failure = file + ": no finite sample: all " + std::to_string(total) + " values are NaN or infinite";
+    return;
+  }
+  if (this->Warned.insert(file).second)
+    this->Warnings.push_back(file + ": " + std::to_string(count) + " of " + std::to_string(total) +
+                             " values are NaN or infinite");
 }
 
 void vtkOndalumeVolumeFileReader::PrintSelf(ostream& os, vtkIndent indent)

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -33,7 +34,13 @@ public:
 
   // This reader's last read failure since the previous call ("" when
   // none), naming the file; the recording checks it after each render.
+  // A volume with no finite sample is such a failure.
   std::string TakeFailure();
+
+  // Warnings since the previous call, one per file with some samples NaN
+  // or infinite (given once per file for the reader's life), naming the
+  // file and the count.
+  std::vector<std::string> TakeWarnings();
 
   // The file likely to be named next ("" for none).
   void SetNextFileHint(const std::string& file) { this->NextFile = file; }
@@ -46,12 +53,17 @@ protected:
 private:
   struct ReadAhead;
   // The volume read ahead when it is the named file, else null.
-  vtkSmartPointer<vtkFloatArray> TakeReadAhead();
+  vtkSmartPointer<vtkFloatArray> TakeReadAhead(size_t& nonFinite);
+  // The failure or warning for a volume just read with count of its total
+  // samples not finite.
+  void NoteNonFinite(size_t count, size_t total);
   void StartReadAhead(const int extent[6]);
 
   vtkSmartPointer<vtkFloatArray> Spare; // the read-ahead volume
   std::unique_ptr<ReadAhead> Ahead;
   std::string NextFile;
   std::string Failure;
+  std::vector<std::string> Warnings;
+  std::set<std::string> Warned;
   std::vector<std::string> ReadLog;
 };

@@ -14,14 +14,9 @@ void throwOnWriterError(Recorder& r)
     throw MovieError(r.writer->GetErrorMessage());
 }
 
-// A volume that could not be read fails the picture that needed it.
 void throwOnReadFailure(Scene& s)
 {
-  for (vtkOndalumeVolumeFileReader* reader : {s.meshReader.Get(), s.speedReader.Get()}) {
-    const std::string failure = reader->TakeFailure();
-    if (!failure.empty())
-      throw InputError(failure);
-  }
+  checkVolumeReads(s);
 }
 
 double secondsSince(std::chrono::steady_clock::time_point start)
@@ -56,6 +51,21 @@ void paintTimeBar(Scene& s, int index, double r, double g, double b)
 {
   s.timeLut->SetTableValue(index, r, g, b, 1);
 }
+}
+
+void checkVolumeReads(Scene& s)
+{
+  for (vtkOndalumeVolumeFileReader* reader : {s.meshReader.Get(), s.speedReader.Get()}) {
+    for (const std::string& text : reader->TakeWarnings()) {
+      if (s.recorder->observer)
+        s.recorder->observer->warning(text);
+      else
+        RecordingObserver().warning(text);
+    }
+    const std::string failure = reader->TakeFailure();
+    if (!failure.empty())
+      throw InputError(failure);
+  }
 }
 
 void openGrabber(Scene& s)

@@ -22,6 +22,11 @@ public:
 
 // Each works on the scene given and its recorder.
 
+// A volume that could not be read (or holds no finite sample) fails the
+// picture that needed it: throws InputError naming the file. The readers'
+// warnings go to the recorder's observer first (standard error without one).
+void checkVolumeReads(Scene& s);
+
 // A fresh window grabber on the render window, which reads the window as
 // last drawn: a picture is rendered once however many frames show it.
 void openGrabber(Scene& s);

@@ -373,7 +373,10 @@ TEST(Faults, PathsWithSpacesAndQuotesAreTakenAsTheyAre)
 }
 
 // A speed volume of one value everywhere: the sheet takes the colour of the
-// scale's end the value is beyond, and nothing crashes.
+// scale's end the value is beyond, and nothing crashes. A volume with no
+// finite sample is refused, so the NaN and infinite ones hold one finite
+// sample of the same colour, in the bottom layer, away from the sheet; they
+// are drawn with a warning.
 TEST(Faults, OutOfRangeSpeedsClampToTheScaleEnds)
 {
   const float inf = std::numeric_limits<float>::infinity();
@@ -404,6 +407,15 @@ TEST(Faults, OutOfRangeSpeedsClampToTheScaleEnds)
       for (int z = 0; z < gridSizeZ; ++z)
         outFile.write(reinterpret_cast<const char*>(layer.data()), std::streamsize(layer.size() * 4));
     }
+    const bool finite = std::isfinite(row.value);
+    if (!finite) {
+      std::fstream patch(volume, std::ios::in | std::ios::out | std::ios::binary);
+      uint32_t word;
+      const float sameColour = row.red ? 1e30f : 0.0f;
+      std::memcpy(&word, &sameColour, 4);
+      word = __builtin_bswap32(word);
+      patch.write(reinterpret_cast<const char*>(&word), 4);
+    }
     for (int step = 10; step <= 90; step += 10) {
       fs::remove(speedFile(data, step));
       fs::create_symlink(volume, speedFile(data, step));
@@ -411,6 +423,10 @@ TEST(Faults, OutOfRangeSpeedsClampToTheScaleEnds)
     const std::string out = testing_support::freshDirectory("faults-values-out");
     const auto r = record({"--data", data, "--output", out, "speed"}, 120s);
     ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(contains(r.output, ": " + std::to_string(volumeFileBytes / 4 - 1) + " of " +
+                                   std::to_string(volumeFileBytes / 4) + " values are NaN or infinite\n"),
+              !finite)
+      << r.output;
     EXPECT_EQ(filesIn(out), (std::vector<std::string>{"part3-1.mpg", "part3-2.mpg"}));
     const auto frames = testing_support::decodeMovie(out + "/part3-1.mpg");
     ASSERT_EQ(frames.size(), 75u);

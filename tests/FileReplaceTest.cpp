@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
@@ -94,6 +96,47 @@ TEST(FileReplace, MissingDirectory)
   EXPECT_FALSE(file.commit());
   EXPECT_EQ(file.error(), std::errc::no_such_file_or_directory);
   EXPECT_EQ(filesIn(dir), std::vector<std::string>{});
+}
+
+// Bytes written into the temporary reach the target on commit; a write cut
+// short by a file size limit reports the system's reason and leaves the
+// target as it was.
+TEST(FileReplace, WriteReportsTheSystemsReason)
+{
+  const std::string dir = freshDirectory("replace-write");
+  writeText(dir + "/picture.png", "earlier");
+  const std::string bytes(64 << 10, 'p');
+  {
+    FileReplacement file(dir + "/picture.png");
+    ASSERT_TRUE(file.write(bytes.data(), bytes.size())) << file.error().message();
+    ASSERT_TRUE(file.commit());
+  }
+  EXPECT_TRUE(bytesOf(dir + "/picture.png") == bytes);
+
+  writeText(dir + "/picture.png", "earlier");
+  rlimit before {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+  const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit limited = before;
+  limited.rlim_cur = 4096;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+  bool written = true;
+  std::error_code error;
+  {
+    FileReplacement file(dir + "/picture.png");
+    written = file.write(bytes.data(), bytes.size());
+    error = file.error();
+  }
+  ::setrlimit(RLIMIT_FSIZE, &before);
+  std::signal(SIGXFSZ, previousHandler);
+  EXPECT_FALSE(written);
+  EXPECT_EQ(error, std::errc::file_too_large) << error.message();
+  EXPECT_EQ(bytesOf(dir + "/picture.png"), "earlier");
+  EXPECT_EQ(filesIn(dir), std::vector<std::string>{"picture.png"}) << "the temporary is removed";
+
+  FileReplacement missing(dir + "/missing/picture.png");
+  EXPECT_FALSE(missing.write(bytes.data(), bytes.size()));
+  EXPECT_EQ(missing.error(), std::errc::no_such_file_or_directory);
 }
 
 TEST(FileReplace, TemporaryBesideTheTargetFreshAndWithTheUsualPermissions)

@@ -7,9 +7,12 @@
 #include "vtkOndalumeVolumeFlip.h"
 
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <limits>
 #include <unistd.h>
 
 #include <vtkImageData.h>
@@ -206,6 +209,104 @@ TEST(Grid, ReadFailureStaysWithItsReader)
   const std::string failure = failing->TakeFailure();
   EXPECT_EQ(failure.rfind(bad + ": cannot read", 0), 0u) << failure;
   EXPECT_EQ(failing->TakeFailure(), "") << "taken once";
+}
+
+} // namespace
+namespace {
+
+// A small volume of 4 x 3 x 2 samples (3 rows: the middle row is its own
+// mirror) in either byte order, and a reader laid out for it.
+const int smallCount = 4 * 3 * 2;
+
+std::string smallVolume(const std::string& dir, const std::string& name, std::vector<uint32_t> words, bool bigEndian)
+{
+  const std::string path = dir + "/" + name;
+  if (bigEndian)
+    for (uint32_t& w : words)
+      w = __builtin_bswap32(w);
+  std::ofstream(path, std::ios::binary)
+    .write(reinterpret_cast<const char*>(words.data()), std::streamsize(words.size() * 4));
+  return path;
+}
+
+void smallLayout(vtkImageReader* reader, bool bigEndian)
+{
+  reader->SetFileDimensionality(3);
+  reader->SetDataScalarTypeToFloat();
+  if (bigEndian)
+    reader->SetDataByteOrderToBigEndian();
+  else
+    reader->SetDataByteOrderToLittleEndian();
+  reader->SetNumberOfScalarComponents(1);
+  reader->SetDataExtent(0, 3, 0, 2, 0, 1);
+}
+
+// Samples that are NaN or infinite are counted while the volume is
+// arranged, in either byte order and whether read now or ahead: some give
+// one warning per file, none finite is a failure; finite extremes are not
+// counted.
+TEST(Grid, NonFiniteSamplesAreCounted)
+{
+  const float inf = std::numeric_limits<float>::infinity();
+  std::vector<uint32_t> some(smallCount, bitsOf(1.5f));
+  some[0] = bitsOf(std::numeric_limits<float>::quiet_NaN()); // first row
+  some[5] = bitsOf(inf);                                      // the middle row
+  some[13] = bitsOf(-inf);                                    // second layer
+  some[23] = 0xffc00001u;                                     // a negative NaN with a payload, last sample
+  some[7] = bitsOf(std::numeric_limits<float>::max());        // finite: not counted
+  some[9] = bitsOf(-std::numeric_limits<float>::denorm_min());
+  some[11] = 0x7f7fffffu;
+  const std::vector<uint32_t> none(smallCount, bitsOf(std::numeric_limits<float>::quiet_NaN()));
+  const std::vector<uint32_t> fine(smallCount, bitsOf(2.0f));
+
+  for (const bool bigEndian : {true, false}) {
+    SCOPED_TRACE(bigEndian ? "big-endian, bytes swapped" : "little-endian, as stored");
+    const std::string dir = testing_support::freshDirectory("grid-small");
+    const std::string withSome = smallVolume(dir, "some.bin", some, bigEndian);
+    const std::string allNaN = smallVolume(dir, "none.bin", none, bigEndian);
+    const std::string good = smallVolume(dir, "good.bin", fine, bigEndian);
+    const std::string someWarning = withSome + ": 4 of 24 values are NaN or infinite";
+
+    for (const bool ahead : {false, true}) {
+      SCOPED_TRACE(ahead ? "read ahead" : "read when named");
+      vtkNew<vtkOndalumeVolumeFileReader> reader;
+      smallLayout(reader, bigEndian);
+      if (ahead) {
+        reader->SetFileName(good.c_str());
+        reader->SetNextFileHint(withSome);
+        reader->Update();
+        EXPECT_TRUE(reader->TakeWarnings().empty());
+        reader->SetNextFileHint("");
+      }
+      reader->SetFileName(withSome.c_str());
+      reader->Update();
+      EXPECT_EQ(reader->TakeFailure(), "");
+      EXPECT_EQ(reader->TakeWarnings(), std::vector<std::string>{someWarning});
+      EXPECT_TRUE(std::isnan(reader->GetOutput()->GetScalarComponentAsFloat(0, 2, 0, 0))) << "row order kept";
+      EXPECT_EQ(reader->GetOutput()->GetScalarComponentAsFloat(1, 1, 0, 0), inf);
+
+      // The same file again: no second warning.
+      reader->Modified();
+      reader->Update();
+      EXPECT_TRUE(reader->TakeWarnings().empty());
+
+      if (ahead) {
+        reader->SetNextFileHint(allNaN);
+        reader->SetFileName(good.c_str());
+        reader->Update();
+        reader->SetNextFileHint("");
+      }
+      reader->SetFileName(allNaN.c_str());
+      reader->Update();
+      EXPECT_EQ(reader->TakeFailure(), allNaN + ": no finite sample: all 24 values are NaN or infinite");
+      EXPECT_TRUE(reader->TakeWarnings().empty());
+
+      reader->SetFileName(good.c_str());
+      reader->Update();
+      EXPECT_EQ(reader->TakeFailure(), "");
+      EXPECT_TRUE(reader->TakeWarnings().empty());
+    }
+  }
 }
 
 } // namespace

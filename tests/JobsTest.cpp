@@ -69,6 +69,7 @@ TEST(JobProtocol, EventsSurviveTheRoundTrip)
       {Kind::Fail, text, "part3-2.mpg", "cannot open " + text},
       {Kind::Fail, "", "", text},
       {Kind::Error, "", "", text},
+      {Kind::Warning, text, "", text + ": 1 of 8 values are NaN or infinite"},
     };
     for (const JobEvent& event : events) {
       const std::string line = encodeEvent(event);
