@@ -16,7 +16,7 @@ namespace {
 // The movie ("part0-1.mpg") of the file being written ("part0-1.mp4").
 std::string movieOf(const std::string& file)
 {
-  const MovieOfSequence m = findMovieOfFile(file);
+  const MovieOfSequence m = findMovie(file);
   return m.movie ? m.movie->name : file;
 }
 

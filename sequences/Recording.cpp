@@ -14,11 +14,6 @@ void throwOnWriterError(Recorder& r)
     throw MovieError(r.writer->GetErrorMessage());
 }
 
-void throwOnReadFailure(Scene& s)
-{
-  checkVolumeReads(s);
-}
-
 double secondsSince(std::chrono::steady_clock::time_point start)
 {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -31,7 +26,7 @@ template <class Draw> void countedRender(Scene& s, Draw draw)
     r.renderSkipped();
     // Bounds asked for by the script (camera resets) may still have read a
     // volume.
-    throwOnReadFailure(s);
+    checkVolumeReads(s);
     return;
   }
   const auto start = std::chrono::steady_clock::now();
@@ -44,7 +39,7 @@ template <class Draw> void countedRender(Scene& s, Draw draw)
     draw();
     r.counters.floorSeconds += secondsSince(again);
   }
-  throwOnReadFailure(s);
+  checkVolumeReads(s);
 }
 
 void paintTimeBar(Scene& s, int index, double r, double g, double b)

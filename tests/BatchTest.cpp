@@ -16,12 +16,10 @@ using testing_support::bytesOf;
 using testing_support::filesIn;
 using testing_support::run;
 
+using testing_support::contains;
+
 namespace {
 
-bool contains(const std::string& text, const std::string& part)
-{
-  return text.find(part) != std::string::npos;
-}
 
 using Words = std::vector<std::string>;
 

@@ -27,16 +27,15 @@ using namespace std::chrono_literals;
 using testing_support::bytesOf;
 using testing_support::filesIn;
 
+using testing_support::contains;
+using testing_support::partialFilesIn;
+
 namespace {
 
 const std::string program = testing_support::ondalumeProgram();
 const std::string demo = testing_support::demoDataDir();
 const std::string earlier = "the picture of an earlier run";
 
-bool contains(const std::string& text, const std::string& part)
-{
-  return text.find(part) != std::string::npos;
-}
 
 size_t occurrences(const std::string& text, const std::string& part)
 {
@@ -74,14 +73,6 @@ RunResult runProgram(const Launch& run, std::chrono::seconds limit = 300s)
   return r;
 }
 
-std::vector<std::string> partialFilesIn(const std::string& dir)
-{
-  std::vector<std::string> found;
-  for (const std::string& name : filesIn(dir))
-    if (contains(name, ".partial"))
-      found.push_back(name);
-  return found;
-}
 
 // Small file systems, unmounted at the end; none when this process may not
 // mount.

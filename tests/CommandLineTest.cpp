@@ -13,14 +13,12 @@
 namespace fs = std::filesystem;
 using testing_support::run;
 
+using testing_support::contains;
+
 namespace {
 
 const std::string program = testing_support::ondalumeProgram();
 
-bool contains(const std::string& text, const std::string& part)
-{
-  return text.find(part) != std::string::npos;
-}
 
 TEST(CommandLine, UsageErrors)
 {

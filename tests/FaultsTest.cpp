@@ -34,25 +34,16 @@ using namespace std::chrono_literals;
 using testing_support::bytesOf;
 using testing_support::filesIn;
 
+using testing_support::contains;
+using testing_support::partialFilesIn;
+
 namespace {
 
 const std::string program = testing_support::ondalumeProgram();
 const std::string demo = testing_support::demoDataDir();
 const std::string earlierMovie = "the good movie of an earlier run";
 
-bool contains(const std::string& text, const std::string& part)
-{
-  return text.find(part) != std::string::npos;
-}
 
-std::vector<std::string> partialFilesIn(const std::string& dir)
-{
-  std::vector<std::string> names;
-  for (const std::string& name : filesIn(dir))
-    if (contains(name, ".partial"))
-      names.push_back(name);
-  return names;
-}
 
 // The program, started without a shell, with DISPLAY empty so that it starts
 // its own X server, standard output and error going to one file.
@@ -69,26 +60,34 @@ ChildProcess startProgram(const std::vector<std::string>& args, long long fileSi
   return ChildProcess(options);
 }
 
-// The Xvfb a child started, if any.
-pid_t xServerOf(pid_t child)
+// The children of a process that are X servers (xServers) or that are not,
+// from /proc/PID/stat: pid (comm) state ppid ...
+std::vector<pid_t> childrenOf(pid_t parent, bool xServers)
 {
+  std::vector<pid_t> found;
   for (const auto& entry : fs::directory_iterator("/proc")) {
     const std::string name = entry.path().filename().string();
     if (name.find_first_not_of("0123456789") != std::string::npos)
       continue;
-    // /proc/PID/stat: pid (comm) state ppid ...
     const std::string stat = bytesOf(entry.path() / "stat");
     const auto close = stat.rfind(')');
-    if (close == std::string::npos || !contains(stat.substr(0, close), "(Xvfb"))
+    if (close == std::string::npos || contains(stat.substr(0, close), "(Xvfb") != xServers)
       continue;
     std::istringstream rest(stat.substr(close + 1));
     std::string state;
-    pid_t parent = 0;
-    rest >> state >> parent;
-    if (parent == child)
-      return pid_t(std::stoi(name));
+    pid_t ppid = 0;
+    rest >> state >> ppid;
+    if (ppid == parent)
+      found.push_back(pid_t(std::stoi(name)));
   }
-  return 0;
+  return found;
+}
+
+// The Xvfb a child started, if any.
+pid_t xServerOf(pid_t child)
+{
+  const std::vector<pid_t> servers = childrenOf(child, true);
+  return servers.empty() ? 0 : servers.front();
 }
 
 testing_support::RunResult record(const std::vector<std::string>& args, std::chrono::seconds limit = 300s,
@@ -279,23 +278,7 @@ TEST(Faults, WorkersGoOnPastAFailedMovie)
 // The worker processes of a run (its children that are not X servers).
 std::vector<pid_t> workersOf(pid_t parent)
 {
-  std::vector<pid_t> found;
-  for (const auto& entry : fs::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos)
-      continue;
-    const std::string stat = bytesOf(entry.path() / "stat");
-    const auto close = stat.rfind(')');
-    if (close == std::string::npos || contains(stat.substr(0, close), "(Xvfb"))
-      continue;
-    std::istringstream rest(stat.substr(close + 1));
-    std::string state;
-    pid_t ppid = 0;
-    rest >> state >> ppid;
-    if (ppid == parent)
-      found.push_back(pid_t(std::stoi(name)));
-  }
-  return found;
+  return childrenOf(parent, false);
 }
 
 // A worker killed in the middle of a movie, or its X server killed: its

@@ -31,12 +31,10 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Kind = JobEvent::Kind;
 
+using testing_support::contains;
+
 namespace {
 
-bool contains(const std::string& text, const std::string& part)
-{
-  return text.find(part) != std::string::npos;
-}
 
 // Text that would break a line format with a naive split: separators,
 // line ends and the escape character, alone and in the sequences the

@@ -15,12 +15,10 @@ using testing_support::bytesOf;
 using testing_support::filesIn;
 using Words = std::vector<std::string>;
 
+using testing_support::contains;
+
 namespace {
 
-bool contains(const std::string& text, const std::string& part)
-{
-  return text.find(part) != std::string::npos;
-}
 
 // Movies entered in a directory's manifest (its lines after the first).
 int entriesIn(const std::string& dir)

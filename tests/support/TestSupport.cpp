@@ -55,6 +55,20 @@ std::vector<std::string> filesIn(const std::string& dir)
   return names;
 }
 
+bool contains(const std::string& text, const std::string& part)
+{
+  return text.find(part) != std::string::npos;
+}
+
+std::vector<std::string> partialFilesIn(const std::string& dir)
+{
+  std::vector<std::string> found;
+  for (const std::string& name : filesIn(dir))
+    if (contains(name, ".partial"))
+      found.push_back(name);
+  return found;
+}
+
 std::string ondalumeProgram()
 {
   return ONDALUME_PROGRAM;

@@ -29,6 +29,12 @@ std::string bytesOf(const std::string& path);
 // keeps beside its movies is left out (the tests of resuming look at it).
 std::vector<std::string> filesIn(const std::string& dir);
 
+// Whether text holds part.
+bool contains(const std::string& text, const std::string& part);
+
+// The entries of a directory that are temporary files (*.partial).
+std::vector<std::string> partialFilesIn(const std::string& dir);
+
 // Path of the ondalume program under test.
 std::string ondalumeProgram();
 
