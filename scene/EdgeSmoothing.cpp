@@ -1,5 +1,7 @@
 #include "EdgeSmoothing.h"
 
+#include <algorithm>
+
 #include <vtkFXAAOptions.h>
 #include <vtkOpenGLQuadHelper.h>
 #include <vtkOpenGLRenderWindow.h>
@@ -13,13 +15,16 @@
 namespace {
 // Texel (0, 0) of the picture is the window pixel origin; rows go up.
 // Neighbours are named as in a picture stored bottom-up: "north" is the
-// row below. Reads past the picture's edge repeat its edge.
+// row below. Only the area smoothed is copied into the picture: reads
+// past its edge repeat its edge, which is background, as is all that lies
+// beyond it (or, at the viewport's edge, the edge VTK's filter repeats).
 const char* const fragmentShader = R"(//VTK::System::Dec
 //VTK::Output::Dec
 
 in vec2 texCoord;
 uniform sampler2D picture;
 uniform ivec2 origin;
+uniform ivec2 firstTexel;
 uniform ivec2 lastTexel;
 uniform vec2 texelSize;
 uniform float relativeContrastThreshold;
@@ -37,7 +42,7 @@ float luma(vec3 rgb)
 
 vec3 rgbAt(ivec2 texel)
 {
-  return texelFetch(picture, clamp(texel, ivec2(0), lastTexel), 0).rgb;
+  return texelFetch(picture, clamp(texel, firstTexel, lastTexel), 0).rgb;
 }
 
 float lumaAt(ivec2 texel)
@@ -147,7 +152,11 @@ void main()
   float pixelOffset = min(dstN, dstP) * (-1.0 / (dstN + dstP)) + 0.5;
   vec3 rgbEdge = rgbC;
   if (needEdgeAA)
-    rgbEdge = texture(picture, texCoord + pixelOffset * vec2(across) * texelSize).rgb;
+  {
+    vec2 at = texCoord + pixelOffset * vec2(across) * texelSize;
+    at = clamp(at, (vec2(firstTexel) + 0.5) * texelSize, (vec2(lastTexel) + 0.5) * texelSize);
+    rgbEdge = texture(picture, at).rgb;
+  }
 
   gl_FragData[0] = vec4(mix(rgbEdge, rgbSub, blendSub), 1.0);
 }
@@ -162,10 +171,13 @@ EdgeSmoothing::~EdgeSmoothing()
     picture->Delete();
 }
 
-void EdgeSmoothing::apply(vtkOpenGLRenderer* renderer, vtkFXAAOptions* options, const PixelRect& area)
+void EdgeSmoothing::apply(vtkOpenGLRenderer* renderer, vtkFXAAOptions* options, const std::vector<PixelRect>& rects)
 {
-  if (area.empty())
+  if (rects.empty())
     return;
+  PixelRect area = rects.front();
+  for (const PixelRect& r : rects)
+    area = {std::min(area.x0, r.x0), std::min(area.y0, r.y0), std::max(area.x1, r.x1), std::max(area.y1, r.y1)};
   auto* window = static_cast<vtkOpenGLRenderWindow*>(renderer->GetRenderWindow());
   vtkOpenGLState* state = window->GetState();
   int width, height, x, y;
@@ -181,7 +193,10 @@ void EdgeSmoothing::apply(vtkOpenGLRenderer* renderer, vtkFXAAOptions* options, 
   }
   if (!picture->GetHandle() || picture->GetWidth() != unsigned(width) || picture->GetHeight() != unsigned(height))
     picture->Allocate2D(width, height, 4, VTK_UNSIGNED_CHAR);
-  picture->CopyFromFrameBuffer(x, y, 0, 0, width, height);
+  // Into the texels of the area only (VTK's CopyFromFrameBuffer copies
+  // from the texture's first texel).
+  picture->Activate();
+  glCopyTexSubImage2D(GL_TEXTURE_2D, 0, area.x0 - x, area.y0 - y, area.x0, area.y0, area.x1 - area.x0, area.y1 - area.y0);
 
   if (!quad)
     quad = std::make_unique<vtkOpenGLQuadHelper>(window, nullptr, fragmentShader, "");
@@ -191,12 +206,13 @@ void EdgeSmoothing::apply(vtkOpenGLRenderer* renderer, vtkFXAAOptions* options, 
   if (!program)
     return;
 
-  picture->Activate();
   program->SetUniformi("picture", picture->GetTextureUnit());
   const int origin[2] = {x, y};
-  const int lastTexel[2] = {width - 1, height - 1};
+  const int firstTexel[2] = {area.x0 - x, area.y0 - y};
+  const int lastTexel[2] = {area.x1 - 1 - x, area.y1 - 1 - y};
   const float texelSize[2] = {1.f / width, 1.f / height};
   program->SetUniform2i("origin", origin);
+  program->SetUniform2i("firstTexel", firstTexel);
   program->SetUniform2i("lastTexel", lastTexel);
   program->SetUniform2f("texelSize", texelSize);
   program->SetUniformf("relativeContrastThreshold", options->GetRelativeContrastThreshold());
@@ -212,8 +228,10 @@ void EdgeSmoothing::apply(vtkOpenGLRenderer* renderer, vtkFXAAOptions* options, 
   state->vtkglDisable(GL_BLEND);
   state->vtkglDisable(GL_DEPTH_TEST);
   state->vtkglEnable(GL_SCISSOR_TEST);
-  state->vtkglScissor(area.x0, area.y0, area.x1 - area.x0, area.y1 - area.y0);
-  quad->Render();
+  for (const PixelRect& r : rects) {
+    state->vtkglScissor(r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0);
+    quad->Render();
+  }
   picture->Deactivate();
 }
 

@@ -4,16 +4,18 @@
 
 #include <algorithm>
 #include <cmath>
-#include <optional>
 #include <vector>
 
 #include <vtkActor.h>
 #include <vtkActor2D.h>
 #include <vtkCamera.h>
+#include <vtkCellArray.h>
 #include <vtkMath.h>
 #include <vtkMatrix4x4.h>
 #include <vtkObjectFactory.h>
 #include <vtkOpenGLState.h>
+#include <vtkPolyData.h>
+#include <vtkPolyDataMapper.h>
 #include <vtkProperty.h>
 #include <vtkProperty2D.h>
 #include <vtk_glew.h>
@@ -30,70 +32,190 @@ bool invisible(vtkProp* prop)
     !actor->GetBackfaceProperty();
 }
 
-// The window pixels an actor can touch, with the neighbours whose
-// smoothing reads them; none when its box reaches behind the camera.
-std::optional<PixelRect> footprint(vtkRenderer* renderer, vtkActor* actor)
+// 2-D actors in front are drawn with the overlays, after smoothing.
+bool overlayOnly(vtkProp* prop)
+{
+  auto* actor = vtkActor2D::SafeDownCast(prop);
+  return actor && actor->GetProperty()->GetDisplayLocation() == VTK_FOREGROUND_LOCATION &&
+    !prop->HasTranslucentPolygonalGeometry();
+}
+
+// The cells, 32 pixels square, of a viewport that props can touch.
+class Coverage {
+public:
+  explicit Coverage(const PixelRect& viewport)
+    : viewport_(viewport), columns_((viewport.x1 - viewport.x0 + size - 1) / size),
+      rows_((viewport.y1 - viewport.y0 + size - 1) / size), touched_(size_t(columns_) * rows_, false)
+  {
+  }
+
+  void add(const PixelRect& r)
+  {
+    const int i0 = std::max(0, floorDiv(r.x0 - viewport_.x0)), i1 = std::min(columns_, floorDiv(r.x1 - 1 - viewport_.x0) + 1);
+    const int j0 = std::max(0, floorDiv(r.y0 - viewport_.y0)), j1 = std::min(rows_, floorDiv(r.y1 - 1 - viewport_.y0) + 1);
+    for (int j = j0; j < j1; ++j)
+      for (int i = i0; i < i1; ++i)
+        touched_[size_t(j) * columns_ + i] = true;
+  }
+
+  // A prop whose footprint is not known.
+  void addEverything() { everything_ = true; }
+
+  // The touched cells, as runs along each row, within the viewport.
+  std::vector<PixelRect> runs() const
+  {
+    if (everything_)
+      return {viewport_};
+    std::vector<PixelRect> runs;
+    for (int j = 0; j < rows_; ++j)
+      for (int i = 0; i < columns_;) {
+        if (!touched_[size_t(j) * columns_ + i]) {
+          ++i;
+          continue;
+        }
+        int end = i;
+        while (end < columns_ && touched_[size_t(j) * columns_ + end])
+          ++end;
+        runs.push_back({viewport_.x0 + i * size, viewport_.y0 + j * size,
+                        std::min(viewport_.x1, viewport_.x0 + end * size),
+                        std::min(viewport_.y1, viewport_.y0 + (j + 1) * size)});
+        i = end;
+      }
+    return runs;
+  }
+
+private:
+  static constexpr int size = 32;
+  static int floorDiv(int v) { return v >= 0 ? v / size : -((-v + size - 1) / size); }
+
+  PixelRect viewport_;
+  int columns_, rows_;
+  std::vector<bool> touched_;
+  bool everything_ = false;
+};
+
+// Window pixel positions of points through a renderer's camera (and an
+// actor's matrix for its own points).
+class WindowProjection {
+public:
+  WindowProjection(vtkRenderer* renderer, vtkMatrix4x4* model = nullptr)
+  {
+    vtkMatrix4x4* camera =
+      renderer->GetActiveCamera()->GetCompositeProjectionTransformMatrix(renderer->GetTiledAspectRatio(), -1, 1);
+    if (model)
+      vtkMatrix4x4::Multiply4x4(camera->GetData(), model->GetData(), m_);
+    else
+      std::copy(camera->GetData(), camera->GetData() + 16, m_);
+    renderer->GetTiledSizeAndOrigin(&width_, &height_, &x_, &y_);
+  }
+
+  // False for a point at or behind the camera.
+  bool toWindow(const double p[3], double& x, double& y) const
+  {
+    const double w = m_[12] * p[0] + m_[13] * p[1] + m_[14] * p[2] + m_[15];
+    if (w < 1e-6)
+      return false;
+    x = x_ + ((m_[0] * p[0] + m_[1] * p[1] + m_[2] * p[2] + m_[3]) / w + 1) / 2 * width_;
+    y = y_ + ((m_[4] * p[0] + m_[5] * p[1] + m_[6] * p[2] + m_[7]) / w + 1) / 2 * height_;
+    return true;
+  }
+
+private:
+  double m_[16];
+  int width_, height_, x_, y_;
+};
+
+// A pixel is drawn when its centre lies within half a line width of the
+// geometry; smoothing changes it and its four neighbours.
+int marginOf(vtkActor* actor)
+{
+  vtkProperty* property = actor->GetProperty();
+  return 2 + int(std::ceil(std::max(property->GetLineWidth(), property->GetPointSize())));
+}
+
+// The pixels around a window position.
+PixelRect around(double x, double y, int margin)
+{
+  return {int(std::floor(x)) - margin, int(std::floor(y)) - margin, int(std::ceil(x)) + margin,
+          int(std::ceil(y)) + margin};
+}
+
+// Covers the projected box of an actor's bounds; false when the box
+// reaches behind the camera.
+bool addBox(vtkRenderer* renderer, vtkActor* actor, Coverage& coverage)
 {
   const double* bounds = actor->GetBounds();
   if (!bounds || !vtkMath::AreBoundsInitialized(bounds))
-    return PixelRect{};
-  vtkMatrix4x4* toScreen =
-    renderer->GetActiveCamera()->GetCompositeProjectionTransformMatrix(renderer->GetTiledAspectRatio(), -1, 1);
+    return true;
+  const WindowProjection projection(renderer);
   double low[2] = {VTK_DOUBLE_MAX, VTK_DOUBLE_MAX}, high[2] = {VTK_DOUBLE_MIN, VTK_DOUBLE_MIN};
   for (int corner = 0; corner < 8; ++corner) {
-    const double world[4] = {bounds[corner & 1], bounds[2 + ((corner >> 1) & 1)], bounds[4 + ((corner >> 2) & 1)], 1};
-    double clip[4];
-    toScreen->MultiplyPoint(world, clip);
-    if (clip[3] < 1e-6)
-      return std::nullopt;
-    for (int axis = 0; axis < 2; ++axis) {
-      low[axis] = std::min(low[axis], clip[axis] / clip[3]);
-      high[axis] = std::max(high[axis], clip[axis] / clip[3]);
-    }
+    const double p[3] = {bounds[corner & 1], bounds[2 + ((corner >> 1) & 1)], bounds[4 + ((corner >> 2) & 1)]};
+    double x, y;
+    if (!projection.toWindow(p, x, y))
+      return false;
+    low[0] = std::min(low[0], x);
+    low[1] = std::min(low[1], y);
+    high[0] = std::max(high[0], x);
+    high[1] = std::max(high[1], y);
   }
-  int width, height, x, y;
-  renderer->GetTiledSizeAndOrigin(&width, &height, &x, &y);
-  // A pixel is drawn when its centre lies within half a line width of the
-  // geometry; smoothing changes it and its four neighbours.
-  vtkProperty* property = actor->GetProperty();
-  const int margin = 2 + int(std::ceil(std::max(property->GetLineWidth(), property->GetPointSize())));
-  return PixelRect{int(std::floor(x + (low[0] + 1) / 2 * width)) - margin,
-                   int(std::floor(y + (low[1] + 1) / 2 * height)) - margin,
-                   int(std::ceil(x + (high[0] + 1) / 2 * width)) + margin,
-                   int(std::ceil(y + (high[1] + 1) / 2 * height)) + margin};
+  const int margin = marginOf(actor);
+  coverage.add({int(std::floor(low[0])) - margin, int(std::floor(low[1])) - margin, int(std::ceil(high[0])) + margin,
+                int(std::ceil(high[1])) + margin});
+  return true;
 }
 
-// The union of the footprints of the props of one pass.
-struct Extent {
-  PixelRect rect;
-  bool whole = false; // a prop's footprint was unknown
-
-  void add(const std::optional<PixelRect>& footprint)
-  {
-    if (!footprint) {
-      whole = true;
-      return;
+// Covers an actor made only of lines along its lines, in steps shorter
+// than the margin; false for any other actor, or when a point lies behind
+// the camera.
+bool addLines(vtkRenderer* renderer, vtkActor* actor, Coverage& coverage)
+{
+  auto* mapper = vtkPolyDataMapper::SafeDownCast(actor->GetMapper());
+  if (!mapper || !mapper->GetInputAlgorithm())
+    return false;
+  // Brought up to date as drawing it will (a translucent prop is not yet).
+  mapper->GetInputAlgorithm()->Update();
+  vtkPolyData* lines = mapper->GetInput();
+  if (!lines || lines->GetNumberOfLines() == 0 || lines->GetNumberOfPolys() || lines->GetNumberOfStrips() ||
+      lines->GetNumberOfVerts())
+    return false;
+  const WindowProjection projection(renderer, actor->GetMatrix());
+  std::vector<double> xs(lines->GetNumberOfPoints()), ys(xs.size());
+  for (vtkIdType i = 0; i < lines->GetNumberOfPoints(); ++i)
+    if (!projection.toWindow(lines->GetPoint(i), xs[i], ys[i]))
+      return false;
+  const int margin = marginOf(actor);
+  vtkIdType count;
+  const vtkIdType* ids;
+  vtkCellArray* cells = lines->GetLines();
+  for (cells->InitTraversal(); cells->GetNextCell(count, ids);)
+    for (vtkIdType k = 0; k + 1 < count; ++k) {
+      const double ax = xs[ids[k]], ay = ys[ids[k]], bx = xs[ids[k + 1]], by = ys[ids[k + 1]];
+      const int steps = 1 + int(std::hypot(bx - ax, by - ay) / margin);
+      for (int t = 0; t <= steps; ++t)
+        coverage.add(around(ax + (bx - ax) * t / steps, ay + (by - ay) * t / steps, margin));
     }
-    if (footprint->empty())
-      return;
-    if (rect.empty()) {
-      rect = *footprint;
-      return;
-    }
-    rect = {std::min(rect.x0, footprint->x0), std::min(rect.y0, footprint->y0), std::max(rect.x1, footprint->x1),
-            std::max(rect.y1, footprint->y1)};
-  }
+  return true;
+}
 
-  // Within the viewport; all of it when unknown.
-  PixelRect within(const PixelRect& viewport) const
-  {
-    if (whole)
-      return viewport;
-    PixelRect r{std::max(rect.x0, viewport.x0), std::max(rect.y0, viewport.y0), std::min(rect.x1, viewport.x1),
-                std::min(rect.y1, viewport.y1)};
-    return r.empty() ? PixelRect{} : r;
-  }
-};
+// Covers whatever a prop drawn before the overlays can touch.
+void addProp(vtkRenderer* renderer, vtkProp* prop, Coverage& coverage)
+{
+  auto* actor = vtkActor::SafeDownCast(prop);
+  if (!actor || !(addLines(renderer, actor, coverage) || addBox(renderer, actor, coverage)))
+    coverage.addEverything();
+}
+
+// The smallest rectangle holding all the rectangles.
+PixelRect enclosing(const std::vector<PixelRect>& rects)
+{
+  if (rects.empty())
+    return {};
+  PixelRect all = rects.front();
+  for (const PixelRect& r : rects)
+    all = {std::min(all.x0, r.x0), std::min(all.y0, r.y0), std::max(all.x1, r.x1), std::max(all.y1, r.y1)};
+  return all;
+}
 }
 
 vtkOndalumeRenderer::vtkOndalumeRenderer() : Smoothing(std::make_unique<EdgeSmoothing>()) {}
@@ -108,8 +230,8 @@ void vtkOndalumeRenderer::ReleaseGraphicsResources(vtkWindow* window)
 }
 
 // VTK's steps (opaque, translucent, smoothing, volumes, overlays) on the
-// props that leave a trace, each full-window pass confined to where its
-// props are.
+// props that leave a trace, the translucent blend and the smoothing
+// confined to where their props are.
 int vtkOndalumeRenderer::UpdateGeometry(vtkFrameBufferObjectBase* fbo)
 {
   if (this->Selector || this->UseShadows || this->UseDepthPeeling || this->UseSSAO || this->PropArrayCount == 0)
@@ -118,25 +240,11 @@ int vtkOndalumeRenderer::UpdateGeometry(vtkFrameBufferObjectBase* fbo)
   // The array is VTK's, rebuilt for every render: restored after, for
   // whatever VTK does with it once the picture is drawn.
   const std::vector<vtkProp*> allProps(this->PropArray, this->PropArray + this->PropArrayCount);
-  this->PropArrayCount = int(std::remove_if(this->PropArray, this->PropArray + this->PropArrayCount, invisible) -
-                             this->PropArray);
+  this->PropArrayCount =
+    int(std::remove_if(this->PropArray, this->PropArray + this->PropArrayCount, invisible) - this->PropArray);
+  vtkProp** const props = this->PropArray;
+  const int count = this->PropArrayCount;
 
-  Extent drawn, translucent;
-  bool anyTranslucent = false;
-  for (int i = 0; i < this->PropArrayCount; ++i) {
-    vtkProp* prop = this->PropArray[i];
-    const bool isTranslucent = prop->HasTranslucentPolygonalGeometry();
-    anyTranslucent = anyTranslucent || isTranslucent;
-    // 2-D actors in front are drawn with the overlays, after smoothing.
-    auto* actor2D = vtkActor2D::SafeDownCast(prop);
-    if (actor2D && actor2D->GetProperty()->GetDisplayLocation() == VTK_FOREGROUND_LOCATION && !isTranslucent)
-      continue;
-    auto* actor = vtkActor::SafeDownCast(prop);
-    const std::optional<PixelRect> touched = actor ? footprint(this, actor) : std::nullopt;
-    drawn.add(touched);
-    if (isTranslucent)
-      translucent.add(touched);
-  }
   int width, height, x, y;
   this->GetTiledSizeAndOrigin(&width, &height, &x, &y);
   const PixelRect viewport{x, y, x + width, y + height};
@@ -144,22 +252,32 @@ int vtkOndalumeRenderer::UpdateGeometry(vtkFrameBufferObjectBase* fbo)
 
   this->NumberOfPropsRendered = 0;
   this->DeviceRenderOpaqueGeometry(fbo);
+  Coverage translucent(viewport);
+  bool anyTranslucent = false;
+  for (int i = 0; i < count; ++i)
+    if (props[i]->HasTranslucentPolygonalGeometry()) {
+      anyTranslucent = true;
+      addProp(this, props[i], translucent);
+    }
   if (anyTranslucent) {
     vtkOpenGLState::ScopedglScissor scissor(state);
     vtkOpenGLState::ScopedglEnableDisable scissorTest(state, GL_SCISSOR_TEST);
-    if (!translucent.whole) {
-      const PixelRect area = translucent.within(viewport);
-      state->vtkglEnable(GL_SCISSOR_TEST);
-      state->vtkglScissor(area.x0, area.y0, area.x1 - area.x0, area.y1 - area.y0);
-    }
+    const PixelRect area = enclosing(translucent.runs());
+    state->vtkglEnable(GL_SCISSOR_TEST);
+    state->vtkglScissor(area.x0, area.y0, area.x1 - area.x0, area.y1 - area.y0);
     this->DeviceRenderTranslucentPolygonalGeometry(fbo);
   }
-  if (this->UseFXAA && this->FXAAOptions)
-    this->Smoothing->apply(this, this->FXAAOptions, drawn.within(viewport));
-  for (int i = 0; i < this->PropArrayCount; ++i)
-    this->NumberOfPropsRendered += this->PropArray[i]->RenderVolumetricGeometry(this);
-  for (int i = 0; i < this->PropArrayCount; ++i)
-    this->NumberOfPropsRendered += this->PropArray[i]->RenderOverlay(this);
+  if (this->UseFXAA && this->FXAAOptions) {
+    Coverage drawn(viewport);
+    for (int i = 0; i < count; ++i)
+      if (!overlayOnly(props[i]))
+        addProp(this, props[i], drawn);
+    this->Smoothing->apply(this, this->FXAAOptions, drawn.runs());
+  }
+  for (int i = 0; i < count; ++i)
+    this->NumberOfPropsRendered += props[i]->RenderVolumetricGeometry(this);
+  for (int i = 0; i < count; ++i)
+    this->NumberOfPropsRendered += props[i]->RenderOverlay(this);
 
   std::copy(allProps.begin(), allProps.end(), this->PropArray);
   this->PropArrayCount = int(allProps.size());

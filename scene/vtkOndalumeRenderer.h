@@ -5,8 +5,9 @@
 // - the translucent props are blended into the picture only inside the
 //   window rectangle they project to;
 // - edges are smoothed by EdgeSmoothing (VTK's FXAA, configured by the
-//   renderer's FXAA options) inside the rectangle the 3-D props project to,
-//   before the overlays, as VTK smooths them.
+//   renderer's FXAA options), before the overlays as VTK smooths them, only
+//   in the cells of the window the 3-D props can touch: along the lines of
+//   an actor made of lines, over the projected box of any other actor.
 // Selection, shadows, depth peeling and ambient occlusion are left to VTK's
 // own passes.
 #pragma once
