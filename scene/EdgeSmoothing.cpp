@@ -203,8 +203,10 @@ void EdgeSmoothing::apply(vtkOpenGLRenderer* renderer, vtkFXAAOptions* options, 
   else
     window->GetShaderCache()->ReadyShaderProgram(quad->Program);
   vtkShaderProgram* program = quad->Program;
-  if (!program)
+  if (!program) {
+    picture->Deactivate();
     return;
+  }
 
   program->SetUniformi("picture", picture->GetTextureUnit());
   const int origin[2] = {x, y};
