@@ -4,6 +4,7 @@
 #include "Grid.h"
 #include "InputCheck.h"
 #include "vtkOndalumeLegendBar.h"
+#include "vtkOndalumeRenderer.h"
 #include "vtkOndalumeSliceGeometryFilter.h"
 #include "vtkOndalumeSliceImage.h"
 #include "vtkOndalumeSliceMapper.h"
@@ -214,13 +215,15 @@ std::unique_ptr<Scene> buildScene(const std::string& dataDirectory, const Render
   s.mainCamera = Ptr<vtkCamera>::New();
   s.mainCamera->SetPosition(300000, 150000, 300000);
   s.mainCamera->SetFocalPoint(300000, 150000, 40000);
-  s.mainRenderer = Ptr<vtkRenderer>::New();
+  s.mainRenderer = Ptr<vtkOndalumeRenderer>::New();
   s.mainRenderer->AddActor(s.borderActor);
   s.mainRenderer->AddActor(s.titleActor);
   s.mainRenderer->SetBackground(0, 0, 0);
   s.mainRenderer->SetActiveCamera(s.mainCamera);
   // Edges are smoothed by FXAA: multisampling costs three times the render
-  // on a software rasteriser for the same presentable edges.
+  // on a software rasteriser for the same presentable edges. The renderer
+  // confines the smoothing and the translucent blend to where the props
+  // are (vtkOndalumeRenderer.h).
   s.mainRenderer->UseFXAAOn();
   s.mainRenderer->ResetCamera();
 

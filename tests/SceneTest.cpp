@@ -2,13 +2,16 @@
 #include "Grid.h"
 #include "vtkOndalumeLegendBar.h"
 #include "Scene.h"
+#include "Sequences.h"
 #include "TestSupport.h"
 #include "VolumeBuffers.h"
+#include "vtkOndalumeRenderer.h"
 #include "vtkOndalumeVolumeFileReader.h"
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include <vtkCoordinate.h>
@@ -18,6 +21,8 @@
 #include <vtkPointData.h>
 #include <vtkPolyData.h>
 #include <vtkPolyDataMapper.h>
+#include <vtkProperty.h>
+#include <vtkProperty2D.h>
 #include <vtkPropCollection.h>
 #include <vtkRendererCollection.h>
 #include <vtkTexture.h>
@@ -416,6 +421,123 @@ TEST_F(SceneTest, ScenesAreIndependentOfEachOther)
   second.reset();
   scene().renderWindow->Render();
   EXPECT_TRUE(std::isinf(testing_support::psnr(grabWindow(), before))) << "the first scene's picture changed";
+}
+
+// The main renderer leaves out actors at opacity 0 and confines its
+// smoothing and translucent blend to where the props project: it must draw
+// what VTK's own renderer draws with the same props, camera, viewport and
+// FXAA, put in its place for one render. The cases cover each way a
+// footprint is found: the border alone, a turned translucent basin in its
+// box (whose lines lie on the box's bounds), actors at opacity 0, actors
+// enlarged past a band viewport, a camera inside the props' boxes (no
+// footprint: the whole viewport), a translucent 2-D gauge, and 2-D props
+// only (nothing to smooth).
+Picture drawnByVtksRenderer(Scene& sc)
+{
+  auto plain = Ptr<vtkRenderer>::New();
+  EXPECT_EQ(vtkOndalumeRenderer::SafeDownCast(plain), nullptr);
+  vtkPropCollection* props = sc.mainRenderer->GetViewProps();
+  props->InitTraversal();
+  while (vtkProp* prop = props->GetNextProp())
+    plain->AddViewProp(prop);
+  plain->SetActiveCamera(sc.mainRenderer->GetActiveCamera());
+  plain->SetViewport(sc.mainRenderer->GetViewport());
+  plain->SetBackground(sc.mainRenderer->GetBackground());
+  plain->SetUseFXAA(sc.mainRenderer->GetUseFXAA());
+  plain->SetFXAAOptions(sc.mainRenderer->GetFXAAOptions());
+  sc.renderWindow->RemoveRenderer(sc.mainRenderer);
+  sc.renderWindow->AddRenderer(plain);
+  sc.renderWindow->Render();
+  const Picture picture = testing_support::grabWindow(sc.renderWindow);
+  sc.renderWindow->RemoveRenderer(plain);
+  sc.renderWindow->AddRenderer(sc.mainRenderer);
+  return picture;
+}
+
+void basinInItsBox(Scene& sc, double opacity)
+{
+  sc.mainRenderer->AddActor(sc.basinActor);
+  sc.mainRenderer->AddActor(sc.volumeOutlineActor);
+  sc.basinActor->GetProperty()->SetOpacity(opacity);
+  sc.volumeOutlineActor->GetProperty()->SetOpacity(opacity == 0 ? 0 : 1);
+}
+
+TEST(MainRendererTest, DrawsWhatVtksRendererDraws)
+{
+  const struct {
+    const char* name;
+    std::function<void(Scene&)> arrange;
+  } cases[] = {
+    {"the first picture", [](Scene&) {}},
+    {"a turned translucent basin in its box",
+     [](Scene& sc) {
+       basinInItsBox(sc, 0.4);
+       for (vtkActor* actor : {sc.basinActor.Get(), sc.volumeOutlineActor.Get()})
+         actor->RotateX(120);
+       sc.mainRenderer->ResetCameraClippingRange();
+     }},
+    {"basin and box at opacity 0", [](Scene& sc) { basinInItsBox(sc, 0); }},
+    {"actors enlarged past the band",
+     [](Scene& sc) {
+       basinInItsBox(sc, 0.4);
+       sc.speedReader->SetFileName(sc.timeStepFile(200).c_str());
+       sc.mainRenderer->AddActor(sc.surfaceActor);
+       sc.mainRenderer->AddActor(sc.sectionActor);
+       sc.mainRenderer->AddActor(sc.sectionOutlineActor);
+       for (vtkActor* actor : fiveActors(sc)) {
+         actor->RotateX(180);
+         actor->RotateY(44);
+       }
+       sc.mainRenderer->ResetCamera();
+       setBandViewport(sc);
+       scaleFiveActors(sc, 3.3);
+       sc.mainRenderer->ResetCameraClippingRange();
+     }},
+    {"the camera inside the box",
+     [](Scene& sc) {
+       basinInItsBox(sc, 0.4);
+       sc.mainCamera->SetPosition(-250000, 0, 0);
+       sc.mainCamera->SetFocalPoint(0, 0, 37000);
+       sc.mainCamera->SetViewUp(0, 0, 1);
+       sc.mainRenderer->ResetCameraClippingRange();
+     }},
+    {"a translucent depth gauge over the sheet",
+     [](Scene& sc) {
+       sc.speedReader->SetFileName(sc.timeStepFile(100).c_str());
+       sc.mainRenderer->AddActor(sc.surfaceActor);
+       Ptr<vtkScalarBarActor> gauge = Ptr<vtkOndalumeLegendBar>::New();
+       gauge->SetLookupTable(sc.timeLut);
+       gauge->SetOrientationToVertical();
+       gauge->GetPositionCoordinate()->SetCoordinateSystemToNormalizedViewport();
+       gauge->GetPositionCoordinate()->SetValue(0.85, 0.2);
+       gauge->SetWidth(0.1);
+       gauge->SetHeight(0.7);
+       gauge->GetProperty()->SetOpacity(0.5);
+       sc.mainRenderer->AddActor(gauge);
+     }},
+    {"legends and title only",
+     [](Scene& sc) {
+       sc.mainRenderer->RemoveActor(sc.borderActor);
+       sc.mainRenderer->AddActor(sc.speedBar);
+       sc.mainRenderer->AddActor(sc.timeBar);
+     }},
+  };
+  for (const auto& c : cases) {
+    const std::unique_ptr<Scene> scene = buildScene(testing_support::demoDataDir());
+    Scene& sc = *scene;
+    ASSERT_NE(vtkOndalumeRenderer::SafeDownCast(sc.mainRenderer), nullptr);
+    c.arrange(sc);
+    sc.renderWindow->Render();
+    const Picture ours = testing_support::grabWindow(sc.renderWindow);
+    const Picture theirs = drawnByVtksRenderer(sc);
+    int differing = 0, largest = 0;
+    for (size_t i = 0; i < ours.rgb.size(); ++i) {
+      const int difference = std::abs(int(ours.rgb[i]) - int(theirs.rgb[i]));
+      differing += difference > 0;
+      largest = std::max(largest, difference);
+    }
+    EXPECT_EQ(differing, 0) << c.name << ": " << differing << " channel values differ, by up to " << largest;
+  }
 }
 
 } // namespace

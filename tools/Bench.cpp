@@ -131,8 +131,10 @@ Figures difference(const Figures& a, const Figures& b, double wall, long long rs
 void printRow(const std::string& name, const Figures& f)
 {
   const double other = f.wall - f.render - f.reading - f.contour - f.grab;
-  std::printf("%-12s %7.2f %7.2f %6lld %6lld %8.2f %8.2f %8.2f %8.2f %8.2f %8.2f %7.0f\n", name.c_str(), f.wall,
-              f.floor, f.renders, f.frames, f.reading, f.contour, f.render, f.grab, f.encode, other,
+  // The floor per picture: what one picture of the sequence costs to draw.
+  const double perPicture = f.renders > 0 ? f.floor * 1000 / f.renders : 0;
+  std::printf("%-12s %7.2f %7.2f %6.1f %6lld %6lld %8.2f %8.2f %8.2f %8.2f %8.2f %8.2f %7.0f\n", name.c_str(), f.wall,
+              f.floor, perPicture, f.renders, f.frames, f.reading, f.contour, f.render, f.grab, f.encode, other,
               f.rss / 1048576.0);
 }
 
@@ -364,8 +366,8 @@ int main(int argc, char** argv)
     scene->recorder->floorProbe = false;
     std::fflush(dump.out);
 
-    std::printf("%-12s %7s %7s %6s %6s %8s %8s %8s %8s %8s %8s %7s\n", "sequence", "wall", "floor", "render",
-                "frames", "reading", "contour", "drawing", "grab", "encode*", "other", "rss MiB");
+    std::printf("%-12s %7s %7s %6s %6s %6s %8s %8s %8s %8s %8s %8s %7s\n", "sequence", "wall", "floor", "ms/pic",
+                "render", "frames", "reading", "contour", "drawing", "grab", "encode*", "other", "rss MiB");
     Figures total;
     long long peak = 0;
     for (size_t i = 0; i < rows.size(); ++i) {
