@@ -3,6 +3,7 @@
 #include "BorderFile.h"
 #include "Grid.h"
 #include "InputCheck.h"
+#include "vtkOndalumeImageMapToColors.h"
 #include "vtkOndalumeLegendBar.h"
 #include "vtkOndalumeRenderer.h"
 #include "vtkOndalumeSliceGeometryFilter.h"
@@ -15,7 +16,6 @@
 #include <memory>
 
 #include <vtkCoordinate.h>
-#include <vtkImageMapToColors.h>
 #include <vtkPolyData.h>
 #include <vtkProperty.h>
 #include <vtkTextProperty.h>
@@ -41,7 +41,7 @@ Ptr<vtkOndalumeSliceGeometryFilter> newSheet(vtkAlgorithm* volume, vtkLookupTabl
   auto samples = Ptr<vtkOndalumeSliceImage>::New();
   samples->SetInputConnection(volume->GetOutputPort());
   samples->SetSlice(slice);
-  auto colours = Ptr<vtkImageMapToColors>::New();
+  auto colours = Ptr<vtkOndalumeImageMapToColors>::New();
   colours->SetInputConnection(samples->GetOutputPort());
   colours->SetLookupTable(lut);
   colours->SetOutputFormatToRGB();
