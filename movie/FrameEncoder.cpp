@@ -1,4 +1,5 @@
 #include "FrameEncoder.h"
+#include "ThreadPriority.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -319,8 +320,14 @@ bool FrameEncoder::Push(const uint8_t* pixels, int width, int height)
     }
     this->Width = width;
     this->Height = height;
-    this->Converter = std::thread([this] { this->Convert(); });
-    this->Writer = std::thread([this] { this->Encode(); });
+    this->Converter = std::thread([this] {
+      runThisThreadInBackground();
+      this->Convert();
+    });
+    this->Writer = std::thread([this] {
+      runThisThreadInBackground();
+      this->Encode();
+    });
   }
   std::vector<uint8_t> picture;
   if (pixels) {

@@ -1,4 +1,5 @@
 #include "VolumeBuffers.h"
+#include "ThreadPriority.h"
 
 #include <condition_variable>
 #include <cstdlib>
@@ -125,6 +126,7 @@ void prepareVolumeBlocks(int count, size_t bytes)
   // has started.
   std::thread earlier = std::move(p.preparer);
   p.preparer = std::thread([bytes, missing = count - made] {
+    runThisThreadInBackground();
     Pool& p = pool();
     for (int i = 0; i < missing; ++i) {
       void* block = nullptr;

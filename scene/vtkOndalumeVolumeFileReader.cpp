@@ -19,6 +19,7 @@
 #include <vtkStreamingDemandDrivenPipeline.h>
 #include <vtkStructuredData.h>
 
+#include "ThreadPriority.h"
 #include "VolumeBuffers.h"
 
 vtkStandardNewMacro(vtkOndalumeVolumeFileReader);
@@ -190,6 +191,7 @@ void vtkOndalumeVolumeFileReader::StartReadAhead(const int extent[6])
   std::copy(extent, extent + 6, ext.begin());
   const bool swap = this->SwapBytes != 0;
   job->worker = std::thread([job, words, ext, swap] {
+    runThisThreadInBackground();
     job->ok = loadVolume(job->file, words, ext.data(), swap, job->error, job->nonFinite);
   });
 }
