@@ -30,6 +30,8 @@ find_package(Qt5 5.15 REQUIRED COMPONENTS Widgets Test)
 
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavcodec libavformat libswscale libavutil)
+# The slide deck is a zip archive.
+pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
 
 find_package(X11 REQUIRED)
 find_package(CLI11 REQUIRED)
