@@ -6,7 +6,7 @@ find_package(MPI COMPONENTS C QUIET)
 
 find_package(VTK 9.1 REQUIRED COMPONENTS
   CommonCore CommonDataModel CommonExecutionModel CommonMath CommonMisc
-  IOImage IOLegacy IOMovie
+  IOImage IOLegacy IOMovie IOXMLParser
   ImagingCore
   FiltersCore FiltersGeometry FiltersModeling FiltersSources
   RenderingCore RenderingOpenGL2 RenderingAnnotation RenderingFreeType

@@ -189,7 +189,7 @@ button { font: inherit; color: inherit; cursor: pointer; }
   border-radius: 10px; text-align: center; }
 #strip { position: fixed; left: 0; right: 0; bottom: 0; display: flex; gap: 8px; align-items: flex-start;
   overflow-x: auto; overflow-y: hidden; padding: 6px 8px; box-sizing: border-box; background: rgba(17,17,17,.92);
-  transition: opacity .3s; }
+  scrollbar-width: thin; scrollbar-color: #555 #111; transition: opacity .3s; }
 #strip button { flex: none; width: 172px; background: #222; border: 2px solid transparent; border-radius: 4px;
   padding: 3px; display: flex; flex-direction: column; align-items: center; }
 #strip button.current { border-color: #e33; }
@@ -212,7 +212,7 @@ body.presenting #stage { top: 0; }
 </head>
 <body>
 <header id="titlebar"><h1>)html" << htmlEscape(presentationTitle) << R"html(</h1><span id="now"></span>
-<span id="controls"><button id="playpause" title="Play or pause (Space, K)">&#9199;</button><button id="replay" title="Replay (R)">&#8634;</button><button id="auto" title="Go on to the next movie at the end (A)" aria-pressed="false">Auto</button><button id="fullscreen" title="Full screen (F)">&#9974;</button><button id="helpbutton" title="Keys (?)">?</button></span></header>
+<span id="controls"><button id="playpause" title="Play or pause (Space, K)">&#9199;</button><button id="replay" title="Replay (R)">&#8634;</button><button id="auto" title="Go on to the next movie at the end (A)" aria-pressed="false">Auto</button><button id="fullscreen" title="Full screen (F)">Full screen</button><button id="helpbutton" title="Keys (?)">?</button></span></header>
 )html";
   if (entries.empty())
     html << "<div id=\"empty\">No movies in this directory.</div>\n";
@@ -270,7 +270,7 @@ function update() {
   document.getElementById("auto").setAttribute("aria-pressed", String(autoAdvance));
   document.getElementById("playpause").innerHTML = state === "playing" ? "&#10074;&#10074;" : "&#9654;";
   if (video)
-    document.getElementById("now").textContent = (current + 1) + " / " + videos.length + "   " +
+    document.getElementById("now").textContent = (current + 1) + " / " + videos.length + "  \u00B7  " +
       video.dataset.caption + " \u2013 " + video.dataset.name;
   if (state === "waiting")
     setSign("start", "\u25B6  Press \u2192 or Space, or click, to start");
@@ -499,7 +499,6 @@ if (/[?&]selftest\b/.test(location.search)) {
     lines.push("keys " + Array.from(document.querySelectorAll("#keys kbd")).map((k) => k.textContent).join(" "));
     key("Escape"); step("helpclosed");
     key("f"); step("fullscreen");
-    lines.push("fullscreen " + body.dataset.fullscreen);
     key("f"); step("window");
     lines.push("cut " + postersCut());
     key("Home");
@@ -509,6 +508,7 @@ if (/[?&]selftest\b/.test(location.search)) {
       step("idle");
       document.dispatchEvent(new MouseEvent("mousemove", {bubbles: true}));
       step("moved");
+      lines.push("fullscreen " + body.dataset.fullscreen);
       report.textContent = lines.join("\n");
       report.dataset.done = "1";
     }, idleMs + 500);
