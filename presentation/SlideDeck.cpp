@@ -134,7 +134,8 @@ std::string utcNow()
   return text;
 }
 
-// A zip archive made in memory; files are read when it is closed.
+// A zip archive made in memory (and written in one piece, as a file
+// replacement takes it); files are read when it is closed.
 class Package {
 public:
   Package()
@@ -174,21 +175,21 @@ public:
     add(name, zip_source_file(archive_, path.c_str(), 0, -1), ZIP_CM_STORE);
   }
 
-  // The archive's bytes, handed on in pieces.
-  template <typename Sink> void finish(Sink sink)
+  // The archive's bytes, whole.
+  std::string finish()
   {
     if (zip_close(archive_) < 0)
       fail(zip_strerror(archive_));
     archive_ = nullptr;
-    if (zip_source_open(buffer_) < 0)
+    zip_stat_t stat;
+    if (zip_source_stat(buffer_, &stat) < 0 || !(stat.valid & ZIP_STAT_SIZE) || zip_source_open(buffer_) < 0)
       fail("cannot read the archive back");
-    std::vector<char> piece(1 << 20);
-    zip_int64_t n;
-    while ((n = zip_source_read(buffer_, piece.data(), zip_uint64_t(piece.size()))) > 0)
-      sink(piece.data(), size_t(n));
+    std::string bytes(stat.size, '\0');
+    const zip_int64_t n = zip_source_read(buffer_, bytes.data(), stat.size);
     zip_source_close(buffer_);
-    if (n < 0)
+    if (n != zip_int64_t(stat.size))
       fail("cannot read the archive back");
+    return bytes;
   }
 
 private:
@@ -520,15 +521,15 @@ void writeSlideDeck(const std::string& deckPath, const Deck& deck)
   };
   if (file.temporary().empty())
     fail(file.error().message());
-  bool written = true;
+  std::string bytes;
   try {
     Package zip;
     addParts(zip, deck);
-    zip.finish([&](const char* data, size_t size) { written = written && file.write(data, size); });
+    bytes = zip.finish();
   } catch (const std::runtime_error& e) {
     fail(e.what());
   }
-  if (!written || !file.commit())
+  if (!file.write(bytes.data(), bytes.size()) || !file.commit())
     fail(file.error().message());
 }
 

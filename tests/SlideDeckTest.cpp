@@ -49,6 +49,21 @@ TEST(SlideDeck, HoldsEachMovieOnceWithItsPosterAndLibreOfficeShowsThem)
   deck_check::expectOfficeShowsPosters(deck, posters, "deck-fixture");
 }
 
+// Movies of several megabytes come out whole, byte for byte.
+TEST(SlideDeck, ALargeMovieIsStoredWhole)
+{
+  const std::string dir = freshDirectory("deck-large");
+  makeMovie(dir + "/part0-1.mp4", "testsrc", 1);
+  writePresentationPage(dir, parseMovieFormat("mp4"));
+  std::string large(5 << 20, '\0');
+  for (size_t i = 0; i < large.size(); ++i)
+    large[i] = char((i * 2654435761u) >> 13);
+  std::ofstream(dir + "/large.mp4", std::ios::binary) << large;
+  Deck deck{"T", "", {{"A - large", dir + "/large.mp4", dir + "/part0-1.png", 384, 312, 120}}};
+  writeSlideDeck(dir + "/deck.pptx", deck);
+  deck_check::expectWellMadeDeck(dir + "/deck.pptx", {dir + "/large.mp4"}, {dir + "/part0-1.png"}, {"A - large"});
+}
+
 TEST(SlideDeck, TheMovieFillsTheSpaceUnderTheTitleInItsProportions)
 {
   const struct {
