@@ -501,17 +501,32 @@ if (/[?&]selftest\b/.test(location.search)) {
     key("f"); step("fullscreen");
     key("f"); step("window");
     lines.push("cut " + postersCut());
+    // The first movie played for real to its end, then the pointer rests.
     key("Home");
-    awake();
-    step("awake");
-    setTimeout(() => {
-      step("idle");
-      document.dispatchEvent(new MouseEvent("mousemove", {bubbles: true}));
-      step("moved");
-      lines.push("fullscreen " + body.dataset.fullscreen);
-      report.textContent = lines.join("\n");
-      report.dataset.done = "1";
-    }, idleMs + 500);
+    report.textContent = lines.join("\n");
+    // Looked at every 100 ms: the browser's clock for the page moves on
+    // with the checks.
+    const played = new Promise((resolve) => {
+      let checks = 0;
+      const poll = setInterval(() => {
+        if (videos[0].dataset.ended === "1" || ++checks > 150) {
+          clearInterval(poll);
+          resolve();
+        }
+      }, 100);
+    });
+    played.then(() => {
+      awake();
+      step("played");
+      setTimeout(() => {
+        step("idle");
+        document.dispatchEvent(new MouseEvent("mousemove", {bubbles: true}));
+        step("moved");
+        lines.push("fullscreen " + body.dataset.fullscreen);
+        report.textContent = lines.join("\n");
+        report.dataset.done = "1";
+      }, idleMs + 500);
+    });
   };
   const check = () => {
     if (videos.every((v) => v.readyState >= 1 || v.error))

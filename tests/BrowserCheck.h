@@ -123,8 +123,8 @@ inline void expectPlayable(const SelfTest& t, const std::vector<std::string>& mo
 }
 
 // What each key and event of the self-test does, on a page of at least
-// four short movies (the first ends while the self-test waits): nothing
-// plays before the first key; the keys move, pause,
+// four short movies (the self-test waits for the first to play to its
+// end): nothing plays before the first key; the keys move, pause,
 // play, replay; a movie at its end holds its last picture with a sign, or
 // goes on to the next one with auto-advance; full screen (or, where the
 // browser refuses it, the window without bars) hides the strip and the
@@ -160,8 +160,9 @@ inline void expectPresenting(const SelfTest& t, int movies)
     {"helpclosed", 0, "playing", "none", 1, 1, 0, 0, 0},
     {"fullscreen", 0, "playing", "none", 0, 0, 0, 1, 0},
     {"window", 0, "playing", "none", 1, 1, 0, 0, 0},
-    {"awake", 0, "playing", "none", 1, 1, 0, 0, 0},
-    // Meanwhile the first movie has played to its end, and stays there.
+    // The first movie played to its end, and stays there; the pointer
+    // moved, then rests.
+    {"played", 0, "ended", "ended", 1, 1, 0, 0, 0},
     {"idle", 0, "ended", "ended", 0, 1, 0, 0, 0},
     {"moved", 0, "ended", "ended", 1, 1, 0, 0, 0},
   };
