@@ -45,6 +45,7 @@ bool COndalumeApp::initInstance()
   setRegistryKey("Local AppWizard-Generated Applications");
   loadStdProfileSettings(4);
   applyMovieFormatSetting();
+  deckFile = settings()->value("Settings/Deck").toString().toStdString();
 
   SingleDocumentTemplate::Classes classes;
   classes.document = [] { return std::make_unique<COndalumeDoc>(); };

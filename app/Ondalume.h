@@ -22,6 +22,9 @@ public:
   // else the default.
   std::optional<MovieFormat> chosenFormat;
   MovieFormat movieFormat() const { return chosenFormat.value_or(defaultMovieFormat()); }
+  // Settings/Deck: the PowerPoint deck "Do all" writes when the format is
+  // mp4 (beside the page); empty for none.
+  std::string deckFile;
 
 protected:
   bool initInstance() override;

@@ -8,6 +8,8 @@
 #include "Resource.h"
 #include "Scene.h"
 #include "Sequences.h"
+#include "PresentationPage.h"
+#include "SlideDeck.h"
 #include "framework/FrameWindow.h"
 
 #include <QApplication>
@@ -16,6 +18,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <filesystem>
 #include <stdexcept>
 #include <utility>
 
@@ -107,7 +110,19 @@ COndalumeView::~COndalumeView()
 
 PanelOperations COndalumeView::programOperations()
 {
-  return {[this] { startScene(); }, [this](const SequenceInfo& sequence) { runSequence(startedScene(), sequence); }};
+  return {[this] { startScene(); }, [this](const SequenceInfo& sequence) { runSequence(startedScene(), sequence); },
+          [this] { writePresentation(); }};
+}
+
+void COndalumeView::writePresentation()
+{
+  const Recorder& recorder = *startedScene().recorder;
+  const std::string dir = std::filesystem::path(recorder.moviePath("x")).parent_path().string();
+  if (recorder.format.playsInBrowser)
+    writePresentationPage(dir, recorder.format);
+  auto* app = dynamic_cast<COndalumeApp*>(Application::instance());
+  if (app && !app->deckFile.empty() && recorder.format == parseMovieFormat("mp4"))
+    writePresentationDeck(dir, recorder.format, app->deckFile);
 }
 
 void COndalumeView::startScene()
@@ -181,6 +196,8 @@ void COndalumeView::OnDoAll()
     [this] {
       for (const SequenceInfo* sequence : doAllSequences())
         operations_.play(*sequence);
+      if (operations_.present)
+        operations_.present();
     },
     int(doAllMovies().size()));
 }

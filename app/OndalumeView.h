@@ -17,6 +17,7 @@
 struct PanelOperations {
   std::function<void()> start;                   // "Start"
   std::function<void(const SequenceInfo&)> play; // a sequence's button
+  std::function<void()> present = nullptr;       // after "Do all": the page and the deck, if any
 };
 
 class COndalumeView : public FormView {
@@ -48,6 +49,10 @@ private:
   // window again when there is one.
   void startScene();
   Scene& startedScene() const;
+  // The presentation page over the movies "Do all" wrote, when browsers
+  // play their format, and the deck of the Settings/Deck setting when
+  // PowerPoint does.
+  void writePresentation();
 
   bool running_ = false;
   DesktopRenderSurface surface_;

@@ -10,6 +10,7 @@
 #include "Options.h"
 #include "PresentationPage.h"
 #include "PrivateDisplay.h"
+#include "SlideDeck.h"
 #include "Progress.h"
 #include "RecordJobs.h"
 #include "RecordMpi.h"
@@ -52,6 +53,7 @@ struct Arguments {
   std::string batch;
   std::string picture;
   std::string format;
+  std::string deck; // the PowerPoint deck to write, if any
   bool formatGiven = false; // an empty --format '' is an error, not the default
   bool resume = false;
 };
@@ -152,6 +154,10 @@ void declareOptions(CommandLine& cl)
     ->type_name("DIR")
     ->group("Output");
   addFormat(*cl.record);
+  cl.record->add_option("--deck", args.deck,
+                        "also write the presentation as a PowerPoint deck, the movies inside (with --format mp4)")
+    ->type_name("FILE.pptx")
+    ->group("Output");
   cl.record->add_option("--jobs", args.jobs, "record the movies with N worker processes, longest first (default 1)")
     ->type_name("N")
     ->group("Output");
@@ -182,12 +188,18 @@ void declareOptions(CommandLine& cl)
              "mpirun or srun they are shared among the ranks. With --batch, each line of the file\n"
              "names a data directory, an output directory and the movies (default all); a quoted\n"
              "word may hold blanks, # starts a comment.\n"
+             "With a format that browsers play, the output directory also gets index.html, a page\n"
+             "to present from: the movies in \"Do all\" order with a poster of each, full screen (F),\n"
+             "pause (Space), replay (R), auto-advance (A); ? lists the keys. --deck FILE.pptx (with\n"
+             "--format mp4) writes the same presentation as a 16:9 PowerPoint deck: a title slide,\n"
+             "then one slide per movie, which plays when the slide is shown.\n"
              "Without a display, a private Xvfb server is started for the run.\n\n"
              "Examples:\n"
              "  ondalume record all\n"
              "  ondalume record --data /scratch/run42 --output movies prev prev2\n"
              "  ondalume record part7-2 part8-4.mpg\n"
              "  ondalume record --jobs 2 all\n"
+             "  ondalume record --format mp4 --deck talk.pptx all\n"
              "  ondalume record --jobs 2 --batch study.txt\n"
              "  mpirun -np 8 ondalume record --batch study.txt\n"
              "  ondalume snapshot start.png\n"
@@ -267,16 +279,21 @@ void writePresentationPages(const std::vector<RecordJob>& jobs, const MovieForma
 
 // Jobs recorded by workers or MPI ranks, each movie entered in its
 // directory's manifest once written; with resume, the movies already there
-// from the same input are skipped.
+// from the same input are skipped. A deck is made of the one output
+// directory's movies.
 int recordShared(const std::vector<RecordJob>& all, const JobDefaults& defaults, int jobs, const Unusable& unusable,
-                 bool resume)
+                 bool resume, const std::string& deck = "")
 {
   ManifestBook book(defaults);
   std::vector<RecordJob> skipped;
   const std::vector<RecordJob> list = resume ? jobsLeft(all, book, skipped) : all;
   const std::string note = skipped.empty() ? "" : skippedLine(skipped, defaults.format);
   const auto written = [&book](const RecordJob& job) { book.written(job); };
-  const auto pages = [&all, &defaults] { writePresentationPages(all, defaults.format); };
+  const auto pages = [&all, &defaults, &deck] {
+    writePresentationPages(all, defaults.format);
+    if (!deck.empty())
+      writePresentationDeck(all.empty() ? "" : all.front().output, defaults.format, deck);
+  };
   if (launchedByMpi())
     return recordOverMpi(list, defaults, unusable, pages, written, note);
   if (!note.empty())
@@ -301,6 +318,31 @@ int recordBatch(const Arguments& args, int jobs, const MovieFormat& format)
   return recordShared(batchJobs(entries, unusable), {defaultDataDirectory(), format}, jobs, unusable, args.resume);
 }
 
+// PowerPoint plays H.264 in MP4, and a deck is of one output directory.
+void checkDeck(const Arguments& args, const MovieFormat& format)
+{
+  if (args.deck.empty())
+    return;
+  if (format != parseMovieFormat("mp4"))
+    throw options::UsageError("--deck needs --format mp4: the deck's movies are the MP4 files (PowerPoint plays "
+                              "H.264 in MP4), and the movies are " + format.codecTitle + " in this run");
+  if (!args.batch.empty())
+    throw options::UsageError("--deck makes the deck of one output directory; it cannot be given with --batch");
+}
+
+// The deck's place, told before the movies are recorded rather than after.
+void checkDeckTarget(const std::string& deck)
+{
+  if (deck.empty())
+    return;
+  std::error_code error;
+  const fs::path parent = fs::path(deck).parent_path();
+  if (fs::is_directory(deck, error))
+    throw MovieError(deck + ": cannot write the deck: " + std::strerror(EISDIR));
+  if (!parent.empty() && !fs::is_directory(parent, error))
+    throw MovieError(deck + ": cannot write the deck: " + parent.string() + " is not a directory");
+}
+
 // The format named by --format; none when the option is not given.
 std::optional<MovieFormat> chosenFormat(const Arguments& args)
 {
@@ -318,6 +360,7 @@ int record(const Arguments& args)
 {
   const int jobs = jobCount(args.jobs);
   const MovieFormat format = chosenFormat(args).value_or(defaultMovieFormat());
+  checkDeck(args, format);
   if (!args.batch.empty())
     return recordBatch(args, jobs, format);
   const bool shared = jobs > 1 || launchedByMpi() || args.resume;
@@ -333,11 +376,12 @@ int record(const Arguments& args)
   }
   const std::string data = dataDirectoryOf(args.data);
   useOutputDirectory(args.output);
+  checkDeckTarget(args.deck);
   if (shared) {
     std::vector<RecordJob> list;
     for (const std::string& movie : movies)
       list.push_back({"", args.output, movie});
-    return recordShared(list, {data, format}, jobs, {}, args.resume);
+    return recordShared(list, {data, format}, jobs, {}, args.resume, args.deck);
   }
   ensureDisplay();
   Progress progress(plan.frames, isatty(STDERR_FILENO));
@@ -346,6 +390,8 @@ int record(const Arguments& args)
   runRecordPlan(plan, {data, args.output, &observer, format});
   progress.finish();
   writePresentationPages({{"", args.output, ""}}, format);
+  if (!args.deck.empty())
+    writePresentationDeck(args.output, format, args.deck);
   return 0;
 }
 

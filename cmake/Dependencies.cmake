@@ -6,7 +6,7 @@ find_package(MPI COMPONENTS C QUIET)
 
 find_package(VTK 9.1 REQUIRED COMPONENTS
   CommonCore CommonDataModel CommonExecutionModel CommonMath CommonMisc
-  IOImage IOLegacy IOMovie
+  IOImage IOLegacy IOMovie IOXMLParser
   ImagingCore
   FiltersCore FiltersGeometry FiltersModeling FiltersSources
   RenderingCore RenderingOpenGL2 RenderingAnnotation RenderingFreeType
@@ -30,6 +30,8 @@ find_package(Qt5 5.15 REQUIRED COMPONENTS Widgets Test)
 
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavcodec libavformat libswscale libavutil)
+# The slide deck is a zip archive.
+pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
 
 find_package(X11 REQUIRED)
 find_package(CLI11 REQUIRED)

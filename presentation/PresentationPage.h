@@ -1,13 +1,19 @@
 // The presentation as one web page: index.html in the output directory plays
-// the movies there in "Do all" order, full window, with a row of posters
-// (each movie's first frame as PNG) to jump to one. Everything the page
-// needs is inline, so it opens from a disk or stick with no network.
+// the movies there in "Do all" order, with a row of posters (each movie's
+// first frame as PNG) to jump to one. It is made to present from: nothing
+// plays before the first key or click, a movie holds its last picture at
+// its end (or goes on to the next one), and it has full screen, pause and
+// replay, all on keys that "?" lists. Everything the page needs is inline,
+// so it opens from a disk or stick with no network.
 #pragma once
 
 #include "MovieFormat.h"
 
 #include <string>
 #include <vector>
+
+// The title of the page and of the slide deck.
+extern const char* const presentationTitle;
 
 struct PresentationEntry {
   std::string movie;   // file name in the output directory, "part0-1.mp4"

@@ -90,8 +90,9 @@ TEST(ControlPanel, DoAllRunsTheEightSequencesInPresentationOrder)
   EXPECT_EQ(doAll->text(), "Do all");
   EXPECT_EQ(doAll->geometry(), DialogUnits(started.view().font()).toPixels(QRect(5, 140, 50, 14)));
   click(doAll);
+  // Then the page and the deck over the movies it wrote.
   const std::vector<std::string> presentation = {"prev",   "basin",       "speed",  "depth",
-                                                 "speed2", "prerotation", "zoomin", "zoomtime"};
+                                                 "speed2", "prerotation", "zoomin", "zoomtime", "present"};
   EXPECT_EQ(recorded.calls, presentation);
 }
 

@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -23,10 +25,23 @@ struct VideoState {
   int frames = 0;
 };
 
+// The page after one step of its self-test (a key, an event, a wait).
+struct Step {
+  int current = -1;
+  std::string state; // waiting, playing, paused or ended
+  std::string sign;  // the sign over the movie: none, start, paused or ended
+  int strip = -1, titlebar = -1, help = -1; // shown or not
+  int presenting = -1, autoAdvance = -1;
+  double time = NAN; // the current movie's position
+};
+
 struct SelfTest {
   bool done = false;
   std::vector<VideoState> videos;
-  int start = -1, right = -1, space = -1, left = -1; // current movie after each key
+  std::map<std::string, Step> steps;
+  std::vector<std::string> helpKeys; // as the help lists them
+  std::string fullscreen;            // what the browser said to full screen
+  int postersCut = -1;               // posters not whole in the strip when current
 };
 
 inline std::vector<std::string> chromium(const std::string& profile)
@@ -43,7 +58,7 @@ inline std::string fileUrl(const std::string& path)
 inline SelfTest runSelfTest(const std::string& page, const std::string& work)
 {
   std::vector<std::string> argv = chromium(testing_support::freshDirectory(work + "-profile"));
-  argv.insert(argv.end(), {"--virtual-time-budget=8000", "--dump-dom", fileUrl(page) + "?selftest"});
+  argv.insert(argv.end(), {"--virtual-time-budget=20000", "--dump-dom", fileUrl(page) + "?selftest"});
   const RunResult r = testing_support::run(argv);
   SelfTest result;
   EXPECT_EQ(r.status, 0) << r.output;
@@ -57,23 +72,38 @@ inline SelfTest runSelfTest(const std::string& page, const std::string& work)
   result.done = tag.find("data-done=\"1\"") != std::string::npos;
   std::istringstream lines(r.output.substr(r.output.find('>', open) + 1, close - r.output.find('>', open) - 1));
   const std::regex video(R"(video (\S+) readyState=(\d+) duration=(\S+) frames=(\d+))");
-  const std::regex key(R"((start|right|space|left) (-?\d+))");
+  const std::regex step(R"(step (\w+) current=(-?\d+) state=(\w+) sign=(\w+) strip=(\d) titlebar=(\d) help=(\d) )"
+                        R"(presenting=(\d) auto=(\d) time=(\S+))");
   std::string line;
   std::smatch m;
   while (std::getline(lines, line)) {
     if (std::regex_match(line, m, video)) {
       result.videos.push_back({m[1], std::stoi(m[2]), std::strtod(m[3].str().c_str(), nullptr), std::stoi(m[4])});
-    } else if (std::regex_match(line, m, key)) {
-      const int index = std::stoi(m[2]);
-      (m[1] == "start" ? result.start : m[1] == "right" ? result.right : m[1] == "space" ? result.space : result.left) =
-        index;
+    } else if (std::regex_match(line, m, step)) {
+      result.steps[m[1]] = {std::stoi(m[2]), m[3], m[4], std::stoi(m[5]), std::stoi(m[6]), std::stoi(m[7]),
+                            std::stoi(m[8]), std::stoi(m[9]), std::strtod(m[10].str().c_str(), nullptr)};
+    } else if (line.rfind("keys ", 0) == 0) {
+      std::istringstream words(line.substr(5));
+      for (std::string word; words >> word;)
+        result.helpKeys.push_back(word);
+    } else if (line.rfind("fullscreen ", 0) == 0) {
+      result.fullscreen = line.substr(11);
+    } else if (line.rfind("cut ", 0) == 0) {
+      result.postersCut = std::stoi(line.substr(4));
     }
   }
   return result;
 }
 
+inline int currentAfter(const SelfTest& t, const std::string& step)
+{
+  const auto found = t.steps.find(step);
+  return found == t.steps.end() ? -1 : found->second.current;
+}
+
 // Every movie listed and playable with its length, and the keys step
-// through them.
+// through them (the first key starts the first movie, where the page
+// waits).
 inline void expectPlayable(const SelfTest& t, const std::vector<std::string>& movies)
 {
   EXPECT_TRUE(t.done) << "the page did not finish its self-test";
@@ -85,16 +115,93 @@ inline void expectPlayable(const SelfTest& t, const std::vector<std::string>& mo
     EXPECT_NEAR(v.duration, v.frames / 25.0, 0.045) << v.src;
   }
   EXPECT_EQ(srcs, movies);
-  EXPECT_EQ(t.start, 0);
-  EXPECT_EQ(t.right, 1);
-  EXPECT_EQ(t.space, std::min<int>(2, int(movies.size()) - 1));
-  EXPECT_EQ(t.left, t.space - 1);
+  EXPECT_EQ(currentAfter(t, "start"), 0);
+  EXPECT_EQ(currentAfter(t, "begin"), 0);
+  EXPECT_EQ(currentAfter(t, "right"), 1);
+  EXPECT_EQ(currentAfter(t, "pagedown"), std::min<int>(2, int(movies.size()) - 1));
+  EXPECT_EQ(currentAfter(t, "left"), currentAfter(t, "pagedown") - 1);
 }
 
-inline void screenshot(const std::string& page, const std::string& png, const std::string& work)
+// What each key and event of the self-test does, on a page of at least
+// four short movies (the self-test waits for the first to play to its
+// end): nothing plays before the first key; the keys move, pause,
+// play, replay; a movie at its end holds its last picture with a sign, or
+// goes on to the next one with auto-advance; full screen (or, where the
+// browser refuses it, the window without bars) hides the strip and the
+// title bar; the strip hides when the pointer rests and comes back when it
+// moves; every poster is whole in the strip when it is the current one.
+inline void expectPresenting(const SelfTest& t, int movies)
+{
+  ASSERT_GE(movies, 4);
+  EXPECT_TRUE(t.done) << "the page did not finish its self-test";
+  const int last = movies - 1;
+  const struct {
+    const char* step;
+    int current;
+    const char* state;
+    const char* sign;
+    int strip, titlebar, help, presenting, autoAdvance;
+  } cases[] = {
+    {"start", 0, "waiting", "start", 1, 1, 0, 0, 0},
+    {"begin", 0, "playing", "none", 1, 1, 0, 0, 0},
+    {"right", 1, "playing", "none", 1, 1, 0, 0, 0},
+    {"pagedown", 2, "playing", "none", 1, 1, 0, 0, 0},
+    {"left", 1, "playing", "none", 1, 1, 0, 0, 0},
+    {"space", 1, "paused", "paused", 1, 1, 0, 0, 0},
+    {"k", 1, "playing", "none", 1, 1, 0, 0, 0},
+    {"ended", 1, "ended", "ended", 1, 1, 0, 0, 0},
+    {"replay", 1, "playing", "none", 1, 1, 0, 0, 0},
+    {"advanced", 2, "playing", "none", 1, 1, 0, 0, 1},
+    {"manual", 2, "playing", "none", 1, 1, 0, 0, 0},
+    {"end", last, "playing", "none", 1, 1, 0, 0, 0},
+    {"lastended", last, "ended", "ended", 1, 1, 0, 0, 0},
+    {"home", 0, "playing", "none", 1, 1, 0, 0, 0},
+    {"help", 0, "playing", "none", 1, 1, 1, 0, 0},
+    {"helpclosed", 0, "playing", "none", 1, 1, 0, 0, 0},
+    {"fullscreen", 0, "playing", "none", 0, 0, 0, 1, 0},
+    {"window", 0, "playing", "none", 1, 1, 0, 0, 0},
+    // The first movie played to its end, and stays there; the pointer
+    // moved, then rests.
+    {"played", 0, "ended", "ended", 1, 1, 0, 0, 0},
+    {"idle", 0, "ended", "ended", 0, 1, 0, 0, 0},
+    {"moved", 0, "ended", "ended", 1, 1, 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    const auto found = t.steps.find(c.step);
+    if (found == t.steps.end()) {
+      ADD_FAILURE() << "no step " << c.step;
+      continue;
+    }
+    const Step& s = found->second;
+    EXPECT_EQ(s.current, c.current) << c.step;
+    if (c.state) {
+      EXPECT_EQ(s.state, c.state) << c.step;
+      EXPECT_EQ(s.sign, c.sign) << c.step;
+    }
+    EXPECT_EQ(s.strip, c.strip) << c.step;
+    EXPECT_EQ(s.titlebar, c.titlebar) << c.step;
+    EXPECT_EQ(s.help, c.help) << c.step;
+    EXPECT_EQ(s.presenting, c.presenting) << c.step;
+    EXPECT_EQ(s.autoAdvance, c.autoAdvance) << c.step;
+  }
+  // R plays the movie again from its start.
+  EXPECT_EQ(t.steps.count("replay") ? t.steps.at("replay").time : NAN, 0.0);
+  // The last picture is held: the movie is not taken back to its start.
+  if (t.steps.count("idle") && !t.videos.empty()) {
+    EXPECT_NEAR(t.steps.at("idle").time, t.videos.front().duration, 0.05);
+  }
+  EXPECT_EQ(t.postersCut, 0);
+  for (const char* key : {"\u2192", "\u2190", "PageDown", "PageUp", "Home", "End", "Space", "K", "R", "A", "F", "?", "Esc"})
+    EXPECT_NE(std::find(t.helpKeys.begin(), t.helpKeys.end(), key), t.helpKeys.end()) << key << " not on the help";
+}
+
+// The page as first shown (before the strip hides), at a window size such
+// as "1280,800".
+inline void screenshot(const std::string& page, const std::string& png, const std::string& work,
+                       const std::string& size = "1280,800")
 {
   std::vector<std::string> argv = chromium(testing_support::freshDirectory(work + "-profile"));
-  argv.insert(argv.end(), {"--window-size=1280,800", "--virtual-time-budget=3000", "--screenshot=" + png, fileUrl(page)});
+  argv.insert(argv.end(), {"--window-size=" + size, "--virtual-time-budget=2000", "--screenshot=" + png, fileUrl(page)});
   const RunResult r = testing_support::run(argv);
   EXPECT_EQ(r.status, 0) << r.output;
   EXPECT_TRUE(std::filesystem::exists(png)) << r.output;

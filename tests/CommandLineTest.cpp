@@ -46,6 +46,11 @@ TEST(CommandLine, UsageErrors)
     {{"record", "--format", "avi", "prev"}, 2, "--format: unknown movie format 'avi' (expected mpeg2, mp4 or webm)"},
     {{"--format", "mpeg4"}, 2, "--format: unknown movie format 'mpeg4' (expected mpeg2, mp4 or webm)"},
     {{"record", "--help"}, 0, "--format FORMAT"},
+    {{"record", "--help"}, 0, "--deck FILE.pptx"},
+    {{"record", "--deck", "talk.pptx", "prev"}, 2, "--deck needs --format mp4"},
+    {{"record", "--format", "webm", "--deck", "talk.pptx", "all"}, 2, "--deck needs --format mp4"},
+    {{"record", "--format", "mp4", "--deck", "talk.pptx", "--batch", "study.txt"}, 2,
+     "--deck makes the deck of one output directory; it cannot be given with --batch"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> argv = {program};
@@ -157,6 +162,10 @@ TEST(CommandLine, InputAndOutputErrorsNameThePlace)
     {{"--data", work + "/a file"}, work + "/a file: not a directory"},
     {{"--data", empty}, empty + "/ca_border_flipped.vtk: cannot open: No such file or directory"},
     {{"--output", work + "/missing"}, work + "/missing: output directory does not exist"},
+    // The deck's place is told before anything is recorded.
+    {{"--format", "mp4", "--deck", out}, out + ": cannot write the deck: Is a directory"},
+    {{"--format", "mp4", "--deck", work + "/nowhere/talk.pptx"},
+     work + "/nowhere/talk.pptx: cannot write the deck: " + work + "/nowhere is not a directory"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> argv = {program, "record", "--output", out};

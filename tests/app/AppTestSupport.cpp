@@ -64,7 +64,8 @@ RecordedOperations::RecordedOperations(COndalumeView& view) : view_(view)
                           calls.push_back(sequence.name);
                           if (const auto effect = effects.find(sequence.name); effect != effects.end())
                             effect->second();
-                        }};
+                        },
+                        [this] { calls.push_back("present"); }};
 }
 
 RecordedOperations::~RecordedOperations()
