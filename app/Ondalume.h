@@ -4,6 +4,7 @@
 #include "framework/Application.h"
 #include "framework/ModalDialog.h"
 
+#include "FrameSize.h"
 #include "MovieFormat.h"
 
 #include <optional>
@@ -22,12 +23,17 @@ public:
   // else the default.
   std::optional<MovieFormat> chosenFormat;
   MovieFormat movieFormat() const { return chosenFormat.value_or(defaultMovieFormat()); }
+  // The size of the render window and the movies: --size, else the saved
+  // setting, else the default.
+  std::optional<FrameSize> chosenFrameSize;
+  FrameSize frameSize() const { return chosenFrameSize.value_or(defaultFrameSize); }
 
 protected:
   bool initInstance() override;
 
 private:
   void applyMovieFormatSetting();
+  void applyFrameSizeSetting();
 };
 
 class CAboutDlg : public ModalDialog {

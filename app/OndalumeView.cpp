@@ -117,7 +117,8 @@ void COndalumeView::startScene()
     return;
   }
   auto* app = dynamic_cast<COndalumeApp*>(Application::instance());
-  scene_ = buildScene(app ? app->dataDirectory : defaultDataDirectory(), surface_.surface());
+  scene_ = buildScene(app ? app->dataDirectory : defaultDataDirectory(), surface_.surface(),
+                      app ? app->frameSize() : defaultFrameSize);
   scene_->recorder->format = app ? app->movieFormat() : defaultMovieFormat();
   surface_.serve(scene_.get());
 }

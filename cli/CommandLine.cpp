@@ -53,6 +53,8 @@ struct Arguments {
   std::string picture;
   std::string format;
   bool formatGiven = false; // an empty --format '' is an error, not the default
+  std::string size;
+  bool sizeGiven = false;
   bool resume = false;
 };
 
@@ -146,12 +148,24 @@ void declareOptions(CommandLine& cl)
   };
   addFormat(app);
 
+  // --size for the desktop's window and recordings, record and snapshot.
+  const auto addSize = [&args](CLI::App& on) {
+    on.add_option("--size", args.size,
+                  "draw the pictures WIDTHxHEIGHT pixels (default " + frameSizeText(defaultFrameSize) +
+                    "): text, lines and legends grow with the height, a wider frame shows more of the 3-D view")
+      ->each([&args](const std::string&) { args.sizeGiven = true; })
+      ->type_name("WxH")
+      ->group("Output");
+  };
+  addSize(app);
+
   cl.record = app.add_subcommand("record", "record movies headless, one file per movie of each SEQUENCE");
   addData(*cl.record);
   cl.record->add_option("--output", args.output, "write the movies into DIR (default: the working directory)")
     ->type_name("DIR")
     ->group("Output");
   addFormat(*cl.record);
+  addSize(*cl.record);
   cl.record->add_option("--jobs", args.jobs, "record the movies with N worker processes, longest first (default 1)")
     ->type_name("N")
     ->group("Output");
@@ -168,6 +182,7 @@ void declareOptions(CommandLine& cl)
 
   cl.snapshot = app.add_subcommand("snapshot", "write the first picture of the scene as a PNG file");
   addData(*cl.snapshot);
+  addSize(*cl.snapshot);
   cl.snapshot->add_option("picture", args.picture, "the PNG file to write")->type_name("FILE.png")->group("Arguments");
 
   // "ondalume help" as well as --help; not listed.
@@ -188,6 +203,7 @@ void declareOptions(CommandLine& cl)
              "  ondalume record --data /scratch/run42 --output movies prev prev2\n"
              "  ondalume record part7-2 part8-4.mpg\n"
              "  ondalume record --jobs 2 all\n"
+             "  ondalume record --format mp4 --size 1920x1080 --output talk all\n"
              "  ondalume record --jobs 2 --batch study.txt\n"
              "  mpirun -np 8 ondalume record --batch study.txt\n"
              "  ondalume snapshot start.png\n"
@@ -286,7 +302,7 @@ int recordShared(const std::vector<RecordJob>& all, const JobDefaults& defaults,
   return status;
 }
 
-int recordBatch(const Arguments& args, int jobs, const MovieFormat& format)
+int recordBatch(const Arguments& args, int jobs, const MovieFormat& format, const FrameSize& frame)
 {
   if (!args.words.empty() || !args.data.empty() || !args.output.empty())
     throw options::UsageError("--batch names the data, output directories and movies in its file; "
@@ -298,7 +314,8 @@ int recordBatch(const Arguments& args, int jobs, const MovieFormat& format)
     throw options::UsageError(e.what());
   }
   Unusable unusable;
-  return recordShared(batchJobs(entries, unusable), {defaultDataDirectory(), format}, jobs, unusable, args.resume);
+  return recordShared(batchJobs(entries, unusable), {defaultDataDirectory(), format, frame}, jobs, unusable,
+                      args.resume);
 }
 
 // The format named by --format; none when the option is not given.
@@ -314,12 +331,31 @@ std::optional<MovieFormat> chosenFormat(const Arguments& args)
   }
 }
 
+// The size named by --size, checked against the format; none when the
+// option is not given.
+std::optional<FrameSize> chosenFrameSize(const Arguments& args, const MovieFormat* format)
+{
+  if (!args.sizeGiven)
+    return std::nullopt;
+  try {
+    const FrameSize size = parseFrameSize(args.size);
+    if (format)
+      checkFrameSize(size, *format);
+    else
+      checkFrameSize(size);
+    return size;
+  } catch (const FrameSizeError& e) {
+    throw options::UsageError("--size " + options::shownWord(args.size) + ": " + e.what());
+  }
+}
+
 int record(const Arguments& args)
 {
   const int jobs = jobCount(args.jobs);
   const MovieFormat format = chosenFormat(args).value_or(defaultMovieFormat());
+  const FrameSize frame = chosenFrameSize(args, &format).value_or(defaultFrameSize);
   if (!args.batch.empty())
-    return recordBatch(args, jobs, format);
+    return recordBatch(args, jobs, format, frame);
   const bool shared = jobs > 1 || launchedByMpi() || args.resume;
   RecordPlan plan;
   std::vector<std::string> movies;
@@ -337,13 +373,13 @@ int record(const Arguments& args)
     std::vector<RecordJob> list;
     for (const std::string& movie : movies)
       list.push_back({"", args.output, movie});
-    return recordShared(list, {data, format}, jobs, {}, args.resume);
+    return recordShared(list, {data, format, frame}, jobs, {}, args.resume);
   }
   ensureDisplay();
   Progress progress(plan.frames, isatty(STDERR_FILENO));
-  ManifestBook book({data, format});
+  ManifestBook book({data, format, frame});
   ManifestObserver observer(book, args.output, progress);
-  runRecordPlan(plan, {data, args.output, &observer, format});
+  runRecordPlan(plan, {data, args.output, &observer, format, frame});
   progress.finish();
   writePresentationPages({{"", args.output, ""}}, format);
   return 0;
@@ -366,6 +402,7 @@ int snapshot(const Arguments& args)
 {
   if (args.picture.empty())
     throw options::UsageError("snapshot takes one file name, e.g. 'ondalume snapshot start.png'");
+  const FrameSize frame = chosenFrameSize(args, nullptr).value_or(defaultFrameSize);
   const std::string data = dataDirectoryOf(args.data);
   checkPictureTarget(args.picture);
   // Written beside its name and renamed when whole: a failed write leaves
@@ -377,7 +414,7 @@ int snapshot(const Arguments& args)
   if (file.temporary().empty())
     fail();
   ensureDisplay();
-  const std::unique_ptr<Scene> scene = buildScene(data);
+  const std::unique_ptr<Scene> scene = buildScene(data, offScreenSurface(), frame);
   Scene& s = *scene;
   checkVolumeReads(s);
   auto grabber = Ptr<vtkWindowToImageFilter>::New();
@@ -446,6 +483,7 @@ int runOndalume(int argc, char** argv, const DesktopStart& desktop)
     settings.dataDirectory = dataDirectoryOf(cl.args.data);
     try {
       settings.format = chosenFormat(cl.args);
+      settings.frame = chosenFrameSize(cl.args, settings.format ? &*settings.format : nullptr);
     } catch (const options::UsageError& e) {
       return options::reportUsageError("ondalume", e.what());
     }

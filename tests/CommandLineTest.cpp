@@ -131,6 +131,7 @@ TEST(CommandLine, ToolsUsage)
     {{bench, "--help"}, 0, "ondalume-bench [--data DIR] --render-modes"},
     {{bench, "--data=/nonexistent/ondalume", "--render-modes"}, 1, "/nonexistent/ondalume: data directory does not exist"},
     {{bench, "--work"}, 2, "--work: 1 required DIR missing"},
+    {{bench, "--size", "768x624,1919x1080", "--render-modes"}, 2, "--size 1919x1080: width and height must be even"},
   };
   for (const auto& c : cases) {
     const auto r = run(c.argv);
@@ -167,6 +168,47 @@ TEST(CommandLine, InputAndOutputErrorsNameThePlace)
     EXPECT_TRUE(contains(r.output, c.message)) << "expected: " << c.message << "\ngot: " << r.output;
   }
   EXPECT_TRUE(fs::is_empty(out)) << "nothing written after an input error";
+}
+
+// --size is judged before anything is read or drawn: the shape of the
+// word, even sides, the smallest and largest frames, the frames narrower
+// than the scene's, and the largest side the format's encoder takes. A
+// size that passes goes on to the output directory's check (exit 1 here).
+TEST(CommandLine, SizeIsCheckedFirst)
+{
+  const std::string missing = testing_support::freshDirectory("cli-size") + "/missing";
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string message;
+  } cases[] = {
+    {{"record", "--size", "big", "all"}, 2, "--size big: expected WIDTHxHEIGHT in pixels, e.g. 1920x1080"},
+    {{"record", "--size", "1920x", "all"}, 2, "--size 1920x: expected WIDTHxHEIGHT"},
+    {{"record", "--size", "-640x480", "all"}, 2, "expected WIDTHxHEIGHT"},
+    {{"record", "--size", "0x0", "all"}, 2, "--size 0x0: expected WIDTHxHEIGHT"},
+    {{"record", "--size", "1921x1080", "all"}, 2, "--size 1921x1080: width and height must be even"},
+    {{"record", "--size", "1920x1081", "all"}, 2, "width and height must be even"},
+    {{"record", "--size", "318x240", "all"}, 2, "--size 318x240: smaller than 320x240"},
+    {{"record", "--size", "4098x2304", "--format", "mp4", "all"}, 2, "larger than players take (at most 4096 on a side"},
+    {{"record", "--size", "4096x2320", "--format", "mp4", "all"}, 2, "4096x2304 in all, H.264 level 5.1"},
+    {{"record", "--size", "4096x2304", "all"}, 2, "--size 4096x2304: MPEG-2 takes at most 4094 pixels on a side"},
+    {{"record", "--size", "600x600", "all"}, 2, "narrower than the scene's 768:624 frame; at this height the width must be at least 740"},
+    {{"record", "--size", "766x624", "all"}, 2, "the width must be at least 768"},
+    {{"record", "--jobs", "2", "--size", "1x1", "all"}, 2, "--size 1x1: width and height must be even"},
+    {{"snapshot", "--size", "641x480", "a.png"}, 2, "--size 641x480: width and height must be even"},
+    {{"--size", "10x10"}, 2, "--size 10x10: smaller than 320x240"},
+    {{"record", "--size", "4096x2304", "--format", "mp4", "--output", missing, "all"}, 1, "output directory does not exist"},
+    {{"record", "--size", "1920\u00d71080", "--output", missing, "all"}, 1, "output directory does not exist"},
+    {{"record", "--size", "768x624", "--output", missing, "all"}, 1, "output directory does not exist"},
+    {{"record", "--help"}, 0, "--size WxH"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> argv = {program};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    const auto r = run(argv);
+    EXPECT_EQ(r.status, c.status) << c.args[2] << ": " << r.output;
+    EXPECT_TRUE(contains(r.output, c.message)) << "expected: " << c.message << "\ngot: " << r.output;
+  }
 }
 
 TEST(CommandLine, RecordsTheOpeningMovies)
