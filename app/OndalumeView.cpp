@@ -9,6 +9,7 @@
 #include "Scene.h"
 #include "Sequences.h"
 #include "framework/FrameWindow.h"
+#include "framework/StatusBar.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -42,8 +43,9 @@ protected:
 };
 
 // A command under way: the buttons are disabled, the status bar follows
-// the movies written and the panel is painted between frames. At its end
-// the buttons are enabled again and the status bar is idle.
+// the movies written across its whole width (the lock-key panes make room
+// for it) and the panel is painted between frames. At its end the buttons
+// are enabled again and the status bar is idle.
 class CommandInProgress {
 public:
   CommandInProgress(COndalumeView& view, int movies)
@@ -53,6 +55,7 @@ public:
       button->setEnabled(false);
     qApp->installEventFilter(&swallower_);
     view_.renderSurface().holdEvents(true);
+    showIndicators(false);
     if (scene_) {
       previous_ = scene_->recorder->observer;
       scene_->recorder->observer = &progress_;
@@ -70,6 +73,7 @@ public:
     qApp->removeEventFilter(&swallower_);
     for (QPushButton* button : view_.findChildren<QPushButton*>())
       button->setEnabled(true);
+    showIndicators(true);
     if (FrameWindow* frame = view_.parentFrame())
       frame->setIdleMessage();
   }
@@ -78,6 +82,13 @@ public:
   CommandInProgress& operator=(const CommandInProgress&) = delete;
 
 private:
+  void showIndicators(bool on)
+  {
+    if (FrameWindow* frame = view_.parentFrame())
+      if (StatusBar* bar = frame->messageBar())
+        bar->showIndicators(on);
+  }
+
   void show(const QString& text)
   {
     if (FrameWindow* frame = view_.parentFrame())

@@ -15,6 +15,7 @@
 #include "RecordMpi.h"
 #include "RecordPlan.h"
 #include "Recording.h"
+#include "RunSummary.h"
 #include "Scene.h"
 #include "Sequences.h"
 #include "TemporaryFiles.h"
@@ -92,6 +93,18 @@ std::string formatList()
             (f == defaultMovieFormat() ? "; the default" : "") + ")";
   }
   return text;
+}
+
+// Which formats get the presentation page, from the format table.
+std::string pageNote()
+{
+  std::string names;
+  for (const MovieFormat& f : movieFormats())
+    if (f.playsInBrowser)
+      names += (names.empty() ? "" : " or ") + f.name;
+  return "With --format " + names + ", each output directory also gets " + presentationPageName +
+         ", a page that\nplays the movies in order. record ends with what it wrote and where, e.g.\n"
+         "\"19 movies in talk; open talk/" + presentationPageName + " to present\".\n";
 }
 
 // --jobs: a whole number of worker processes.
@@ -197,7 +210,9 @@ void declareOptions(CommandLine& cl)
              "mpirun or srun they are shared among the ranks. With --batch, each line of the file\n"
              "names a data directory, an output directory and the movies (default all); a quoted\n"
              "word may hold blanks, # starts a comment.\n"
-             "Without a display, a private Xvfb server is started for the run.\n\n"
+             "Without a display, a private Xvfb server is started for the run.\n" +
+             pageNote() +
+             "\n"
              "Examples:\n"
              "  ondalume record all\n"
              "  ondalume record --data /scratch/run42 --output movies prev prev2\n"
@@ -269,16 +284,19 @@ std::vector<RecordJob> batchJobs(const std::vector<BatchEntry>& entries, Unusabl
 }
 
 // With a format that browsers play, each output directory also gets the
-// presentation page over the movies there.
-void writePresentationPages(const std::vector<RecordJob>& jobs, const MovieFormat& format)
+// presentation page over the movies there, which the summary points to.
+void writePresentationPages(const std::vector<RecordJob>& jobs, const MovieFormat& format, RunSummary& summary)
 {
   if (!format.playsInBrowser)
     return;
   std::set<std::string> directories;
   for (const RecordJob& job : jobs)
     directories.insert(job.output.empty() ? "." : job.output);
-  for (const std::string& dir : directories)
+  for (const std::string& dir : directories) {
     writePresentationPage(dir, format);
+    const fs::path page = fs::path(RunSummary::shownDirectory(dir)) / presentationPageName;
+    summary.written(dir, "open " + page.string() + " to present");
+  }
 }
 
 // Jobs recorded by workers or MPI ranks, each movie entered in its
@@ -288,11 +306,18 @@ int recordShared(const std::vector<RecordJob>& all, const JobDefaults& defaults,
                  bool resume)
 {
   ManifestBook book(defaults);
+  RunSummary summary;
   std::vector<RecordJob> skipped;
   const std::vector<RecordJob> list = resume ? jobsLeft(all, book, skipped) : all;
   const std::string note = skipped.empty() ? "" : skippedLine(skipped, defaults.format);
-  const auto written = [&book](const RecordJob& job) { book.written(job); };
-  const auto pages = [&all, &defaults] { writePresentationPages(all, defaults.format); };
+  const auto written = [&book, &summary](const RecordJob& job) {
+    summary.movieWritten(job.output);
+    book.written(job);
+  };
+  const auto pages = [&all, &defaults, &summary] {
+    writePresentationPages(all, defaults.format, summary);
+    summary.print();
+  };
   if (launchedByMpi())
     return recordOverMpi(list, defaults, unusable, pages, written, note);
   if (!note.empty())
@@ -349,6 +374,19 @@ std::optional<FrameSize> chosenFrameSize(const Arguments& args, const MovieForma
   }
 }
 
+// The movie files a plan writes (a sequence named twice writes its files
+// twice).
+int moviesOf(const RecordPlan& plan)
+{
+  std::set<std::string> movies;
+  for (const RecordRun& run : plan.runs)
+    for (const SequenceInfo* sequence : run.sequences)
+      for (const MovieFile& movie : sequence->movies)
+        if (!run.select || run.written.count(movie.name))
+          movies.insert(movie.name);
+  return int(movies.size());
+}
+
 int record(const Arguments& args)
 {
   const int jobs = jobCount(args.jobs);
@@ -381,7 +419,11 @@ int record(const Arguments& args)
   ManifestObserver observer(book, args.output, progress);
   runRecordPlan(plan, {data, args.output, &observer, format, frame});
   progress.finish();
-  writePresentationPages({{"", args.output, ""}}, format);
+  RunSummary summary;
+  for (int i = moviesOf(plan); i > 0; --i)
+    summary.movieWritten(args.output);
+  writePresentationPages({{"", args.output, ""}}, format, summary);
+  summary.print();
   return 0;
 }
 

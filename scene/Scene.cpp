@@ -249,6 +249,7 @@ std::unique_ptr<Scene> buildScene(const std::string& dataDirectory, const Render
   s.renderWindow->SetMultiSamples(0);
   s.renderWindow->SetNumberOfLayers(2);
   s.renderWindow->SetSize(frame.width, frame.height);
+  s.renderWindow->SetWindowName("Ondalume");
   s.renderWindow->AddRenderer(s.mainRenderer);
   s.interactor = surface.createInteractor();
   s.interactor->SetRenderWindow(s.renderWindow);

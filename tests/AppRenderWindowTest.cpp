@@ -103,6 +103,10 @@ TEST_F(RenderWindowTest, StartOpensTheWindowAndBringsItBackAfterClosing)
   EXPECT_TRUE(waitViewable(true));
   EXPECT_EQ(scene->renderWindow->GetSize()[0], 768);
   EXPECT_EQ(scene->renderWindow->GetSize()[1], 624);
+  char* title = nullptr;
+  ASSERT_TRUE(XFetchName(display_, sceneWindow(), &title));
+  EXPECT_STREQ(title, "Ondalume") << "the program's name, not VTK's";
+  XFree(title);
 
   // Pressed again: the same scene, its window in front of the panel.
   started_.frame().raise();

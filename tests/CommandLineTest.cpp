@@ -211,6 +211,51 @@ TEST(CommandLine, SizeIsCheckedFirst)
   }
 }
 
+// At another size the pictures are drawn at that size, and the run names
+// the files it wrote in its progress lines and its summary; the manifest
+// tells a movie of another size from one to keep.
+TEST(CommandLine, RecordsAtTheSizeGiven)
+{
+  const std::string out = testing_support::freshDirectory("cli-size-record");
+  const std::vector<std::string> record = {program, "record", "--data", testing_support::demoDataDir(),
+                                           "--output", out, "--format", "mp4"};
+  auto wide = record;
+  wide.insert(wide.end(), {"--size", "1280x720", "part0-1"});
+  const auto r = run(wide);
+  ASSERT_EQ(r.status, 0) << r.output;
+  const auto info = testing_support::probeMovie(out + "/part0-1.mp4");
+  EXPECT_EQ(info.width, 1280);
+  EXPECT_EQ(info.height, 720);
+  EXPECT_EQ(info.frames, 30);
+  EXPECT_TRUE(contains(r.output, "part0-1.mp4   30 frames")) << r.output;
+  EXPECT_FALSE(contains(r.output, ".mpg")) << r.output;
+  EXPECT_TRUE(contains(r.output, "1 movie in " + out + "; open " + out + "/index.html to present\n")) << r.output;
+  EXPECT_TRUE(fs::exists(out + "/index.html"));
+
+  // Resumed at the same size it is kept; at another it is made again.
+  auto again = wide;
+  again.insert(again.end() - 1, "--resume");
+  const auto kept = run(again);
+  ASSERT_EQ(kept.status, 0) << kept.output;
+  EXPECT_TRUE(contains(kept.output, "skipped, already recorded: part0-1.mp4")) << kept.output;
+  EXPECT_TRUE(contains(kept.output, "0 movies in " + out + "; open")) << kept.output;
+  auto otherSize = record;
+  otherSize.insert(otherSize.end(), {"--resume", "part0-1"});
+  const auto made = run(otherSize);
+  ASSERT_EQ(made.status, 0) << made.output;
+  EXPECT_FALSE(contains(made.output, "skipped")) << made.output;
+  EXPECT_TRUE(contains(made.output, "part0-1.mp4")) << made.output;
+  EXPECT_FALSE(contains(made.output, ".mpg")) << made.output;
+  EXPECT_EQ(testing_support::probeMovie(out + "/part0-1.mp4").width, 768);
+
+  const std::string picture = out + "/start.png";
+  const auto s = run({program, "snapshot", "--data", testing_support::demoDataDir(), "--size", "1920x1080", picture});
+  ASSERT_EQ(s.status, 0) << s.output;
+  const testing_support::Picture png = testing_support::readPng(picture);
+  EXPECT_EQ(png.width, 1920);
+  EXPECT_EQ(png.height, 1080);
+}
+
 TEST(CommandLine, RecordsTheOpeningMovies)
 {
   const std::string out = testing_support::freshDirectory("cli-record");
@@ -227,6 +272,7 @@ TEST(CommandLine, RecordsTheOpeningMovies)
     EXPECT_TRUE(contains(r.output, e.name)) << "one progress line per movie";
   }
   EXPECT_EQ(testing_support::filesIn(out).size(), 4u) << "the movies and nothing else";
+  EXPECT_TRUE(contains(r.output, "4 movies in " + out + "\n")) << "the summary: no page for MPEG-2\n" << r.output;
   EXPECT_TRUE(fs::exists(out + "/.ondalume-manifest")) << "what they were made from, for --resume";
 
   // Named as movies, they come out as the sequences made them: part1-1
