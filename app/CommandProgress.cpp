@@ -39,10 +39,11 @@ void CommandProgress::movieEnded()
 
 QString CommandProgress::text() const
 {
-  QString movieText = QString("%1: frame %2 of %3").arg(fileName_).arg(frame_).arg(frames_);
+  // Short enough to be read whole in the panel's status bar: with the
+  // count of movies in front, the frames go without their word.
   if (movies_ > 0)
-    movieText = QString("movie %1 of %2 \u00b7 ").arg(movie_).arg(movies_) + movieText;
-  return movieText;
+    return QString("%1/%2 \u00b7 %3: %4/%5").arg(movie_).arg(movies_).arg(fileName_).arg(frame_).arg(frames_);
+  return QString("%1: frame %2/%3").arg(fileName_).arg(frame_).arg(frames_);
 }
 
 void CommandProgress::update(bool now)

@@ -1,6 +1,7 @@
-// The progress of a panel command in the status bar ("movie 8 of 19 ·
-// part4-2.mpg: frame 12 of 50"), with the panel kept painted while the
-// command runs on the GUI thread.
+// The progress of a panel command in the status bar ("part4-2.mp4: frame
+// 12/50", and for "Do all" "8/19 · part4-2.mp4: 12/50": the eighth movie
+// of 19, its file, the frames written), with the panel kept painted while
+// the command runs on the GUI thread.
 #pragma once
 
 #include "Recording.h"

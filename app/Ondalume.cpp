@@ -37,6 +37,24 @@ void COndalumeApp::applyMovieFormatSetting()
   }
 }
 
+// Settings/FrameSize: "WIDTHxHEIGHT" as --size takes it; --size on the
+// command line wins over it. A size the format cannot take is told and
+// left out.
+void COndalumeApp::applyFrameSizeSetting()
+{
+  const std::string saved = settings()->value("Settings/FrameSize").toString().toStdString();
+  if (saved.empty() || chosenFrameSize)
+    return;
+  try {
+    const FrameSize size = parseFrameSize(saved);
+    checkFrameSize(size, movieFormat());
+    chosenFrameSize = size;
+  } catch (const FrameSizeError& e) {
+    std::fprintf(stderr, "ondalume: Settings/FrameSize %s: %s; drawing %s\n", saved.c_str(), e.what(),
+                 frameSizeText(frameSize()).c_str());
+  }
+}
+
 bool COndalumeApp::initInstance()
 {
   QApplication::setWindowIcon(resourceIcon(IDR_MAINFRAME));
@@ -46,6 +64,7 @@ bool COndalumeApp::initInstance()
   loadStdProfileSettings(4);
   applyMovieFormatSetting();
   deckFile = settings()->value("Settings/Deck").toString().toStdString();
+  applyFrameSizeSetting();
 
   SingleDocumentTemplate::Classes classes;
   classes.document = [] { return std::make_unique<COndalumeDoc>(); };

@@ -4,6 +4,7 @@
 #include "framework/Application.h"
 #include "framework/ModalDialog.h"
 
+#include "FrameSize.h"
 #include "MovieFormat.h"
 
 #include <optional>
@@ -25,12 +26,17 @@ public:
   // Settings/Deck: the PowerPoint deck "Do all" writes when the format is
   // mp4 (beside the page); empty for none.
   std::string deckFile;
+  // The size of the render window and the movies: --size, else the saved
+  // setting, else the default.
+  std::optional<FrameSize> chosenFrameSize;
+  FrameSize frameSize() const { return chosenFrameSize.value_or(defaultFrameSize); }
 
 protected:
   bool initInstance() override;
 
 private:
   void applyMovieFormatSetting();
+  void applyFrameSizeSetting();
 };
 
 class CAboutDlg : public ModalDialog {

@@ -11,6 +11,7 @@
 #include "PresentationPage.h"
 #include "SlideDeck.h"
 #include "framework/FrameWindow.h"
+#include "framework/StatusBar.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -45,8 +46,9 @@ protected:
 };
 
 // A command under way: the buttons are disabled, the status bar follows
-// the movies written and the panel is painted between frames. At its end
-// the buttons are enabled again and the status bar is idle.
+// the movies written across its whole width (the lock-key panes make room
+// for it) and the panel is painted between frames. At its end the buttons
+// are enabled again and the status bar is idle.
 class CommandInProgress {
 public:
   CommandInProgress(COndalumeView& view, int movies)
@@ -56,6 +58,7 @@ public:
       button->setEnabled(false);
     qApp->installEventFilter(&swallower_);
     view_.renderSurface().holdEvents(true);
+    showIndicators(false);
     if (scene_) {
       previous_ = scene_->recorder->observer;
       scene_->recorder->observer = &progress_;
@@ -73,6 +76,7 @@ public:
     qApp->removeEventFilter(&swallower_);
     for (QPushButton* button : view_.findChildren<QPushButton*>())
       button->setEnabled(true);
+    showIndicators(true);
     if (FrameWindow* frame = view_.parentFrame())
       frame->setIdleMessage();
   }
@@ -81,6 +85,13 @@ public:
   CommandInProgress& operator=(const CommandInProgress&) = delete;
 
 private:
+  void showIndicators(bool on)
+  {
+    if (FrameWindow* frame = view_.parentFrame())
+      if (StatusBar* bar = frame->messageBar())
+        bar->showIndicators(on);
+  }
+
   void show(const QString& text)
   {
     if (FrameWindow* frame = view_.parentFrame())
@@ -132,7 +143,8 @@ void COndalumeView::startScene()
     return;
   }
   auto* app = dynamic_cast<COndalumeApp*>(Application::instance());
-  scene_ = buildScene(app ? app->dataDirectory : defaultDataDirectory(), surface_.surface());
+  scene_ = buildScene(app ? app->dataDirectory : defaultDataDirectory(), surface_.surface(),
+                      app ? app->frameSize() : defaultFrameSize);
   scene_->recorder->format = app ? app->movieFormat() : defaultMovieFormat();
   surface_.serve(scene_.get());
 }

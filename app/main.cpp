@@ -19,6 +19,7 @@ int startDesktop(int argc, char** argv, const DesktopSettings& settings)
   }
   theApp.dataDirectory = settings.dataDirectory;
   theApp.chosenFormat = settings.format;
+  theApp.chosenFrameSize = settings.frame;
   return theApp.run(argc, argv);
 }
 }

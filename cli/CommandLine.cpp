@@ -16,6 +16,7 @@
 #include "RecordMpi.h"
 #include "RecordPlan.h"
 #include "Recording.h"
+#include "RunSummary.h"
 #include "Scene.h"
 #include "Sequences.h"
 #include "TemporaryFiles.h"
@@ -55,6 +56,8 @@ struct Arguments {
   std::string format;
   std::string deck; // the PowerPoint deck to write, if any
   bool formatGiven = false; // an empty --format '' is an error, not the default
+  std::string size;
+  bool sizeGiven = false;
   bool resume = false;
 };
 
@@ -92,6 +95,18 @@ std::string formatList()
             (f == defaultMovieFormat() ? "; the default" : "") + ")";
   }
   return text;
+}
+
+// Which formats get the presentation page, from the format table.
+std::string pageNote()
+{
+  std::string names;
+  for (const MovieFormat& f : movieFormats())
+    if (f.playsInBrowser)
+      names += (names.empty() ? "" : " or ") + f.name;
+  return "With --format " + names + ", each output directory also gets " + presentationPageName +
+         ", a page that\nplays the movies in order. record ends with what it wrote and where, e.g.\n"
+         "\"19 movies in talk; open talk/" + presentationPageName + " to present\".\n";
 }
 
 // --jobs: a whole number of worker processes.
@@ -148,6 +163,17 @@ void declareOptions(CommandLine& cl)
   };
   addFormat(app);
 
+  // --size for the desktop's window and recordings, record and snapshot.
+  const auto addSize = [&args](CLI::App& on) {
+    on.add_option("--size", args.size,
+                  "draw the pictures WIDTHxHEIGHT pixels (default " + frameSizeText(defaultFrameSize) +
+                    "): text, lines and legends grow with the height, a wider frame shows more of the 3-D view")
+      ->each([&args](const std::string&) { args.sizeGiven = true; })
+      ->type_name("WxH")
+      ->group("Output");
+  };
+  addSize(app);
+
   cl.record = app.add_subcommand("record", "record movies headless, one file per movie of each SEQUENCE");
   addData(*cl.record);
   cl.record->add_option("--output", args.output, "write the movies into DIR (default: the working directory)")
@@ -158,6 +184,7 @@ void declareOptions(CommandLine& cl)
                         "also write the presentation as a PowerPoint deck, the movies inside (with --format mp4)")
     ->type_name("FILE.pptx")
     ->group("Output");
+  addSize(*cl.record);
   cl.record->add_option("--jobs", args.jobs, "record the movies with N worker processes, longest first (default 1)")
     ->type_name("N")
     ->group("Output");
@@ -174,6 +201,7 @@ void declareOptions(CommandLine& cl)
 
   cl.snapshot = app.add_subcommand("snapshot", "write the first picture of the scene as a PNG file");
   addData(*cl.snapshot);
+  addSize(*cl.snapshot);
   cl.snapshot->add_option("picture", args.picture, "the PNG file to write")->type_name("FILE.png")->group("Arguments");
 
   // "ondalume help" as well as --help; not listed.
@@ -188,18 +216,21 @@ void declareOptions(CommandLine& cl)
              "mpirun or srun they are shared among the ranks. With --batch, each line of the file\n"
              "names a data directory, an output directory and the movies (default all); a quoted\n"
              "word may hold blanks, # starts a comment.\n"
-             "With a format that browsers play, the output directory also gets index.html, a page\n"
+             "With a format that browsers play, each output directory also gets index.html, a page\n"
              "to present from: the movies in \"Do all\" order with a poster of each, full screen (F),\n"
              "pause (Space), replay (R), auto-advance (A); ? lists the keys. --deck FILE.pptx (with\n"
              "--format mp4) writes the same presentation as a 16:9 PowerPoint deck: a title slide,\n"
              "then one slide per movie, which plays when the slide is shown.\n"
-             "Without a display, a private Xvfb server is started for the run.\n\n"
+             "Without a display, a private Xvfb server is started for the run.\n" +
+             pageNote() +
+             "\n"
              "Examples:\n"
              "  ondalume record all\n"
              "  ondalume record --data /scratch/run42 --output movies prev prev2\n"
              "  ondalume record part7-2 part8-4.mpg\n"
              "  ondalume record --jobs 2 all\n"
              "  ondalume record --format mp4 --deck talk.pptx all\n"
+             "  ondalume record --format mp4 --size 1920x1080 --output talk all\n"
              "  ondalume record --jobs 2 --batch study.txt\n"
              "  mpirun -np 8 ondalume record --batch study.txt\n"
              "  ondalume snapshot start.png\n"
@@ -265,16 +296,19 @@ std::vector<RecordJob> batchJobs(const std::vector<BatchEntry>& entries, Unusabl
 }
 
 // With a format that browsers play, each output directory also gets the
-// presentation page over the movies there.
-void writePresentationPages(const std::vector<RecordJob>& jobs, const MovieFormat& format)
+// presentation page over the movies there, which the summary points to.
+void writePresentationPages(const std::vector<RecordJob>& jobs, const MovieFormat& format, RunSummary& summary)
 {
   if (!format.playsInBrowser)
     return;
   std::set<std::string> directories;
   for (const RecordJob& job : jobs)
     directories.insert(job.output.empty() ? "." : job.output);
-  for (const std::string& dir : directories)
+  for (const std::string& dir : directories) {
     writePresentationPage(dir, format);
+    const fs::path page = fs::path(RunSummary::shownDirectory(dir)) / presentationPageName;
+    summary.written(dir, "open " + page.string() + " to present");
+  }
 }
 
 // Jobs recorded by workers or MPI ranks, each movie entered in its
@@ -285,14 +319,22 @@ int recordShared(const std::vector<RecordJob>& all, const JobDefaults& defaults,
                  bool resume, const std::string& deck = "")
 {
   ManifestBook book(defaults);
+  RunSummary summary;
   std::vector<RecordJob> skipped;
   const std::vector<RecordJob> list = resume ? jobsLeft(all, book, skipped) : all;
   const std::string note = skipped.empty() ? "" : skippedLine(skipped, defaults.format);
-  const auto written = [&book](const RecordJob& job) { book.written(job); };
-  const auto pages = [&all, &defaults, &deck] {
-    writePresentationPages(all, defaults.format);
-    if (!deck.empty())
-      writePresentationDeck(all.empty() ? "" : all.front().output, defaults.format, deck);
+  const auto written = [&book, &summary](const RecordJob& job) {
+    summary.movieWritten(job.output);
+    book.written(job);
+  };
+  const auto pages = [&all, &defaults, &deck, &summary] {
+    writePresentationPages(all, defaults.format, summary);
+    if (!deck.empty()) {
+      const std::string output = all.empty() ? "" : all.front().output;
+      writePresentationDeck(output, defaults.format, deck);
+      summary.written(output, "the deck " + deck);
+    }
+    summary.print();
   };
   if (launchedByMpi())
     return recordOverMpi(list, defaults, unusable, pages, written, note);
@@ -303,7 +345,7 @@ int recordShared(const std::vector<RecordJob>& all, const JobDefaults& defaults,
   return status;
 }
 
-int recordBatch(const Arguments& args, int jobs, const MovieFormat& format)
+int recordBatch(const Arguments& args, int jobs, const MovieFormat& format, const FrameSize& frame)
 {
   if (!args.words.empty() || !args.data.empty() || !args.output.empty())
     throw options::UsageError("--batch names the data, output directories and movies in its file; "
@@ -315,7 +357,8 @@ int recordBatch(const Arguments& args, int jobs, const MovieFormat& format)
     throw options::UsageError(e.what());
   }
   Unusable unusable;
-  return recordShared(batchJobs(entries, unusable), {defaultDataDirectory(), format}, jobs, unusable, args.resume);
+  return recordShared(batchJobs(entries, unusable), {defaultDataDirectory(), format, frame}, jobs, unusable,
+                      args.resume);
 }
 
 // PowerPoint plays H.264 in MP4, and a deck is of one output directory.
@@ -356,13 +399,45 @@ std::optional<MovieFormat> chosenFormat(const Arguments& args)
   }
 }
 
+// The size named by --size, checked against the format; none when the
+// option is not given.
+std::optional<FrameSize> chosenFrameSize(const Arguments& args, const MovieFormat* format)
+{
+  if (!args.sizeGiven)
+    return std::nullopt;
+  try {
+    const FrameSize size = parseFrameSize(args.size);
+    if (format)
+      checkFrameSize(size, *format);
+    else
+      checkFrameSize(size);
+    return size;
+  } catch (const FrameSizeError& e) {
+    throw options::UsageError("--size " + options::shownWord(args.size) + ": " + e.what());
+  }
+}
+
+// The movie files a plan writes (a sequence named twice writes its files
+// twice).
+int moviesOf(const RecordPlan& plan)
+{
+  std::set<std::string> movies;
+  for (const RecordRun& run : plan.runs)
+    for (const SequenceInfo* sequence : run.sequences)
+      for (const MovieFile& movie : sequence->movies)
+        if (!run.select || run.written.count(movie.name))
+          movies.insert(movie.name);
+  return int(movies.size());
+}
+
 int record(const Arguments& args)
 {
   const int jobs = jobCount(args.jobs);
   const MovieFormat format = chosenFormat(args).value_or(defaultMovieFormat());
   checkDeck(args, format);
+  const FrameSize frame = chosenFrameSize(args, &format).value_or(defaultFrameSize);
   if (!args.batch.empty())
-    return recordBatch(args, jobs, format);
+    return recordBatch(args, jobs, format, frame);
   const bool shared = jobs > 1 || launchedByMpi() || args.resume;
   RecordPlan plan;
   std::vector<std::string> movies;
@@ -381,17 +456,23 @@ int record(const Arguments& args)
     std::vector<RecordJob> list;
     for (const std::string& movie : movies)
       list.push_back({"", args.output, movie});
-    return recordShared(list, {data, format}, jobs, {}, args.resume, args.deck);
+    return recordShared(list, {data, format, frame}, jobs, {}, args.resume, args.deck);
   }
   ensureDisplay();
   Progress progress(plan.frames, isatty(STDERR_FILENO));
-  ManifestBook book({data, format});
+  ManifestBook book({data, format, frame});
   ManifestObserver observer(book, args.output, progress);
-  runRecordPlan(plan, {data, args.output, &observer, format});
+  runRecordPlan(plan, {data, args.output, &observer, format, frame});
   progress.finish();
-  writePresentationPages({{"", args.output, ""}}, format);
-  if (!args.deck.empty())
+  RunSummary summary;
+  for (int i = moviesOf(plan); i > 0; --i)
+    summary.movieWritten(args.output);
+  writePresentationPages({{"", args.output, ""}}, format, summary);
+  if (!args.deck.empty()) {
     writePresentationDeck(args.output, format, args.deck);
+    summary.written(args.output, "the deck " + args.deck);
+  }
+  summary.print();
   return 0;
 }
 
@@ -412,6 +493,7 @@ int snapshot(const Arguments& args)
 {
   if (args.picture.empty())
     throw options::UsageError("snapshot takes one file name, e.g. 'ondalume snapshot start.png'");
+  const FrameSize frame = chosenFrameSize(args, nullptr).value_or(defaultFrameSize);
   const std::string data = dataDirectoryOf(args.data);
   checkPictureTarget(args.picture);
   // Written beside its name and renamed when whole: a failed write leaves
@@ -423,7 +505,7 @@ int snapshot(const Arguments& args)
   if (file.temporary().empty())
     fail();
   ensureDisplay();
-  const std::unique_ptr<Scene> scene = buildScene(data);
+  const std::unique_ptr<Scene> scene = buildScene(data, offScreenSurface(), frame);
   Scene& s = *scene;
   checkVolumeReads(s);
   auto grabber = Ptr<vtkWindowToImageFilter>::New();
@@ -492,6 +574,7 @@ int runOndalume(int argc, char** argv, const DesktopStart& desktop)
     settings.dataDirectory = dataDirectoryOf(cl.args.data);
     try {
       settings.format = chosenFormat(cl.args);
+      settings.frame = chosenFrameSize(cl.args, settings.format ? &*settings.format : nullptr);
     } catch (const options::UsageError& e) {
       return options::reportUsageError("ondalume", e.what());
     }

@@ -2,6 +2,7 @@
 // headless commands "ondalume record" and "ondalume snapshot".
 #pragma once
 
+#include "FrameSize.h"
 #include "MovieFormat.h"
 
 #include <functional>
@@ -9,10 +10,12 @@
 #include <string>
 
 // What the command line tells the desktop: the data directory (--data or
-// the build's default) and the movie format, when --format names one.
+// the build's default), and the movie format and frame size when --format
+// and --size name them.
 struct DesktopSettings {
   std::string dataDirectory;
   std::optional<MovieFormat> format;
+  std::optional<FrameSize> frame;
 };
 
 // Starts the desktop shell with the arguments that are not ondalume's own

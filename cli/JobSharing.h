@@ -7,6 +7,7 @@
 // to its first movie and going forward from there.
 #pragma once
 
+#include "FrameSize.h"
 #include "MovieFormat.h"
 
 #include <string>
@@ -14,10 +15,11 @@
 #include <vector>
 
 // What the jobs of one run share: the data directory of the jobs that name
-// none, and the format the movies are written in.
+// none, and the format and size the movies are written in.
 struct JobDefaults {
   std::string data;
   MovieFormat format = defaultMovieFormat();
+  FrameSize frame = defaultFrameSize;
 };
 
 struct RecordJob {

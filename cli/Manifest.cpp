@@ -25,9 +25,6 @@ namespace {
 
 const char* const firstLine = "ondalume manifest 1";
 
-// The size the scene's window draws its pictures at, hence the movies'.
-const char* const frameSize = "768x624";
-
 // The first and last time steps a speed volume's name can hold.
 const int firstStep = 10, lastStep = 999;
 
@@ -68,12 +65,12 @@ std::vector<std::string> inputsOf(const std::string& dataDirectory)
   return inputs;
 }
 
-MovieOrigin originNow(const std::string& dataDirectory, const MovieFormat& format)
+MovieOrigin originNow(const std::string& dataDirectory, const MovieFormat& format, const FrameSize& frame)
 {
   MovieOrigin origin;
   origin.version = ONDALUME_VERSION;
   origin.format = format.name;
-  origin.frameSize = frameSize;
+  origin.frameSize = frameSizeText(frame);
   origin.inputs = inputsOf(dataDirectory);
   return origin;
 }
@@ -190,7 +187,7 @@ const MovieOrigin& ManifestBook::originOf(const RecordJob& job)
   const std::string data = job.data.empty() ? defaults.data : job.data;
   auto found = origins.find(data);
   if (found == origins.end())
-    found = origins.emplace(data, originNow(data, defaults.format)).first;
+    found = origins.emplace(data, originNow(data, defaults.format, defaults.frame)).first;
   return found->second;
 }
 

@@ -34,9 +34,10 @@ struct MovieOrigin {
 // border and every speed volume present.
 std::vector<std::string> inputsOf(const std::string& dataDirectory);
 
-// A movie recorded now from that data directory in that format (bytes
-// unknown).
-MovieOrigin originNow(const std::string& dataDirectory, const MovieFormat& format);
+// A movie recorded now from that data directory in that format and size
+// (bytes unknown).
+MovieOrigin originNow(const std::string& dataDirectory, const MovieFormat& format,
+                      const FrameSize& frame = defaultFrameSize);
 
 // The manifest of one output directory.
 class Manifest {

@@ -147,7 +147,7 @@ int work(const JobDefaults& defaults)
       runJobs({job}, report, defaults);
     } catch (const std::exception& e) {
       report.label = job.data;
-      report.movieFailed(job.movie, e.what());
+      report.movieFailed(movieFileName(job.movie, defaults.format), e.what());
     }
     sendText("done", 0);
   }

@@ -116,7 +116,7 @@ void runRecordPlan(const RecordPlan& plan, const RecordTarget& target)
 {
   // Each run starts, as "Do all" after Start, from a fresh scene.
   for (const RecordRun& run : plan.runs) {
-    const std::unique_ptr<Scene> scene = buildScene(target.dataDirectory);
+    const std::unique_ptr<Scene> scene = buildScene(target.dataDirectory, offScreenSurface(), target.frame);
     Recorder& recorder = *scene->recorder;
     recorder.setMovieDirectory(target.movieDirectory);
     recorder.format = target.format;

@@ -7,6 +7,7 @@
 // written; several movies are made in presentation order on one scene.
 #pragma once
 
+#include "FrameSize.h"
 #include "Recorder.h"
 #include "Sequences.h"
 
@@ -43,12 +44,13 @@ RecordPlan planRecording(const std::vector<std::string>& words);
 RecordRun replayRun(const std::vector<const SequenceInfo*>& chain, const std::set<std::string>& movies);
 
 // Where a plan is recorded: the data it is made from, where the movies go
-// and in what format, and who is told of the progress.
+// and in what format and size, and who is told of the progress.
 struct RecordTarget {
   std::string dataDirectory;
   std::string movieDirectory; // empty: the working directory
   RecordingObserver* observer = nullptr;
   MovieFormat format = defaultMovieFormat();
+  FrameSize frame = defaultFrameSize;
 };
 
 // Plays each run on a scene of its own, built from the data directory.

@@ -25,6 +25,8 @@ std::vector<MovieFormat> table()
   mpeg2.settings.bFrames = 0;
   mpeg2.settings.quantiser = 2;
   mpeg2.sequenceEndCode = true;
+  // FFmpeg's MPEG-2 encoder refuses a side that is a multiple of 4096.
+  mpeg2.largestSide = 4094;
 
   MovieFormat mp4;
   mp4.name = "mp4";

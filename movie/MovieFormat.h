@@ -41,6 +41,8 @@ struct MovieFormat {
   bool packetsLastOneFrame = false;
   // Whether today's web browsers play it (the presentation page's movies).
   bool playsInBrowser = false;
+  // The most pixels on either side of a picture the encoder takes.
+  int largestSide = 4096;
 };
 
 // Rows are the same format when their names are.

@@ -555,7 +555,7 @@ void writePresentationPage(const std::string& outputDir, const MovieFormat& form
     if (!writeFirstFramePng((dir / e.movie).string(), (dir / e.poster).string()))
       e.poster.clear();
 
-  FileReplacement page((dir / "index.html").string());
+  FileReplacement page((dir / presentationPageName).string());
   throwUnlessMade(page);
   {
     std::ofstream out(page.temporary(), std::ios::binary | std::ios::trunc);

@@ -35,6 +35,9 @@ std::string htmlEscape(const std::string& text);
 // cannot be decoded.
 bool writeFirstFramePng(const std::string& moviePath, const std::string& pngPath);
 
+// The page's file name in the output directory.
+inline const char* const presentationPageName = "index.html";
+
 // Posters of the movies present, then index.html (written under a
 // temporary name and renamed, so a reader never sees half a page). Throws
 // std::runtime_error naming the file that could not be written.

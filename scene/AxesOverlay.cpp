@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include <vtkProperty.h>
+#include <vtkTextActor.h>
 
 namespace {
 struct Arrow {
@@ -20,7 +21,7 @@ Arrow makeArrow(double r, double g, double b)
   return arrow;
 }
 
-Ptr<vtkCaptionActor2D> makeCaption(const char* text, double x, double y, double z)
+Ptr<vtkCaptionActor2D> makeCaption(const char* text, double x, double y, double z, const Scene& s)
 {
   auto caption = Ptr<vtkCaptionActor2D>::New();
   caption->SetCaption(text);
@@ -28,6 +29,11 @@ Ptr<vtkCaptionActor2D> makeCaption(const char* text, double x, double y, double 
   caption->LeaderOff();
   caption->BorderOff();
   caption->SetPosition(0, 0);
+  // The letter fits its box less a padding, and no smaller than the text
+  // actor's least size: both in pixels, so both grow with the frame.
+  caption->SetPadding(s.scaled(caption->GetPadding()));
+  const int* least = caption->GetTextActor()->GetMinimumSize();
+  caption->GetTextActor()->SetMinimumSize(s.scaled(least[0]), s.scaled(least[1]));
   return caption;
 }
 }
@@ -38,21 +44,21 @@ void buildAxesOverlay(Scene& s)
   s.xArrowSource = x.source;
   s.xArrowMapper = x.mapper;
   s.xArrowActor = x.actor;
-  s.xCaption = makeCaption("X", 0.8, 0, 0);
+  s.xCaption = makeCaption("X", 0.8, 0, 0, s);
 
   Arrow y = makeArrow(0, 1, 0);
   s.yArrowSource = y.source;
   s.yArrowMapper = y.mapper;
   s.yArrowActor = y.actor;
   s.yArrowActor->RotateZ(90);
-  s.yCaption = makeCaption("Y", 0, 0.7, 0);
+  s.yCaption = makeCaption("Y", 0, 0.7, 0, s);
 
   Arrow z = makeArrow(0, 0, 0.8);
   s.zArrowSource = z.source;
   s.zArrowMapper = z.mapper;
   s.zArrowActor = z.actor;
   s.zArrowActor->RotateY(-90);
-  s.zCaption = makeCaption("Z", 0, 0, 1);
+  s.zCaption = makeCaption("Z", 0, 0, 1, s);
 
   s.axesAssembly = Ptr<vtkPropAssembly>::New();
   s.axesAssembly->AddPart(s.xArrowActor);
@@ -68,7 +74,7 @@ void buildAxesOverlay(Scene& s)
   s.axesRenderer = Ptr<vtkRenderer>::New();
   s.axesRenderer->InteractiveOff();
   s.axesRenderer->SetActiveCamera(s.axesCamera);
-  s.axesRenderer->SetViewport(0, 0.8, 0.15, 0.95);
+  s.axesRenderer->SetViewport(0, 0.8, s.widthFraction(0.15), 0.95);
   s.axesRenderer->SetLayer(1);
   s.axesRenderer->AddActor(s.axesAssembly);
   s.axesRenderer->ResetCameraClippingRange();

@@ -77,7 +77,21 @@ std::string Scene::timeStepFile(int step) const
   return timeStepFileName(dataDirectory, step);
 }
 
-std::unique_ptr<Scene> buildScene(const std::string& dataDirectory, const RenderSurface& surface)
+int Scene::scaled(int at624) const
+{
+  return int(at624 * scale() + 0.5);
+}
+
+double Scene::widthFraction(double at768) const
+{
+  // Exactly 1 when the frame has the default's proportions.
+  const double widthPerHeight = double(long(defaultFrameSize.width) * frame.height) /
+                                double(long(defaultFrameSize.height) * frame.width);
+  return at768 * widthPerHeight;
+}
+
+std::unique_ptr<Scene> buildScene(const std::string& dataDirectory, const RenderSurface& surface,
+                                  const FrameSize& frame)
 {
   // The border is read now and the mesh at its first use; a missing or
   // damaged file is reported here instead of drawn as an empty scene.
@@ -92,6 +106,7 @@ std::unique_ptr<Scene> buildScene(const std::string& dataDirectory, const Render
   auto owned = std::make_unique<Scene>();
   Scene& s = *owned;
   s.dataDirectory = dataDirectory;
+  s.frame = frame;
 
   // Basin. The flip and the contour stay alive through the pipeline.
   s.meshReader = Ptr<vtkOndalumeVolumeFileReader>::New();
@@ -125,6 +140,7 @@ std::unique_ptr<Scene> buildScene(const std::string& dataDirectory, const Render
   s.borderActor->SetScale(borderScale[0], borderScale[1], 1);
   s.borderActor->AddPosition(borderOffset[0], borderOffset[1], 0);
   s.borderActor->GetProperty()->SetColor(1, 0, 0);
+  s.borderActor->GetProperty()->SetLineWidth(float(s.scale()));
 
   // Speed colour scale.
   s.speedLut = Ptr<vtkLookupTable>::New();
@@ -142,6 +158,7 @@ std::unique_ptr<Scene> buildScene(const std::string& dataDirectory, const Render
   placeNormalized(s.speedBar->GetPositionCoordinate(), 0.05, 0.11);
   s.speedBar->SetWidth(0.9);
   s.speedBar->SetHeight(0.07);
+  s.speedBar->SetTextPad(s.scaled(s.speedBar->GetTextPad()));
 
   // Speed pipeline: one read feeds the sheet, the wall and the wall's frame.
   s.speedReader = Ptr<vtkOndalumeVolumeFileReader>::New();
@@ -176,19 +193,21 @@ std::unique_ptr<Scene> buildScene(const std::string& dataDirectory, const Render
   s.volumeOutlineActor = Ptr<vtkActor>::New();
   s.volumeOutlineActor->SetMapper(s.volumeOutlineMapper);
   s.volumeOutlineActor->GetProperty()->SetColor(1, 1, 1);
+  s.volumeOutlineActor->GetProperty()->SetLineWidth(float(s.scale()));
   s.sectionOutline = Ptr<vtkOutlineFilter>::New();
   s.sectionOutline->SetInputConnection(s.sectionSlice->GetOutputPort());
   s.sectionOutlineMapper = Ptr<vtkPolyDataMapper>::New();
   s.sectionOutlineMapper->SetInputConnection(s.sectionOutline->GetOutputPort());
   s.sectionOutlineActor = Ptr<vtkActor>::New();
   s.sectionOutlineActor->SetMapper(s.sectionOutlineMapper);
+  s.sectionOutlineActor->GetProperty()->SetLineWidth(float(s.scale()));
 
   // Title.
   s.titleMapper = Ptr<vtkTextMapper>::New();
   s.titleMapper->SetInput("Sedimentary Basins");
   s.titleActor = Ptr<vtkActor2D>::New();
   s.titleActor->SetMapper(s.titleMapper);
-  s.titleMapper->GetTextProperty()->SetFontSize(24);
+  s.titleMapper->GetTextProperty()->SetFontSize(s.scaled(24));
   placeNormalized(s.titleActor->GetPositionCoordinate(), 0.4, 0.93);
 
   // Time bar: its entries are what the bar shows, so no Build().
@@ -208,6 +227,7 @@ std::unique_ptr<Scene> buildScene(const std::string& dataDirectory, const Render
   placeNormalized(s.timeBar->GetPositionCoordinate(), 0.05, 0.03);
   s.timeBar->SetWidth(0.9);
   s.timeBar->SetHeight(0.07);
+  s.timeBar->SetTextPad(s.scaled(s.timeBar->GetTextPad()));
 
   buildAxesOverlay(s);
 
@@ -231,7 +251,8 @@ std::unique_ptr<Scene> buildScene(const std::string& dataDirectory, const Render
   s.renderWindow = surface.createWindow();
   s.renderWindow->SetMultiSamples(0);
   s.renderWindow->SetNumberOfLayers(2);
-  s.renderWindow->SetSize(768, 624);
+  s.renderWindow->SetSize(frame.width, frame.height);
+  s.renderWindow->SetWindowName("Ondalume");
   s.renderWindow->AddRenderer(s.mainRenderer);
   s.interactor = surface.createInteractor();
   s.interactor->SetRenderWindow(s.renderWindow);

@@ -28,6 +28,7 @@
 #include <vtkTrivialProducer.h>
 #include <vtkWindowToImageFilter.h>
 
+#include "FrameSize.h"
 #include "vtkOndalumeLegendBar.h"
 #include "Recorder.h"
 #include "vtkOndalumeSliceGeometryFilter.h"
@@ -42,6 +43,22 @@ struct Scene {
   std::string dataDirectory;
   std::string dataFile(const std::string& name) const;
   std::string timeStepFile(int step) const;
+
+  // The size the window draws the pictures at, and the layout's measures
+  // for it. The 3-D view fills any frame: the camera keeps its vertical
+  // angle, so a wider frame shows more at the sides, as a wider window
+  // does. Text, line widths and the 2-D overlays keep their size relative
+  // to the height (scale: height / 624); the legend bars, laid across the
+  // frame, stretch to its width; the axes overlay and the depth gauge keep
+  // their place at the left and right edges in that measure. At 768 x 624
+  // every measure is the layout's own number.
+  FrameSize frame;
+  double scale() const { return frame.height / double(defaultFrameSize.height); }
+  // A size in pixels or points at the default height, at this frame's.
+  int scaled(int at624) const;
+  // A width given as a fraction of the 768-pixel frame, as a fraction of
+  // this frame's width for the same size relative to the height.
+  double widthFraction(double at768) const;
 
   // Basin: the iso-surface of the velocity mesh at 2500 m/s.
   Ptr<vtkOndalumeVolumeFileReader> meshReader;
@@ -129,7 +146,9 @@ struct SceneMissing : std::runtime_error {
 // Builds the scene from the files of the data directory and draws the
 // first picture: the red border seen from above under the title
 // "Sedimentary Basins". The caller owns the scene; its window goes with it.
-std::unique_ptr<Scene> buildScene(const std::string& dataDirectory, const RenderSurface& surface = offScreenSurface());
+// The window is made frame's size.
+std::unique_ptr<Scene> buildScene(const std::string& dataDirectory, const RenderSurface& surface = offScreenSurface(),
+                                  const FrameSize& frame = defaultFrameSize);
 
 // Creates the overlay's objects; part of buildScene.
 void buildAxesOverlay(Scene& scene);

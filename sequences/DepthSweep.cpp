@@ -33,9 +33,12 @@ void recordDepthSweep(Scene& s)
   depthBar->SetNumberOfLabels(9);
   depthBar->SetMaximumNumberOfColors(100); // one cell per layer
   depthBar->GetPositionCoordinate()->SetCoordinateSystemToNormalizedViewport();
-  depthBar->GetPositionCoordinate()->SetValue(0.85, 0.2);
-  depthBar->SetWidth(0.1);
+  // At the right edge, as far from it and as wide as in the 768-pixel frame
+  // relative to the height.
+  depthBar->GetPositionCoordinate()->SetValue(1 - s.widthFraction(0.15), 0.2);
+  depthBar->SetWidth(s.widthFraction(0.1));
   depthBar->SetHeight(0.7);
+  depthBar->SetTextPad(s.scaled(depthBar->GetTextPad()));
   depthBar->GetProperty()->SetOpacity(0.5);
   s.mainRenderer->AddActor(depthBar);
 

@@ -66,7 +66,7 @@ TEST(Desktop, StartAndPrevVideoClickedWriteTheHeadlessMovies)
   for (int attempt = 0; attempt < 20 && scene.empty(); ++attempt) {
     clickAt(frame, start);
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    scene = firstLine(run({"xdotool", "search", "--onlyvisible", "--name", "Visualization Toolkit"}).output);
+    scene = firstLine(run({"xdotool", "search", "--onlyvisible", "--name", "^Ondalume$"}).output);
   }
   ASSERT_FALSE(scene.empty()) << "no render window after Start";
   clickAt(frame, prevVideo);

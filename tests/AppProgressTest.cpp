@@ -4,6 +4,7 @@
 #include "AppTestSupport.h"
 #include "CommandProgress.h"
 #include "Grid.h"
+#include "Sequences.h"
 #include "TestSupport.h"
 #include "framework/StatusBar.h"
 
@@ -26,6 +27,17 @@ QPushButton* button(const StartedApp& started, int id)
   return qobject_cast<QPushButton*>(started.view().control(id));
 }
 
+// Whether the status bar's message is shown whole: the label showing it
+// is wide enough for its text in the label's font.
+bool messageWhole(const StartedApp& started)
+{
+  StatusBar* bar = started.frame().messageBar();
+  for (QLabel* label : bar->findChildren<QLabel*>())
+    if (label->text() == bar->message() && label->isVisible())
+      return label->fontMetrics().horizontalAdvance(label->text()) <= label->contentsRect().width();
+  return false;
+}
+
 bool allButtonsEnabled(const StartedApp& started, bool enabled)
 {
   for (int id = 1000; id <= 1010; ++id)
@@ -46,16 +58,16 @@ TEST(CommandProgress, TextNamesMovieAndFrameFromThePresentationTable)
     bool shownAtOnce; // a movie's start and its last frame are never skipped
   };
   const Case cases[] = {
-    {0, {"part4-2.mpg"}, 12, "part4-2.mpg: frame 12 of 50", false},
-    {0, {"part0-1.mpg"}, 0, "part0-1.mpg: frame 0 of 30", true},
-    {0, {"part0-3.mpg"}, 30, "part0-3.mpg: frame 30 of 30", true},
+    {0, {"part4-2.mpg"}, 12, "part4-2.mpg: frame 12/50", false},
+    {0, {"part0-1.mpg"}, 0, "part0-1.mpg: frame 0/30", true},
+    {0, {"part0-3.mpg"}, 30, "part0-3.mpg: frame 30/30", true},
     {19, {"part0-1.mpg", "part0-2.mpg", "part0-3.mpg", "part2-1.mpg", "part3-1.mpg", "part3-2.mpg", "part4-1.mpg",
           "part4-2.mpg"},
-     12, "movie 8 of 19 \u00b7 part4-2.mpg: frame 12 of 50", false},
-    {19, {"part8-4.mpg"}, 60, "movie 1 of 19 \u00b7 part8-4.mpg: frame 60 of 60", true},
+     12, "8/19 \u00b7 part4-2.mpg: 12/50", false},
+    {19, {"part8-4.mpg"}, 60, "1/19 \u00b7 part8-4.mpg: 60/60", true},
     // Files of other formats: the name written, the movie's frames.
-    {0, {"part4-2.mp4"}, 12, "part4-2.mp4: frame 12 of 50", false},
-    {19, {"part0-1.webm", "part0-2.webm"}, 80, "movie 2 of 19 \u00b7 part0-2.webm: frame 80 of 80", true},
+    {0, {"part4-2.mp4"}, 12, "part4-2.mp4: frame 12/50", false},
+    {19, {"part0-1.webm", "part0-2.webm"}, 80, "2/19 \u00b7 part0-2.webm: 80/80", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expected);
@@ -75,6 +87,31 @@ TEST(CommandProgress, TextNamesMovieAndFrameFromThePresentationTable)
   }
 }
 
+// Every text the progress shows is whole in the status bar at the panel's
+// default width, with the lock-key panes put away as a command does: one
+// sequence's and "Do all"'s, in every format, up to the longest movie at
+// its last frame.
+TEST(RecordingPanel, ProgressTextIsWholeAtTheDefaultWidth)
+{
+  StartedApp started;
+  started.frame().messageBar()->showIndicators(false);
+  QApplication::processEvents();
+  for (const MovieFormat& format : movieFormats())
+    for (int movies : {0, int(doAllMovies().size())}) {
+      CommandProgress progress([&](const QString& text) { started.frame().setMessageText(text); }, movies);
+      for (const MovieOfSequence& m : doAllMovies()) {
+        progress.movieBegun(movieFileName(m.movie->name, format));
+        for (int i = 0; i < m.movie->frames; ++i)
+          progress.frameWritten();
+        QApplication::processEvents();
+        const std::string text = started.frame().messageBar()->message().toStdString();
+        EXPECT_TRUE(testing_support::contains(text, movieFileName(m.movie->name, format))) << text;
+        EXPECT_TRUE(messageWhole(started)) << text << " is cut off";
+        progress.movieEnded();
+      }
+    }
+}
+
 TEST(RecordingPanel, StatusBarFollowsTheFramesWhileButtonsAreDisabled)
 {
   const std::string dir = testing_support::freshDirectory("app-progress");
@@ -89,6 +126,7 @@ TEST(RecordingPanel, StatusBarFollowsTheFramesWhileButtonsAreDisabled)
   struct Sample {
     QString text;
     bool buttonsDisabled;
+    bool whole;
   };
   std::vector<Sample> samples;
   bool clickedMeanwhile = false;
@@ -96,7 +134,7 @@ TEST(RecordingPanel, StatusBarFollowsTheFramesWhileButtonsAreDisabled)
   sampler.setInterval(5);
   QObject::connect(&sampler, &QTimer::timeout, [&] {
     const QString text = started.frame().messageBar()->message();
-    samples.push_back({text, allButtonsEnabled(started, false)});
+    samples.push_back({text, allButtonsEnabled(started, false), messageWhole(started)});
     if (!clickedMeanwhile && text.startsWith("part0-2.mpg")) {
       clickedMeanwhile = true;
       QTest::mouseClick(button(started, 1000), Qt::LeftButton); // "Basin Video": must not run
@@ -108,7 +146,7 @@ TEST(RecordingPanel, StatusBarFollowsTheFramesWhileButtonsAreDisabled)
 
   ASSERT_TRUE(std::filesystem::exists(dir + "/part0-3.mpg"));
   EXPECT_TRUE(clickedMeanwhile);
-  const QRegularExpression shape("^(part0-[123]\\.mpg): frame (\\d+) of (\\d+)$");
+  const QRegularExpression shape("^(part0-[123]\\.mpg): frame (\\d+)/(\\d+)$");
   const std::map<QString, int> framesOf = {{"part0-1.mpg", 30}, {"part0-2.mpg", 80}, {"part0-3.mpg", 30}};
   std::map<QString, std::vector<int>> framesSeen;
   for (const Sample& sample : samples) {
@@ -116,6 +154,7 @@ TEST(RecordingPanel, StatusBarFollowsTheFramesWhileButtonsAreDisabled)
     const QRegularExpressionMatch match = shape.match(sample.text);
     ASSERT_TRUE(match.hasMatch());
     EXPECT_TRUE(sample.buttonsDisabled);
+    EXPECT_TRUE(sample.whole) << "cut off at the panel's width";
     EXPECT_EQ(match.captured(3).toInt(), framesOf.at(match.captured(1)));
     framesSeen[match.captured(1)].push_back(match.captured(2).toInt());
   }
@@ -131,6 +170,10 @@ TEST(RecordingPanel, StatusBarFollowsTheFramesWhileButtonsAreDisabled)
   EXPECT_TRUE(std::any_of(middle.begin(), middle.end(), [](int frame) { return frame > 0 && frame < 80; }));
 
   EXPECT_TRUE(allButtonsEnabled(started, true));
+  int panes = 0;
+  for (QLabel* label : started.frame().messageBar()->findChildren<QLabel*>())
+    panes += label->isVisible() ? 1 : 0;
+  EXPECT_EQ(panes, 4) << "the message and the three lock-key panes again";
   EXPECT_EQ(started.frame().messageBar()->message(), idle);
   EXPECT_EQ(idle, "Ready");
   QApplication::processEvents();

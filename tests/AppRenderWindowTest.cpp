@@ -9,6 +9,9 @@
 #include "TestSupport.h"
 
 #include <QPushButton>
+#include <QSettings>
+
+#include <optional>
 
 #include <cmath>
 #include <functional>
@@ -100,6 +103,10 @@ TEST_F(RenderWindowTest, StartOpensTheWindowAndBringsItBackAfterClosing)
   EXPECT_TRUE(waitViewable(true));
   EXPECT_EQ(scene->renderWindow->GetSize()[0], 768);
   EXPECT_EQ(scene->renderWindow->GetSize()[1], 624);
+  char* title = nullptr;
+  ASSERT_TRUE(XFetchName(display_, sceneWindow(), &title));
+  EXPECT_STREQ(title, "Ondalume") << "the program's name, not VTK's";
+  XFree(title);
 
   // Pressed again: the same scene, its window in front of the panel.
   started_.frame().raise();
@@ -125,6 +132,40 @@ TEST_F(RenderWindowTest, StartOpensTheWindowAndBringsItBackAfterClosing)
     EXPECT_TRUE(waitViewable(true));
     EXPECT_EQ(started_.view().scene(), scene);
   }
+}
+
+// The window, and with it the pictures, takes the size of the settings,
+// or of --size, which wins; a size the format cannot take is left out.
+TEST(RenderWindowSize, FromTheSettingsOrTheCommandLine)
+{
+  const struct {
+    const char* saved;
+    std::optional<FrameSize> given;
+    int width, height;
+  } cases[] = {
+    {"1280x720", std::nullopt, 1280, 720},
+    {"1280x720", FrameSize{1024, 768}, 1024, 768},
+    {"1281x720", std::nullopt, 768, 624},
+    {"", std::nullopt, 768, 624},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.saved);
+    ensureQtApplication();
+    {
+      QSettings settings(settingsFile(), QSettings::IniFormat);
+      settings.setValue("Settings/FrameSize", c.saved);
+    }
+    StartedApp started({}, [&c](COndalumeApp& app) { app.chosenFrameSize = c.given; });
+    QTest::mouseClick(qobject_cast<QPushButton*>(started.view().control(1001)), Qt::LeftButton);
+    Scene* scene = started.view().scene();
+    ASSERT_NE(scene, nullptr);
+    EXPECT_EQ(scene->renderWindow->GetSize()[0], c.width);
+    EXPECT_EQ(scene->renderWindow->GetSize()[1], c.height);
+    const testing_support::Picture picture = testing_support::grabWindow(scene->renderWindow);
+    EXPECT_EQ(picture.width, c.width);
+    EXPECT_EQ(picture.height, c.height);
+  }
+  QSettings(settingsFile(), QSettings::IniFormat).remove("Settings/FrameSize");
 }
 
 TEST_F(RenderWindowTest, MouseOnTheWindowMovesTheSceneCamera)

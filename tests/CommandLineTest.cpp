@@ -136,6 +136,7 @@ TEST(CommandLine, ToolsUsage)
     {{bench, "--help"}, 0, "ondalume-bench [--data DIR] --render-modes"},
     {{bench, "--data=/nonexistent/ondalume", "--render-modes"}, 1, "/nonexistent/ondalume: data directory does not exist"},
     {{bench, "--work"}, 2, "--work: 1 required DIR missing"},
+    {{bench, "--size", "768x624,1919x1080", "--render-modes"}, 2, "--size 1919x1080: width and height must be even"},
   };
   for (const auto& c : cases) {
     const auto r = run(c.argv);
@@ -178,6 +179,92 @@ TEST(CommandLine, InputAndOutputErrorsNameThePlace)
   EXPECT_TRUE(fs::is_empty(out)) << "nothing written after an input error";
 }
 
+// --size is judged before anything is read or drawn: the shape of the
+// word, even sides, the smallest and largest frames, the frames narrower
+// than the scene's, and the largest side the format's encoder takes. A
+// size that passes goes on to the output directory's check (exit 1 here).
+TEST(CommandLine, SizeIsCheckedFirst)
+{
+  const std::string missing = testing_support::freshDirectory("cli-size") + "/missing";
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string message;
+  } cases[] = {
+    {{"record", "--size", "big", "all"}, 2, "--size big: expected WIDTHxHEIGHT in pixels, e.g. 1920x1080"},
+    {{"record", "--size", "1920x", "all"}, 2, "--size 1920x: expected WIDTHxHEIGHT"},
+    {{"record", "--size", "-640x480", "all"}, 2, "expected WIDTHxHEIGHT"},
+    {{"record", "--size", "0x0", "all"}, 2, "--size 0x0: expected WIDTHxHEIGHT"},
+    {{"record", "--size", "1921x1080", "all"}, 2, "--size 1921x1080: width and height must be even"},
+    {{"record", "--size", "1920x1081", "all"}, 2, "width and height must be even"},
+    {{"record", "--size", "318x240", "all"}, 2, "--size 318x240: smaller than 320x240"},
+    {{"record", "--size", "4098x2304", "--format", "mp4", "all"}, 2, "larger than players take (at most 4096 on a side"},
+    {{"record", "--size", "4096x2320", "--format", "mp4", "all"}, 2, "4096x2304 in all, H.264 level 5.1"},
+    {{"record", "--size", "4096x2304", "all"}, 2, "--size 4096x2304: MPEG-2 takes at most 4094 pixels on a side"},
+    {{"record", "--size", "600x600", "all"}, 2, "narrower than the scene's 768:624 frame; at this height the width must be at least 740"},
+    {{"record", "--size", "766x624", "all"}, 2, "the width must be at least 768"},
+    {{"record", "--jobs", "2", "--size", "1x1", "all"}, 2, "--size 1x1: width and height must be even"},
+    {{"snapshot", "--size", "641x480", "a.png"}, 2, "--size 641x480: width and height must be even"},
+    {{"--size", "10x10"}, 2, "--size 10x10: smaller than 320x240"},
+    {{"record", "--size", "4096x2304", "--format", "mp4", "--output", missing, "all"}, 1, "output directory does not exist"},
+    {{"record", "--size", "1920\u00d71080", "--output", missing, "all"}, 1, "output directory does not exist"},
+    {{"record", "--size", "768x624", "--output", missing, "all"}, 1, "output directory does not exist"},
+    {{"record", "--help"}, 0, "--size WxH"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> argv = {program};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    const auto r = run(argv);
+    EXPECT_EQ(r.status, c.status) << c.args[2] << ": " << r.output;
+    EXPECT_TRUE(contains(r.output, c.message)) << "expected: " << c.message << "\ngot: " << r.output;
+  }
+}
+
+// At another size the pictures are drawn at that size, and the run names
+// the files it wrote in its progress lines and its summary; the manifest
+// tells a movie of another size from one to keep.
+TEST(CommandLine, RecordsAtTheSizeGiven)
+{
+  const std::string out = testing_support::freshDirectory("cli-size-record");
+  const std::vector<std::string> record = {program, "record", "--data", testing_support::demoDataDir(),
+                                           "--output", out, "--format", "mp4"};
+  auto wide = record;
+  wide.insert(wide.end(), {"--size", "1280x720", "part0-1"});
+  const auto r = run(wide);
+  ASSERT_EQ(r.status, 0) << r.output;
+  const auto info = testing_support::probeMovie(out + "/part0-1.mp4");
+  EXPECT_EQ(info.width, 1280);
+  EXPECT_EQ(info.height, 720);
+  EXPECT_EQ(info.frames, 30);
+  EXPECT_TRUE(contains(r.output, "part0-1.mp4   30 frames")) << r.output;
+  EXPECT_FALSE(contains(r.output, ".mpg")) << r.output;
+  EXPECT_TRUE(contains(r.output, "1 movie in " + out + "; open " + out + "/index.html to present\n")) << r.output;
+  EXPECT_TRUE(fs::exists(out + "/index.html"));
+
+  // Resumed at the same size it is kept; at another it is made again.
+  auto again = wide;
+  again.insert(again.end() - 1, "--resume");
+  const auto kept = run(again);
+  ASSERT_EQ(kept.status, 0) << kept.output;
+  EXPECT_TRUE(contains(kept.output, "skipped, already recorded: part0-1.mp4")) << kept.output;
+  EXPECT_TRUE(contains(kept.output, "0 movies in " + out + "; open")) << kept.output;
+  auto otherSize = record;
+  otherSize.insert(otherSize.end(), {"--resume", "part0-1"});
+  const auto made = run(otherSize);
+  ASSERT_EQ(made.status, 0) << made.output;
+  EXPECT_FALSE(contains(made.output, "skipped")) << made.output;
+  EXPECT_TRUE(contains(made.output, "part0-1.mp4")) << made.output;
+  EXPECT_FALSE(contains(made.output, ".mpg")) << made.output;
+  EXPECT_EQ(testing_support::probeMovie(out + "/part0-1.mp4").width, 768);
+
+  const std::string picture = out + "/start.png";
+  const auto s = run({program, "snapshot", "--data", testing_support::demoDataDir(), "--size", "1920x1080", picture});
+  ASSERT_EQ(s.status, 0) << s.output;
+  const testing_support::Picture png = testing_support::readPng(picture);
+  EXPECT_EQ(png.width, 1920);
+  EXPECT_EQ(png.height, 1080);
+}
+
 TEST(CommandLine, RecordsTheOpeningMovies)
 {
   const std::string out = testing_support::freshDirectory("cli-record");
@@ -194,6 +281,7 @@ TEST(CommandLine, RecordsTheOpeningMovies)
     EXPECT_TRUE(contains(r.output, e.name)) << "one progress line per movie";
   }
   EXPECT_EQ(testing_support::filesIn(out).size(), 4u) << "the movies and nothing else";
+  EXPECT_TRUE(contains(r.output, "4 movies in " + out + "\n")) << "the summary: no page for MPEG-2\n" << r.output;
   EXPECT_TRUE(fs::exists(out + "/.ondalume-manifest")) << "what they were made from, for --resume";
 
   // Named as movies, they come out as the sequences made them: part1-1

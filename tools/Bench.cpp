@@ -3,6 +3,7 @@
 // pictures drawn alone, a plain read() of the volumes it needed, and the
 // ffmpeg program encoding the same frames.
 #include "ChildProcess.h"
+#include "FrameSize.h"
 #include "Grid.h"
 #include "ImageRows.h"
 #include "PeakMemory.h"
@@ -237,7 +238,7 @@ double ownEncodeSeconds(const std::string& frames, int width, int height, const 
 
 // Median time of drawing one busy picture (basin, sheet, legends) in an
 // on-screen window and in an off-screen one.
-void compareRenderModes(const std::string& dataDirectory)
+void compareRenderModes(const std::string& dataDirectory, const FrameSize& frame)
 {
   for (bool offScreen : {false, true}) {
     RenderSurface surface;
@@ -247,7 +248,7 @@ void compareRenderModes(const std::string& dataDirectory)
       return window;
     };
     surface.createInteractor = [] { return Ptr<vtkRenderWindowInteractor>::New(); };
-    const std::unique_ptr<Scene> scene = buildScene(dataDirectory, surface);
+    const std::unique_ptr<Scene> scene = buildScene(dataDirectory, surface, frame);
     Scene& s = *scene;
     s.speedReader->SetFileName(s.timeStepFile(50).c_str());
     for (vtkProp* prop : {static_cast<vtkProp*>(s.basinActor), static_cast<vtkProp*>(s.surfaceActor),
@@ -261,8 +262,9 @@ void compareRenderModes(const std::string& dataDirectory)
       times.push_back(since(start) * 1000);
     }
     std::sort(times.begin(), times.end());
-    std::printf("render %-10s median %6.1f ms  (min %.1f, max %.1f, 15 renders of 768 x 624)\n",
-                offScreen ? "off-screen" : "on-screen", times[7], times.front(), times.back());
+    std::printf("render %-10s median %6.1f ms  (min %.1f, max %.1f, 15 renders of %d x %d)\n",
+                offScreen ? "off-screen" : "on-screen", times[7], times.front(), times.back(), frame.width,
+                frame.height);
   }
 }
 
@@ -270,6 +272,7 @@ struct Arguments {
   std::string data = ONDALUME_DEFAULT_DATA_DIR;
   std::string work = "bench-results/work";
   std::string results;
+  std::vector<std::string> sizes;
   bool renderModes = false;
 };
 
@@ -277,7 +280,7 @@ struct Arguments {
 void declareOptions(CLI::App& app, Arguments& args)
 {
   options::setUp(app, "Records \"Do all\" into WORK/movies and prints time per sequence and the floors.",
-                 {"ondalume-bench [--data DIR] [--work DIR] [--results FILE]",
+                 {"ondalume-bench [--data DIR] [--work DIR] [--results FILE] [--size WxH[,WxH...]]",
                   "ondalume-bench [--data DIR] --render-modes"});
   app.set_version_flag("--version", "ondalume-bench " ONDALUME_VERSION, "show the version and exit")
     ->group("Information");
@@ -289,11 +292,155 @@ void declareOptions(CLI::App& app, Arguments& args)
     ->type_name("DIR")
     ->group("Output");
   app.add_option("--results", args.results, "write the raw figures into FILE, tab-separated")->type_name("FILE")->group("Output");
+  app.add_option("--size", args.sizes,
+                 "draw the pictures WxH pixels (default 768x624); with several sizes \"Do all\" is measured at "
+                 "each in turn, into WORK/WxH and FILE-WxH.tsv, and the wall times compared")
+    ->type_name("WxH[,WxH...]")
+    ->delimiter(',')
+    ->group("Measurements");
   app.add_flag("--render-modes", args.renderModes, "only time on-screen against off-screen rendering")
     ->group("Measurements");
   app.footer("\nExamples:\n"
              "  ondalume-bench --data data/demo --results bench-results/today.txt\n"
+             "  ondalume-bench --size 768x624,1920x1080\n"
              "  ondalume-bench --render-modes\n");
+}
+
+struct Row {
+  std::string name;
+  Figures figures;
+};
+
+// "Do all" at one frame size: the timed recording, the floors, and the
+// table; returns the rows, the total last.
+std::vector<Row> benchAtSize(const std::string& dataDirectory, const std::string& work, const std::string& results,
+                             const FrameSize& frame)
+{
+  std::printf("\"Do all\" at %s\n", frameSizeText(frame).c_str());
+  fs::create_directories(work + "/movies");
+  const auto startup = Clock::now();
+  std::unique_ptr<Scene> scene = buildScene(dataDirectory, offScreenSurface(), frame);
+  const double startSeconds = since(startup);
+  scene->recorder->setMovieDirectory(work + "/movies");
+
+  auto contourObserver = Ptr<vtkCallbackCommand>::New();
+  contourObserver->SetCallback(contourEvent);
+  scene->basinContour->AddObserver(vtkCommand::StartEvent, contourObserver);
+  scene->basinContour->AddObserver(vtkCommand::EndEvent, contourObserver);
+
+  // The recording is timed on its own, in a fresh process, as a user
+  // runs it. The floors are measured in a second recording on a scene
+  // built afresh: there each picture is drawn again right after it is
+  // drawn, and every frame is kept for the encoder comparison, work that
+  // would otherwise crowd the first recording's threads.
+  auto recordAll = [](Scene& s, FrameDump& dump) {
+    std::vector<Row> rows;
+    dump.recorder = s.recorder.get();
+    s.recorder->observer = &dump;
+    for (const SequenceInfo* sequence : doAllSequences()) {
+      resetPeakMemory();
+      const Figures before = snapshot(dump);
+      const auto start = Clock::now();
+      runSequence(s, *sequence);
+      const double wall = since(start);
+      rows.push_back({sequence->name, difference(before, snapshot(dump), wall, peakResidentBytes())});
+    }
+    s.recorder->observer = nullptr;
+    return rows;
+  };
+  FrameDump counter;
+  std::vector<Row> rows = recordAll(*scene, counter);
+  std::vector<std::string> volumes = scene->meshReader->FilesRead();
+  volumes.insert(volumes.end(), scene->speedReader->FilesRead().begin(), scene->speedReader->FilesRead().end());
+
+  std::printf("drawing each picture again, for the floor ...\n");
+  scene.reset();
+  scene = buildScene(dataDirectory, offScreenSurface(), frame);
+  scene->recorder->setMovieDirectory(work + "/movies");
+  FrameDump dump(work + "/frames.rgb");
+  scene->recorder->floorProbe = true;
+  const std::vector<Row> floors = recordAll(*scene, dump);
+  scene->recorder->floorProbe = false;
+  std::fflush(dump.out);
+
+  std::printf("%-12s %7s %7s %6s %6s %6s %8s %8s %8s %8s %8s %8s %7s\n", "sequence", "wall", "floor", "ms/pic",
+              "render", "frames", "reading", "contour", "drawing", "grab", "encode*", "other", "rss MiB");
+  Figures total;
+  long long peak = 0;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    Figures& row = rows[i].figures;
+    row.floor = floors[i].figures.floor;
+    printRow(rows[i].name, row);
+    peak = std::max(peak, row.rss);
+    total.wall += row.wall;
+    total.floor += row.floor;
+    total.renders += row.renders;
+    total.frames += row.frames;
+    total.reading += row.reading;
+    total.contour += row.contour;
+    total.render += row.render;
+    total.grab += row.grab;
+    total.encode += row.encode;
+  }
+  total.rss = peak;
+  printRow("total", total);
+  std::printf("(* encoding runs on threads of its own beside the drawing; start-up took %.2f s)\n\n", startSeconds);
+
+  // Floors.
+  const std::set<std::string> distinctVolumes(volumes.begin(), volumes.end());
+  const double raw = rawReadSeconds(volumes);
+  const double ffmpeg =
+    runSeconds(ffmpegEncoding(work + "/frames.rgb", dump.width, dump.height, work + "/ffmpeg"));
+  const double own = ownEncodeSeconds(work + "/frames.rgb", dump.width, dump.height,
+                                      work + "/own" + defaultMovieFormat().extension);
+  fs::remove(work + "/frames.rgb");
+
+  const double ffmpegRate = ffmpeg > 0 ? total.frames / ffmpeg : 0;
+  const double ownRate = own > 0 ? total.frames / own : 0;
+  // Reading a volume again before another one was named is a wasted read.
+  int rereads = 0;
+  for (size_t i = 1; i < volumes.size(); ++i)
+    rereads += volumes[i] == volumes[i - 1];
+
+  std::printf("volumes read: %zu (%zu files), %.2f s of processor time, part of it read ahead on the second\n"
+              "core; plain read() + byte swap of the same: %.2f s\n",
+              volumes.size(), distinctVolumes.size(), total.reading, raw);
+  std::printf("encoding the %lld frames: ours %.1f frames/s, ffmpeg program %.1f frames/s\n", total.frames,
+              ownRate, ffmpegRate);
+  std::printf("\n");
+  auto verdict = [](bool ok) { return ok ? "ok" : "OVER"; };
+  const double wallRatio = total.wall / total.floor;
+  const double readRatio = raw > 0 ? total.reading / raw : 0;
+  const double encodeRatio = ffmpegRate > 0 ? ownRate / ffmpegRate : 0;
+  std::printf("ratio  do-all wall / render floor      %5.2f  (bound 1.25)  %s\n", wallRatio,
+              verdict(wallRatio <= 1.25));
+  std::printf("ratio  reading / plain read            %5.2f  (bound 1.50)  %s\n", readRatio,
+              verdict(readRatio <= 1.5));
+  std::printf("ratio  volumes read again in a step    %5d  (bound 0)     %s\n", rereads,
+              verdict(rereads == 0));
+  std::printf("ratio  encoding rate / ffmpeg program  %5.2f  (bound 0.90)  %s\n", encodeRatio,
+              verdict(encodeRatio >= 0.9));
+  std::printf("ratio  peak RSS GiB                    %5.2f  (bound 1.00)  %s\n", peak / 1073741824.0,
+              verdict(peak <= 1073741824LL));
+
+  rows.push_back({"total", total});
+  if (!results.empty()) {
+    std::ofstream out(results);
+    out << "sequence\twall\tfloor\trenders\tframes\treading\tcontour\tdrawing\tgrab\tencode\trss\n";
+    for (const auto& [name, f] : rows)
+      out << name << '\t' << f.wall << '\t' << f.floor << '\t' << f.renders << '\t' << f.frames << '\t'
+          << f.reading << '\t' << f.contour << '\t' << f.render << '\t' << f.grab << '\t' << f.encode << '\t'
+          << f.rss << '\n';
+    out << "plain-read\t" << raw << "\nffmpeg-encode\t" << ffmpeg << "\nown-encode\t" << own << '\n';
+  }
+  return rows;
+}
+
+// FILE.tsv -> FILE-1920x1080.tsv.
+std::string withSize(const std::string& path, const FrameSize& frame)
+{
+  const fs::path p(path);
+  return (p.parent_path() / (p.stem().string() + "-" + frameSizeText(frame) + p.extension().string())).string();
 }
 
 } // namespace
@@ -306,135 +453,51 @@ int main(int argc, char** argv)
   declareOptions(app, args);
   if (const std::optional<int> status = options::parse(app, argc, argv))
     return *status;
+  std::vector<FrameSize> frames;
+  for (const std::string& text : args.sizes) {
+    try {
+      frames.push_back(parseFrameSize(text));
+      checkFrameSize(frames.back(), defaultMovieFormat());
+    } catch (const FrameSizeError& e) {
+      return options::reportUsageError("ondalume-bench", "--size " + options::shownWord(text) + ": " + e.what());
+    }
+  }
+  if (frames.empty())
+    frames.push_back(defaultFrameSize);
   const std::string &data = args.data, &work = args.work, &results = args.results;
   if (args.renderModes) {
     ensureDisplay();
-    compareRenderModes(fs::absolute(data).string());
+    compareRenderModes(fs::absolute(data).string(), frames.front());
     return 0;
   }
   setvbuf(stdout, nullptr, _IOLBF, 0);
   try {
     ensureDisplay();
-    fs::create_directories(work + "/movies");
     const std::string dataDirectory = fs::absolute(data).string();
-    const auto startup = Clock::now();
-    std::unique_ptr<Scene> scene = buildScene(dataDirectory);
-    const double startSeconds = since(startup);
-    scene->recorder->setMovieDirectory(work + "/movies");
-
-    auto contourObserver = Ptr<vtkCallbackCommand>::New();
-    contourObserver->SetCallback(contourEvent);
-    scene->basinContour->AddObserver(vtkCommand::StartEvent, contourObserver);
-    scene->basinContour->AddObserver(vtkCommand::EndEvent, contourObserver);
-
-    // The recording is timed on its own, in a fresh process, as a user
-    // runs it. The floors are measured in a second recording on a scene
-    // built afresh: there each picture is drawn again right after it is
-    // drawn, and every frame is kept for the encoder comparison, work that
-    // would otherwise crowd the first recording's threads.
-    struct Row {
-      std::string name;
-      Figures figures;
-    };
-    auto recordAll = [](Scene& s, FrameDump& dump) {
-      std::vector<Row> rows;
-      dump.recorder = s.recorder.get();
-      s.recorder->observer = &dump;
-      for (const SequenceInfo* sequence : doAllSequences()) {
-        resetPeakMemory();
-        const Figures before = snapshot(dump);
-        const auto start = Clock::now();
-        runSequence(s, *sequence);
-        const double wall = since(start);
-        rows.push_back({sequence->name, difference(before, snapshot(dump), wall, peakResidentBytes())});
-      }
-      s.recorder->observer = nullptr;
-      return rows;
-    };
-    FrameDump counter;
-    std::vector<Row> rows = recordAll(*scene, counter);
-    std::vector<std::string> volumes = scene->meshReader->FilesRead();
-    volumes.insert(volumes.end(), scene->speedReader->FilesRead().begin(), scene->speedReader->FilesRead().end());
-
-    std::printf("drawing each picture again, for the floor ...\n");
-    scene.reset();
-    scene = buildScene(dataDirectory);
-    scene->recorder->setMovieDirectory(work + "/movies");
-    FrameDump dump(work + "/frames.rgb");
-    scene->recorder->floorProbe = true;
-    const std::vector<Row> floors = recordAll(*scene, dump);
-    scene->recorder->floorProbe = false;
-    std::fflush(dump.out);
-
-    std::printf("%-12s %7s %7s %6s %6s %6s %8s %8s %8s %8s %8s %8s %7s\n", "sequence", "wall", "floor", "ms/pic",
-                "render", "frames", "reading", "contour", "drawing", "grab", "encode*", "other", "rss MiB");
-    Figures total;
-    long long peak = 0;
-    for (size_t i = 0; i < rows.size(); ++i) {
-      Figures& row = rows[i].figures;
-      row.floor = floors[i].figures.floor;
-      printRow(rows[i].name, row);
-      peak = std::max(peak, row.rss);
-      total.wall += row.wall;
-      total.floor += row.floor;
-      total.renders += row.renders;
-      total.frames += row.frames;
-      total.reading += row.reading;
-      total.contour += row.contour;
-      total.render += row.render;
-      total.grab += row.grab;
-      total.encode += row.encode;
+    if (frames.size() == 1) {
+      benchAtSize(dataDirectory, work, results, frames.front());
+      return 0;
     }
-    total.rss = peak;
-    printRow("total", total);
-    std::printf("(* encoding runs on threads of its own beside the drawing; start-up took %.2f s)\n\n", startSeconds);
-
-    // Floors.
-    const std::set<std::string> distinctVolumes(volumes.begin(), volumes.end());
-    const double raw = rawReadSeconds(volumes);
-    const double ffmpeg =
-      runSeconds(ffmpegEncoding(work + "/frames.rgb", dump.width, dump.height, work + "/ffmpeg"));
-    const double own = ownEncodeSeconds(work + "/frames.rgb", dump.width, dump.height,
-                                        work + "/own" + defaultMovieFormat().extension);
-    fs::remove(work + "/frames.rgb");
-
-    const double ffmpegRate = ffmpeg > 0 ? total.frames / ffmpeg : 0;
-    const double ownRate = own > 0 ? total.frames / own : 0;
-    // Reading a volume again before another one was named is a wasted read.
-    int rereads = 0;
-    for (size_t i = 1; i < volumes.size(); ++i)
-      rereads += volumes[i] == volumes[i - 1];
-
-    std::printf("volumes read: %zu (%zu files), %.2f s of processor time, part of it read ahead on the second\n"
-                "core; plain read() + byte swap of the same: %.2f s\n",
-                volumes.size(), distinctVolumes.size(), total.reading, raw);
-    std::printf("encoding the %lld frames: ours %.1f frames/s, ffmpeg program %.1f frames/s\n", total.frames,
-                ownRate, ffmpegRate);
-    std::printf("\n");
-    auto verdict = [](bool ok) { return ok ? "ok" : "OVER"; };
-    const double wallRatio = total.wall / total.floor;
-    const double readRatio = raw > 0 ? total.reading / raw : 0;
-    const double encodeRatio = ffmpegRate > 0 ? ownRate / ffmpegRate : 0;
-    std::printf("ratio  do-all wall / render floor      %5.2f  (bound 1.25)  %s\n", wallRatio,
-                verdict(wallRatio <= 1.25));
-    std::printf("ratio  reading / plain read            %5.2f  (bound 1.50)  %s\n", readRatio,
-                verdict(readRatio <= 1.5));
-    std::printf("ratio  volumes read again in a step    %5d  (bound 0)     %s\n", rereads,
-                verdict(rereads == 0));
-    std::printf("ratio  encoding rate / ffmpeg program  %5.2f  (bound 0.90)  %s\n", encodeRatio,
-                verdict(encodeRatio >= 0.9));
-    std::printf("ratio  peak RSS GiB                    %5.2f  (bound 1.00)  %s\n", peak / 1073741824.0,
-                verdict(peak <= 1073741824LL));
-
-    if (!results.empty()) {
-      std::ofstream out(results);
-      out << "sequence\twall\tfloor\trenders\tframes\treading\tcontour\tdrawing\tgrab\tencode\trss\n";
-      rows.push_back({"total", total});
-      for (const auto& [name, f] : rows)
-        out << name << '\t' << f.wall << '\t' << f.floor << '\t' << f.renders << '\t' << f.frames << '\t'
-            << f.reading << '\t' << f.contour << '\t' << f.render << '\t' << f.grab << '\t' << f.encode << '\t'
-            << f.rss << '\n';
-      out << "plain-read\t" << raw << "\nffmpeg-encode\t" << ffmpeg << "\nown-encode\t" << own << '\n';
+    std::vector<std::vector<Row>> tables;
+    for (const FrameSize& frame : frames) {
+      tables.push_back(benchAtSize(dataDirectory, work + "/" + frameSizeText(frame),
+                                   results.empty() ? results : withSize(results, frame), frame));
+      std::printf("\n");
+    }
+    // Wall times side by side, and each size's against the first.
+    std::printf("%-12s", "wall s");
+    for (const FrameSize& frame : frames)
+      std::printf(" %10s", frameSizeText(frame).c_str());
+    for (size_t k = 1; k < frames.size(); ++k)
+      std::printf(" %10s", ("x" + std::to_string(k + 1)).c_str());
+    std::printf("   (xN: size N / size 1)\n");
+    for (size_t i = 0; i < tables.front().size(); ++i) {
+      std::printf("%-12s", tables.front()[i].name.c_str());
+      for (const auto& table : tables)
+        std::printf(" %10.2f", table[i].figures.wall);
+      for (size_t k = 1; k < tables.size(); ++k)
+        std::printf(" %10.2f", tables[k][i].figures.wall / tables.front()[i].figures.wall);
+      std::printf("\n");
     }
     return 0;
   } catch (const std::exception& e) {

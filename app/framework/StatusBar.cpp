@@ -54,6 +54,12 @@ QString StatusBar::paneText(int id) const
   return QString();
 }
 
+void StatusBar::showIndicators(bool on)
+{
+  for (Pane& pane : indicators_)
+    pane.label->setVisible(on);
+}
+
 void StatusBar::updateIndicators()
 {
   const KeyLocks locks = currentKeyLocks();

@@ -23,6 +23,9 @@ public:
   // The text an indicator shows now (empty while off).
   QString paneText(int id) const;
   void updateIndicators();
+  // Shows or hides the indicator panes; hidden, they leave their room to
+  // the message.
+  void showIndicators(bool on);
 
 private:
   struct Pane {

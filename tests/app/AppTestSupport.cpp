@@ -34,10 +34,12 @@ void ensureQtApplication()
   new QApplication(argc, argv);
 }
 
-StartedApp::StartedApp(const QStringList& arguments)
+StartedApp::StartedApp(const QStringList& arguments, const std::function<void(COndalumeApp&)>& beforeStart)
 {
   ensureQtApplication();
   app.dataDirectory = testing_support::demoDataDir();
+  if (beforeStart)
+    beforeStart(app);
   if (!app.start(arguments))
     throw std::runtime_error("the application did not start");
 }

@@ -27,9 +27,11 @@ QString settingsDirectory();
 // The settings file of the program, as written by Qt.
 QString settingsFile();
 
-// A started application, shut down (and its frame closed) at the end.
+// A started application, shut down (and its frame closed) at the end;
+// beforeStart sets up what the command line would have.
 struct StartedApp {
-  explicit StartedApp(const QStringList& arguments = {});
+  explicit StartedApp(const QStringList& arguments = {},
+                      const std::function<void(COndalumeApp&)>& beforeStart = nullptr);
   ~StartedApp();
   FrameWindow& frame() const;
   COndalumeView& view() const;
