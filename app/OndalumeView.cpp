@@ -117,7 +117,9 @@ void COndalumeView::startScene()
     return;
   }
   auto* app = dynamic_cast<COndalumeApp*>(Application::instance());
-  scene_ = buildScene(app ? app->dataDirectory : defaultDataDirectory(), surface_.surface());
+  const RunDescription run = loadRun(app ? app->dataDirectory : defaultDataDirectory(), app ? app->runFile : "");
+  countMoviesFor(run);
+  scene_ = buildScene(run, surface_.surface());
   scene_->recorder->format = app ? app->movieFormat() : defaultMovieFormat();
   surface_.serve(scene_.get());
 }

@@ -15,6 +15,7 @@
 #include "RecordMpi.h"
 #include "RecordPlan.h"
 #include "Recording.h"
+#include "RunDescription.h"
 #include "Scene.h"
 #include "Sequences.h"
 #include "TemporaryFiles.h"
@@ -47,6 +48,7 @@ namespace {
 // The words after the program name, as the options table fills them.
 struct Arguments {
   std::string data, output;
+  std::string run; // --run: the run file
   std::vector<std::string> words; // sequences or movies
   std::string jobs = "1";
   std::string batch;
@@ -74,6 +76,25 @@ std::string sequenceList()
     all += " " + s->name;
   std::snprintf(line, sizeof line, "  %-12s \"Do all\":%s\n", "all", all.c_str());
   return text + line;
+}
+
+// "Frames of the movies ..." with the frames of each movie for the run in
+// use, which the table was counted for.
+std::string frameList(const std::string& runName)
+{
+  std::string text = "Frames of each movie for " + runName + ":\n ";
+  size_t width = 1;
+  for (const SequenceInfo& s : allSequences())
+    for (const MovieFile& m : s.movies) {
+      const std::string entry = " " + m.name.substr(0, m.name.size() - 4) + " " + std::to_string(m.frames);
+      if (width + entry.size() > 78) {
+        text += "\n ";
+        width = 1;
+      }
+      text += entry;
+      width += entry.size();
+    }
+  return text + "\n";
 }
 
 // "a (codec, container, .ext; the default), b (...) or c (...)" from the
@@ -106,6 +127,7 @@ struct CommandLine {
   CLI::App app{"", "ondalume"};
   CLI::App* record = nullptr;
   CLI::App* snapshot = nullptr;
+  CLI::App* check = nullptr;
   CLI::App* help = nullptr;
   Arguments args;
 };
@@ -119,7 +141,8 @@ void declareOptions(CommandLine& cl)
                  {"ondalume [--data DIR]                      open the control panel (desktop)",
                   "ondalume record [OPTIONS] SEQUENCE...      record movies headless",
                   "ondalume record [OPTIONS] MOVIE...         record single movies as \"Do all\" makes them",
-                  "ondalume snapshot [OPTIONS] FILE.png       write the first picture of the scene"});
+                  "ondalume snapshot [OPTIONS] FILE.png       write the first picture of the scene",
+                  "ondalume check [--data DIR] [--run FILE]   show the run in use and check its files"});
   const auto version = [] {
     std::string text = versionText();
     text.pop_back(); // the parser adds the last line end
@@ -137,6 +160,16 @@ void declareOptions(CommandLine& cl)
   };
   addData(app);
 
+  // --run wherever --data is taken.
+  const auto addRun = [&args](CLI::App& on) {
+    on.add_option("--run", args.run,
+                  "the run FILE describes the simulation: grid, files, steps, border, title "
+                  "(default: run.toml in the data directory, else the built-in run)")
+      ->type_name("FILE")
+      ->group("Input");
+  };
+  addRun(app);
+
   // --format for the desktop's recordings as well as for record.
   const auto addFormat = [&args](CLI::App& on) {
     on.add_option("--format", args.format, "write the movies as " + formatList())
@@ -148,6 +181,7 @@ void declareOptions(CommandLine& cl)
 
   cl.record = app.add_subcommand("record", "record movies headless, one file per movie of each SEQUENCE");
   addData(*cl.record);
+  addRun(*cl.record);
   cl.record->add_option("--output", args.output, "write the movies into DIR (default: the working directory)")
     ->type_name("DIR")
     ->group("Output");
@@ -168,13 +202,30 @@ void declareOptions(CommandLine& cl)
 
   cl.snapshot = app.add_subcommand("snapshot", "write the first picture of the scene as a PNG file");
   addData(*cl.snapshot);
+  addRun(*cl.snapshot);
   cl.snapshot->add_option("picture", args.picture, "the PNG file to write")->type_name("FILE.png")->group("Arguments");
+
+  cl.check = app.add_subcommand("check", "show the run in use and check every file it needs (exit 1 naming each problem)");
+  addData(*cl.check);
+  addRun(*cl.check);
 
   // "ondalume help" as well as --help; not listed.
   cl.help = app.add_subcommand("help", "")->group("");
 
   app.require_subcommand(0, 1);
-  app.footer("\n" + sequenceList() +
+  // The frames are those of the run in use: the options are read by the
+  // time the help is shown.
+  app.footer([&args] {
+    std::string runName = "the built-in run";
+    try {
+      const RunDescription run = loadRun(args.data.empty() ? defaultDataDirectory() : args.data, args.run);
+      countMoviesFor(run);
+      if (!run.file.empty())
+        runName = run.file;
+    } catch (const std::exception& e) {
+      runName = "the built-in run (" + std::string(e.what()) + ")";
+    }
+    return "\n" + sequenceList() + "\n" + frameList(runName) +
              "\nEach sequence starts from the scene the previous one left, as on the control panel.\n"
              "A movie (e.g. part7-2 or part7-2.mpg) is recorded as \"Do all\" makes it: the movies\n"
              "before it are played through without drawing, then it is written. With --jobs N the\n"
@@ -182,6 +233,9 @@ void declareOptions(CommandLine& cl)
              "mpirun or srun they are shared among the ranks. With --batch, each line of the file\n"
              "names a data directory, an output directory and the movies (default all); a quoted\n"
              "word may hold blanks, # starts a comment.\n"
+             "The simulation is described by a run file (TOML): --run FILE, else run.toml in the\n"
+             "data directory (each batch line's), else the built-in run; 'ondalume check' shows\n"
+             "the run in use and checks its files.\n"
              "Without a display, a private Xvfb server is started for the run.\n\n"
              "Examples:\n"
              "  ondalume record all\n"
@@ -191,7 +245,10 @@ void declareOptions(CommandLine& cl)
              "  ondalume record --jobs 2 --batch study.txt\n"
              "  mpirun -np 8 ondalume record --batch study.txt\n"
              "  ondalume snapshot start.png\n"
-             "  ondalume --data=/scratch/run42\n");
+             "  ondalume check --data /scratch/run42\n"
+             "  ondalume record --run half.toml --data /scratch/half all\n"
+             "  ondalume --data=/scratch/run42\n";
+  });
 }
 
 // The data directory of --data, which the parser has checked is one, or
@@ -297,8 +354,11 @@ int recordBatch(const Arguments& args, int jobs, const MovieFormat& format)
   } catch (const BatchError& e) {
     throw options::UsageError(e.what());
   }
+  if (!args.run.empty())
+    throw options::UsageError("--batch takes each data set's run from its data directory (run.toml); "
+                              "give no --run with it");
   Unusable unusable;
-  return recordShared(batchJobs(entries, unusable), {defaultDataDirectory(), format}, jobs, unusable, args.resume);
+  return recordShared(batchJobs(entries, unusable), {defaultDataDirectory(), format, ""}, jobs, unusable, args.resume);
 }
 
 // The format named by --format; none when the option is not given.
@@ -321,6 +381,12 @@ int record(const Arguments& args)
   if (!args.batch.empty())
     return recordBatch(args, jobs, format);
   const bool shared = jobs > 1 || launchedByMpi() || args.resume;
+  // The run first: the movies' frames are counted for it, and a mistake in
+  // it stops the recording before anything is written.
+  const std::string data = dataDirectoryOf(args.data);
+  const RunDescription run = loadRun(data, args.run);
+  checkRunFiles(run);
+  countMoviesFor(run);
   RecordPlan plan;
   std::vector<std::string> movies;
   try {
@@ -331,19 +397,18 @@ int record(const Arguments& args)
   } catch (const PlanError& e) {
     throw options::UsageError(e.what());
   }
-  const std::string data = dataDirectoryOf(args.data);
   useOutputDirectory(args.output);
   if (shared) {
     std::vector<RecordJob> list;
     for (const std::string& movie : movies)
       list.push_back({"", args.output, movie});
-    return recordShared(list, {data, format}, jobs, {}, args.resume);
+    return recordShared(list, {data, format, args.run}, jobs, {}, args.resume);
   }
   ensureDisplay();
   Progress progress(plan.frames, isatty(STDERR_FILENO));
-  ManifestBook book({data, format});
+  ManifestBook book({data, format, args.run});
   ManifestObserver observer(book, args.output, progress);
-  runRecordPlan(plan, {data, args.output, &observer, format});
+  runRecordPlan(plan, {data, args.output, &observer, format, args.run});
   progress.finish();
   writePresentationPages({{"", args.output, ""}}, format);
   return 0;
@@ -376,8 +441,9 @@ int snapshot(const Arguments& args)
   };
   if (file.temporary().empty())
     fail();
+  const RunDescription run = loadRun(data, args.run);
   ensureDisplay();
-  const std::unique_ptr<Scene> scene = buildScene(data);
+  const std::unique_ptr<Scene> scene = buildScene(run);
   Scene& s = *scene;
   checkVolumeReads(s);
   auto grabber = Ptr<vtkWindowToImageFilter>::New();
@@ -395,6 +461,30 @@ int snapshot(const Arguments& args)
   if (!file.write(bytes->GetPointer(0), size_t(bytes->GetNumberOfValues())) || !file.commit())
     fail();
   std::printf("%s\n", args.picture.c_str());
+  return 0;
+}
+
+// The run in use, as a run file would state it, then every file it needs
+// checked: 0 when all is well, 1 naming each problem.
+int check(const Arguments& args)
+{
+  const RunDescription run = loadRun(dataDirectoryOf(args.data), args.run);
+  std::fputs(run.text().c_str(), stdout);
+  countMoviesFor(run);
+  int frames = 0;
+  for (const MovieOfSequence& m : doAllMovies())
+    frames += m.movie->frames;
+  std::printf("# %zu saved steps; \"Do all\" writes %zu movies, %d frames\n", run.steps.size(), doAllMovies().size(),
+              frames);
+  const std::vector<std::string> problems = runFileProblems(run);
+  for (const std::string& problem : problems)
+    std::fprintf(stderr, "ondalume: %s\n", problem.c_str());
+  if (!problems.empty()) {
+    std::fprintf(stderr, "ondalume: %zu problem%s with the run's files\n", problems.size(),
+                 problems.size() == 1 ? "" : "s");
+    return 1;
+  }
+  std::printf("# every file of the run is there, of the grid's size\n");
   return 0;
 }
 
@@ -444,6 +534,7 @@ int runOndalume(int argc, char** argv, const DesktopStart& desktop)
     // desktop shell.
     DesktopSettings settings;
     settings.dataDirectory = dataDirectoryOf(cl.args.data);
+    settings.runFile = cl.args.run;
     try {
       settings.format = chosenFormat(cl.args);
     } catch (const options::UsageError& e) {
@@ -468,6 +559,8 @@ int runOndalume(int argc, char** argv, const DesktopStart& desktop)
   try {
     options::rejectLeftovers(*command);
     options::rejectLeftovers(cl.app);
+    if (command == cl.check)
+      return check(cl.args);
     return command == cl.record ? record(cl.args) : snapshot(cl.args);
   } catch (const options::UsageError& e) {
     return options::reportUsageError("ondalume", e.what());

@@ -1,5 +1,6 @@
 // The ondalume program's command line: the desktop control panel, or the
-// headless commands "ondalume record" and "ondalume snapshot".
+// headless commands "ondalume record", "ondalume snapshot" and
+// "ondalume check".
 #pragma once
 
 #include "MovieFormat.h"
@@ -9,10 +10,12 @@
 #include <string>
 
 // What the command line tells the desktop: the data directory (--data or
-// the build's default) and the movie format, when --format names one.
+// the build's default), the run file (--run; empty: the data directory's
+// run.toml or the defaults) and the movie format, when --format names one.
 struct DesktopSettings {
   std::string dataDirectory;
   std::optional<MovieFormat> format;
+  std::string runFile;
 };
 
 // Starts the desktop shell with the arguments that are not ondalume's own

@@ -33,5 +33,6 @@ pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavcodec libavformat libswsc
 
 find_package(X11 REQUIRED)
 find_package(CLI11 REQUIRED)
+find_package(tomlplusplus 3 REQUIRED)
 find_package(GTest REQUIRED)
 find_package(Threads REQUIRED)
