@@ -46,6 +46,12 @@ TEST(CommandLine, UsageErrors)
     {{"record", "--format", "avi", "prev"}, 2, "--format: unknown movie format 'avi' (expected mpeg2, mp4 or webm)"},
     {{"--format", "mpeg4"}, 2, "--format: unknown movie format 'mpeg4' (expected mpeg2, mp4 or webm)"},
     {{"record", "--help"}, 0, "--format FORMAT"},
+    {{"--help"}, 0, "ondalume check [--data DIR] [--run FILE]"},
+    {{"record", "--help"}, 0, "--run FILE"},
+    {{"--help"}, 0, "Frames of each movie for the built-in run:"},
+    {{"--help"}, 0, " part3-1 75 part3-2 60"},
+    {{"check", "--run", "/nonexistent/ondalume/run.toml"}, 1, "/nonexistent/ondalume/run.toml: cannot open the run file"},
+    {{"record", "--run", "/nonexistent/ondalume/run.toml", "all"}, 1, "run.toml: cannot open the run file"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> argv = {program};
