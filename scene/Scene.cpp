@@ -77,7 +77,8 @@ std::string Scene::timeStepFile(int step) const
   const int index = run.stepIndex(step);
   if (index < 0)
     throw std::invalid_argument("step " + std::to_string(step) + " is not a saved step of the run");
-  return run.speedPath(size_t(index));
+  const std::string name = run.speedName(size_t(index));
+  return name[0] == '/' ? name : ::dataFile(dataDirectory, name);
 }
 
 std::unique_ptr<Scene> buildScene(const std::string& dataDirectory, const RenderSurface& surface)

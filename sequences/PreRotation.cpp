@@ -17,7 +17,7 @@ void recordPreRotation(Scene& s)
   s.mainRenderer->AddActor(s.basinActor);
   const int step = stepOf(s.run, shares::shownStep);
   loadTimeStep(s, step);
-  setTimeBar(s, step);
+  setTimeBar(s, timeBarEnd(s, step));
   openGrabber(s);
 
   beginMovie(s, "part6-1.mpg");

@@ -48,14 +48,14 @@ void paintTimeBar(Scene& s, int index, double r, double g, double b)
   s.timeLut->SetTableValue(index, r, g, b, 1);
 }
 
-// The entry where a saved step's run of time-bar entries ends.
+}
+
 int timeBarEnd(const Scene& s, int step)
 {
   const int index = s.run.stepIndex(step);
   if (index < 0)
     throw std::invalid_argument("step " + std::to_string(step) + " is not a saved step of the run");
   return timeEntriesPerStep * (index + 1);
-}
 }
 
 void checkVolumeReads(Scene& s)
@@ -167,7 +167,7 @@ void loadTimeStep(Scene& s, int step)
   s.speedReader->SetFileName(file.c_str());
   // Time runs forward: the next step is read ahead on the second core.
   const size_t next = size_t(s.run.stepIndex(step)) + 1;
-  s.speedReader->SetNextFileHint(next < s.run.steps.size() ? s.run.speedPath(next) : "");
+  s.speedReader->SetNextFileHint(next < s.run.steps.size() ? s.timeStepFile(s.run.steps[next]) : "");
 }
 
 void markTimeBar(Scene& s, int step)
@@ -180,10 +180,10 @@ void markTimeBar(Scene& s, int step)
 
 void setTimeBar(Scene& s, int last)
 {
-  const int end = timeBarEnd(s, last), entries = s.timeLut->GetNumberOfTableValues();
-  for (int i = 0; i <= end; ++i)
+  const int entries = s.timeLut->GetNumberOfTableValues();
+  for (int i = 0; i <= last; ++i)
     paintTimeBar(s, i, 1, 0, 0);
-  for (int i = end + 1; i < entries; ++i)
+  for (int i = last + 1; i < entries; ++i)
     paintTimeBar(s, i, 1, 1, 1);
 }
 

@@ -61,11 +61,16 @@ void renderThroughInteractor(Scene& s);
 // reads it. The file is checked first, and the next step read ahead.
 void loadTimeStep(Scene& s, int step);
 
+// The time-bar entry where a step's run of entries ends: the step itself
+// with the default run.
+int timeBarEnd(const Scene& s, int step);
+
 // Paints the step's run of time-bar entries red: with the default run,
 // entries step - 10 to step (there is no entry 220).
 void markTimeBar(Scene& s, int step);
 
-// The time bar red up to the end of step last, the rest white.
+// Entries 0 to last red, the rest white (the bar up to a step: last =
+// timeBarEnd of the step).
 void setTimeBar(Scene& s, int last);
 
 // The saved steps from first to last: load, mark, render through the

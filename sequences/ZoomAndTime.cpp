@@ -48,7 +48,7 @@ void recordZoomAndTime(Scene& s)
 {
   const StepSpan first = stepsOf(s.run, shares::zoomTime1), second = stepsOf(s.run, shares::zoomTime2);
   loadTimeStep(s, stepOf(s.run, shares::shownStep));
-  setTimeBar(s, first.first);
+  setTimeBar(s, timeBarEnd(s, first.first));
   for (vtkActor* actor : fiveActors(s))
     actor->RotateX(180);
   for (vtkActor* actor : fiveActors(s))
