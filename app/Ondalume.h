@@ -19,6 +19,9 @@ public:
   // Where "Start" reads the simulation's files: --data, or the build's
   // default.
   std::string dataDirectory;
+  // The run file (--run); empty: the data directory's run.toml or the
+  // defaults.
+  std::string runFile;
   // The format the panel records in: --format, else the saved setting,
   // else the default.
   std::optional<MovieFormat> chosenFormat;

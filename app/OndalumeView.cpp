@@ -143,8 +143,9 @@ void COndalumeView::startScene()
     return;
   }
   auto* app = dynamic_cast<COndalumeApp*>(Application::instance());
-  scene_ = buildScene(app ? app->dataDirectory : defaultDataDirectory(), surface_.surface(),
-                      app ? app->frameSize() : defaultFrameSize);
+  const RunDescription run = loadRun(app ? app->dataDirectory : defaultDataDirectory(), app ? app->runFile : "");
+  countMoviesFor(run);
+  scene_ = buildScene(run, surface_.surface(), app ? app->frameSize() : defaultFrameSize);
   scene_->recorder->format = app ? app->movieFormat() : defaultMovieFormat();
   surface_.serve(scene_.get());
 }

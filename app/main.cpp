@@ -18,6 +18,7 @@ int startDesktop(int argc, char** argv, const DesktopSettings& settings)
     return 1;
   }
   theApp.dataDirectory = settings.dataDirectory;
+  theApp.runFile = settings.runFile;
   theApp.chosenFormat = settings.format;
   theApp.chosenFrameSize = settings.frame;
   return theApp.run(argc, argv);

@@ -17,6 +17,7 @@
 #include "RecordPlan.h"
 #include "Recording.h"
 #include "RunSummary.h"
+#include "RunDescription.h"
 #include "Scene.h"
 #include "Sequences.h"
 #include "TemporaryFiles.h"
@@ -49,6 +50,7 @@ namespace {
 // The words after the program name, as the options table fills them.
 struct Arguments {
   std::string data, output;
+  std::string run; // --run: the run file
   std::vector<std::string> words; // sequences or movies
   std::string jobs = "1";
   std::string batch;
@@ -79,6 +81,25 @@ std::string sequenceList()
     all += " " + s->name;
   std::snprintf(line, sizeof line, "  %-12s \"Do all\":%s\n", "all", all.c_str());
   return text + line;
+}
+
+// "Frames of the movies ..." with the frames of each movie for the run in
+// use, which the table was counted for.
+std::string frameList(const std::string& runName)
+{
+  std::string text = "Frames of each movie for " + runName + ":\n ";
+  size_t width = 1;
+  for (const SequenceInfo& s : allSequences())
+    for (const MovieFile& m : s.movies) {
+      const std::string entry = " " + m.name.substr(0, m.name.size() - 4) + " " + std::to_string(m.frames);
+      if (width + entry.size() > 78) {
+        text += "\n ";
+        width = 1;
+      }
+      text += entry;
+      width += entry.size();
+    }
+  return text + "\n";
 }
 
 // "a (codec, container, .ext; the default), b (...) or c (...)" from the
@@ -123,6 +144,7 @@ struct CommandLine {
   CLI::App app{"", "ondalume"};
   CLI::App* record = nullptr;
   CLI::App* snapshot = nullptr;
+  CLI::App* check = nullptr;
   CLI::App* help = nullptr;
   Arguments args;
 };
@@ -136,7 +158,8 @@ void declareOptions(CommandLine& cl)
                  {"ondalume [--data DIR]                      open the control panel (desktop)",
                   "ondalume record [OPTIONS] SEQUENCE...      record movies headless",
                   "ondalume record [OPTIONS] MOVIE...         record single movies as \"Do all\" makes them",
-                  "ondalume snapshot [OPTIONS] FILE.png       write the first picture of the scene"});
+                  "ondalume snapshot [OPTIONS] FILE.png       write the first picture of the scene",
+                  "ondalume check [--data DIR] [--run FILE]   show the run in use and check its files"});
   const auto version = [] {
     std::string text = versionText();
     text.pop_back(); // the parser adds the last line end
@@ -153,6 +176,16 @@ void declareOptions(CommandLine& cl)
       ->group("Input");
   };
   addData(app);
+
+  // --run wherever --data is taken.
+  const auto addRun = [&args](CLI::App& on) {
+    on.add_option("--run", args.run,
+                  "the run FILE describes the simulation: grid, files, steps, border, title "
+                  "(default: run.toml in the data directory, else the built-in run)")
+      ->type_name("FILE")
+      ->group("Input");
+  };
+  addRun(app);
 
   // --format for the desktop's recordings as well as for record.
   const auto addFormat = [&args](CLI::App& on) {
@@ -176,6 +209,7 @@ void declareOptions(CommandLine& cl)
 
   cl.record = app.add_subcommand("record", "record movies headless, one file per movie of each SEQUENCE");
   addData(*cl.record);
+  addRun(*cl.record);
   cl.record->add_option("--output", args.output, "write the movies into DIR (default: the working directory)")
     ->type_name("DIR")
     ->group("Output");
@@ -202,13 +236,30 @@ void declareOptions(CommandLine& cl)
   cl.snapshot = app.add_subcommand("snapshot", "write the first picture of the scene as a PNG file");
   addData(*cl.snapshot);
   addSize(*cl.snapshot);
+  addRun(*cl.snapshot);
   cl.snapshot->add_option("picture", args.picture, "the PNG file to write")->type_name("FILE.png")->group("Arguments");
+
+  cl.check = app.add_subcommand("check", "show the run in use and check every file it needs (exit 1 naming each problem)");
+  addData(*cl.check);
+  addRun(*cl.check);
 
   // "ondalume help" as well as --help; not listed.
   cl.help = app.add_subcommand("help", "")->group("");
 
   app.require_subcommand(0, 1);
-  app.footer("\n" + sequenceList() +
+  // The frames are those of the run in use: the options are read by the
+  // time the help is shown.
+  app.footer([&args] {
+    std::string runName = "the built-in run";
+    try {
+      const RunDescription run = loadRun(args.data.empty() ? defaultDataDirectory() : args.data, args.run);
+      countMoviesFor(run);
+      if (!run.file.empty())
+        runName = run.file;
+    } catch (const std::exception& e) {
+      runName = "the built-in run (" + std::string(e.what()) + ")";
+    }
+    return "\n" + sequenceList() + "\n" + frameList(runName) +
              "\nEach sequence starts from the scene the previous one left, as on the control panel.\n"
              "A movie (e.g. part7-2 or part7-2.mpg) is recorded as \"Do all\" makes it: the movies\n"
              "before it are played through without drawing, then it is written. With --jobs N the\n"
@@ -221,6 +272,9 @@ void declareOptions(CommandLine& cl)
              "pause (Space), replay (R), auto-advance (A); ? lists the keys. --deck FILE.pptx (with\n"
              "--format mp4) writes the same presentation as a 16:9 PowerPoint deck: a title slide,\n"
              "then one slide per movie, which plays when the slide is shown.\n"
+             "The simulation is described by a run file (TOML): --run FILE, else run.toml in the\n"
+             "data directory (each batch line's), else the built-in run; 'ondalume check' shows\n"
+             "the run in use and checks its files.\n"
              "Without a display, a private Xvfb server is started for the run.\n" +
              pageNote() +
              "\n"
@@ -234,7 +288,10 @@ void declareOptions(CommandLine& cl)
              "  ondalume record --jobs 2 --batch study.txt\n"
              "  mpirun -np 8 ondalume record --batch study.txt\n"
              "  ondalume snapshot start.png\n"
-             "  ondalume --data=/scratch/run42\n");
+             "  ondalume check --data /scratch/run42\n"
+             "  ondalume record --run half.toml --data /scratch/half all\n"
+             "  ondalume --data=/scratch/run42\n";
+  });
 }
 
 // The data directory of --data, which the parser has checked is one, or
@@ -356,8 +413,11 @@ int recordBatch(const Arguments& args, int jobs, const MovieFormat& format, cons
   } catch (const BatchError& e) {
     throw options::UsageError(e.what());
   }
+  if (!args.run.empty())
+    throw options::UsageError("--batch takes each data set's run from its data directory (run.toml); "
+                              "give no --run with it");
   Unusable unusable;
-  return recordShared(batchJobs(entries, unusable), {defaultDataDirectory(), format, frame}, jobs, unusable,
+  return recordShared(batchJobs(entries, unusable), {defaultDataDirectory(), format, frame, ""}, jobs, unusable,
                       args.resume);
 }
 
@@ -439,6 +499,12 @@ int record(const Arguments& args)
   if (!args.batch.empty())
     return recordBatch(args, jobs, format, frame);
   const bool shared = jobs > 1 || launchedByMpi() || args.resume;
+  // The run first: the movies' frames are counted for it, and a mistake in
+  // it stops the recording before anything is written.
+  const std::string data = dataDirectoryOf(args.data);
+  const RunDescription run = loadRun(data, args.run);
+  checkRunFiles(run);
+  countMoviesFor(run);
   RecordPlan plan;
   std::vector<std::string> movies;
   try {
@@ -449,20 +515,19 @@ int record(const Arguments& args)
   } catch (const PlanError& e) {
     throw options::UsageError(e.what());
   }
-  const std::string data = dataDirectoryOf(args.data);
   useOutputDirectory(args.output);
   checkDeckTarget(args.deck);
   if (shared) {
     std::vector<RecordJob> list;
     for (const std::string& movie : movies)
       list.push_back({"", args.output, movie});
-    return recordShared(list, {data, format, frame}, jobs, {}, args.resume, args.deck);
+    return recordShared(list, {data, format, frame, args.run}, jobs, {}, args.resume, args.deck);
   }
   ensureDisplay();
   Progress progress(plan.frames, isatty(STDERR_FILENO));
-  ManifestBook book({data, format, frame});
+  ManifestBook book({data, format, frame, args.run});
   ManifestObserver observer(book, args.output, progress);
-  runRecordPlan(plan, {data, args.output, &observer, format, frame});
+  runRecordPlan(plan, {data, args.output, &observer, format, frame, args.run});
   progress.finish();
   RunSummary summary;
   for (int i = moviesOf(plan); i > 0; --i)
@@ -504,8 +569,9 @@ int snapshot(const Arguments& args)
   };
   if (file.temporary().empty())
     fail();
+  const RunDescription run = loadRun(data, args.run);
   ensureDisplay();
-  const std::unique_ptr<Scene> scene = buildScene(data, offScreenSurface(), frame);
+  const std::unique_ptr<Scene> scene = buildScene(run, offScreenSurface(), frame);
   Scene& s = *scene;
   checkVolumeReads(s);
   auto grabber = Ptr<vtkWindowToImageFilter>::New();
@@ -523,6 +589,30 @@ int snapshot(const Arguments& args)
   if (!file.write(bytes->GetPointer(0), size_t(bytes->GetNumberOfValues())) || !file.commit())
     fail();
   std::printf("%s\n", args.picture.c_str());
+  return 0;
+}
+
+// The run in use, as a run file would state it, then every file it needs
+// checked: 0 when all is well, 1 naming each problem.
+int check(const Arguments& args)
+{
+  const RunDescription run = loadRun(dataDirectoryOf(args.data), args.run);
+  std::fputs(run.text().c_str(), stdout);
+  countMoviesFor(run);
+  int frames = 0;
+  for (const MovieOfSequence& m : doAllMovies())
+    frames += m.movie->frames;
+  std::printf("# %zu saved steps; \"Do all\" writes %zu movies, %d frames\n", run.steps.size(), doAllMovies().size(),
+              frames);
+  const std::vector<std::string> problems = runFileProblems(run);
+  for (const std::string& problem : problems)
+    std::fprintf(stderr, "ondalume: %s\n", problem.c_str());
+  if (!problems.empty()) {
+    std::fprintf(stderr, "ondalume: %zu problem%s with the run's files\n", problems.size(),
+                 problems.size() == 1 ? "" : "s");
+    return 1;
+  }
+  std::printf("# every file of the run is there, of the grid's size\n");
   return 0;
 }
 
@@ -572,6 +662,7 @@ int runOndalume(int argc, char** argv, const DesktopStart& desktop)
     // desktop shell.
     DesktopSettings settings;
     settings.dataDirectory = dataDirectoryOf(cl.args.data);
+    settings.runFile = cl.args.run;
     try {
       settings.format = chosenFormat(cl.args);
       settings.frame = chosenFrameSize(cl.args, settings.format ? &*settings.format : nullptr);
@@ -597,6 +688,8 @@ int runOndalume(int argc, char** argv, const DesktopStart& desktop)
   try {
     options::rejectLeftovers(*command);
     options::rejectLeftovers(cl.app);
+    if (command == cl.check)
+      return check(cl.args);
     return command == cl.record ? record(cl.args) : snapshot(cl.args);
   } catch (const options::UsageError& e) {
     return options::reportUsageError("ondalume", e.what());

@@ -1,5 +1,6 @@
 // The ondalume program's command line: the desktop control panel, or the
-// headless commands "ondalume record" and "ondalume snapshot".
+// headless commands "ondalume record", "ondalume snapshot" and
+// "ondalume check".
 #pragma once
 
 #include "FrameSize.h"
@@ -10,12 +11,14 @@
 #include <string>
 
 // What the command line tells the desktop: the data directory (--data or
-// the build's default), and the movie format and frame size when --format
+// the build's default), the run file (--run; empty: the data directory's
+// run.toml or the defaults), and the movie format and frame size when --format
 // and --size name them.
 struct DesktopSettings {
   std::string dataDirectory;
   std::optional<MovieFormat> format;
   std::optional<FrameSize> frame;
+  std::string runFile;
 };
 
 // Starts the desktop shell with the arguments that are not ondalume's own

@@ -15,11 +15,12 @@
 #include <vector>
 
 // What the jobs of one run share: the data directory of the jobs that name
-// none, and the format and size the movies are written in.
+// none (and its run file), and the format and size the movies are written in.
 struct JobDefaults {
   std::string data;
   MovieFormat format = defaultMovieFormat();
   FrameSize frame = defaultFrameSize;
+  std::string run; // the run file (--run) of the jobs that name no data directory
 };
 
 struct RecordJob {

@@ -1,6 +1,7 @@
 #include "Manifest.h"
 
 #include "Grid.h"
+#include "RunDescription.h"
 #include "JobProtocol.h"
 #include "OndalumeConfig.h"
 #include "FileReplace.h"
@@ -35,16 +36,21 @@ std::string directoryOf(const std::string& output)
 
 // "NAME", "SIZE", "SECONDS.NANOSECONDS" of a file, or nothing when it
 // cannot be seen (it is then not an input).
-bool describe(const std::string& dir, const std::string& name, std::vector<std::string>& out)
+bool describePath(const std::string& path, const std::string& name, std::vector<std::string>& out)
 {
   struct stat info {};
-  if (::stat(dataFile(dir, name).c_str(), &info) != 0)
+  if (::stat(path.c_str(), &info) != 0)
     return false;
   char mtime[48];
   std::snprintf(mtime, sizeof mtime, "%lld.%09ld", static_cast<long long>(info.st_mtim.tv_sec),
                 info.st_mtim.tv_nsec);
   out.insert(out.end(), {name, std::to_string(static_cast<long long>(info.st_size)), mtime});
   return true;
+}
+
+bool describe(const std::string& dir, const std::string& name, std::vector<std::string>& out)
+{
+  return describePath(dataFile(dir, name), name, out);
 }
 
 long long sizeOf(const std::string& path)
@@ -55,9 +61,24 @@ long long sizeOf(const std::string& path)
 
 } // namespace
 
-std::vector<std::string> inputsOf(const std::string& dataDirectory)
+std::vector<std::string> inputsOf(const std::string& dataDirectory, const std::string& runFile)
 {
   std::vector<std::string> inputs;
+  RunDescription run;
+  try {
+    run = loadRun(dataDirectory, runFile);
+  } catch (const RunError&) {
+    run = defaultRun(dataDirectory); // the recording reports it
+  }
+  if (!run.file.empty()) {
+    // The run file and the files it names.
+    describePath(run.file, run.file, inputs);
+    describePath(run.path(run.meshFile), run.meshFile, inputs);
+    describePath(run.path(run.borderFile), run.borderFile, inputs);
+    for (size_t i = 0; i < run.steps.size(); ++i)
+      describePath(run.speedPath(i), run.speedName(i), inputs);
+    return inputs;
+  }
   describe(dataDirectory, meshFileName, inputs);
   describe(dataDirectory, borderFileName, inputs);
   for (int step = firstStep; step <= lastStep; ++step)
@@ -65,13 +86,14 @@ std::vector<std::string> inputsOf(const std::string& dataDirectory)
   return inputs;
 }
 
-MovieOrigin originNow(const std::string& dataDirectory, const MovieFormat& format, const FrameSize& frame)
+MovieOrigin originNow(const std::string& dataDirectory, const MovieFormat& format, const FrameSize& frame,
+                      const std::string& runFile)
 {
   MovieOrigin origin;
   origin.version = ONDALUME_VERSION;
   origin.format = format.name;
   origin.frameSize = frameSizeText(frame);
-  origin.inputs = inputsOf(dataDirectory);
+  origin.inputs = inputsOf(dataDirectory, runFile);
   return origin;
 }
 
@@ -187,7 +209,8 @@ const MovieOrigin& ManifestBook::originOf(const RecordJob& job)
   const std::string data = job.data.empty() ? defaults.data : job.data;
   auto found = origins.find(data);
   if (found == origins.end())
-    found = origins.emplace(data, originNow(data, defaults.format, defaults.frame)).first;
+    found = origins.emplace(data, originNow(data, defaults.format, defaults.frame, job.data.empty() ? defaults.run : ""))
+              .first;
   return found->second;
 }
 

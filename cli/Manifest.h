@@ -31,13 +31,14 @@ struct MovieOrigin {
 };
 
 // The input files of a data directory as they are now: the mesh, the
-// border and every speed volume present.
-std::vector<std::string> inputsOf(const std::string& dataDirectory);
+// border and every speed volume present; with a run file (runFile, or the
+// data directory's run.toml), that file and the files it names.
+std::vector<std::string> inputsOf(const std::string& dataDirectory, const std::string& runFile = "");
 
-// A movie recorded now from that data directory in that format and size
-// (bytes unknown).
+// A movie recorded now from that data directory (and run file) in that
+// format and size (bytes unknown).
 MovieOrigin originNow(const std::string& dataDirectory, const MovieFormat& format,
-                      const FrameSize& frame = defaultFrameSize);
+                      const FrameSize& frame = defaultFrameSize, const std::string& runFile = "");
 
 // The manifest of one output directory.
 class Manifest {

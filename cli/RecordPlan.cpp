@@ -2,6 +2,7 @@
 
 #include "Options.h"
 #include "Recording.h"
+#include "RunDescription.h"
 #include "Scene.h"
 
 
@@ -114,9 +115,11 @@ RecordPlan planRecording(const std::vector<std::string>& words)
 
 void runRecordPlan(const RecordPlan& plan, const RecordTarget& target)
 {
+  const RunDescription description = loadRun(target.dataDirectory, target.runFile);
+  countMoviesFor(description);
   // Each run starts, as "Do all" after Start, from a fresh scene.
   for (const RecordRun& run : plan.runs) {
-    const std::unique_ptr<Scene> scene = buildScene(target.dataDirectory, offScreenSurface(), target.frame);
+    const std::unique_ptr<Scene> scene = buildScene(description, offScreenSurface(), target.frame);
     Recorder& recorder = *scene->recorder;
     recorder.setMovieDirectory(target.movieDirectory);
     recorder.format = target.format;

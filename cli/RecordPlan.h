@@ -51,7 +51,9 @@ struct RecordTarget {
   RecordingObserver* observer = nullptr;
   MovieFormat format = defaultMovieFormat();
   FrameSize frame = defaultFrameSize;
+  std::string runFile; // empty: the data directory's run.toml or the defaults
 };
 
-// Plays each run on a scene of its own, built from the data directory.
+// Plays each run on a scene of its own, built from the data directory for
+// the run in use there; the movie table is counted for that run.
 void runRecordPlan(const RecordPlan& plan, const RecordTarget& target);

@@ -35,5 +35,6 @@ pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
 
 find_package(X11 REQUIRED)
 find_package(CLI11 REQUIRED)
+find_package(tomlplusplus 3 REQUIRED)
 find_package(GTest REQUIRED)
 find_package(Threads REQUIRED)

@@ -9,9 +9,9 @@ class vtkImageReader;
 class vtkImageFlip;
 
 // Last sample index per axis (layer gridLastZ is the surface), the spacing
-// and the position of sample (0, 0, 0) in metres. Every volume is sampled
-// on this one grid; the demo data generator and the tests build theirs from
-// these too.
+// and the position of sample (0, 0, 0) in metres, of the run the program
+// was made for: the defaults of a run description (RunDescription.h), which
+// is what the scene and the sequences read.
 constexpr int gridLastX = 749;
 constexpr int gridLastY = 374;
 constexpr int gridLastZ = 99;
@@ -53,12 +53,13 @@ public:
 // Decimal text of x, as a default-formatted output stream writes it.
 std::string stringify(int x);
 
-// Name of the speed volume of a time step (10 <= step <= 999), and its
-// full path in a data directory.
+// Name of the speed volume of a time step of the default run (10 <= step
+// <= 999), and its full path in a data directory.
 std::string timeStepName(int step);
 std::string timeStepFileName(const std::string& dataDirectory, int step);
 
-// Reader settings shared by the mesh and speed readers.
+// Reader settings shared by the mesh and speed readers, for the default
+// grid (a run's: RunDescription.h).
 void applyVolumeLayout(vtkImageReader* reader);
 
 // Mirrors the volume along y, undoing the reader's row order.

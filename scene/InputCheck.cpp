@@ -2,6 +2,7 @@
 
 #include "BorderFile.h"
 #include "Grid.h"
+#include "RunDescription.h"
 
 #include <cerrno>
 #include <cstring>
@@ -21,11 +22,17 @@ struct stat statOrThrow(const std::string& path)
 
 void checkVolumeFile(const std::string& path)
 {
+  checkVolumeFile(path, defaultRun(""));
+}
+
+void checkVolumeFile(const std::string& path, const RunDescription& run)
+{
   const struct stat info = statOrThrow(path);
-  if (info.st_size != volumeFileBytes)
+  if (info.st_size != run.volumeBytes())
     throw InputError(path + ": " + std::to_string(info.st_size) + " bytes, expected " +
-                     std::to_string(volumeFileBytes) +
-                     " (750 x 375 x 100 big-endian floats)");
+                     std::to_string(run.volumeBytes()) + " (" + std::to_string(run.samples[0]) + " x " +
+                     std::to_string(run.samples[1]) + " x " + std::to_string(run.samples[2]) +
+                     (run.bigEndian ? " big" : " little") + "-endian floats)");
 }
 
 void checkBorderFile(const std::string& path)

@@ -12,8 +12,12 @@ public:
   using std::runtime_error::runtime_error;
 };
 
-// A volume file must exist and hold exactly volumeFileBytes bytes.
+struct RunDescription;
+
+// A volume file must exist and hold exactly the bytes of the run's grid
+// (without a run, the default grid's volumeFileBytes).
 void checkVolumeFile(const std::string& path);
+void checkVolumeFile(const std::string& path, const RunDescription& run);
 
 // The border file must exist and read as a border (see BorderFile.h).
 void checkBorderFile(const std::string& path);

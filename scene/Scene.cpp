@@ -13,6 +13,7 @@
 #include "vtkOndalumeVolumeFileReader.h"
 #include "vtkOndalumeVolumeFlip.h"
 
+#include <algorithm>
 #include <memory>
 
 #include <vtkCoordinate.h>
@@ -74,7 +75,11 @@ std::string Scene::dataFile(const std::string& name) const
 
 std::string Scene::timeStepFile(int step) const
 {
-  return timeStepFileName(dataDirectory, step);
+  const int index = run.stepIndex(step);
+  if (index < 0)
+    throw std::invalid_argument("step " + std::to_string(step) + " is not a saved step of the run");
+  const std::string name = run.speedName(size_t(index));
+  return name[0] == '/' ? name : ::dataFile(dataDirectory, name);
 }
 
 int Scene::scaled(int at624) const
@@ -93,25 +98,34 @@ double Scene::widthFraction(double at768) const
 std::unique_ptr<Scene> buildScene(const std::string& dataDirectory, const RenderSurface& surface,
                                   const FrameSize& frame)
 {
-  // The border is read now and the mesh at its first use; a missing or
-  // damaged file is reported here instead of drawn as an empty scene.
-  const Ptr<vtkPolyData> border = readBorderFile(dataFile(dataDirectory, borderFileName));
-  checkVolumeFile(dataFile(dataDirectory, meshFileName));
+  return buildScene(loadRun(dataDirectory), surface, frame);
+}
+
+std::unique_ptr<Scene> buildScene(const RunDescription& run, const RenderSurface& surface, const FrameSize& frame)
+{
+  // A run file's files are all checked first, so that a mistake in it is
+  // told before anything is drawn. The border is read now and the mesh at
+  // its first use; a missing or damaged file is reported here instead of
+  // drawn as an empty scene.
+  checkRunFiles(run);
+  const Ptr<vtkPolyData> border = readBorderFile(run.path(run.borderFile));
+  checkVolumeFile(run.path(run.meshFile), run);
 
   // The recording holds four volumes at most (the mesh and its flip, then
   // a time step, its flip and the one read ahead, the time step taking the
   // mesh's memory): their memory is made ready beside the first pictures.
-  prepareVolumeBlocks(4, size_t(volumeFileBytes));
+  prepareVolumeBlocks(4, size_t(run.volumeBytes()));
 
   auto owned = std::make_unique<Scene>();
   Scene& s = *owned;
-  s.dataDirectory = dataDirectory;
+  s.run = run;
+  s.dataDirectory = run.dataDirectory;
   s.frame = frame;
 
   // Basin. The flip and the contour stay alive through the pipeline.
   s.meshReader = Ptr<vtkOndalumeVolumeFileReader>::New();
-  s.meshReader->SetFileName(s.dataFile(meshFileName).c_str());
-  applyVolumeLayout(s.meshReader);
+  s.meshReader->SetFileName(run.path(run.meshFile).c_str());
+  applyVolumeLayout(s.meshReader, run);
   s.meshFlip = Ptr<vtkOndalumeVolumeFlip>::New();
   s.meshFlip->SetInputConnection(s.meshReader->GetOutputPort());
   flipRows(s.meshFlip);
@@ -120,7 +134,7 @@ std::unique_ptr<Scene> buildScene(const std::string& dataDirectory, const Render
   s.meshReader->ReleaseDataFlagOn();
   s.basinContour = Ptr<vtkFlyingEdges3D>::New();
   s.basinContour->SetInputConnection(s.meshFlip->GetOutputPort());
-  s.basinContour->SetValue(0, 2500);
+  s.basinContour->SetValue(0, run.basinLevel);
   s.basinMapper = Ptr<vtkPolyDataMapper>::New();
   s.basinMapper->SetInputConnection(s.basinContour->GetOutputPort());
   s.basinMapper->ScalarVisibilityOff();
@@ -137,14 +151,14 @@ std::unique_ptr<Scene> buildScene(const std::string& dataDirectory, const Render
   s.borderActor->SetMapper(s.borderMapper);
   s.borderActor->RotateX(180);
   s.borderActor->RotateZ(-90);
-  s.borderActor->SetScale(borderScale[0], borderScale[1], 1);
-  s.borderActor->AddPosition(borderOffset[0], borderOffset[1], 0);
+  s.borderActor->SetScale(run.borderScale[0], run.borderScale[1], 1);
+  s.borderActor->AddPosition(run.borderOffset[0], run.borderOffset[1], 0);
   s.borderActor->GetProperty()->SetColor(1, 0, 0);
   s.borderActor->GetProperty()->SetLineWidth(float(s.scale()));
 
   // Speed colour scale.
   s.speedLut = Ptr<vtkLookupTable>::New();
-  s.speedLut->SetTableRange(1e-07, 3.1192195);
+  s.speedLut->SetTableRange(run.speedRange[0], run.speedRange[1]);
   s.speedLut->SetScaleToLog10();
   s.speedLut->SetHueRange(0.667, 0);
   s.speedLut->Build();
@@ -162,26 +176,26 @@ std::unique_ptr<Scene> buildScene(const std::string& dataDirectory, const Render
 
   // Speed pipeline: one read feeds the sheet, the wall and the wall's frame.
   s.speedReader = Ptr<vtkOndalumeVolumeFileReader>::New();
-  applyVolumeLayout(s.speedReader);
+  applyVolumeLayout(s.speedReader, run);
   s.speedFlip = Ptr<vtkOndalumeVolumeFlip>::New();
   s.speedFlip->SetInputConnection(s.speedReader->GetOutputPort());
   flipRows(s.speedFlip);
   s.surfaceActor = Ptr<vtkActor>::New();
   s.surfaceSlice = newSheet(s.speedFlip, s.speedLut, s.surfaceActor);
-  s.surfaceSlice->SetExtent(0, gridLastX, 0, gridLastY, gridLastZ, gridLastZ);
+  s.surfaceSlice->SetExtent(0, run.last(0), 0, run.last(1), run.last(2), run.last(2));
   s.surfaceMapper = Ptr<vtkOndalumeSliceMapper>::New();
   s.surfaceMapper->SetInputConnection(s.surfaceSlice->GetOutputPort());
   s.surfaceMapper->SetLookupTable(s.speedLut);
-  s.surfaceMapper->SetScalarRange(1e-07, 3.1192195);
+  s.surfaceMapper->SetScalarRange(run.speedRange[0], run.speedRange[1]);
   s.surfaceMapper->ScalarVisibilityOn();
   s.surfaceActor->SetMapper(s.surfaceMapper);
   s.sectionActor = Ptr<vtkActor>::New();
   s.sectionSlice = newSheet(s.speedFlip, s.speedLut, s.sectionActor);
-  s.sectionSlice->SetExtent(0, 0, 0, gridLastY, 0, gridLastZ);
+  s.sectionSlice->SetExtent(0, 0, 0, run.last(1), 0, run.last(2));
   s.sectionMapper = Ptr<vtkOndalumeSliceMapper>::New();
   s.sectionMapper->SetInputConnection(s.sectionSlice->GetOutputPort());
   s.sectionMapper->SetLookupTable(s.speedLut);
-  s.sectionMapper->SetScalarRange(1e-07, 3.1192195);
+  s.sectionMapper->SetScalarRange(run.speedRange[0], run.speedRange[1]);
   s.sectionMapper->ScalarVisibilityOn();
   s.sectionActor->SetMapper(s.sectionMapper);
 
@@ -210,20 +224,24 @@ std::unique_ptr<Scene> buildScene(const std::string& dataDirectory, const Render
   s.titleMapper->GetTextProperty()->SetFontSize(s.scaled(24));
   placeNormalized(s.titleActor->GetPositionCoordinate(), 0.4, 0.93);
 
-  // Time bar: its entries are what the bar shows, so no Build().
+  // Time bar: its entries are what the bar shows, so no Build(). It runs
+  // from a stride before the first saved step (time 0 when the steps start
+  // at their stride) to the last, in the run's time unit.
+  const int timeEntries = timeEntriesPerStep * int(run.steps.size());
+  const double barStart = std::max(0, run.steps[0] - (run.steps[1] - run.steps[0]));
   s.timeLut = Ptr<vtkLookupTable>::New();
-  s.timeLut->SetNumberOfTableValues(220);
-  s.timeLut->SetRange(0, 220);
-  for (int i = 0; i < 220; ++i)
+  s.timeLut->SetNumberOfTableValues(timeEntries);
+  s.timeLut->SetRange(barStart * run.stepTime, run.steps.back() * run.stepTime);
+  for (int i = 0; i < timeEntries; ++i)
     s.timeLut->SetTableValue(i, 1, 1, 1, 1);
   s.timeBar = Ptr<vtkOndalumeLegendBar>::New();
   s.timeBar->SetLookupTable(s.timeLut);
-  s.timeBar->SetTitle("Time");
+  s.timeBar->SetTitle(run.timeUnit.empty() ? "Time" : ("Time (" + run.timeUnit + ")").c_str());
   s.timeBar->SetOrientationToHorizontal();
   s.timeBar->SetNumberOfLabels(11);
   // One swatch per entry (the bar's default is 64), so the bar shows
   // exactly the steps painted red.
-  s.timeBar->SetMaximumNumberOfColors(220);
+  s.timeBar->SetMaximumNumberOfColors(timeEntries);
   placeNormalized(s.timeBar->GetPositionCoordinate(), 0.05, 0.03);
   s.timeBar->SetWidth(0.9);
   s.timeBar->SetHeight(0.07);
@@ -231,7 +249,8 @@ std::unique_ptr<Scene> buildScene(const std::string& dataDirectory, const Render
 
   buildAxesOverlay(s);
 
-  // Camera and main renderer: straight down on the border, y up.
+  // Camera and main renderer: straight down on the border, y up. Only the
+  // direction counts: the reset below frames the border whatever the grid.
   s.mainCamera = Ptr<vtkCamera>::New();
   s.mainCamera->SetPosition(300000, 150000, 300000);
   s.mainCamera->SetFocalPoint(300000, 150000, 40000);

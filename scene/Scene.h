@@ -31,6 +31,7 @@
 #include "FrameSize.h"
 #include "vtkOndalumeLegendBar.h"
 #include "Recorder.h"
+#include "RunDescription.h"
 #include "vtkOndalumeSliceGeometryFilter.h"
 #include "vtkOndalumeSliceMapper.h"
 #include "vtkOndalumeVolumeFileReader.h"
@@ -38,10 +39,16 @@
 
 template <class T> using Ptr = vtkSmartPointer<T>;
 
+// The time bar shows each saved step as a run of this many table entries,
+// the last shared with the next step's.
+constexpr int timeEntriesPerStep = 10;
+
 struct Scene {
-  // The directory the scene's input files are read from.
+  // The run the scene shows, and the directory its files are read from.
+  RunDescription run;
   std::string dataDirectory;
   std::string dataFile(const std::string& name) const;
+  // The speed volume of a saved step of the run.
   std::string timeStepFile(int step) const;
 
   // The size the window draws the pictures at, and the layout's measures
@@ -146,7 +153,10 @@ struct SceneMissing : std::runtime_error {
 // Builds the scene from the files of the data directory and draws the
 // first picture: the red border seen from above under the title
 // "Sedimentary Basins". The caller owns the scene; its window goes with it.
-// The window is made frame's size.
+// Without a run, the run in use for the data directory (loadRun). The window
+// is made frame's size.
+std::unique_ptr<Scene> buildScene(const RunDescription& run, const RenderSurface& surface = offScreenSurface(),
+                                  const FrameSize& frame = defaultFrameSize);
 std::unique_ptr<Scene> buildScene(const std::string& dataDirectory, const RenderSurface& surface = offScreenSurface(),
                                   const FrameSize& frame = defaultFrameSize);
 

@@ -9,29 +9,47 @@
 #include <vtkProperty2D.h>
 
 namespace {
-// One frame of the sweep: the sheet on layer k, its gauge cell painted.
-void showLayer(Scene& s, vtkLookupTable* depthLut, int k, double shade)
-{
-  s.surfaceSlice->SetExtent(0, gridLastX, 0, gridLastY, k, k);
-  depthLut->SetTableValue(gridLastZ - k, shade, shade, shade, 1);
-  renderTheWindow(s);
-  captureFrame(s);
-}
+// The sweep through the run's layers: frame by frame the sheet on the layer
+// that layer k of 100 stands for (layerAt), the gauge's cells of the
+// layers passed since the last frame painted.
+struct Sweep {
+  Scene& s;
+  vtkLookupTable* depthLut;
+  int previous = -1; // the layer of the last frame
+
+  void show(int k, double shade)
+  {
+    const int layer = layerAt(s.run, k);
+    s.surfaceSlice->SetExtent(0, s.run.last(0), 0, s.run.last(1), layer, layer);
+    const int step = previous < 0 || previous == layer ? 0 : layer > previous ? 1 : -1;
+    for (int l = step == 0 ? layer : previous + step;; l += step) {
+      depthLut->SetTableValue(s.run.last(2) - l, shade, shade, shade, 1);
+      if (l == layer)
+        break;
+    }
+    previous = layer;
+    renderTheWindow(s);
+    captureFrame(s);
+  }
+};
 }
 
 void recordDepthSweep(Scene& s)
 {
+  // One cell per layer, labelled in km from the surface down to the grid's
+  // depth.
+  const int layers = s.run.samples[2];
   auto depthLut = Ptr<vtkLookupTable>::New();
-  depthLut->SetNumberOfTableValues(100);
-  depthLut->SetRange(0, 80);
-  for (int i = 0; i < 100; ++i)
+  depthLut->SetNumberOfTableValues(layers);
+  depthLut->SetRange(0, layers * s.run.spacing / 1000);
+  for (int i = 0; i < layers; ++i)
     depthLut->SetTableValue(i, 1, 1, 1, 1);
   Ptr<vtkScalarBarActor> depthBar = Ptr<vtkOndalumeLegendBar>::New();
   depthBar->SetLookupTable(depthLut);
   depthBar->SetTitle("Depth (km.)");
   depthBar->SetOrientationToVertical();
   depthBar->SetNumberOfLabels(9);
-  depthBar->SetMaximumNumberOfColors(100); // one cell per layer
+  depthBar->SetMaximumNumberOfColors(layers);
   depthBar->GetPositionCoordinate()->SetCoordinateSystemToNormalizedViewport();
   // At the right edge, as far from it and as wide as in the 768-pixel frame
   // relative to the height.
@@ -51,24 +69,27 @@ void recordDepthSweep(Scene& s)
 
   openGrabber(s);
 
-  const int black = 0, white = 1;
+  // Down through the 100 layers of the default grid and back up, in the
+  // same frames on any grid.
+  const int black = 0, white = 1, top = gridLastZ;
+  Sweep sweep{s, depthLut};
   beginMovie(s, "part4-1.mpg");
-  for (int k = gridLastZ; k > gridLastZ / 2; --k)
-    showLayer(s, depthLut, k, black);
+  for (int k = top; k > top / 2; --k)
+    sweep.show(k, black);
   endMovie(s);
 
   beginMovie(s, "part4-2.mpg");
-  for (int k = gridLastZ / 2; k >= 0; --k)
-    showLayer(s, depthLut, k, black);
+  for (int k = top / 2; k >= 0; --k)
+    sweep.show(k, black);
   endMovie(s);
 
   beginMovie(s, "part4-3.mpg");
-  for (int k = 0; k < gridLastZ / 2; ++k)
-    showLayer(s, depthLut, k, white);
+  for (int k = 0; k < top / 2; ++k)
+    sweep.show(k, white);
   endMovie(s);
 
   beginMovie(s, "part4-4.mpg");
-  for (int k = gridLastZ / 2; k <= gridLastZ; ++k)
-    showLayer(s, depthLut, k, white);
+  for (int k = top / 2; k <= top; ++k)
+    sweep.show(k, white);
   endMovie(s);
 }

@@ -1,4 +1,5 @@
-// "Pre-rotation V.": the basin, the speed sheet of step 30 and the volume
+// "Pre-rotation V.": the basin, the speed sheet of step 30 (its share of
+// another run's steps) and the volume
 // box turn over about X, the basin fades to 0.4, then all three turn 45
 // degrees about Y; the axes overlay follows every turn.
 #include "Recording.h"
@@ -14,8 +15,9 @@ void recordPreRotation(Scene& s)
   s.titleMapper->SetInput("Basin - Speed relation");
   s.titleActor->GetPositionCoordinate()->SetValue(0.3, 0.93);
   s.mainRenderer->AddActor(s.basinActor);
-  loadTimeStep(s, 30);
-  setTimeBar(s, 30);
+  const int step = stepOf(s.run, shares::shownStep);
+  loadTimeStep(s, step);
+  setTimeBar(s, timeBarEnd(s, step));
   openGrabber(s);
 
   beginMovie(s, "part6-1.mpg");

@@ -6,6 +6,7 @@
 #include "vtkOndalumeVolumeFileReader.h"
 
 #include <chrono>
+#include <stdexcept>
 
 namespace {
 void throwOnWriterError(Recorder& r)
@@ -46,6 +47,15 @@ void paintTimeBar(Scene& s, int index, double r, double g, double b)
 {
   s.timeLut->SetTableValue(index, r, g, b, 1);
 }
+
+}
+
+int timeBarEnd(const Scene& s, int step)
+{
+  const int index = s.run.stepIndex(step);
+  if (index < 0)
+    throw std::invalid_argument("step " + std::to_string(step) + " is not a saved step of the run");
+  return timeEntriesPerStep * (index + 1);
 }
 
 void checkVolumeReads(Scene& s)
@@ -153,30 +163,35 @@ void loadTimeStep(Scene& s, int step)
     s.speedReader->SetNextFileHint("");
     return;
   }
-  checkVolumeFile(file);
+  checkVolumeFile(file, s.run);
   s.speedReader->SetFileName(file.c_str());
   // Time runs forward: the next step is read ahead on the second core.
-  s.speedReader->SetNextFileHint(step + 10 <= 220 ? s.timeStepFile(step + 10) : "");
+  const size_t next = size_t(s.run.stepIndex(step)) + 1;
+  s.speedReader->SetNextFileHint(next < s.run.steps.size() ? s.timeStepFile(s.run.steps[next]) : "");
 }
 
 void markTimeBar(Scene& s, int step)
 {
-  for (int i = step - 10; i <= step; ++i)
-    if (i != 220)
+  const int end = timeBarEnd(s, step), entries = s.timeLut->GetNumberOfTableValues();
+  for (int i = end - timeEntriesPerStep; i <= end; ++i)
+    if (i != entries)
       paintTimeBar(s, i, 1, 0, 0);
 }
 
 void setTimeBar(Scene& s, int last)
 {
+  const int entries = s.timeLut->GetNumberOfTableValues();
   for (int i = 0; i <= last; ++i)
     paintTimeBar(s, i, 1, 0, 0);
-  for (int i = last + 1; i < 220; ++i)
+  for (int i = last + 1; i < entries; ++i)
     paintTimeBar(s, i, 1, 1, 1);
 }
 
 void recordTimeSteps(Scene& s, int first, int last)
 {
-  for (int step = first; step <= last; step += 10) {
+  for (int step : s.run.steps) {
+    if (step < first || step > last)
+      continue;
     loadTimeStep(s, step);
     markTimeBar(s, step);
     renderThroughInteractor(s);

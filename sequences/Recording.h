@@ -54,16 +54,25 @@ void abandonMovie(Scene& s);
 void renderTheWindow(Scene& s);
 void renderThroughInteractor(Scene& s);
 
+// Steps are the run's saved steps (10, 20, ..., 220 by default); one that
+// the run does not hold throws std::invalid_argument.
+
 // Names the speed volume of a step on the speed reader; the next render
-// reads it. The file is checked first.
+// reads it. The file is checked first, and the next step read ahead.
 void loadTimeStep(Scene& s, int step);
 
-// Paints time-bar entries step - 10 to step red (there is no entry 220).
+// The time-bar entry where a step's run of entries ends: the step itself
+// with the default run.
+int timeBarEnd(const Scene& s, int step);
+
+// Paints the step's run of time-bar entries red: with the default run,
+// entries step - 10 to step (there is no entry 220).
 void markTimeBar(Scene& s, int step);
 
-// Entries 0 to last red, the rest white.
+// Entries 0 to last red, the rest white (the bar up to a step: last =
+// timeBarEnd of the step).
 void setTimeBar(Scene& s, int last);
 
-// Steps first to last by 10: load, mark, render through the interactor,
-// hold for 15 frames.
+// The saved steps from first to last: load, mark, render through the
+// interactor, hold for 15 frames.
 void recordTimeSteps(Scene& s, int first, int last);

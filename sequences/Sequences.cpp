@@ -1,28 +1,92 @@
 #include "Sequences.h"
 
+#include "Grid.h"
 #include "Recording.h"
+#include "RunDescription.h"
 #include "Scene.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace {
+// A movie that plays a share of the steps, counted for the default run
+// until countMoviesFor names another.
+MovieFile timed(const std::string& name, StepShare steps, int framesPerStep, int rendersPerStep)
+{
+  return {name, 0, 0, steps, framesPerStep, rendersPerStep};
+}
+
+// Each movie that plays time counted for the run.
+void countFor(std::vector<SequenceInfo>& sequences, const RunDescription& run)
+{
+  for (SequenceInfo& sequence : sequences)
+    for (MovieFile& movie : sequence.movies)
+      if (movie.framesPerStep > 0) {
+        const int steps = stepsOf(run, movie.steps).count;
+        movie.frames = steps * movie.framesPerStep;
+        movie.renders = steps * movie.rendersPerStep;
+      }
+}
+
+std::vector<SequenceInfo>& table()
+{
+  using namespace shares;
+  static std::vector<SequenceInfo> rows = [] {
+    std::vector<SequenceInfo> list = {
+      {"prev", "Prev. Video", {1007, 60, 5}, recordStateOverview,
+       {{"part0-1.mpg", 30, 1}, {"part0-2.mpg", 80, 80}, {"part0-3.mpg", 30, 30}}, true},
+      {"prev2", "Prev. Video 2", {1010, 60, 20}, recordBasinLocation, {{"part1-1.mpg", 45, 45}}, false},
+      {"basin", "Basin Video", {1000, 60, 40}, recordBasinRotation, {{"part2-1.mpg", 91, 91}}, true},
+      {"speed", "Speed Video", {1003, 60, 55}, recordSurfaceSpeed,
+       {timed("part3-1.mpg", speed1, 15, 1), timed("part3-2.mpg", speed2, 15, 1)}, true},
+      {"depth", "Modification 1", {1006, 60, 75}, recordDepthSweep,
+       {{"part4-1.mpg", 50, 50}, {"part4-2.mpg", 50, 50}, {"part4-3.mpg", 49, 49}, {"part4-4.mpg", 51, 51}}, true},
+      {"speed2", "Speed Video 2", {1008, 60, 90}, recordSurfaceSpeedContinued,
+       {timed("part5-1.mpg", continued1, 15, 1), timed("part5-2.mpg", continued2, 15, 1),
+        timed("part5-3.mpg", continued3, 15, 1)},
+       true},
+      {"prerotation", "Pre-rotation V.", {1004, 60, 110}, recordPreRotation,
+       {{"part6-1.mpg", 66, 66}, {"part6-2.mpg", 30, 15}}, true},
+      {"zoomin", "Zoom-in Video", {1002, 60, 125}, recordZoomIn, {{"part7-1.mpg", 76, 76}, {"part7-2.mpg", 41, 41}}, true},
+      {"zoomtime", "Zoom+time V.", {1005, 60, 140}, recordZoomAndTime,
+       {timed("part8-3.mpg", zoomTime1, 15, 2), timed("part8-4.mpg", zoomTime2, 15, 2)}, true},
+    };
+    countFor(list, defaultRun(""));
+    return list;
+  }();
+  return rows;
+}
+
+// Where step index i of 22 falls in a run of n steps, rounded to nearest.
+int shareIndex(int i, int n)
+{
+  return int((2LL * i * n + sharedSteps) / (2LL * sharedSteps));
+}
+} // namespace
+
+StepSpan stepsOf(const RunDescription& run, StepShare share)
+{
+  const int n = int(run.steps.size());
+  const int first = shareIndex(share.first, n), end = shareIndex(share.last + 1, n);
+  if (end <= first)
+    throw std::invalid_argument("a run of " + std::to_string(n) + " saved steps is too short for the movies");
+  return {run.steps[size_t(first)], run.steps[size_t(end - 1)], end - first};
+}
+
+int stepOf(const RunDescription& run, int index)
+{
+  const int n = int(run.steps.size());
+  return run.steps[size_t(std::min(shareIndex(index, n), n - 1))];
+}
 
 const std::vector<SequenceInfo>& allSequences()
 {
-  static const std::vector<SequenceInfo> table = {
-    {"prev", "Prev. Video", {1007, 60, 5}, recordStateOverview,
-     {{"part0-1.mpg", 30, 1}, {"part0-2.mpg", 80, 80}, {"part0-3.mpg", 30, 30}}, true},
-    {"prev2", "Prev. Video 2", {1010, 60, 20}, recordBasinLocation, {{"part1-1.mpg", 45, 45}}, false},
-    {"basin", "Basin Video", {1000, 60, 40}, recordBasinRotation, {{"part2-1.mpg", 91, 91}}, true},
-    {"speed", "Speed Video", {1003, 60, 55}, recordSurfaceSpeed,
-     {{"part3-1.mpg", 75, 5}, {"part3-2.mpg", 60, 4}}, true},
-    {"depth", "Modification 1", {1006, 60, 75}, recordDepthSweep,
-     {{"part4-1.mpg", 50, 50}, {"part4-2.mpg", 50, 50}, {"part4-3.mpg", 49, 49}, {"part4-4.mpg", 51, 51}}, true},
-    {"speed2", "Speed Video 2", {1008, 60, 90}, recordSurfaceSpeedContinued,
-     {{"part5-1.mpg", 90, 6}, {"part5-2.mpg", 75, 5}, {"part5-3.mpg", 30, 2}}, true},
-    {"prerotation", "Pre-rotation V.", {1004, 60, 110}, recordPreRotation,
-     {{"part6-1.mpg", 66, 66}, {"part6-2.mpg", 30, 15}}, true},
-    {"zoomin", "Zoom-in Video", {1002, 60, 125}, recordZoomIn, {{"part7-1.mpg", 76, 76}, {"part7-2.mpg", 41, 41}}, true},
-    {"zoomtime", "Zoom+time V.", {1005, 60, 140}, recordZoomAndTime,
-     {{"part8-3.mpg", 90, 12}, {"part8-4.mpg", 60, 8}}, true},
-  };
-  return table;
+  return table();
+}
+
+void countMoviesFor(const RunDescription& run)
+{
+  countFor(table(), run);
 }
 
 const SequenceInfo* findSequence(const std::string& name)
@@ -106,4 +170,23 @@ void scaleFiveActors(Scene& s, double factor)
 void setBandViewport(Scene& s)
 {
   s.mainRenderer->SetViewport(0, 0.2, 1, 0.9);
+}
+
+namespace {
+// Index i of an axis whose last index was then, on an axis whose last
+// index is now, rounded to nearest.
+int scaledIndex(int i, int then, int now)
+{
+  return int((2LL * i * now + then) / (2LL * then));
+}
+} // namespace
+
+int wallAt(const RunDescription& run, int i)
+{
+  return scaledIndex(i, gridLastX, run.last(0));
+}
+
+int layerAt(const RunDescription& run, int k)
+{
+  return scaledIndex(k, gridLastZ, run.last(2));
 }

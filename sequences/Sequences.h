@@ -7,6 +7,7 @@
 #include <vector>
 
 class vtkActor;
+struct RunDescription;
 struct Scene;
 
 // Each sequence plays on the scene it is given, from where the one before
@@ -36,10 +37,50 @@ void scaleFiveActors(Scene& s, double factor);
 // The main renderer confined to the band between the legends and the title.
 void setBandViewport(Scene& s);
 
+// The sequences were made for a grid of 750 x 375 x 100 samples; on
+// another grid a wall or layer goes where it was in the region: index i of
+// 750 (of 100 layers, layerAt) is index round(i last / 749) of the run's
+// grid, i itself on the default grid, and a sweep keeps its frames.
+int wallAt(const RunDescription& run, int i);
+int layerAt(const RunDescription& run, int k);
+
+// Which saved steps a movie plays. The presentation was made for a run of
+// 22 saved steps; a movie that played steps first to last of those
+// (counted from 0) plays the same share of any run's steps: of n steps,
+// round(first n / 22) to round((last + 1) n / 22) - 1. Every step is held
+// as long as before, so such a movie grows or shrinks with the run's
+// number of steps; the other movies keep their frames whatever the run.
+struct StepShare {
+  int first, last; // of 22
+};
+constexpr int sharedSteps = 22;
+
+// The shares of the movies that play time, and the single steps that the
+// pre-rotation and the zoom and time start from (step 30 of the 22).
+namespace shares {
+constexpr StepShare speed1{0, 4}, speed2{5, 8};
+constexpr StepShare continued1{9, 14}, continued2{15, 19}, continued3{20, 21};
+constexpr StepShare zoomTime1{12, 17}, zoomTime2{18, 21};
+constexpr int shownStep = 2;
+} // namespace shares
+
+// The step numbers of a run that a share stands for.
+struct StepSpan {
+  int first, last; // step numbers
+  int count;       // saved steps from first to last
+};
+StepSpan stepsOf(const RunDescription& run, StepShare share);
+// The step number of a run that step index (of 22) stands for.
+int stepOf(const RunDescription& run, int index);
+
 struct MovieFile {
   std::string name;
   int frames;
   int renders; // pictures drawn for it: its cost
+  // For a movie that plays time: its share of the steps, and the frames
+  // and pictures per step, from which frames and renders are counted.
+  StepShare steps = {0, -1};
+  int framesPerStep = 0, rendersPerStep = 0;
 };
 
 // A sequence's button on the control panel: its control id (the panel's
@@ -59,8 +100,11 @@ struct SequenceInfo {
 };
 
 // The presentation: every sequence, in the order of the movie files, which
-// is also the order in which "Do all" plays those that it plays.
+// is also the order in which "Do all" plays those that it plays. Its frame
+// and render counts are those of the run in use (the default run until
+// countMoviesFor names another).
 const std::vector<SequenceInfo>& allSequences();
+void countMoviesFor(const RunDescription& run);
 const SequenceInfo* findSequence(const std::string& name);
 // The "Do all" list, in order.
 std::vector<const SequenceInfo*> doAllSequences();

@@ -8,7 +8,7 @@
 
 void recordStateOverview(Scene& s)
 {
-  s.titleMapper->SetInput("State of California");
+  s.titleMapper->SetInput(s.run.title.c_str());
   s.volumeOutlineActor->GetProperty()->SetOpacity(0);
   s.basinActor->GetProperty()->SetOpacity(0);
   s.mainRenderer->AddActor(s.volumeOutlineActor);

@@ -1,8 +1,17 @@
 // "Speed Video" and "Speed Video 2": the speed at surface level, one time
-// step after another, with the time bar filling up.
+// step after another, with the time bar filling up. Each movie plays its
+// share of the run's steps (Sequences.h).
 #include "Recording.h"
 #include "Scene.h"
 #include "Sequences.h"
+
+namespace {
+void recordShare(Scene& s, StepShare share)
+{
+  const StepSpan steps = stepsOf(s.run, share);
+  recordTimeSteps(s, steps.first, steps.last);
+}
+} // namespace
 
 void recordSurfaceSpeed(Scene& s)
 {
@@ -15,11 +24,11 @@ void recordSurfaceSpeed(Scene& s)
   openGrabber(s);
 
   beginMovie(s, "part3-1.mpg");
-  recordTimeSteps(s, 10, 50);
+  recordShare(s, shares::speed1);
   endMovie(s);
 
   beginMovie(s, "part3-2.mpg");
-  recordTimeSteps(s, 60, 90);
+  recordShare(s, shares::speed2);
   endMovie(s);
 }
 
@@ -31,14 +40,14 @@ void recordSurfaceSpeedContinued(Scene& s)
   openGrabber(s);
 
   beginMovie(s, "part5-1.mpg");
-  recordTimeSteps(s, 100, 150);
+  recordShare(s, shares::continued1);
   endMovie(s);
 
   beginMovie(s, "part5-2.mpg");
-  recordTimeSteps(s, 160, 200);
+  recordShare(s, shares::continued2);
   endMovie(s);
 
   beginMovie(s, "part5-3.mpg");
-  recordTimeSteps(s, 210, 220);
+  recordShare(s, shares::continued3);
   endMovie(s);
 }

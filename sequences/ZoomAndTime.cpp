@@ -1,7 +1,7 @@
 // "Zoom+time V.": the enlarged, turned-over scene in the band while time
-// runs from step 130 to 220; each step drawn in two passes, the title and
-// legends over the whole window, then the 3-D actors in the band.
-#include "Grid.h"
+// runs from step 130 to 220 (their share of another run's steps); each
+// step drawn in two passes, the title and legends over the whole window,
+// then the 3-D actors in the band.
 #include "Recording.h"
 #include "Scene.h"
 #include "Sequences.h"
@@ -46,8 +46,9 @@ void recordTwoPassStep(Scene& s, int t)
 
 void recordZoomAndTime(Scene& s)
 {
-  loadTimeStep(s, 30);
-  setTimeBar(s, 130);
+  const StepSpan first = stepsOf(s.run, shares::zoomTime1), second = stepsOf(s.run, shares::zoomTime2);
+  loadTimeStep(s, stepOf(s.run, shares::shownStep));
+  setTimeBar(s, timeBarEnd(s, first.first));
   for (vtkActor* actor : fiveActors(s))
     actor->RotateX(180);
   for (vtkActor* actor : fiveActors(s))
@@ -82,18 +83,21 @@ void recordZoomAndTime(Scene& s)
   renderTheWindow(s);
   setBandViewport(s);
   scaleFiveActors(s, 3 + 0.3);
-  s.sectionSlice->SetExtent(300, 300, 0, gridLastY, 0, gridLastZ);
+  const int wall = wallAt(s.run, 300);
+  s.sectionSlice->SetExtent(wall, wall, 0, s.run.last(1), 0, s.run.last(2));
   s.mainRenderer->ResetCameraClippingRange();
   renderTheWindow(s);
   openGrabber(s);
 
   beginMovie(s, "part8-3.mpg");
-  for (int t = 130; t <= 180; t += 10)
-    recordTwoPassStep(s, t);
+  for (int t : s.run.steps)
+    if (t >= first.first && t <= first.last)
+      recordTwoPassStep(s, t);
   endMovie(s);
 
   beginMovie(s, "part8-4.mpg");
-  for (int t = 190; t <= 220; t += 10)
-    recordTwoPassStep(s, t);
+  for (int t : s.run.steps)
+    if (t >= second.first && t <= second.last)
+      recordTwoPassStep(s, t);
   endMovie(s);
 }

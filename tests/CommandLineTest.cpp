@@ -51,6 +51,12 @@ TEST(CommandLine, UsageErrors)
     {{"record", "--format", "webm", "--deck", "talk.pptx", "all"}, 2, "--deck needs --format mp4"},
     {{"record", "--format", "mp4", "--deck", "talk.pptx", "--batch", "study.txt"}, 2,
      "--deck makes the deck of one output directory; it cannot be given with --batch"},
+    {{"--help"}, 0, "ondalume check [--data DIR] [--run FILE]"},
+    {{"record", "--help"}, 0, "--run FILE"},
+    {{"--help"}, 0, "Frames of each movie for the built-in run:"},
+    {{"--help"}, 0, " part3-1 75 part3-2 60"},
+    {{"check", "--run", "/nonexistent/ondalume/run.toml"}, 1, "/nonexistent/ondalume/run.toml: cannot open the run file"},
+    {{"record", "--run", "/nonexistent/ondalume/run.toml", "all"}, 1, "run.toml: cannot open the run file"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> argv = {program};

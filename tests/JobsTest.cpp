@@ -465,13 +465,13 @@ TEST(Manifest, KeepsEveryMovieAndIsReplacedWhole)
   const ManifestPlace place;
   std::ofstream(place.out + "/part3-2.mpg") << "another movie";
   const MovieOrigin now = originNow(place.data, defaultMovieFormat());
-  ManifestBook book({place.data, defaultMovieFormat()});
+  ManifestBook book({place.data, defaultMovieFormat(), defaultFrameSize, ""});
   book.written({"", place.out, "part0-1.mpg"});
   book.written({"", place.out, "part3-2.mpg"});
   std::vector<RecordJob> skipped;
   const std::vector<RecordJob> jobs = {
     {"", place.out, "part0-1.mpg"}, {"", place.out, "part3-2.mpg"}, {"", place.out, "part5-3.mpg"}};
-  ManifestBook again({place.data, defaultMovieFormat()});
+  ManifestBook again({place.data, defaultMovieFormat(), defaultFrameSize, ""});
   EXPECT_EQ(jobsLeft(jobs, again, skipped), std::vector<RecordJob>{jobs[2]});
   EXPECT_EQ(skipped, (std::vector<RecordJob>{jobs[0], jobs[1]}));
   EXPECT_EQ(skippedLine(skipped, defaultMovieFormat()), "skipped, already recorded: part0-1.mpg, part3-2.mpg");

@@ -277,7 +277,8 @@ void expectAsInTheChain(const std::vector<std::string>& movies)
   const std::string dir = testing_support::freshDirectory("replay-alone");
   Progress progress(0, false);
   const auto start = std::chrono::steady_clock::now();
-  runRecordPlan(planRecording(movies), {testing_support::demoDataDir(), dir, &progress});
+  runRecordPlan(planRecording(movies),
+                {testing_support::demoDataDir(), dir, &progress, defaultMovieFormat(), defaultFrameSize, ""});
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::printf("%s: %.1f s\n", ::testing::PrintToString(movies).c_str(), seconds);
   std::vector<std::string> expected;

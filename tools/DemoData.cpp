@@ -2,6 +2,7 @@
 
 #include "FileReplace.h"
 #include "Grid.h"
+#include "RunDescription.h"
 
 #include <algorithm>
 #include <atomic>
@@ -20,19 +21,18 @@ namespace fs = std::filesystem;
 namespace demo {
 namespace {
 
-constexpr int nx = gridSizeX, ny = gridSizeY, nz = gridSizeZ;
 constexpr const char* stampName = ".ondalume-demo-complete";
 constexpr const char* stampText = "ondalume demo dataset 1\n";
 
-double worldX(int i) { return gridOrigin[0] + double(gridSpacing) * i; }
-double worldY(int j) { return gridOrigin[1] + double(gridSpacing) * j; }
-double worldZ(int k) { return gridOrigin[2] + double(gridSpacing) * k; }
-double depthOf(int k) { return double(gridSpacing) * (gridLastZ - k); }
-
-// The speed volume of a step, named as the program reads it.
-std::string speedFile(const std::string& dir, int step)
+// The stamp of a complete set: for another run than the default, with
+// the run's description, so that a set of another run is not taken for it.
+std::string stampFor(const RunDescription& run)
 {
-  return timeStepFileName(dir, step);
+  if (run.file.empty())
+    return stampText;
+  std::string text = run.text();
+  text.erase(0, text.find("\n[") + 1); // without where the run came from
+  return stampText + text;
 }
 
 // A sedimentary basin: an elliptic bowl in plan view, deepest at its centre.
@@ -69,53 +69,57 @@ double basinFloor(double x, double y)
   return floor;
 }
 
-// The basin floors of the whole plan, computed once.
-const std::vector<float>& basinFloors()
-{
-  static const std::vector<float> floors = [] {
-    std::vector<float> f(size_t(nx) * ny);
-    for (int j = 0; j < ny; ++j)
-      for (int i = 0; i < nx; ++i)
-        f[size_t(j) * nx + i] = float(basinFloor(worldX(i), worldY(j)));
-    return f;
-  }();
-  return floors;
-}
-
 // Hypocentre: 15 km below the surface, south of the centre of the region.
 constexpr double hypoX = 0, hypoY = -20000, hypoDepth = 15000;
 
-} // namespace
+// The world sampled on a run's grid, with the basin floors of its plan
+// computed once.
+struct Sampling {
+  explicit Sampling(const RunDescription& run) : run(run), nx(run.samples[0]), ny(run.samples[1])
+  {
+    floors.resize(size_t(nx) * ny);
+    for (int j = 0; j < ny; ++j)
+      for (int i = 0; i < nx; ++i)
+        floors[size_t(j) * nx + i] = float(basinFloor(worldX(i), worldY(j)));
+  }
+  double worldX(int i) const { return run.origin[0] + run.spacing * i; }
+  double worldY(int j) const { return run.origin[1] + run.spacing * j; }
+  double worldZ(int k) const { return run.origin[2] + run.spacing * k; }
+  double depthOf(int k) const { return run.spacing * (run.last(2) - k); }
+  double floor(int i, int j) const { return floors[size_t(j) * nx + i]; }
 
-std::vector<int> timeSteps()
+  RunDescription run;
+  int nx, ny;
+  std::vector<float> floors;
+};
+
+const Sampling& defaultSampling()
 {
-  std::vector<int> steps;
-  for (int s = 10; s <= 220; s += 10)
-    steps.push_back(s);
-  return steps;
+  static const Sampling sampling(defaultRun(""));
+  return sampling;
 }
 
-float velocityAt(int i, int j, int k)
+float velocity(const Sampling& g, int i, int j, int k)
 {
-  const double d = depthOf(k);
+  const double d = g.depthOf(k);
   const double background = 3000.0 + 1500.0 * (1.0 - std::exp(-d / 15000.0));
-  const double floor = basinFloors()[size_t(j) * nx + i];
+  const double floor = g.floor(i, j);
   if (d >= floor)
     return float(background);
   // Soft sediments: slow at the surface, reaching the bedrock at the floor.
   return float(600.0 + (background - 600.0) * std::pow(d / floor, 0.7));
 }
 
-float speedAt(int step, int i, int j, int k)
+float speed(const Sampling& g, int step, int i, int j, int k)
 {
   const double front = 2500.0 * step; // radius of the wave front, m
-  const double hz = worldZ(gridLastZ) - hypoDepth;
-  const double dx = worldX(i) - hypoX, dy = worldY(j) - hypoY, dz = worldZ(k) - hz;
+  const double hz = g.worldZ(g.run.last(2)) - hypoDepth;
+  const double dx = g.worldX(i) - hypoX, dy = g.worldY(j) - hypoY, dz = g.worldZ(k) - hz;
   const double r = std::sqrt(dx * dx + dy * dy + dz * dz);
 
   // Sediments amplify the shaking near the surface and make it last longer.
-  const double floor = basinFloors()[size_t(j) * nx + i];
-  const double basin = floor > 0 ? std::min(1.0, floor / 3000.0) * std::exp(-depthOf(k) / 6000.0) : 0.0;
+  const double floor = g.floor(i, j);
+  const double basin = floor > 0 ? std::min(1.0, floor / 3000.0) * std::exp(-g.depthOf(k) / 6000.0) : 0.0;
 
   const double spreading = 25000.0 / std::max(r, 25000.0);
   const double amplitude = 3.0 * spreading * (1.0 + 2.5 * basin);
@@ -132,6 +136,25 @@ float speedAt(int step, int i, int j, int k)
   }
   return float(std::min(3.2, amplitude * shape + 1e-7));
 }
+} // namespace
+
+std::vector<int> timeSteps()
+{
+  std::vector<int> steps;
+  for (int s = 10; s <= 220; s += 10)
+    steps.push_back(s);
+  return steps;
+}
+
+float velocityAt(int i, int j, int k)
+{
+  return velocity(defaultSampling(), i, j, k);
+}
+
+float speedAt(int step, int i, int j, int k)
+{
+  return speed(defaultSampling(), step, i, j, k);
+}
 
 namespace {
 void commitOrThrow(FileReplacement& file)
@@ -143,6 +166,12 @@ void commitOrThrow(FileReplacement& file)
 
 void writeVolume(const std::string& path, const std::function<float(int, int, int)>& sample)
 {
+  writeVolume(path, defaultRun(""), sample);
+}
+
+void writeVolume(const std::string& path, const RunDescription& run, const std::function<float(int, int, int)>& sample)
+{
+  const int nx = run.samples[0], ny = run.samples[1], nz = run.samples[2];
   std::vector<uint32_t> words(size_t(nx) * ny * nz);
   size_t n = 0;
   for (int k = 0; k < nz; ++k)
@@ -151,7 +180,7 @@ void writeVolume(const std::string& path, const std::function<float(int, int, in
         const float value = sample(i, j, k);
         uint32_t bits;
         std::memcpy(&bits, &value, 4);
-        words[n++] = __builtin_bswap32(bits);
+        words[n++] = run.bigEndian ? __builtin_bswap32(bits) : bits;
       }
 
   FileReplacement file(path);
@@ -169,9 +198,15 @@ void writeVolume(const std::string& path, const std::function<float(int, int, in
 
 void writeBorder(const std::string& path)
 {
+  writeBorder(path, defaultRun(""));
+}
+
+void writeBorder(const std::string& path, const RunDescription& run)
+{
   // A state-sized outline (about 1100 km by 650 km, tilted like a west
   // coast) drawn in world coordinates around the simulated box, then taken
-  // back into the border file's own frame (borderScale, borderOffset).
+  // back into the border file's own frame (the run's border scale and
+  // offset).
   const int points = 360;
   const double tilt = -20 * M_PI / 180.0;
   std::string text = "# vtk DataFile Version 3.0\nstate border (demo)\nASCII\nDATASET POLYDATA\n";
@@ -184,8 +219,8 @@ void writeBorder(const std::string& path)
     const double v = 330000.0 * wiggle * std::sin(t);
     const double worldXp = u * std::cos(tilt) - v * std::sin(tilt);
     const double worldYp = u * std::sin(tilt) + v * std::cos(tilt);
-    const double fileX = (worldYp - borderOffset[1]) / borderScale[0];
-    const double fileY = (worldXp - borderOffset[0]) / borderScale[1];
+    const double fileX = (worldYp - run.borderOffset[1]) / run.borderScale[0];
+    const double fileY = (worldXp - run.borderOffset[0]) / run.borderScale[1];
     std::snprintf(line, sizeof line, "%.1f %.1f 0\n", fileX, fileY);
     text += line;
   }
@@ -208,38 +243,51 @@ void writeBorder(const std::string& path)
 
 bool isComplete(const std::string& dir)
 {
-  std::ifstream stamp(fs::path(dir) / stampName);
+  return isComplete(defaultRun(dir));
+}
+
+bool isComplete(const RunDescription& run)
+{
+  std::ifstream stamp(fs::path(run.dataDirectory) / stampName);
   std::string text((std::istreambuf_iterator<char>(stamp)), std::istreambuf_iterator<char>());
-  if (text != stampText)
+  if (text != stampFor(run))
     return false;
   std::error_code ec;
-  if (fs::file_size(fs::path(dir) / meshFileName, ec) != uintmax_t(volumeFileBytes) || ec)
+  if (fs::file_size(run.path(run.meshFile), ec) != uintmax_t(run.volumeBytes()) || ec)
     return false;
-  if (!fs::is_regular_file(fs::path(dir) / borderFileName))
+  if (!fs::is_regular_file(run.path(run.borderFile)))
     return false;
-  for (int step : timeSteps())
-    if (fs::file_size(speedFile(dir, step), ec) != uintmax_t(volumeFileBytes) || ec)
+  for (size_t i = 0; i < run.steps.size(); ++i)
+    if (fs::file_size(run.speedPath(i), ec) != uintmax_t(run.volumeBytes()) || ec)
       return false;
   return true;
 }
 
 void writeDataset(const std::string& dir, const std::function<void(int, int)>& progress)
 {
+  writeDataset(defaultRun(dir), progress);
+}
+
+void writeDataset(const RunDescription& run, const std::function<void(int, int)>& progress)
+{
+  const std::string& dir = run.dataDirectory;
   fs::create_directories(dir);
   fs::remove(fs::path(dir) / stampName);
-  const std::string mesh = (fs::path(dir) / meshFileName).string();
-  const std::string border = (fs::path(dir) / borderFileName).string();
+  const Sampling sampling(run); // the basin floors computed once, before the workers share them
 
   // One job per file; two workers, one per core.
   std::vector<std::function<void()>> jobs;
-  jobs.push_back([&] { writeBorder(border); });
-  jobs.push_back([&] { writeVolume(mesh, velocityAt); });
-  for (int step : timeSteps())
-    jobs.push_back([&dir, step] {
-      writeVolume(speedFile(dir, step), [step](int i, int j, int k) { return speedAt(step, i, j, k); });
+  jobs.push_back([&] { writeBorder(run.path(run.borderFile), run); });
+  jobs.push_back([&] {
+    writeVolume(run.path(run.meshFile), run, [&](int i, int j, int k) { return velocity(sampling, i, j, k); });
+  });
+  for (size_t index = 0; index < run.steps.size(); ++index)
+    jobs.push_back([&, index] {
+      const int step = run.steps[index];
+      writeVolume(run.speedPath(index), run,
+                  [&, step](int i, int j, int k) { return speed(sampling, step, i, j, k); });
     });
 
-  basinFloors(); // computed once, before the workers share it
   std::atomic<size_t> next{0};
   std::atomic<int> done{0};
   std::mutex failureLock;
@@ -266,7 +314,7 @@ void writeDataset(const std::string& dir, const std::function<void(int, int)>& p
   if (!failure.empty())
     throw std::runtime_error(failure);
 
-  std::ofstream(fs::path(dir) / stampName) << stampText;
+  std::ofstream(fs::path(dir) / stampName) << stampFor(run);
 }
 
 } // namespace demo

@@ -1,12 +1,15 @@
 // The built-in demo dataset: a synthetic simulation output in the exact
 // layout of the real one (velocity mesh, speed volumes of steps 10 to 220 and
 // the state border), physically plausible enough for the movies to mean
-// something.
+// something. The same world can be sampled for another run (RunDescription.h):
+// another grid, steps, byte order or file names.
 #pragma once
 
 #include <functional>
 #include <string>
 #include <vector>
+
+struct RunDescription;
 
 namespace demo {
 
@@ -19,18 +22,27 @@ float velocityAt(int i, int j, int k);
 // Speed magnitude at grid index (i, j, k) for a time step.
 float speedAt(int step, int i, int j, int k);
 
-// Writes one volume in the file layout: big-endian floats, x fastest.
-// The value of grid index (i, j, k) comes from sample(i, j, k).
+// Writes one volume in the file layout: big-endian floats (or the run's
+// byte order), x fastest. The value of grid index (i, j, k) comes from
+// sample(i, j, k).
 void writeVolume(const std::string& path, const std::function<float(int, int, int)>& sample);
+void writeVolume(const std::string& path, const RunDescription& run, const std::function<float(int, int, int)>& sample);
 
-// Writes the border outline in the legacy VTK poly-data format.
+// Writes the border outline in the legacy VTK poly-data format, placed for
+// the default run's border mapping (or the run's).
 void writeBorder(const std::string& path);
+void writeBorder(const std::string& path, const RunDescription& run);
 
-// True when dir holds a complete set written by this generator.
+// True when dir holds a complete set written by this generator (for the
+// run, in its data directory).
 bool isComplete(const std::string& dir);
+bool isComplete(const RunDescription& run);
 
 // Writes the whole set into dir (created if needed), each file under a
 // temporary name first. progress(done, total) is called after each file.
+// With a run: the same world sampled on the run's grid, at its steps, in
+// its byte order and file names, into its data directory.
 void writeDataset(const std::string& dir, const std::function<void(int, int)>& progress = {});
+void writeDataset(const RunDescription& run, const std::function<void(int, int)>& progress = {});
 
 } // namespace demo

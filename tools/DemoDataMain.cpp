@@ -2,10 +2,12 @@
 #include "DemoData.h"
 #include "OndalumeConfig.h"
 #include "Options.h"
+#include "RunDescription.h"
 
 #include <chrono>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <unistd.h>
@@ -14,6 +16,7 @@ namespace {
 
 struct Arguments {
   std::string dir;
+  std::string run;
   bool force = false;
 };
 
@@ -23,15 +26,21 @@ void declareOptions(CLI::App& app, Arguments& args)
   options::setUp(app,
                  "Writes the demo simulation output into DIR: the velocity mesh, the speed\n"
                  "volumes of time steps 10 to 220 and the state border (about 2.6 GB).\n"
+                 "With --run, the same world sampled as the run file describes (grid, steps,\n"
+                 "byte order, file names), and the run file copied into DIR as run.toml.\n"
                  "A complete set already in DIR is kept unless --force is given.",
-                 {"ondalume-demo-data [--force] DIR"});
+                 {"ondalume-demo-data [--force] DIR", "ondalume-demo-data [--force] --run FILE DIR"});
   app.set_version_flag("--version", "ondalume-demo-data " ONDALUME_VERSION, "show the version and exit")
     ->group("Information");
   app.add_option("dir", args.dir, "the directory to write (made if missing)")->type_name("DIR")->group("Arguments");
+  app.add_option("--run", args.run, "sample the run that FILE describes (a run.toml)")
+    ->type_name("FILE")
+    ->group("Input");
   app.add_flag("--force", args.force, "write every file again, even over a complete set")->group("Output");
   app.footer("\nExamples:\n"
              "  ondalume-demo-data data/demo\n"
-             "  ondalume-demo-data --force /scratch/demo\n");
+             "  ondalume-demo-data --force /scratch/demo\n"
+             "  ondalume-demo-data --run half.toml /scratch/half\n");
 }
 
 } // namespace
@@ -48,13 +57,23 @@ int main(int argc, char** argv)
   const std::string& dir = args.dir;
   const bool force = args.force;
   try {
-    if (!force && demo::isComplete(dir)) {
+    const RunDescription run = loadRun(dir, args.run);
+    if (!force && demo::isComplete(run)) {
       std::printf("Demo dataset already complete in %s\n", dir.c_str());
       return 0;
     }
     const auto start = std::chrono::steady_clock::now();
     const bool terminal = isatty(STDERR_FILENO);
-    demo::writeDataset(dir, [terminal](int done, int total) {
+    if (!args.run.empty()) {
+      // The set describes itself: the program finds its run in DIR.
+      namespace fs = std::filesystem;
+      fs::create_directories(dir);
+      const fs::path copy = fs::path(dir) / runFileName;
+      std::error_code same;
+      if (!fs::equivalent(args.run, copy, same))
+        fs::copy_file(args.run, copy, fs::copy_options::overwrite_existing);
+    }
+    demo::writeDataset(run, [terminal](int done, int total) {
       if (terminal)
         std::fprintf(stderr, "\rwriting demo dataset: %d/%d files", done, total);
     });

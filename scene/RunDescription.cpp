@@ -1,0 +1,527 @@
+#include "RunDescription.h"
+
+#include "BorderFile.h"
+#include "InputCheck.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include <toml++/toml.h>
+
+#include <vtkImageReader.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The text of a number as the run file would hold it: the shortest that
+// reads back the same.
+std::string numberText(double value)
+{
+  char text[40];
+  if (value == std::floor(value) && std::fabs(value) < 1e15) {
+    std::snprintf(text, sizeof text, "%.1f", value);
+    return text;
+  }
+  for (int digits = 1; digits <= 17; ++digits) {
+    std::snprintf(text, sizeof text, "%.*g", digits, value);
+    if (std::strtod(text, nullptr) == value)
+      break;
+  }
+  std::string s = text;
+  if (s.find_first_of(".eEn") == std::string::npos)
+    s += ".0";
+  return s;
+}
+
+// A text as a TOML basic string, in double quotes.
+std::string tomlText(const std::string& text)
+{
+  std::string out = "\"";
+  for (const char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned char>(c));
+      out += escape;
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+// Reads the fields of a parsed run file into a run, each checked for its
+// type; every key must be known.
+class FieldReader {
+public:
+  FieldReader(RunDescription& run, const toml::table& root) : run(run), root(root) {}
+
+  [[noreturn]] void fail(const std::string& field, const std::string& problem, int line = 0) const
+  {
+    if (line == 0) {
+      const auto found = run.lines.find(field);
+      line = found == run.lines.end() ? 0 : found->second;
+    }
+    throw RunError(run.file + (line > 0 ? ":" + std::to_string(line) : std::string()) + ": " + field + ": " +
+                   problem);
+  }
+
+  // The table of that name (none when absent); its keys must be among known.
+  const toml::table* table(const std::string& name, std::initializer_list<const char*> known)
+  {
+    const toml::node* node = root.get(name);
+    if (!node)
+      return nullptr;
+    const int line = int(node->source().begin.line);
+    if (!node->is_table())
+      fail(name, "expected a table ([" + name + "])", line);
+    const toml::table& t = *node->as_table();
+    run.lines[name] = line;
+    for (auto&& [key, value] : t) {
+      bool ok = false;
+      for (const char* k : known)
+        ok = ok || key.str() == k;
+      if (!ok) {
+        std::string list;
+        for (const char* k : known)
+          list += std::string(list.empty() ? "" : ", ") + k;
+        fail(name + "." + std::string(key.str()), "unknown key (known in [" + name + "]: " + list + ")",
+             int(key.source().begin.line));
+      }
+      run.lines[name + "." + std::string(key.str())] = int(value.source().begin.line);
+    }
+    return &t;
+  }
+
+  const toml::node* node(const toml::table* t, const std::string& table, const char* key) const
+  {
+    (void)table;
+    return t ? t->get(key) : nullptr;
+  }
+
+  static bool isNumber(const toml::node& n) { return n.is_integer() || n.is_floating_point(); }
+  static double numberOf(const toml::node& n)
+  {
+    return n.is_integer() ? double(n.as_integer()->get()) : n.as_floating_point()->get();
+  }
+
+  void number(const toml::table* t, const std::string& table, const char* key, double& into)
+  {
+    const toml::node* n = node(t, table, key);
+    if (!n)
+      return;
+    const std::string field = table + "." + key;
+    if (!isNumber(*n))
+      fail(field, "expected a number");
+    into = numberOf(*n);
+    if (!std::isfinite(into))
+      fail(field, "expected a finite number");
+  }
+
+  void whole(const toml::table* t, const std::string& table, const char* key, long long& into)
+  {
+    const toml::node* n = node(t, table, key);
+    if (!n)
+      return;
+    if (!n->is_integer())
+      fail(table + "." + key, "expected a whole number");
+    into = n->as_integer()->get();
+  }
+
+  void text(const toml::table* t, const std::string& table, const char* key, std::string& into)
+  {
+    const toml::node* n = node(t, table, key);
+    if (!n)
+      return;
+    if (!n->is_string())
+      fail(table + "." + key, "expected a text in quotes");
+    into = n->as_string()->get();
+  }
+
+  // An array of count numbers (count 0: any length, at least one).
+  std::vector<double> numbers(const toml::table* t, const std::string& table, const char* key, size_t count,
+                              bool wholeOnly, const std::string& what)
+  {
+    const toml::node* n = node(t, table, key);
+    if (!n)
+      return {};
+    const std::string field = table + "." + key;
+    const toml::array* a = n->as_array();
+    if (!a || (count > 0 && a->size() != count) || a->empty())
+      fail(field, "expected " + what);
+    std::vector<double> values;
+    for (const toml::node& e : *a) {
+      if (wholeOnly ? !e.is_integer() : !isNumber(e))
+        fail(field, "expected " + what);
+      values.push_back(numberOf(e));
+      if (!std::isfinite(values.back()))
+        fail(field, "expected " + what);
+    }
+    return values;
+  }
+
+  RunDescription& run;
+  const toml::table& root;
+};
+
+// The names a speed pattern gives: "{step}" or "{step:0N}" replaced.
+std::string fromPattern(const std::string& pattern, int step)
+{
+  const size_t open = pattern.find("{step");
+  const size_t close = pattern.find('}', open);
+  const std::string format = pattern.substr(open + 5, close - open - 5);
+  char number[32];
+  if (format.empty())
+    std::snprintf(number, sizeof number, "%d", step);
+  else
+    std::snprintf(number, sizeof number, "%0*d", std::stoi(format.substr(2)), step);
+  return pattern.substr(0, open) + number + pattern.substr(close + 1);
+}
+
+// Whether the pattern holds one "{step}" or "{step:0N}" (N from 1 to 9).
+bool goodPattern(const std::string& pattern)
+{
+  const size_t open = pattern.find("{step");
+  if (open == std::string::npos || pattern.find("{step", open + 1) != std::string::npos)
+    return false;
+  const size_t close = pattern.find('}', open);
+  if (close == std::string::npos)
+    return false;
+  const std::string format = pattern.substr(open + 5, close - open - 5);
+  return format.empty() || (format.size() == 3 && format[0] == ':' && format[1] == '0' && format[2] >= '1' &&
+                            format[2] <= '9');
+}
+
+void readRun(RunDescription& run, const toml::table& root)
+{
+  FieldReader r(run, root);
+  for (auto&& [key, value] : root)
+    if (!value.is_table() || !std::set<std::string>{"grid", "values", "files", "steps", "border", "region", "mesh",
+                                                    "speed"}
+                                   .count(std::string(key.str())))
+      r.fail(std::string(key.str()), value.is_table()
+                                         ? "unknown table (known: grid, values, files, steps, border, region, mesh, speed)"
+                                         : "unknown key: every field belongs to a table such as [grid]",
+             int(key.source().begin.line));
+
+  const toml::table* grid = r.table("grid", {"samples", "spacing", "origin"});
+  if (const auto samples = r.numbers(grid, "grid", "samples", 3, true, "three whole numbers [x, y, z]");
+      !samples.empty()) {
+    for (int a = 0; a < 3; ++a) {
+      if (samples[a] < 2 || samples[a] > 1e6)
+        r.fail("grid.samples", "each axis needs from 2 to 1000000 samples");
+      run.samples[a] = int(samples[a]);
+    }
+    if (samples[0] * samples[1] * samples[2] > double(maximumSamples))
+      r.fail("grid.samples", std::to_string(run.samples[0]) + " x " + std::to_string(run.samples[1]) + " x " +
+                               std::to_string(run.samples[2]) + " samples are more than " +
+                               std::to_string(maximumSamples) + " in one volume: not a grid this program can hold");
+  }
+  r.number(grid, "grid", "spacing", run.spacing);
+  if (!(run.spacing > 0))
+    r.fail("grid.spacing", "expected a length in metres above 0");
+  if (const auto origin = r.numbers(grid, "grid", "origin", 3, false, "three numbers [x, y, z] in metres");
+      !origin.empty())
+    std::copy(origin.begin(), origin.end(), run.origin);
+
+  const toml::table* values = r.table("values", {"byte_order", "type"});
+  std::string order = run.bigEndian ? "big" : "little", type = "float32";
+  r.text(values, "values", "byte_order", order);
+  if (order != "big" && order != "little")
+    r.fail("values.byte_order", "expected \"big\" or \"little\", not " + tomlText(order));
+  run.bigEndian = order == "big";
+  r.text(values, "values", "type", type);
+  if (type != "float32")
+    r.fail("values.type", "only \"float32\" volumes are read, not " + tomlText(type));
+
+  const toml::table* files = r.table("files", {"mesh", "speed", "border"});
+  r.text(files, "files", "mesh", run.meshFile);
+  r.text(files, "files", "border", run.borderFile);
+  if (const toml::node* speed = files ? files->get("speed") : nullptr) {
+    if (const toml::array* list = speed->as_array()) {
+      for (const toml::node& e : *list) {
+        if (!e.is_string())
+          r.fail("files.speed", "expected a pattern such as \"speed_{step:06}.bin\" or a list of file names");
+        run.speedFiles.push_back(e.as_string()->get());
+      }
+    } else if (speed->is_string()) {
+      run.speedPattern = speed->as_string()->get();
+      if (!goodPattern(run.speedPattern))
+        r.fail("files.speed", "the pattern " + tomlText(run.speedPattern) +
+                                " needs the step number once, as {step} or {step:0N} (N digits, zeros in front)");
+    } else {
+      r.fail("files.speed", "expected a pattern such as \"speed_{step:06}.bin\" or a list of file names");
+    }
+  }
+  for (const char* field : {"files.mesh", "files.border"}) {
+    const std::string& name = std::string(field) == "files.mesh" ? run.meshFile : run.borderFile;
+    if (name.empty())
+      r.fail(field, "expected a file name");
+  }
+
+  const toml::table* steps = r.table("steps", {"first", "last", "stride", "list", "time", "unit"});
+  const bool listed = steps && steps->get("list");
+  const bool ranged = steps && (steps->get("first") || steps->get("last") || steps->get("stride"));
+  if (listed && ranged)
+    r.fail("steps.list", "give either a list or first, last and stride, not both");
+  if (listed) {
+    run.steps.clear();
+    for (double step : r.numbers(steps, "steps", "list", 0, true, "a list of whole step numbers"))
+      run.steps.push_back(int(step));
+    for (size_t i = 1; i < run.steps.size(); ++i)
+      if (run.steps[i] <= run.steps[i - 1])
+        r.fail("steps.list", "the steps must increase: " + std::to_string(run.steps[i]) + " follows " +
+                               std::to_string(run.steps[i - 1]));
+  } else if (ranged) {
+    long long first = 10, last = 220, stride = 10;
+    r.whole(steps, "steps", "first", first);
+    r.whole(steps, "steps", "last", last);
+    r.whole(steps, "steps", "stride", stride);
+    if (stride < 1)
+      r.fail("steps.stride", "expected a whole number above 0");
+    if (first < 0 || last > 1000000000)
+      r.fail(first < 0 ? "steps.first" : "steps.last", "expected a step number from 0 to 1000000000");
+    if (last < first)
+      r.fail("steps.last", "the last step " + std::to_string(last) + " comes before the first, " +
+                             std::to_string(first));
+    if ((last - first) / stride + 1 > 100000)
+      r.fail("steps.stride", std::to_string((last - first) / stride + 1) +
+                               " saved steps: more than 100000 is not a run this program can show");
+    run.steps.clear();
+    for (long long s = first; s <= last; s += stride)
+      run.steps.push_back(int(s));
+  }
+  for (int step : run.steps)
+    if (step < 0)
+      r.fail(listed ? "steps.list" : "steps.first", "step numbers start at 0");
+  if (int(run.steps.size()) < minimumSteps)
+    r.fail(listed ? "steps.list" : "steps.last",
+           std::to_string(run.steps.size()) + " saved steps are too few: the movies need at least " +
+             std::to_string(minimumSteps));
+  r.number(steps, "steps", "time", run.stepTime);
+  if (!(run.stepTime > 0))
+    r.fail("steps.time", "expected the time one step stands for, above 0");
+  r.text(steps, "steps", "unit", run.timeUnit);
+
+  if (!run.speedFiles.empty() && run.speedFiles.size() != run.steps.size())
+    r.fail("files.speed", std::to_string(run.speedFiles.size()) + " file names for " +
+                            std::to_string(run.steps.size()) + " saved steps");
+  std::map<std::string, int> seen;
+  for (size_t i = 0; i < run.steps.size(); ++i) {
+    const std::string name = run.speedName(i);
+    const auto [at, fresh] = seen.emplace(name, run.steps[i]);
+    if (!fresh)
+      r.fail("files.speed", "steps " + std::to_string(at->second) + " and " + std::to_string(run.steps[i]) +
+                              " would both be read from " + tomlText(name));
+  }
+
+  const toml::table* border = r.table("border", {"scale", "offset"});
+  if (const auto scale = r.numbers(border, "border", "scale", 2, false, "two numbers [x, y]"); !scale.empty())
+    std::copy(scale.begin(), scale.end(), run.borderScale);
+  if (const auto offset = r.numbers(border, "border", "offset", 2, false, "two numbers [x, y] in metres");
+      !offset.empty())
+    std::copy(offset.begin(), offset.end(), run.borderOffset);
+
+  const toml::table* region = r.table("region", {"title"});
+  r.text(region, "region", "title", run.title);
+
+  const toml::table* mesh = r.table("mesh", {"basin_level"});
+  r.number(mesh, "mesh", "basin_level", run.basinLevel);
+
+  const toml::table* speed = r.table("speed", {"range"});
+  if (const auto range = r.numbers(speed, "speed", "range", 2, false, "two numbers [low, high]"); !range.empty()) {
+    if (!(range[0] > 0 && range[1] > range[0]))
+      r.fail("speed.range", "the scale is logarithmic: expected 0 < low < high");
+    std::copy(range.begin(), range.end(), run.speedRange);
+  }
+}
+
+long long fileSize(const std::string& path, std::string& problem)
+{
+  std::error_code error;
+  const fs::file_status status = fs::status(path, error);
+  if (error || !fs::exists(status)) {
+    problem = path + ": cannot open: No such file or directory";
+    return -1;
+  }
+  if (!fs::is_regular_file(status)) {
+    problem = path + ": not a regular file";
+    return -1;
+  }
+  return (long long)fs::file_size(path, error);
+}
+
+} // namespace
+
+long long RunDescription::volumeBytes() const
+{
+  return 4LL * samples[0] * samples[1] * samples[2];
+}
+
+std::string RunDescription::path(const std::string& name) const
+{
+  return fs::path(name).is_absolute() ? name : dataDirectory + "/" + name;
+}
+
+std::string RunDescription::speedName(size_t index) const
+{
+  return speedFiles.empty() ? fromPattern(speedPattern, steps.at(index)) : speedFiles.at(index);
+}
+
+int RunDescription::stepIndex(int step) const
+{
+  for (size_t i = 0; i < steps.size(); ++i)
+    if (steps[i] == step)
+      return int(i);
+  return -1;
+}
+
+std::string RunDescription::where(const std::string& field) const
+{
+  if (file.empty())
+    return field;
+  const auto line = lines.find(field);
+  return file + (line == lines.end() ? "" : ":" + std::to_string(line->second)) + ": " + field;
+}
+
+std::string RunDescription::text() const
+{
+  std::ostringstream out;
+  out << "# " << (file.empty() ? "the defaults (no run file)" : "from " + file) << "\n";
+  out << "# data directory: " << dataDirectory << "\n";
+  out << "[grid]\nsamples = [" << samples[0] << ", " << samples[1] << ", " << samples[2] << "]\n";
+  out << "spacing = " << numberText(spacing) << "\n";
+  out << "origin = [" << numberText(origin[0]) << ", " << numberText(origin[1]) << ", " << numberText(origin[2])
+      << "]\n\n";
+  out << "[values]\nbyte_order = \"" << (bigEndian ? "big" : "little") << "\"\ntype = \"float32\"\n\n";
+  out << "[files]\nmesh = " << tomlText(meshFile) << "\n";
+  if (speedFiles.empty()) {
+    out << "speed = " << tomlText(speedPattern) << "\n";
+  } else {
+    out << "speed = [";
+    for (size_t i = 0; i < speedFiles.size(); ++i)
+      out << (i ? ", " : "") << tomlText(speedFiles[i]);
+    out << "]\n";
+  }
+  out << "border = " << tomlText(borderFile) << "\n\n";
+  bool even = steps.size() > 1;
+  for (size_t i = 1; i < steps.size(); ++i)
+    even = even && steps[i] - steps[i - 1] == steps[1] - steps[0];
+  out << "[steps]\n";
+  if (even)
+    out << "first = " << steps.front() << "\nlast = " << steps.back() << "\nstride = " << steps[1] - steps[0]
+        << "\n";
+  else {
+    out << "list = [";
+    for (size_t i = 0; i < steps.size(); ++i)
+      out << (i ? ", " : "") << steps[i];
+    out << "]\n";
+  }
+  out << "time = " << numberText(stepTime) << "\nunit = " << tomlText(timeUnit) << "\n\n";
+  out << "[border]\nscale = [" << numberText(borderScale[0]) << ", " << numberText(borderScale[1]) << "]\n";
+  out << "offset = [" << numberText(borderOffset[0]) << ", " << numberText(borderOffset[1]) << "]\n\n";
+  out << "[region]\ntitle = " << tomlText(title) << "\n\n";
+  out << "[mesh]\nbasin_level = " << numberText(basinLevel) << "\n\n";
+  out << "[speed]\nrange = [" << numberText(speedRange[0]) << ", " << numberText(speedRange[1]) << "]\n";
+  return out.str();
+}
+
+RunDescription defaultRun(const std::string& dataDirectory)
+{
+  RunDescription run;
+  run.dataDirectory = dataDirectory;
+  for (int step = 10; step <= 220; step += 10)
+    run.steps.push_back(step);
+  return run;
+}
+
+RunDescription parseRun(const std::string& text, const std::string& file, const std::string& dataDirectory)
+{
+  RunDescription run = defaultRun(dataDirectory);
+  run.file = file;
+  toml::table root;
+  try {
+    root = toml::parse(text, file);
+  } catch (const toml::parse_error& e) {
+    throw RunError(file + ":" + std::to_string(e.source().begin.line) + ": " + std::string(e.description()));
+  }
+  readRun(run, root);
+  return run;
+}
+
+RunDescription loadRun(const std::string& dataDirectory, const std::string& runFile)
+{
+  std::string file = runFile;
+  if (file.empty()) {
+    std::error_code error;
+    const std::string inData = dataDirectory + "/" + runFileName;
+    if (!fs::exists(inData, error))
+      return defaultRun(dataDirectory);
+    file = inData;
+  }
+  std::ifstream in(file, std::ios::binary);
+  if (!in)
+    throw RunError(file + ": cannot open the run file");
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (in.bad())
+    throw RunError(file + ": cannot read the run file");
+  return parseRun(text.str(), file, dataDirectory);
+}
+
+std::vector<std::string> runFileProblems(const RunDescription& run)
+{
+  std::vector<std::string> problems;
+  const auto volume = [&](const std::string& field, const std::string& path, const std::string& what) {
+    std::string problem;
+    const long long size = fileSize(path, problem);
+    if (size >= 0 && size != run.volumeBytes())
+      problem = path + ": " + std::to_string(size) + " bytes, expected " + std::to_string(run.volumeBytes()) + " (" +
+                std::to_string(run.samples[0]) + " x " + std::to_string(run.samples[1]) + " x " +
+                std::to_string(run.samples[2]) + " 32-bit floats of grid.samples)";
+    if (!problem.empty())
+      problems.push_back(run.where(field) + ": " + what + problem);
+  };
+  volume("files.mesh", run.path(run.meshFile), "");
+  for (size_t i = 0; i < run.steps.size(); ++i)
+    volume(run.speedFiles.empty() ? "steps" : "files.speed", run.speedPath(i),
+           "step " + std::to_string(run.steps[i]) + ": ");
+  try {
+    readBorderFile(run.path(run.borderFile));
+  } catch (const std::exception& e) {
+    problems.push_back(run.where("files.border") + ": " + e.what());
+  }
+  return problems;
+}
+
+void checkRunFiles(const RunDescription& run)
+{
+  if (run.file.empty())
+    return;
+  std::string text;
+  for (const std::string& problem : runFileProblems(run))
+    text += (text.empty() ? "" : "\n") + problem;
+  if (!text.empty())
+    throw RunError(text);
+}
+
+void applyVolumeLayout(vtkImageReader* reader, const RunDescription& run)
+{
+  reader->SetFileDimensionality(3);
+  reader->SetDataScalarTypeToFloat();
+  if (run.bigEndian)
+    reader->SetDataByteOrderToBigEndian();
+  else
+    reader->SetDataByteOrderToLittleEndian();
+  reader->SetNumberOfScalarComponents(1);
+  reader->SetDataExtent(0, run.last(0), 0, run.last(1), 0, run.last(2));
+  reader->SetDataSpacing(run.spacing, run.spacing, run.spacing);
+  reader->SetDataOrigin(run.origin[0], run.origin[1], run.origin[2]);
+}

@@ -1,0 +1,106 @@
+// The simulation run the movies are made of: its grid, the layout and names
+// of its files, its saved steps, where its border lies and what the region
+// is called. It is read from a small TOML file, "run.toml" in the data
+// directory or one named on the command line; every field has a default,
+// and the defaults are the run the program was first made for (Grid.h), so
+// that without a run file nothing changes.
+#pragma once
+
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+class vtkImageReader;
+
+// A run file that cannot be used; the message names the file, the line and
+// the field ("run.toml:4: grid.samples: ...").
+class RunError : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+
+struct RunDescription {
+  std::string file;          // the run file; empty when the defaults are in use
+  std::string dataDirectory; // where the run's files are (relative names)
+
+  // The grid: samples per axis (the last layer is the surface), the
+  // spacing and the position of sample (0, 0, 0), in metres.
+  int samples[3] = {750, 375, 100};
+  double spacing = 800;
+  double origin[3] = {-300000, -150000, -40000};
+
+  // The volume files: raw 32-bit floats, x fastest, in this byte order.
+  bool bigEndian = true;
+
+  std::string meshFile = "MZ47VelocityMesh_VS_R2.bin";
+  // The speed volume of a step: the pattern with "{step}" (or "{step:0N}",
+  // zero-padded to N digits) replaced by the step number, or one name per
+  // step when speedFiles is given.
+  std::string speedPattern = "MZ47z_VEL_R2_{step:04}00.bin";
+  std::vector<std::string> speedFiles;
+  std::vector<int> steps; // the saved steps, increasing; 10, 20, ..., 220
+  // What a step number stands for, for the time bar's labels: steps times
+  // stepTime, in timeUnit ("" and 1: the step numbers themselves).
+  double stepTime = 1;
+  std::string timeUnit;
+
+  // The border: a point (x, y, z) of the file is drawn at
+  // (borderScale[1] y + borderOffset[0], borderScale[0] x + borderOffset[1], -z).
+  std::string borderFile = "ca_border_flipped.vtk";
+  double borderScale[2] = {0.8461, 0.817};
+  double borderOffset[2] = {-209000, 92000};
+
+  std::string title = "State of California"; // the region, as the first movie names it
+  double basinLevel = 2500;                   // the mesh value whose surface is the basins' floor
+  double speedRange[2] = {1e-07, 3.1192195};  // the speed colour scale, logarithmic
+
+  // The line of each field given in the file ("grid.samples").
+  std::map<std::string, int> lines;
+
+  int last(int axis) const { return samples[axis] - 1; }
+  long long volumeBytes() const;
+  std::string path(const std::string& name) const; // in the data directory
+  std::string speedName(size_t index) const;       // of steps[index]
+  std::string speedPath(size_t index) const { return path(speedName(index)); }
+  // Where steps holds that step; -1 when it holds none.
+  int stepIndex(int step) const;
+  // "FILE:LINE: field" (no line for a field not in the file); just the
+  // field without a run file.
+  std::string where(const std::string& field) const;
+  // The run as a run file would state it, with where it came from.
+  std::string text() const;
+};
+
+// The presentation's movies that play time need one step each at least.
+constexpr int minimumSteps = 6;
+
+// Volumes larger than this are refused as a mistake in the grid.
+constexpr long long maximumSamples = 2000000000LL;
+
+// The defaults, for the files of a data directory.
+RunDescription defaultRun(const std::string& dataDirectory);
+
+// A run file's text, checked in itself (not against the files); throws
+// RunError. file is the name its messages give.
+RunDescription parseRun(const std::string& text, const std::string& file, const std::string& dataDirectory);
+
+// The run in use for a data directory: runFile when given, else the data
+// directory's run.toml when there is one, else the defaults. Throws RunError.
+RunDescription loadRun(const std::string& dataDirectory, const std::string& runFile = "");
+
+// The name of the run file a data directory may hold.
+constexpr const char* runFileName = "run.toml";
+
+// Every file the run needs, checked (present, a regular file, the size of
+// the grid; the border read): one message per problem, each naming the run
+// file's field when there is a run file. Empty when all is well.
+std::vector<std::string> runFileProblems(const RunDescription& run);
+
+// Throws RunError with the problems of runFileProblems, one a line, when
+// the run comes from a file; the defaults' files are checked as they are
+// used.
+void checkRunFiles(const RunDescription& run);
+
+// The readers' settings for the run's volumes.
+void applyVolumeLayout(vtkImageReader* reader, const RunDescription& run);

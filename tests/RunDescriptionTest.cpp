@@ -1,0 +1,282 @@
+// The run description: its defaults are the built-in run, a run file's
+// mistakes are told by file, line and field, its files are checked, the
+// movies' share of the steps, and the generator and "ondalume check" on a
+// small run of their own.
+#include "DemoData.h"
+#include "Grid.h"
+#include "RunDescription.h"
+#include "Sequences.h"
+#include "TestSupport.h"
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+using testing_support::contains;
+
+namespace {
+
+void writeText(const std::string& path, const std::string& text)
+{
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// A small run: 12 x 8 x 5 samples at 50 km, six steps, little-endian.
+const char* const smallRun = R"([grid]
+samples = [12, 8, 5]
+spacing = 50000
+origin = [-300000, -150000, -40000]
+
+[values]
+byte_order = "little"
+
+[files]
+mesh = "mesh.bin"
+speed = "speed_{step:03}.bin"
+border = "border.vtk"
+
+[steps]
+first = 5
+last = 30
+stride = 5
+time = 0.5
+unit = "s"
+
+[region]
+title = "Small Region"
+)";
+
+TEST(RunDescription, DefaultsAreTheBuiltInRun)
+{
+  const RunDescription run = defaultRun("/data");
+  EXPECT_EQ(run.volumeBytes(), volumeFileBytes);
+  EXPECT_EQ(run.last(0), gridLastX);
+  EXPECT_EQ(run.last(1), gridLastY);
+  EXPECT_EQ(run.last(2), gridLastZ);
+  EXPECT_EQ(run.spacing, gridSpacing);
+  for (int a = 0; a < 3; ++a)
+    EXPECT_EQ(run.origin[a], gridOrigin[a]);
+  EXPECT_EQ(run.borderScale[0], borderScale[0]);
+  EXPECT_EQ(run.borderOffset[1], borderOffset[1]);
+  EXPECT_EQ(run.meshFile, meshFileName);
+  EXPECT_EQ(run.borderFile, borderFileName);
+  ASSERT_EQ(run.steps.size(), 22u);
+  for (size_t i = 0; i < run.steps.size(); ++i) {
+    EXPECT_EQ(run.steps[i], int(10 * (i + 1)));
+    EXPECT_EQ(run.speedName(i), timeStepName(run.steps[i]));
+  }
+  // The pattern gives the old names over the whole range they were made for.
+  RunDescription wide = run;
+  wide.steps.clear();
+  for (int step = 10; step <= 999; ++step)
+    wide.steps.push_back(step);
+  for (size_t i = 0; i < wide.steps.size(); ++i)
+    ASSERT_EQ(wide.speedName(i), timeStepName(wide.steps[i])) << wide.steps[i];
+
+  // An empty run file and the defaults written out are the defaults.
+  for (const std::string& text : {std::string(), run.text()}) {
+    const RunDescription read = parseRun(text, "run.toml", "/data");
+    EXPECT_EQ(read.text().substr(read.text().find("\n[")), run.text().substr(run.text().find("\n[")));
+    EXPECT_EQ(read.steps, run.steps);
+    EXPECT_EQ(read.speedRange[1], 3.1192195);
+    EXPECT_EQ(read.borderScale[0], 0.8461);
+  }
+}
+
+TEST(RunDescription, FieldsAreRead)
+{
+  const RunDescription run = parseRun(smallRun, "small.toml", "/d");
+  EXPECT_EQ(run.samples[0], 12);
+  EXPECT_EQ(run.samples[2], 5);
+  EXPECT_EQ(run.spacing, 50000);
+  EXPECT_FALSE(run.bigEndian);
+  EXPECT_EQ(run.steps, (std::vector<int>{5, 10, 15, 20, 25, 30}));
+  EXPECT_EQ(run.speedPath(0), "/d/speed_005.bin");
+  EXPECT_EQ(run.stepTime, 0.5);
+  EXPECT_EQ(run.timeUnit, "s");
+  EXPECT_EQ(run.title, "Small Region");
+  EXPECT_EQ(run.where("grid.spacing"), "small.toml:3: grid.spacing");
+  EXPECT_EQ(run.where("files.speed"), "small.toml:11: files.speed");
+
+  const RunDescription listed =
+    parseRun("[files]\nspeed = [\"a\", \"b\", \"c\", \"d\", \"e\", \"f\"]\n[steps]\nlist = [1, 2, 4, 8, 16, 32]\n", "r",
+             "/d");
+  EXPECT_EQ(listed.steps, (std::vector<int>{1, 2, 4, 8, 16, 32}));
+  EXPECT_EQ(listed.speedPath(3), "/d/d");
+  EXPECT_EQ(listed.stepIndex(16), 4);
+  EXPECT_EQ(listed.stepIndex(3), -1);
+}
+
+// Each row: a run file's text and what its message must hold.
+TEST(RunDescription, BadDescriptionsNameFileLineAndField)
+{
+  const struct {
+    const char* text;
+    const char* message;
+  } rows[] = {
+    {"[grid]\nsampels = [1, 2, 3]\n", "run.toml:2: grid.sampels: unknown key (known in [grid]: samples, spacing, origin)"},
+    {"[grids]\nsamples = [1, 2, 3]\n", "run.toml:1: grids: unknown table"},
+    {"title = \"x\"\n", "run.toml:1: title: unknown key: every field belongs to a table"},
+    {"[grid]\nsamples = \"750 375 100\"\n", "run.toml:2: grid.samples: expected three whole numbers [x, y, z]"},
+    {"[grid]\nsamples = [750, 375]\n", "run.toml:2: grid.samples: expected three whole numbers"},
+    {"[grid]\nsamples = [750.5, 375, 100]\n", "run.toml:2: grid.samples: expected three whole numbers"},
+    {"[grid]\nsamples = [1000000, 1000000, 1000000]\n",
+     "run.toml:2: grid.samples: 1000000 x 1000000 x 1000000 samples are more than 2000000000 in one volume"},
+    {"[grid]\nsamples = [750, 1, 100]\n", "run.toml:2: grid.samples: each axis needs from 2 to 1000000 samples"},
+    {"[grid]\nspacing = \"800\"\n", "run.toml:2: grid.spacing: expected a number"},
+    {"[grid]\nspacing = -800\n", "run.toml:2: grid.spacing: expected a length in metres above 0"},
+    {"[grid]\norigin = [0, 0, nan]\n", "run.toml:2: grid.origin: expected three numbers"},
+    {"grid = 3\n", "run.toml:1: grid: unknown key"},
+    {"[values]\nbyte_order = \"middle\"\n", "run.toml:2: values.byte_order: expected \"big\" or \"little\""},
+    {"[values]\ntype = \"float64\"\n", "run.toml:2: values.type: only \"float32\" volumes are read"},
+    {"[files]\nmesh = 3\n", "run.toml:2: files.mesh: expected a text in quotes"},
+    {"[files]\nspeed = \"speed.bin\"\n", "run.toml:2: files.speed: the pattern \"speed.bin\" needs the step number once"},
+    {"[files]\nspeed = \"s{step:6}.bin\"\n", "run.toml:2: files.speed: the pattern"},
+    {"[files]\nspeed = [\"a\", \"b\"]\n", "run.toml:2: files.speed: 2 file names for 22 saved steps"},
+    {"[files]\nspeed = [\"a\", \"b\", \"c\", \"d\", \"e\", \"a\"]\n[steps]\nfirst = 1\nlast = 6\nstride = 1\n",
+     "run.toml:2: files.speed: steps 1 and 6 would both be read from \"a\""},
+    {"[steps]\nfirst = 10\nlast = 5\n", "run.toml:3: steps.last: the last step 5 comes before the first, 10"},
+    {"[steps]\nstride = 0\n", "run.toml:2: steps.stride: expected a whole number above 0"},
+    {"[steps]\nfirst = 10\nlast = 40\n", "run.toml:3: steps.last: 4 saved steps are too few: the movies need at least 6"},
+    {"[steps]\nlist = [1, 2, 3, 3, 4, 5]\n", "run.toml:2: steps.list: the steps must increase: 3 follows 3"},
+    {"[steps]\nlist = [1, 2, 3, 4, 5, 6]\nfirst = 1\n", "run.toml:2: steps.list: give either a list or first"},
+    {"[steps]\nfirst = 1\nlast = 1000000000\nstride = 1\n", "run.toml:4: steps.stride: 1000000000 saved steps"},
+    {"[steps]\ntime = 0\n", "run.toml:2: steps.time: expected the time one step stands for"},
+    {"[border]\nscale = [1]\n", "run.toml:2: border.scale: expected two numbers [x, y]"},
+    {"[speed]\nrange = [0, 3]\n", "run.toml:2: speed.range: the scale is logarithmic"},
+    {"[region]\ntitle = [\"a\"]\n", "run.toml:2: region.title: expected a text in quotes"},
+    {"[grid]\nsamples = [750, 375, 100\n", "run.toml:2: "},
+  };
+  for (const auto& row : rows) {
+    try {
+      parseRun(row.text, "run.toml", "/d");
+      ADD_FAILURE() << "accepted:\n" << row.text;
+    } catch (const RunError& e) {
+      EXPECT_TRUE(contains(e.what(), row.message)) << "expected: " << row.message << "\ngot: " << e.what();
+    }
+  }
+}
+
+// Every number of steps from the least allowed gives each movie that plays
+// time at least one step, the shares of a sequence follow each other without
+// gap, and the built-in run keeps its steps.
+TEST(RunDescription, MoviesShareTheSteps)
+{
+  const auto span = [](const RunDescription& run, StepShare share) { return stepsOf(run, share); };
+  RunDescription run = defaultRun("");
+  EXPECT_EQ(span(run, shares::speed1).first, 10);
+  EXPECT_EQ(span(run, shares::speed1).last, 50);
+  EXPECT_EQ(span(run, shares::continued3).first, 210);
+  EXPECT_EQ(span(run, shares::zoomTime1).first, 130);
+  EXPECT_EQ(span(run, shares::zoomTime2).last, 220);
+  EXPECT_EQ(stepOf(run, shares::shownStep), 30);
+  for (int n = minimumSteps; n <= 400; ++n) {
+    run.steps.clear();
+    for (int i = 1; i <= n; ++i)
+      run.steps.push_back(i);
+    const StepShare chain[] = {shares::speed1, shares::speed2, shares::continued1, shares::continued2, shares::continued3};
+    int next = 1;
+    for (const StepShare& share : chain) {
+      const StepSpan s = span(run, share);
+      ASSERT_EQ(s.first, next) << n;
+      ASSERT_GE(s.count, 1) << n;
+      next = s.last + 1;
+    }
+    ASSERT_EQ(next, n + 1) << n;
+    ASSERT_EQ(span(run, shares::zoomTime1).last + 1, span(run, shares::zoomTime2).first) << n;
+    ASSERT_EQ(span(run, shares::zoomTime2).last, n) << n;
+  }
+  // 31 steps: 7, 6, 8, 7 and 3 steps in the speed movies.
+  run.steps.resize(31);
+  EXPECT_EQ(span(run, shares::speed1).count, 7);
+  EXPECT_EQ(span(run, shares::speed2).count, 6);
+  EXPECT_EQ(span(run, shares::continued1).count, 8);
+  EXPECT_EQ(span(run, shares::continued2).count, 7);
+  EXPECT_EQ(span(run, shares::continued3).count, 3);
+
+  // Walls and layers: the same indexes on the built-in grid, the same place
+  // in the region on another.
+  const RunDescription builtIn = defaultRun("");
+  for (int i = 0; i <= gridLastX; ++i)
+    ASSERT_EQ(wallAt(builtIn, i), i);
+  for (int k = 0; k <= gridLastZ; ++k)
+    ASSERT_EQ(layerAt(builtIn, k), k);
+  RunDescription half = builtIn;
+  half.samples[0] = 375;
+  half.samples[2] = 50;
+  EXPECT_EQ(wallAt(half, 300), 150);
+  EXPECT_EQ(layerAt(half, 99), 49);
+  EXPECT_EQ(layerAt(half, 0), 0);
+}
+
+// The generator samples a small run in its byte order, and the checks find
+// what is wrong with its files: each problem named by run file, line and
+// field, through the program's "check" and "record".
+TEST(RunDescription, SmallRunGeneratedCheckedAndDamaged)
+{
+  const std::string dir = testing_support::freshDirectory("run-small");
+  const std::string runFile = dir + "/small.toml";
+  writeText(runFile, smallRun);
+  const RunDescription run = loadRun(dir, runFile);
+  demo::writeDataset(run);
+  ASSERT_TRUE(demo::isComplete(run));
+  EXPECT_FALSE(demo::isComplete(dir)) << "the built-in run is not complete there";
+  EXPECT_TRUE(runFileProblems(run).empty());
+
+  // Little-endian: the first float of the mesh is the velocity at the
+  // deepest corner, read without a swap.
+  std::ifstream mesh(dir + "/mesh.bin", std::ios::binary);
+  float first = 0;
+  mesh.read(reinterpret_cast<char*>(&first), 4);
+  EXPECT_GT(first, 2000);
+  EXPECT_LT(first, 6000);
+  EXPECT_EQ(fs::file_size(dir + "/speed_030.bin"), 12u * 8 * 5 * 4);
+
+  const std::string program = testing_support::ondalumeProgram();
+  const auto good = testing_support::run({program, "check", "--data", dir, "--run", runFile});
+  EXPECT_EQ(good.status, 0) << good.output;
+  EXPECT_TRUE(contains(good.output, "samples = [12, 8, 5]")) << good.output;
+  EXPECT_TRUE(contains(good.output, "# 6 saved steps")) << good.output;
+
+  // Damaged: one step's file gone, the mesh a byte short, a grid that does
+  // not fit the files.
+  fs::remove(dir + "/speed_015.bin");
+  fs::resize_file(dir + "/mesh.bin", 12 * 8 * 5 * 4 - 1);
+  const auto damaged = testing_support::run({program, "check", "--data", dir, "--run", runFile});
+  EXPECT_EQ(damaged.status, 1) << damaged.output;
+  EXPECT_TRUE(contains(damaged.output, runFile + ":10: files.mesh: " + dir + "/mesh.bin: 1919 bytes, expected 1920"))
+    << damaged.output;
+  EXPECT_TRUE(contains(damaged.output, runFile + ":14: steps: step 15: " + dir +
+                                         "/speed_015.bin: cannot open: No such file or directory"))
+    << damaged.output;
+  EXPECT_TRUE(contains(damaged.output, "2 problems")) << damaged.output;
+
+  // The same damage stops a recording before anything is written.
+  const std::string out = testing_support::freshDirectory("run-small-out");
+  const auto record = testing_support::run({program, "record", "--data", dir, "--run", runFile, "--output", out, "all"});
+  EXPECT_EQ(record.status, 1) << record.output;
+  EXPECT_TRUE(contains(record.output, runFile + ":10: files.mesh:")) << record.output;
+  EXPECT_TRUE(testing_support::filesIn(out).empty());
+
+  // A grid whose size does not match the files.
+  writeText(dir + "/run.toml", std::string(smallRun).replace(std::strlen("[grid]\nsamples = [1"), 1, "3"));
+  const auto grid = testing_support::run({program, "check", "--data", dir});
+  EXPECT_EQ(grid.status, 1) << grid.output;
+  EXPECT_TRUE(contains(grid.output, dir + "/run.toml:10: files.mesh: " + dir + "/mesh.bin: 1919 bytes, expected 2080 (13 x 8 x 5"))
+    << grid.output;
+
+  // A bad run file: its message, exit 1, nothing written.
+  writeText(dir + "/run.toml", "[grid]\nsamples = [1000000, 1000000, 1000000]\n");
+  const auto absurd = testing_support::run({program, "record", "--data", dir, "--output", out, "prev"});
+  EXPECT_EQ(absurd.status, 1) << absurd.output;
+  EXPECT_TRUE(contains(absurd.output, "ondalume: " + dir + "/run.toml:2: grid.samples: 1000000 x 1000000 x 1000000"))
+    << absurd.output;
+  EXPECT_TRUE(testing_support::filesIn(out).empty());
+  const auto missing = testing_support::run({program, "check", "--run", dir + "/nowhere.toml"});
+  EXPECT_EQ(missing.status, 1) << missing.output;
+  EXPECT_TRUE(contains(missing.output, dir + "/nowhere.toml: cannot open the run file")) << missing.output;
+}
+
+} // namespace
