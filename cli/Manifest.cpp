@@ -186,12 +186,7 @@ void Manifest::save() const
   FileReplacement file(path);
   if (file.temporary().empty())
     throw std::runtime_error(path + ": cannot write: " + file.error().message());
-  std::ofstream out(file.temporary(), std::ios::binary);
-  out << text;
-  if (!out.flush())
-    throw std::runtime_error(path + ": cannot write: " + std::strerror(errno));
-  out.close();
-  if (!file.commit())
+  if (!file.write(text.data(), text.size()) || !file.commit())
     throw std::runtime_error(path + ": cannot write: " + file.error().message());
 }
 

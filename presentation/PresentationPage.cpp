@@ -6,6 +6,7 @@
 #include <vtkImageData.h>
 #include <vtkNew.h>
 #include <vtkPNGWriter.h>
+#include <vtkUnsignedCharArray.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -148,14 +149,19 @@ bool writeFirstFramePng(const std::string& moviePath, const std::string& pngPath
   sws_scale(scaler, frame->data, frame->linesize, 0, height, top, strides);
   sws_freeContext(scaler);
 
-  FileReplacement png(pngPath);
-  throwUnlessMade(png);
+  // Encoded in memory and written through the replacement, which never
+  // makes its temporary again once a signal's clean-up has removed it.
   vtkNew<vtkPNGWriter> writer;
   writer->SetInputData(image);
-  writer->SetFileName(png.temporary().c_str());
+  writer->WriteToMemoryOn();
   writer->Write();
-  if (writer->GetErrorCode() != 0)
+  vtkUnsignedCharArray* bytes = writer->GetResult();
+  if (writer->GetErrorCode() != 0 || !bytes)
     throw std::runtime_error("cannot write " + pngPath);
+  FileReplacement png(pngPath);
+  throwUnlessMade(png);
+  if (!png.write(bytes->GetPointer(0), size_t(bytes->GetNumberOfValues())))
+    throw std::runtime_error("cannot write " + pngPath + ": " + png.error().message());
   commitOrThrow(png);
   return true;
 }
@@ -557,12 +563,8 @@ void writePresentationPage(const std::string& outputDir, const MovieFormat& form
 
   FileReplacement page((dir / presentationPageName).string());
   throwUnlessMade(page);
-  {
-    std::ofstream out(page.temporary(), std::ios::binary | std::ios::trunc);
-    out << presentationHtml(entries);
-    out.close();
-    if (!out)
-      throw std::runtime_error("cannot write " + page.target());
-  }
+  const std::string html = presentationHtml(entries);
+  if (!page.write(html.data(), html.size()))
+    throw std::runtime_error("cannot write " + page.target() + ": " + page.error().message());
   commitOrThrow(page);
 }
