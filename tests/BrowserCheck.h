@@ -3,6 +3,7 @@
 // screenshot of it.
 #pragma once
 
+#include "ChromiumPipe.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -57,20 +58,33 @@ inline std::string fileUrl(const std::string& path)
 
 inline SelfTest runSelfTest(const std::string& page, const std::string& work)
 {
+  // On the real clock, since the self-test waits for a movie to play to
+  // its end; the keys it sends are not a user's, hence the autoplay switch.
   std::vector<std::string> argv = chromium(testing_support::freshDirectory(work + "-profile"));
-  argv.insert(argv.end(), {"--virtual-time-budget=20000", "--dump-dom", fileUrl(page) + "?selftest"});
-  const RunResult r = testing_support::run(argv);
+  argv.push_back("--autoplay-policy=no-user-gesture-required");
+  // The report once the page says it is done, or as it stands after 60 s.
+  const std::string report = chromium_pipe::evaluateInPage(argv, fileUrl(page) + "?selftest", R"js(
+    new Promise((resolve) => {
+      const started = Date.now();
+      const look = () => {
+        const report = document.getElementById("selftest");
+        if (!report || report.dataset.done === "1" || Date.now() - started > 60000)
+          resolve(report ? report.outerHTML : "");
+        else
+          setTimeout(look, 100);
+      };
+      look();
+    }))js", std::chrono::seconds(90));
   SelfTest result;
-  EXPECT_EQ(r.status, 0) << r.output;
-  const size_t open = r.output.find("<pre id=\"selftest\"");
+  const size_t open = report.find("<pre id=\"selftest\"");
   if (open == std::string::npos) {
-    ADD_FAILURE() << "no self-test in the page:\n" << r.output;
+    ADD_FAILURE() << "no self-test in the page:\n" << report;
     return result;
   }
-  const size_t close = r.output.find("</pre>", open);
-  const std::string tag = r.output.substr(open, r.output.find('>', open) - open);
+  const size_t close = report.find("</pre>", open);
+  const std::string tag = report.substr(open, report.find('>', open) - open);
   result.done = tag.find("data-done=\"1\"") != std::string::npos;
-  std::istringstream lines(r.output.substr(r.output.find('>', open) + 1, close - r.output.find('>', open) - 1));
+  std::istringstream lines(report.substr(report.find('>', open) + 1, close - report.find('>', open) - 1));
   const std::regex video(R"(video (\S+) readyState=(\d+) duration=(\S+) frames=(\d+))");
   const std::regex step(R"(step (\w+) current=(-?\d+) state=(\w+) sign=(\w+) strip=(\d) titlebar=(\d) help=(\d) )"
                         R"(presenting=(\d) auto=(\d) time=(\S+))");
