@@ -3,7 +3,6 @@
 
 #include <sstream>
 
-#include <vtkImageFlip.h>
 #include <vtkImageReader.h>
 
 
@@ -50,7 +49,7 @@ void applyVolumeLayout(vtkImageReader* reader)
   reader->SetDataOrigin(gridOrigin[0], gridOrigin[1], gridOrigin[2]);
 }
 
-void flipRows(vtkImageFlip* flip)
+void gridRowsInFileOrder(vtkImageReader* reader)
 {
-  flip->SetFilteredAxis(1);
+  reader->FileLowerLeftOn();
 }

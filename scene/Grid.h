@@ -6,7 +6,6 @@
 #include <string>
 
 class vtkImageReader;
-class vtkImageFlip;
 
 // Last sample index per axis (layer gridLastZ is the surface), the spacing
 // and the position of sample (0, 0, 0) in metres, of the run the program
@@ -62,5 +61,6 @@ std::string timeStepFileName(const std::string& dataDirectory, int step);
 // grid (a run's: RunDescription.h).
 void applyVolumeLayout(vtkImageReader* reader);
 
-// Mirrors the volume along y, undoing the reader's row order.
-void flipRows(vtkImageFlip* flip);
+// A volume file's rows in the grid in the file's order: the first row of
+// each layer is the grid's row y = 0 (vtkImageReader's lower-left origin).
+void gridRowsInFileOrder(vtkImageReader* reader);

@@ -11,7 +11,6 @@
 #include "vtkOndalumeSliceMapper.h"
 #include "VolumeBuffers.h"
 #include "vtkOndalumeVolumeFileReader.h"
-#include "vtkOndalumeVolumeFlip.h"
 
 #include <algorithm>
 #include <memory>
@@ -111,10 +110,10 @@ std::unique_ptr<Scene> buildScene(const RunDescription& run, const RenderSurface
   const Ptr<vtkPolyData> border = readBorderFile(run.path(run.borderFile));
   checkVolumeFile(run.path(run.meshFile), run);
 
-  // The recording holds four volumes at most (the mesh and its flip, then
-  // a time step, its flip and the one read ahead, the time step taking the
-  // mesh's memory): their memory is made ready beside the first pictures.
-  prepareVolumeBlocks(4, size_t(run.volumeBytes()));
+  // The recording holds three volumes at most (the mesh, kept for the box
+  // outline, a time step and the one read ahead): their memory is made
+  // ready beside the first pictures.
+  prepareVolumeBlocks(3, size_t(run.volumeBytes()));
 
   auto owned = std::make_unique<Scene>();
   Scene& s = *owned;
@@ -122,18 +121,14 @@ std::unique_ptr<Scene> buildScene(const RunDescription& run, const RenderSurface
   s.dataDirectory = run.dataDirectory;
   s.frame = frame;
 
-  // Basin. The flip and the contour stay alive through the pipeline.
+  // Basin. The reader keeps its volume for the box outline, and the contour
+  // stays alive through the pipeline.
   s.meshReader = Ptr<vtkOndalumeVolumeFileReader>::New();
   s.meshReader->SetFileName(run.path(run.meshFile).c_str());
   applyVolumeLayout(s.meshReader, run);
-  s.meshFlip = Ptr<vtkOndalumeVolumeFlip>::New();
-  s.meshFlip->SetInputConnection(s.meshReader->GetOutputPort());
-  flipRows(s.meshFlip);
-  // Once flipped, the mesh lets go of its volume, whose memory the speed
-  // pipeline then reuses; the flip keeps its own for the box outline.
-  s.meshReader->ReleaseDataFlagOn();
+  gridRowsInFileOrder(s.meshReader);
   s.basinContour = Ptr<vtkFlyingEdges3D>::New();
-  s.basinContour->SetInputConnection(s.meshFlip->GetOutputPort());
+  s.basinContour->SetInputConnection(s.meshReader->GetOutputPort());
   s.basinContour->SetValue(0, run.basinLevel);
   s.basinMapper = Ptr<vtkPolyDataMapper>::New();
   s.basinMapper->SetInputConnection(s.basinContour->GetOutputPort());
@@ -177,11 +172,9 @@ std::unique_ptr<Scene> buildScene(const RunDescription& run, const RenderSurface
   // Speed pipeline: one read feeds the sheet, the wall and the wall's frame.
   s.speedReader = Ptr<vtkOndalumeVolumeFileReader>::New();
   applyVolumeLayout(s.speedReader, run);
-  s.speedFlip = Ptr<vtkOndalumeVolumeFlip>::New();
-  s.speedFlip->SetInputConnection(s.speedReader->GetOutputPort());
-  flipRows(s.speedFlip);
+  gridRowsInFileOrder(s.speedReader);
   s.surfaceActor = Ptr<vtkActor>::New();
-  s.surfaceSlice = newSheet(s.speedFlip, s.speedLut, s.surfaceActor);
+  s.surfaceSlice = newSheet(s.speedReader, s.speedLut, s.surfaceActor);
   s.surfaceSlice->SetExtent(0, run.last(0), 0, run.last(1), run.last(2), run.last(2));
   s.surfaceMapper = Ptr<vtkOndalumeSliceMapper>::New();
   s.surfaceMapper->SetInputConnection(s.surfaceSlice->GetOutputPort());
@@ -190,7 +183,7 @@ std::unique_ptr<Scene> buildScene(const RunDescription& run, const RenderSurface
   s.surfaceMapper->ScalarVisibilityOn();
   s.surfaceActor->SetMapper(s.surfaceMapper);
   s.sectionActor = Ptr<vtkActor>::New();
-  s.sectionSlice = newSheet(s.speedFlip, s.speedLut, s.sectionActor);
+  s.sectionSlice = newSheet(s.speedReader, s.speedLut, s.sectionActor);
   s.sectionSlice->SetExtent(0, 0, 0, run.last(1), 0, run.last(2));
   s.sectionMapper = Ptr<vtkOndalumeSliceMapper>::New();
   s.sectionMapper->SetInputConnection(s.sectionSlice->GetOutputPort());
@@ -201,7 +194,7 @@ std::unique_ptr<Scene> buildScene(const RunDescription& run, const RenderSurface
 
   // Outlines.
   s.volumeOutline = Ptr<vtkOutlineFilter>::New();
-  s.volumeOutline->SetInputConnection(s.meshFlip->GetOutputPort());
+  s.volumeOutline->SetInputConnection(s.meshReader->GetOutputPort());
   s.volumeOutlineMapper = Ptr<vtkPolyDataMapper>::New();
   s.volumeOutlineMapper->SetInputConnection(s.volumeOutline->GetOutputPort());
   s.volumeOutlineActor = Ptr<vtkActor>::New();

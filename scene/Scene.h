@@ -35,7 +35,6 @@
 #include "vtkOndalumeSliceGeometryFilter.h"
 #include "vtkOndalumeSliceMapper.h"
 #include "vtkOndalumeVolumeFileReader.h"
-#include "vtkOndalumeVolumeFlip.h"
 
 template <class T> using Ptr = vtkSmartPointer<T>;
 
@@ -69,7 +68,6 @@ struct Scene {
 
   // Basin: the iso-surface of the velocity mesh at 2500 m/s.
   Ptr<vtkOndalumeVolumeFileReader> meshReader;
-  Ptr<vtkOndalumeVolumeFlip> meshFlip;
   Ptr<vtkFlyingEdges3D> basinContour;
   Ptr<vtkPolyDataMapper> basinMapper;
   Ptr<vtkActor> basinActor;
@@ -85,7 +83,6 @@ struct Scene {
 
   // Speed of one time step: the surface sheet and the vertical wall.
   Ptr<vtkOndalumeVolumeFileReader> speedReader;
-  Ptr<vtkOndalumeVolumeFlip> speedFlip;
   Ptr<vtkOndalumeSliceGeometryFilter> surfaceSlice;
   Ptr<vtkOndalumeSliceMapper> surfaceMapper;
   Ptr<vtkActor> surfaceActor;

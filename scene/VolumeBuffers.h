@@ -1,11 +1,9 @@
-// Memory for whole volumes (112 MB each), shared by every reader and flip
-// of the scene. A volume array's memory goes back to a pool when the array
+// Memory for whole volumes (112 MB each), shared by every reader of the
+// scene. A volume array's memory goes back to a pool when the array
 // is freed, and the next volume array takes it from there: memory touched
 // once is not handed back to the system, so a volume never pays the first
 // touch of fresh pages twice (about 250 ms a volume on a virtual machine,
-// whose host backs fresh pages only as they are touched). A pipeline that
-// releases its data (the basin's, once its iso-surface is built) passes its
-// volumes on to the next one.
+// whose host backs fresh pages only as they are touched).
 #pragma once
 
 #include <cstddef>

@@ -65,20 +65,35 @@ bool readAll(const char* path, char* into, size_t size, std::string& error)
   return true;
 }
 
-// Byte-swaps the rows of each layer and reverses their order: the first row
-// of the file becomes the last row of the layer, as with the default
-// upper-left file origin of vtkImageReader. Built also for AVX2, chosen at
+// Byte-swaps the samples and, for the default upper-left file origin of
+// vtkImageReader, reverses the order of the rows of each layer: the first
+// row of the file becomes the last row of the layer. With a lower-left
+// origin the rows stay in the file's order. Built also for AVX2, chosen at
 // load time where the processor has it: the swap then takes 16 bytes a step
 // and the pass less than half the time.
 //
 // Returns how many samples are NaN or infinite, counted on the way (a float
 // is one of those when its exponent bits are all ones), so that no second
 // pass over the volume is needed.
-__attribute__((target_clones("avx2", "default"))) size_t swapAndReverseRows(uint32_t* words, int rowLength, int rows, int layers, bool swapBytes)
+__attribute__((target_clones("avx2", "default"))) size_t arrangeRows(uint32_t* words, int rowLength, int rows,
+                                                                     int layers, bool swapBytes, bool lowerLeft)
 {
   auto convert = [swapBytes](uint32_t w) { return swapBytes ? __builtin_bswap32(w) : w; };
   auto nonFinite = [](uint32_t w) -> uint32_t { return (w & 0x7f800000u) == 0x7f800000u; };
   size_t count = 0;
+  if (lowerLeft) {
+    const size_t samples = size_t(rowLength) * rows * layers;
+    for (size_t start = 0; start < samples; start += size_t(rowLength)) {
+      uint32_t rowCount = 0;
+      for (int i = 0; i < rowLength; ++i) {
+        const uint32_t w = convert(words[start + i]);
+        words[start + i] = w;
+        rowCount += nonFinite(w);
+      }
+      count += rowCount;
+    }
+    return count;
+  }
   for (int k = 0; k < layers; ++k) {
     uint32_t* layer = words + size_t(k) * rows * rowLength;
     for (int lo = 0, hi = rows - 1; lo <= hi; ++lo, --hi) {
@@ -132,8 +147,8 @@ namespace {
 // Reads a whole volume file into words and arranges it as vtkImageReader
 // would, counting the samples that are not finite; false with error set
 // when the file cannot be read.
-bool loadVolume(const std::string& file, uint32_t* words, const int extent[6], bool swapBytes, std::string& error,
-                size_t& nonFinite)
+bool loadVolume(const std::string& file, uint32_t* words, const int extent[6], bool swapBytes, bool lowerLeft,
+                std::string& error, size_t& nonFinite)
 {
   Timed timed;
   const int rowLength = extent[1] - extent[0] + 1;
@@ -144,13 +159,14 @@ bool loadVolume(const std::string& file, uint32_t* words, const int extent[6], b
     std::memset(words, 0, bytes);
     return false;
   }
-  nonFinite = swapAndReverseRows(words, rowLength, rows, layers, swapBytes);
+  nonFinite = arrangeRows(words, rowLength, rows, layers, swapBytes, lowerLeft);
   return true;
 }
 }
 
 struct vtkOndalumeVolumeFileReader::ReadAhead {
   std::string file;
+  bool swap = false, lowerLeft = false; // how its rows were arranged
   std::thread worker;
   bool ok = false;
   std::string error;
@@ -168,7 +184,8 @@ vtkSmartPointer<vtkFloatArray> vtkOndalumeVolumeFileReader::TakeReadAhead(size_t
   if (!this->Ahead)
     return nullptr;
   this->Ahead->worker.join();
-  const bool taken = this->Ahead->ok && this->Ahead->file == this->FileName;
+  const bool taken = this->Ahead->ok && this->Ahead->file == this->FileName &&
+    this->Ahead->swap == (this->SwapBytes != 0) && this->Ahead->lowerLeft == (this->FileLowerLeft != 0);
   nonFinite = this->Ahead->nonFinite;
   this->Ahead.reset();
   return taken ? std::move(this->Spare) : nullptr;
@@ -189,10 +206,12 @@ void vtkOndalumeVolumeFileReader::StartReadAhead(const int extent[6])
   uint32_t* words = reinterpret_cast<uint32_t*>(this->Spare->GetPointer(0));
   std::array<int, 6> ext;
   std::copy(extent, extent + 6, ext.begin());
-  const bool swap = this->SwapBytes != 0;
-  job->worker = std::thread([job, words, ext, swap] {
+  const bool swap = this->SwapBytes != 0, lowerLeft = this->FileLowerLeft != 0;
+  job->swap = swap;
+  job->lowerLeft = lowerLeft;
+  job->worker = std::thread([job, words, ext, swap, lowerLeft] {
     runThisThreadInBackground();
-    job->ok = loadVolume(job->file, words, ext.data(), swap, job->error, job->nonFinite);
+    job->ok = loadVolume(job->file, words, ext.data(), swap, lowerLeft, job->error, job->nonFinite);
   });
 }
 
@@ -208,7 +227,7 @@ void vtkOndalumeVolumeFileReader::ExecuteDataWithInformation(vtkDataObject* outp
   outInfo->Get(vtkStreamingDemandDrivenPipeline::UPDATE_EXTENT(), extent);
   const bool wholeFile = this->FileName && this->FileDimensionality == 3 &&
     this->DataScalarType == VTK_FLOAT && this->NumberOfScalarComponents == 1 &&
-    this->HeaderSize == 0 && !this->FileLowerLeft && !this->Transform &&
+    this->HeaderSize == 0 && !this->Transform &&
     std::equal(extent, extent + 6, this->DataExtent);
   if (!wholeFile) {
     Superclass::ExecuteDataWithInformation(output, outInfo);
@@ -221,7 +240,7 @@ void vtkOndalumeVolumeFileReader::ExecuteDataWithInformation(vtkDataObject* outp
   if (vtkSmartPointer<vtkFloatArray> ready = this->TakeReadAhead(nonFinite)) {
     attachVolumeScalars(data, extent, "ImageFile", ready);
   } else if (!loadVolume(this->FileName, reinterpret_cast<uint32_t*>(attachVolumeScalars(data, extent, "ImageFile")),
-                         extent, this->SwapBytes != 0, error, nonFinite)) {
+                         extent, this->SwapBytes != 0, this->FileLowerLeft != 0, error, nonFinite)) {
     this->Failure = std::string(this->FileName) + ": cannot read: " + error;
     vtkErrorMacro(<< "cannot read " << this->FileName << ": " << error);
     return;

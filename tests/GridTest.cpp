@@ -4,7 +4,6 @@
 #include "Scene.h"
 #include "TestSupport.h"
 #include "vtkOndalumeVolumeFileReader.h"
-#include "vtkOndalumeVolumeFlip.h"
 
 #include <array>
 #include <cmath>
@@ -82,23 +81,30 @@ TEST(Grid, FileOffsetsMapToGridIndices)
                                                        {750, bitsOf(1.0f)}, // byte offset 3000
                                                        {last, 0x451C4000u}}); // 2500.0 big-endian
 
-  // The fast reader and flip must give exactly what VTK's own give.
-  vtkNew<vtkImageReader> plainReader;
-  vtkNew<vtkOndalumeVolumeFileReader> fastReader;
-  vtkImageData* flipped[2];
-  vtkNew<vtkImageFlip> plainFlip;
-  vtkNew<vtkOndalumeVolumeFlip> fastFlip;
-  vtkImageFlip* flips[2] = {plainFlip, fastFlip};
-  vtkImageReader* readers[2] = {plainReader, fastReader};
-  for (int r = 0; r < 2; ++r) {
-    readers[r]->SetFileName(path.c_str());
-    applyVolumeLayout(readers[r]);
-    flips[r]->SetInputConnection(readers[r]->GetOutputPort());
-    flipRows(flips[r]);
-    flips[r]->Update();
-    flipped[r] = flips[r]->GetOutput();
+  // The grid is the file's rows in their order, as VTK's reader gives it
+  // with a lower-left origin, and as its default upper-left read mirrored
+  // along y gives it. The fast reader must give exactly the same, and the
+  // same as VTK's reader with the default origin too.
+  vtkNew<vtkImageReader> plainLowerLeft, plainDefault;
+  vtkNew<vtkOndalumeVolumeFileReader> fastLowerLeft, fastDefault;
+  vtkNew<vtkImageFlip> mirror;
+  mirror->SetInputConnection(plainDefault->GetOutputPort());
+  mirror->SetFilteredAxis(1);
+  for (vtkImageReader* reader : {plainLowerLeft.Get(), plainDefault.Get(),
+                                 static_cast<vtkImageReader*>(fastLowerLeft), static_cast<vtkImageReader*>(fastDefault)}) {
+    reader->SetFileName(path.c_str());
+    applyVolumeLayout(reader);
   }
-  for (vtkImageData* volume : flipped) {
+  gridRowsInFileOrder(plainLowerLeft);
+  gridRowsInFileOrder(fastLowerLeft);
+  // Each pair of the same volume: the first of a pair is VTK's own.
+  vtkAlgorithm* pairs[][2] = {{mirror, fastLowerLeft}, {plainLowerLeft, fastLowerLeft}, {plainDefault, fastDefault}};
+  auto output = [](vtkAlgorithm* a) {
+    a->Update();
+    return vtkImageData::SafeDownCast(a->GetOutputDataObject(0));
+  };
+  for (vtkAlgorithm* grid : {static_cast<vtkAlgorithm*>(mirror), static_cast<vtkAlgorithm*>(fastLowerLeft)}) {
+    vtkImageData* volume = output(grid);
     int extent[6];
     volume->GetExtent(extent);
     EXPECT_EQ(extent[1], gridLastX);
@@ -118,30 +124,34 @@ TEST(Grid, FileOffsetsMapToGridIndices)
     EXPECT_EQ(p[1], 149200);
     EXPECT_EQ(p[2], 39200);
   }
+  EXPECT_EQ(output(fastDefault)->GetScalarComponentAsFloat(0, 374, 0, 0), 5.0f) << "the default origin is upper left";
   auto sameVolumes = [&] {
-    for (int r = 0; r < 2; ++r)
-      flipped[r] = flips[r]->GetOutput();
-    EXPECT_EQ(std::vector<double>(flipped[0]->GetOrigin(), flipped[0]->GetOrigin() + 3),
-              std::vector<double>(flipped[1]->GetOrigin(), flipped[1]->GetOrigin() + 3));
-    EXPECT_EQ(std::vector<double>(flipped[0]->GetSpacing(), flipped[0]->GetSpacing() + 3),
-              std::vector<double>(flipped[1]->GetSpacing(), flipped[1]->GetSpacing() + 3));
-    EXPECT_STREQ(flipped[0]->GetPointData()->GetScalars()->GetName(),
-                 flipped[1]->GetPointData()->GetScalars()->GetName());
-    const auto* a = static_cast<const float*>(flipped[0]->GetScalarPointer());
-    const auto* b = static_cast<const float*>(flipped[1]->GetScalarPointer());
-    EXPECT_EQ(std::memcmp(a, b, size_t(volumeFileBytes)), 0);
+    for (auto& pair : pairs) {
+      vtkImageData* expected = output(pair[0]);
+      vtkImageData* got = output(pair[1]);
+      const std::string which = std::string(pair[0]->GetClassName()) + " against " + pair[1]->GetClassName();
+      EXPECT_EQ(std::vector<double>(expected->GetOrigin(), expected->GetOrigin() + 3),
+                std::vector<double>(got->GetOrigin(), got->GetOrigin() + 3)) << which;
+      EXPECT_EQ(std::vector<double>(expected->GetSpacing(), expected->GetSpacing() + 3),
+                std::vector<double>(got->GetSpacing(), got->GetSpacing() + 3)) << which;
+      EXPECT_EQ(std::vector<int>(expected->GetExtent(), expected->GetExtent() + 6),
+                std::vector<int>(got->GetExtent(), got->GetExtent() + 6)) << which;
+      EXPECT_STREQ(expected->GetPointData()->GetScalars()->GetName(), got->GetPointData()->GetScalars()->GetName())
+        << which;
+      EXPECT_EQ(std::memcmp(expected->GetScalarPointer(), got->GetScalarPointer(), size_t(volumeFileBytes)), 0)
+        << which;
+    }
   };
   sameVolumes();
 
   // A second file through the same objects (their buffers are kept).
   const std::string second = sparseVolume("second.bin", {{12345, bitsOf(7.0f)}});
-  for (int r = 0; r < 2; ++r) {
-    readers[r]->SetFileName(second.c_str());
-    flips[r]->Update();
-  }
+  for (vtkImageReader* reader : {plainLowerLeft.Get(), plainDefault.Get(),
+                                 static_cast<vtkImageReader*>(fastLowerLeft), static_cast<vtkImageReader*>(fastDefault)})
+    reader->SetFileName(second.c_str());
   sameVolumes();
-  EXPECT_EQ(flips[1]->GetOutput()->GetScalarComponentAsFloat(0, 0, 0, 0), 0.0f) << "nothing left of the first file";
-  EXPECT_EQ(flips[1]->GetOutput()->GetScalarComponentAsFloat(12345 % 750, 12345 / 750, 0, 0), 7.0f);
+  EXPECT_EQ(output(fastLowerLeft)->GetScalarComponentAsFloat(0, 0, 0, 0), 0.0f) << "nothing left of the first file";
+  EXPECT_EQ(output(fastLowerLeft)->GetScalarComponentAsFloat(12345 % 750, 12345 / 750, 0, 0), 7.0f);
 }
 
 // The file read ahead on the second thread is the one the next update
@@ -179,6 +189,23 @@ TEST(Grid, ReadAheadGivesTheNamedVolume)
   reader->Update();
   EXPECT_EQ(reader->GetOutput()->GetScalarComponentAsFloat(1, 374, 0, 0), 3.0f);
   EXPECT_EQ(reader->GetOutput()->GetScalarComponentAsFloat(0, 0, 0, 0), 0.0f);
+
+  // The rows in the file's order, on either thread; a volume read ahead in
+  // the other order is not taken.
+  reader->SetFileName(a.c_str());
+  reader->SetNextFileHint(b);
+  reader->Update(); // b read ahead, upper left
+  gridRowsInFileOrder(reader);
+  reader->SetFileName(b.c_str());
+  reader->SetNextFileHint(c);
+  reader->Update();
+  EXPECT_EQ(reader->GetOutput()->GetScalarComponentAsFloat(0, 374, 0, 0), 2.0f);
+  EXPECT_EQ(reader->GetOutput()->GetScalarComponentAsFloat(0, 0, 0, 0), 0.0f);
+  reader->SetFileName(c.c_str()); // read ahead, lower left
+  reader->Update();
+  EXPECT_EQ(reader->GetOutput()->GetScalarComponentAsFloat(1, 0, 0, 0), 3.0f);
+  EXPECT_EQ(reader->GetOutput()->GetScalarComponentAsFloat(1, 374, 0, 0), 0.0f);
+  EXPECT_EQ(reader->FilesRead().size(), 6u);
   EXPECT_EQ(reader->TakeFailure(), "");
 }
 

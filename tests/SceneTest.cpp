@@ -122,22 +122,26 @@ TEST_F(SceneTest, SlicesAndOutlinesCoverTheGrid)
 
 // The mesh is read once; once flipped it lets go of its volume, and the
 // speed pipeline takes that memory instead of new pages.
-TEST_F(SceneTest, MeshIsReadOnceAndLendsItsVolumeToTheSpeedPipeline)
+TEST_F(SceneTest, MeshIsReadOnceAndTheRecordingHoldsThreeVolumes)
 {
+  const int blocksAtStart = volumeBlocksAllocated();
   Scene& sc = scene();
   const size_t readsBefore = sc.meshReader->FilesRead().size();
   sc.basinContour->Update();
   sc.volumeOutline->Update();
   sc.basinContour->Update();
+  sc.volumeOutline->Update();
   EXPECT_EQ(sc.meshReader->FilesRead().size() - readsBefore, 1u) << "the mesh was read again";
-  EXPECT_EQ(vtkImageData::SafeDownCast(sc.meshReader->GetOutputDataObject(0))->GetPointData()->GetScalars(), nullptr)
-    << "the mesh kept its volume after the flip";
   EXPECT_GT(sc.basinContour->GetOutput()->GetNumberOfPoints(), 0);
 
-  const int blocksBefore = volumeBlocksAllocated();
-  sc.speedReader->SetFileName(sc.timeStepFile(10).c_str());
-  sc.speedFlip->Update();
-  EXPECT_LE(volumeBlocksAllocated() - blocksBefore, 1) << "the speed volume did not reuse the mesh's memory";
+  // Time steps one after another, each read ahead: the mesh, a time step
+  // and the one read ahead are all the volumes there are.
+  for (int step : {10, 20, 30}) {
+    sc.speedReader->SetFileName(sc.timeStepFile(step).c_str());
+    sc.speedReader->SetNextFileHint(sc.timeStepFile(step + 10));
+    sc.surfaceSlice->Update();
+  }
+  EXPECT_LE(volumeBlocksAllocated(), std::max(blocksAtStart, 3)) << "more than three volumes' memory";
 }
 
 // The sheet and the wall are coloured by a texture of their samples: its
@@ -166,7 +170,7 @@ TEST_F(SceneTest, SheetTextureHasTheMappersColours)
     vtkImageData* image = texture->GetInput();
 
     auto samples = Ptr<vtkImageDataGeometryFilter>::New();
-    samples->SetInputConnection(sc.speedFlip->GetOutputPort());
+    samples->SetInputConnection(sc.speedReader->GetOutputPort());
     samples->SetExtent(const_cast<int*>(c.extent));
     samples->Update();
     vtkScalarsToColors* table = c.mapper->GetLookupTable();
