@@ -168,13 +168,20 @@ TEST(MainFrame, PointerOnAnItemShowsItsPrompt)
     menu->popup(QPoint(0, 0));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
     // Across the menu first (a menu ignores a pointer that has not moved
-    // since it opened), then onto the item.
-    QTest::mouseMove(menu, QPoint(1, 1));
-    QTest::mouseMove(menu, QPoint(menu->width() - 2, menu->height() - 2));
-    QTest::mouseMove(menu, menu->actionGeometry(action).center());
+    // since it opened), then onto the item. On a loaded machine the moves
+    // can come before the menu takes them, so they are made again until
+    // the item is the menu's active one.
+    const bool reached = waitUntil(
+      [&] {
+        QTest::mouseMove(menu, QPoint(1, 1));
+        QTest::mouseMove(menu, QPoint(menu->width() - 2, menu->height() - 2));
+        QTest::mouseMove(menu, menu->actionGeometry(action).center());
+        return menu->activeAction() == action;
+      },
+      10000);
+    EXPECT_TRUE(reached) << "the pointer never made the item active";
     EXPECT_TRUE(waitUntil([&] { return bar->message() == prompt; }, 2000))
       << "the status bar shows \"" << bar->message().toStdString() << "\"";
-    EXPECT_EQ(menu->activeAction(), action);
     menu->hide();
     EXPECT_TRUE(waitUntil([&] { return bar->message() == "Ready"; }, 2000));
   }
