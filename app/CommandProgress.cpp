@@ -11,8 +11,8 @@ namespace {
 constexpr int paintInterval = 50; // milliseconds
 }
 
-CommandProgress::CommandProgress(std::function<void(const QString&)> show, int movies)
-  : show_(std::move(show)), movies_(movies)
+CommandProgress::CommandProgress(std::function<void(const QString&)> show, int movies, const MovieCounts& counts)
+  : show_(std::move(show)), movies_(movies), counts_(counts)
 {
 }
 
@@ -21,8 +21,7 @@ void CommandProgress::movieBegun(const std::string& fileName)
   ++movie_;
   fileName_ = QString::fromStdString(fileName);
   frame_ = 0;
-  const MovieOfSequence found = findMovieOfFile(fileName);
-  frames_ = found.movie ? found.movie->frames : 0;
+  frames_ = counts_.frames(fileName);
   update(true);
 }
 

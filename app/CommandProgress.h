@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Recording.h"
+#include "Sequences.h"
 
 #include <QElapsedTimer>
 #include <QString>
@@ -15,7 +16,8 @@ class CommandProgress : public RecordingObserver {
 public:
   // show receives each new text. movies: how many movies the command
   // writes when it writes more than one sequence's ("Do all"), else 0.
-  CommandProgress(std::function<void(const QString&)> show, int movies);
+  // counts: those of the scene's run, held by whoever holds the scene.
+  CommandProgress(std::function<void(const QString&)> show, int movies, const MovieCounts& counts);
 
   void movieBegun(const std::string& fileName) override;
   void frameWritten() override;
@@ -30,6 +32,7 @@ private:
 
   std::function<void(const QString&)> show_;
   int movies_;
+  const MovieCounts& counts_;
   int movie_ = 0;
   QString fileName_;
   int frame_ = 0, frames_ = 0;

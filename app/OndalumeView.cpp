@@ -52,7 +52,7 @@ protected:
 class CommandInProgress {
 public:
   CommandInProgress(COndalumeView& view, int movies)
-    : view_(view), progress_([this](const QString& text) { show(text); }, movies)
+    : view_(view), progress_([this](const QString& text) { show(text); }, movies, view.movieCounts())
   {
     for (QPushButton* button : view_.findChildren<QPushButton*>())
       button->setEnabled(false);
@@ -130,10 +130,10 @@ void COndalumeView::writePresentation()
   const Recorder& recorder = *startedScene().recorder;
   const std::string dir = std::filesystem::path(recorder.moviePath("x")).parent_path().string();
   if (recorder.format.playsInBrowser)
-    writePresentationPage(dir, recorder.format);
+    writePresentationPage(dir, recorder.format, counts_);
   auto* app = dynamic_cast<COndalumeApp*>(Application::instance());
   if (app && !app->deckFile.empty() && recorder.format == parseMovieFormat("mp4"))
-    writePresentationDeck(dir, recorder.format, app->deckFile);
+    writePresentationDeck(dir, recorder.format, app->deckFile, counts_);
 }
 
 void COndalumeView::startScene()
@@ -144,8 +144,8 @@ void COndalumeView::startScene()
   }
   auto* app = dynamic_cast<COndalumeApp*>(Application::instance());
   const RunDescription run = loadRun(app ? app->dataDirectory : defaultDataDirectory(), app ? app->runFile : "");
-  countMoviesFor(run);
   scene_ = buildScene(run, surface_.surface(), app ? app->frameSize() : defaultFrameSize);
+  counts_ = MovieCounts(run);
   scene_->recorder->format = app ? app->movieFormat() : defaultMovieFormat();
   surface_.serve(scene_.get());
 }

@@ -34,8 +34,10 @@ public:
   PanelOperations& operations() { return operations_; }
   PanelOperations programOperations();
 
-  // The scene "Start" made, or null before it.
+  // The scene "Start" made, or null before it, and the frames and pictures
+  // of the movies in its run (the built-in run's before it).
   Scene* scene() const { return scene_.get(); }
+  const MovieCounts& movieCounts() const { return counts_; }
   DesktopRenderSurface& renderSurface() { return surface_; }
 
 private:
@@ -57,5 +59,6 @@ private:
   bool running_ = false;
   DesktopRenderSurface surface_;
   std::unique_ptr<Scene> scene_;
+  MovieCounts counts_; // of the scene's run
   PanelOperations operations_;
 };

@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -84,14 +85,14 @@ std::string sequenceList()
 }
 
 // "Frames of the movies ..." with the frames of each movie for the run in
-// use, which the table was counted for.
-std::string frameList(const std::string& runName)
+// use.
+std::string frameList(const MovieCounts& counts, const std::string& runName)
 {
   std::string text = "Frames of each movie for " + runName + ":\n ";
   size_t width = 1;
   for (const SequenceInfo& s : allSequences())
     for (const MovieFile& m : s.movies) {
-      const std::string entry = " " + m.name.substr(0, m.name.size() - 4) + " " + std::to_string(m.frames);
+      const std::string entry = " " + m.name.substr(0, m.name.size() - 4) + " " + std::to_string(counts.frames(m));
       if (width + entry.size() > 78) {
         text += "\n ";
         width = 1;
@@ -251,15 +252,16 @@ void declareOptions(CommandLine& cl)
   // time the help is shown.
   app.footer([&args] {
     std::string runName = "the built-in run";
+    MovieCounts counts;
     try {
       const RunDescription run = loadRun(args.data.empty() ? defaultDataDirectory() : args.data, args.run);
-      countMoviesFor(run);
+      counts = MovieCounts(run);
       if (!run.file.empty())
         runName = run.file;
     } catch (const std::exception& e) {
       runName = "the built-in run (" + std::string(e.what()) + ")";
     }
-    return "\n" + sequenceList() + "\n" + frameList(runName) +
+    return "\n" + sequenceList() + "\n" + frameList(counts, runName) +
              "\nEach sequence starts from the scene the previous one left, as on the control panel.\n"
              "A movie (e.g. part7-2 or part7-2.mpg) is recorded as \"Do all\" makes it: the movies\n"
              "before it are played through without drawing, then it is written. With --jobs N the\n"
@@ -354,15 +356,16 @@ std::vector<RecordJob> batchJobs(const std::vector<BatchEntry>& entries, Unusabl
 
 // With a format that browsers play, each output directory also gets the
 // presentation page over the movies there, which the summary points to.
-void writePresentationPages(const std::vector<RecordJob>& jobs, const MovieFormat& format, RunSummary& summary)
+void writePresentationPages(const std::vector<RecordJob>& jobs, const JobDefaults& defaults, RunSummary& summary)
 {
-  if (!format.playsInBrowser)
+  if (!defaults.format.playsInBrowser)
     return;
-  std::set<std::string> directories;
+  // Each directory's movies come from the run of the first job written there.
+  std::map<std::string, const RecordJob*> directories;
   for (const RecordJob& job : jobs)
-    directories.insert(job.output.empty() ? "." : job.output);
-  for (const std::string& dir : directories) {
-    writePresentationPage(dir, format);
+    directories.emplace(job.output.empty() ? "." : job.output, &job);
+  for (const auto& [dir, job] : directories) {
+    writePresentationPage(dir, defaults.format, countsOf(*job, defaults));
     const fs::path page = fs::path(RunSummary::shownDirectory(dir)) / presentationPageName;
     summary.written(dir, "open " + page.string() + " to present");
   }
@@ -385,10 +388,10 @@ int recordShared(const std::vector<RecordJob>& all, const JobDefaults& defaults,
     book.written(job);
   };
   const auto pages = [&all, &defaults, &deck, &summary] {
-    writePresentationPages(all, defaults.format, summary);
+    writePresentationPages(all, defaults, summary);
     if (!deck.empty()) {
       const std::string output = all.empty() ? "" : all.front().output;
-      writePresentationDeck(output, defaults.format, deck);
+      writePresentationDeck(output, defaults.format, deck, all.empty() ? MovieCounts() : countsOf(all.front(), defaults));
       summary.written(output, "the deck " + deck);
     }
     summary.print();
@@ -504,7 +507,7 @@ int record(const Arguments& args)
   const std::string data = dataDirectoryOf(args.data);
   const RunDescription run = loadRun(data, args.run);
   checkRunFiles(run);
-  countMoviesFor(run);
+  const MovieCounts counts(run);
   RecordPlan plan;
   std::vector<std::string> movies;
   try {
@@ -524,7 +527,7 @@ int record(const Arguments& args)
     return recordShared(list, {data, format, frame, args.run}, jobs, {}, args.resume, args.deck);
   }
   ensureDisplay();
-  Progress progress(plan.frames, isatty(STDERR_FILENO));
+  Progress progress(framesOf(plan, counts), isatty(STDERR_FILENO), counts);
   ManifestBook book({data, format, frame, args.run});
   ManifestObserver observer(book, args.output, progress);
   runRecordPlan(plan, {data, args.output, &observer, format, frame, args.run});
@@ -532,9 +535,9 @@ int record(const Arguments& args)
   RunSummary summary;
   for (int i = moviesOf(plan); i > 0; --i)
     summary.movieWritten(args.output);
-  writePresentationPages({{"", args.output, ""}}, format, summary);
+  writePresentationPages({{"", args.output, ""}}, {data, format, frame, args.run}, summary);
   if (!args.deck.empty()) {
-    writePresentationDeck(args.output, format, args.deck);
+    writePresentationDeck(args.output, format, args.deck, counts);
     summary.written(args.output, "the deck " + args.deck);
   }
   summary.print();
@@ -598,10 +601,10 @@ int check(const Arguments& args)
 {
   const RunDescription run = loadRun(dataDirectoryOf(args.data), args.run);
   std::fputs(run.text().c_str(), stdout);
-  countMoviesFor(run);
+  const MovieCounts counts(run);
   int frames = 0;
   for (const MovieOfSequence& m : doAllMovies())
-    frames += m.movie->frames;
+    frames += counts.frames(*m.movie);
   std::printf("# %zu saved steps; \"Do all\" writes %zu movies, %d frames\n", run.steps.size(), doAllMovies().size(),
               frames);
   const std::vector<std::string> problems = runFileProblems(run);

@@ -2,18 +2,31 @@
 
 #include "Options.h"
 #include "RecordPlan.h"
+#include "RunDescription.h"
 #include "Sequences.h"
 
 #include <algorithm>
 
 namespace {
 
+// A movie's cost when shared out: its pictures in the built-in run, which
+// orders the movies of any run closely enough.
 int renders(const std::string& movie)
 {
-  return findMovie(movie).movie->renders;
+  static const MovieCounts builtIn;
+  return builtIn.renders(movie);
 }
 
 } // namespace
+
+MovieCounts countsOf(const RecordJob& job, const JobDefaults& defaults)
+{
+  try {
+    return MovieCounts(job.data.empty() ? loadRun(defaults.data, defaults.run) : loadRun(job.data, ""));
+  } catch (const std::exception&) {
+    return MovieCounts();
+  }
+}
 
 std::vector<std::string> moviesForJobs(const std::vector<std::string>& words)
 {

@@ -9,6 +9,7 @@
 
 #include "FrameSize.h"
 #include "MovieFormat.h"
+#include "Sequences.h"
 
 #include <string>
 #include <utility>
@@ -29,6 +30,12 @@ struct RecordJob {
   std::string movie;  // e.g. part0-1.mpg
   bool operator==(const RecordJob& o) const { return data == o.data && output == o.output && movie == o.movie; }
 };
+
+// The frames and pictures of the movies in the run of a job's data set:
+// the defaults' run for a job that names no data directory, else that
+// directory's own. A run that cannot be read counts as the built-in one;
+// its jobs then fail on their own.
+MovieCounts countsOf(const RecordJob& job, const JobDefaults& defaults);
 
 // Data sets found unusable before the start: the data directory and why.
 using Unusable = std::vector<std::pair<std::string, std::string>>;

@@ -46,7 +46,10 @@ void ProgressLine::summary() const
   std::fprintf(stderr, "%d frames in %s\n", done_, clockText(elapsed()).c_str());
 }
 
-Progress::Progress(int totalFrames, bool terminal) : status(totalFrames, terminal) {}
+Progress::Progress(int totalFrames, bool terminal, MovieCounts counts)
+  : status(totalFrames, terminal), counts(std::move(counts))
+{
+}
 
 void Progress::sequenceStarted(const std::string& name)
 {
@@ -57,8 +60,7 @@ void Progress::movieBegun(const std::string& fileName)
 {
   movie = fileName;
   movieFrames = 0;
-  const MovieOfSequence known = findMovieOfFile(fileName);
-  movieTotal = known.movie ? known.movie->frames : 0;
+  movieTotal = counts.frames(fileName);
   movieStart = status.elapsed();
   draw();
 }
@@ -112,14 +114,6 @@ std::string shown(const std::string& label, const std::string& name)
   return label.empty() ? name : label + " " + name;
 }
 
-int framesOf(const std::vector<RecordJob>& jobs)
-{
-  int frames = 0;
-  for (const RecordJob& job : jobs)
-    frames += findMovie(job.movie).movie->frames;
-  return frames;
-}
-
 // A message on the one line it is shown on.
 std::string oneLine(std::string message)
 {
@@ -131,9 +125,13 @@ std::string oneLine(std::string message)
 } // namespace
 
 JobsProgress::JobsProgress(const std::vector<RecordJob>& jobs, bool terminal, const Unusable& unusable,
-                           const MovieFormat& format)
-  : status(framesOf(jobs), terminal), failures(unusable), format(format)
+                           const JobDefaults& defaults)
+  : status(0, terminal), failures(unusable), defaults(defaults)
 {
+  int frames = 0;
+  for (const RecordJob& job : jobs)
+    frames += framesOf(job.data, job.movie);
+  status = ProgressLine(frames, terminal);
   for (const auto& [who, message] : unusable)
     std::fprintf(stderr, "%s: %s\n", who.c_str(), message.c_str());
 }
@@ -180,9 +178,8 @@ void JobsProgress::line(const std::string& text, int worker)
   }
   case JobEvent::Kind::Fail: {
     // Its frames were not written after all, nor will they be.
-    const MovieOfSequence known = findMovie(event->movie);
     const auto r = running.find(worker);
-    status.takeBack(r != running.end() ? r->second.frames : 0, known.movie ? known.movie->frames : 0);
+    status.takeBack(r != running.end() ? r->second.frames : 0, framesOf(event->label, event->movie));
     running.erase(worker);
     failed(event->label.empty() ? event->movie : event->label + ": " + event->movie, event->message);
     break;
@@ -219,11 +216,18 @@ void JobsProgress::workerStopped(int worker, const std::string& why, bool again)
 
 void JobsProgress::notWritten(const RecordJob& job, const std::string& why)
 {
-  const MovieOfSequence known = findMovie(job.movie);
-  status.takeBack(0, known.movie ? known.movie->frames : 0);
-  const std::string file = movieFileName(job.movie, format);
+  status.takeBack(0, framesOf(job.data, job.movie));
+  const std::string file = movieFileName(job.movie, defaults.format);
   failed(job.data.empty() ? file : job.data + ": " + file, why);
   draw();
+}
+
+int JobsProgress::framesOf(const std::string& data, const std::string& movie)
+{
+  auto found = counts.find(data);
+  if (found == counts.end())
+    found = counts.emplace(data, countsOf({data, "", movie}, defaults)).first;
+  return found->second.frames(movie);
 }
 
 int JobsProgress::finish(bool workerFailed)

@@ -46,10 +46,10 @@ private:
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
 
-// A recording in this process.
+// A recording in this process, of the run whose movie counts are given.
 class Progress : public RecordingObserver {
 public:
-  Progress(int totalFrames, bool terminal);
+  Progress(int totalFrames, bool terminal, MovieCounts counts);
 
   void sequenceStarted(const std::string& name) override;
   void movieBegun(const std::string& fileName) override;
@@ -62,6 +62,7 @@ private:
   void draw();
 
   ProgressLine status;
+  MovieCounts counts;
   std::string sequence, movie;
   int movieFrames = 0, movieTotal = 0;
   double movieStart = 0, lastDraw = -1;
@@ -73,9 +74,10 @@ private:
 // that was not, with the reason.
 class JobsProgress {
 public:
-  // The unusable data sets count as failed.
+  // The unusable data sets count as failed. The frames of each job are
+  // those of its data set's run.
   JobsProgress(const std::vector<RecordJob>& jobs, bool terminal, const Unusable& unusable = {},
-               const MovieFormat& format = defaultMovieFormat());
+               const JobDefaults& defaults = {});
   // One line of a report, from one of the workers (numbered by the caller).
   void line(const std::string& text, int worker = 0);
   // The worker died: the frames of its movie are taken back; its movies are
@@ -89,6 +91,9 @@ public:
 private:
   void draw() const;
   void failed(const std::string& who, const std::string& why);
+  // A job's frames: its movie's in the run of its data directory ("" for
+  // the defaults').
+  int framesOf(const std::string& data, const std::string& movie);
 
   struct Running {
     std::string name;
@@ -99,5 +104,6 @@ private:
   std::map<int, Running> running; // by worker
   std::vector<std::pair<std::string, std::string>> failures;
   std::set<std::string> warned; // each worker has its own readers: shown once
-  MovieFormat format; // of the files the movies are written to
+  JobDefaults defaults; // the format of the files written, the run of jobs with no data directory
+  std::map<std::string, MovieCounts> counts; // by data directory
 };

@@ -33,7 +33,7 @@ public:
 int recordInJobs(const std::vector<RecordJob>& jobs, const JobDefaults& defaults, int workers,
                  const Unusable& unusable, const std::function<void(const RecordJob&)>& written)
 {
-  JobsProgress progress(jobs, ::isatty(STDERR_FILENO), unusable, defaults.format);
+  JobsProgress progress(jobs, ::isatty(STDERR_FILENO), unusable, defaults);
   JobLedger ledger;
   WorkerPool pool;
   bool workerFailed = false;

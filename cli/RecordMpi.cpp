@@ -90,7 +90,7 @@ public:
 int recordAlone(const std::vector<RecordJob>& jobs, const JobDefaults& defaults, const Unusable& unusable,
                 const Written& written)
 {
-  JobsProgress progress(jobs, ::isatty(STDERR_FILENO), unusable, defaults.format);
+  JobsProgress progress(jobs, ::isatty(STDERR_FILENO), unusable, defaults);
   LocalReport report(progress, written);
   // In presentation order: one scene goes forward from movie to movie.
   for (const auto& share : shareJobs(jobs, 1))
@@ -101,7 +101,7 @@ int recordAlone(const std::vector<RecordJob>& jobs, const JobDefaults& defaults,
 int dispatch(const std::vector<RecordJob>& jobs, const JobDefaults& defaults, int ranks, const Unusable& unusable,
              const Written& written)
 {
-  JobsProgress progress(jobs, ::isatty(STDERR_FILENO), unusable, defaults.format);
+  JobsProgress progress(jobs, ::isatty(STDERR_FILENO), unusable, defaults);
   const std::vector<RecordJob> queue = longestFirst(jobs);
   std::map<int, RecordJob> given; // each rank's job
   size_t next = 0;

@@ -5,7 +5,6 @@
 #include "RunDescription.h"
 #include "Scene.h"
 
-
 namespace {
 std::string validNames()
 {
@@ -15,14 +14,17 @@ std::string validNames()
   names += " all, or a movie such as " + doAllMovies().back().movie->name;
   return names;
 }
+} // namespace
 
-int framesOf(const std::set<std::string>& movies)
+int framesOf(const RecordPlan& plan, const MovieCounts& counts)
 {
   int frames = 0;
-  for (const std::string& name : movies)
-    frames += findMovie(name).movie->frames;
+  for (const RecordRun& run : plan.runs)
+    for (const SequenceInfo* sequence : run.sequences)
+      for (const MovieFile& movie : sequence->movies)
+        if (!run.select || run.written.count(movie.name))
+          frames += counts.frames(movie);
   return frames;
-}
 }
 
 RecordRun replayRun(const std::vector<const SequenceInfo*>& chain, const std::set<std::string>& movies)
@@ -74,9 +76,6 @@ RecordPlan planRecording(const std::vector<std::string>& words)
   if (!sequences.empty()) {
     RecordRun run;
     run.sequences = sequences;
-    for (const SequenceInfo* sequence : sequences)
-      for (const MovieFile& movie : sequence->movies)
-        plan.frames += movie.frames;
     plan.runs.push_back(run);
     return plan;
   }
@@ -109,14 +108,12 @@ RecordPlan planRecording(const std::vector<std::string>& words)
     chain.push_back(&sequence);
     plan.runs.push_back(replayRun(chain, own));
   }
-  plan.frames = framesOf(movies);
   return plan;
 }
 
 void runRecordPlan(const RecordPlan& plan, const RecordTarget& target)
 {
   const RunDescription description = loadRun(target.dataDirectory, target.runFile);
-  countMoviesFor(description);
   // Each run starts, as "Do all" after Start, from a fresh scene.
   for (const RecordRun& run : plan.runs) {
     const std::unique_ptr<Scene> scene = buildScene(description, offScreenSurface(), target.frame);

@@ -28,8 +28,10 @@ struct RecordRun {
 
 struct RecordPlan {
   std::vector<RecordRun> runs;
-  int frames = 0; // frames written in all
 };
+
+// The frames a plan writes in all, counted for the run it is recorded from.
+int framesOf(const RecordPlan& plan, const MovieCounts& counts);
 
 // Words that name nothing, or sequences mixed with movies.
 class PlanError : public std::invalid_argument {

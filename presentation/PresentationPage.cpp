@@ -114,7 +114,8 @@ std::string htmlEscape(const std::string& text)
   return out;
 }
 
-std::vector<PresentationEntry> presentationEntries(const std::string& outputDir, const MovieFormat& format)
+std::vector<PresentationEntry> presentationEntries(const std::string& outputDir, const MovieFormat& format,
+                                                   const MovieCounts& counts)
 {
   std::vector<PresentationEntry> entries;
   const fs::path dir = outputDir.empty() ? fs::path(".") : fs::path(outputDir);
@@ -123,7 +124,7 @@ std::vector<PresentationEntry> presentationEntries(const std::string& outputDir,
     std::error_code error;
     if (!fs::is_regular_file(dir / file, error))
       continue;
-    entries.push_back({file, posterName(file), m.sequence->button, m.movie->frames});
+    entries.push_back({file, posterName(file), m.sequence->button, counts.frames(*m.movie)});
   }
   return entries;
 }
@@ -552,10 +553,10 @@ if (/[?&]selftest\b/.test(location.search)) {
   return html.str();
 }
 
-void writePresentationPage(const std::string& outputDir, const MovieFormat& format)
+void writePresentationPage(const std::string& outputDir, const MovieFormat& format, const MovieCounts& counts)
 {
   const fs::path dir = outputDir.empty() ? fs::path(".") : fs::path(outputDir);
-  std::vector<PresentationEntry> entries = presentationEntries(outputDir, format);
+  std::vector<PresentationEntry> entries = presentationEntries(outputDir, format, counts);
   // A movie that cannot be decoded is still listed, without a picture.
   for (PresentationEntry& e : entries)
     if (!writeFirstFramePng((dir / e.movie).string(), (dir / e.poster).string()))

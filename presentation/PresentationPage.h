@@ -8,6 +8,7 @@
 #pragma once
 
 #include "MovieFormat.h"
+#include "Sequences.h"
 
 #include <string>
 #include <vector>
@@ -22,8 +23,10 @@ struct PresentationEntry {
   int frames = 0;
 };
 
-// The "Do all" movies of that format present in the directory, in order.
-std::vector<PresentationEntry> presentationEntries(const std::string& outputDir, const MovieFormat& format);
+// The "Do all" movies of that format present in the directory, in order,
+// with their frames in the run they were recorded from.
+std::vector<PresentationEntry> presentationEntries(const std::string& outputDir, const MovieFormat& format,
+                                                   const MovieCounts& counts);
 
 // The page for those entries.
 std::string presentationHtml(const std::vector<PresentationEntry>& entries);
@@ -41,4 +44,4 @@ inline const char* const presentationPageName = "index.html";
 // Posters of the movies present, then index.html (written under a
 // temporary name and renamed, so a reader never sees half a page). Throws
 // std::runtime_error naming the file that could not be written.
-void writePresentationPage(const std::string& outputDir, const MovieFormat& format);
+void writePresentationPage(const std::string& outputDir, const MovieFormat& format, const MovieCounts& counts);

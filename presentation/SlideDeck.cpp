@@ -533,11 +533,12 @@ void writeSlideDeck(const std::string& deckPath, const Deck& deck)
     fail(file.error().message());
 }
 
-void writePresentationDeck(const std::string& outputDir, const MovieFormat& format, const std::string& deckPath)
+void writePresentationDeck(const std::string& outputDir, const MovieFormat& format, const std::string& deckPath,
+                           const MovieCounts& counts)
 {
   const fs::path dir = outputDir.empty() ? fs::path(".") : fs::path(outputDir);
   Deck deck{presentationTitle, "", {}};
-  for (const PresentationEntry& e : presentationEntries(outputDir, format)) {
+  for (const PresentationEntry& e : presentationEntries(outputDir, format, counts)) {
     const std::string movie = (dir / e.movie).string(), poster = (dir / e.poster).string();
     std::error_code error;
     if (!fs::is_regular_file(poster, error) && !writeFirstFramePng(movie, poster))

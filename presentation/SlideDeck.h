@@ -9,6 +9,7 @@
 #pragma once
 
 #include "MovieFormat.h"
+#include "Sequences.h"
 
 #include <string>
 #include <vector>
@@ -74,4 +75,5 @@ void writeSlideDeck(const std::string& deckPath, const Deck& deck);
 // The deck of the "Do all" movies of that format in the directory, with
 // the page's posters (made where missing); a movie that cannot be decoded
 // has no poster and is left out, since it would not play either.
-void writePresentationDeck(const std::string& outputDir, const MovieFormat& format, const std::string& deckPath);
+void writePresentationDeck(const std::string& outputDir, const MovieFormat& format, const std::string& deckPath,
+                           const MovieCounts& counts);

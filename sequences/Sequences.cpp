@@ -9,29 +9,17 @@
 #include <stdexcept>
 
 namespace {
-// A movie that plays a share of the steps, counted for the default run
-// until countMoviesFor names another.
+// A movie that plays a share of the steps: its frames and pictures are
+// counted for each run (MovieCounts).
 MovieFile timed(const std::string& name, StepShare steps, int framesPerStep, int rendersPerStep)
 {
   return {name, 0, 0, steps, framesPerStep, rendersPerStep};
 }
 
-// Each movie that plays time counted for the run.
-void countFor(std::vector<SequenceInfo>& sequences, const RunDescription& run)
-{
-  for (SequenceInfo& sequence : sequences)
-    for (MovieFile& movie : sequence.movies)
-      if (movie.framesPerStep > 0) {
-        const int steps = stepsOf(run, movie.steps).count;
-        movie.frames = steps * movie.framesPerStep;
-        movie.renders = steps * movie.rendersPerStep;
-      }
-}
-
-std::vector<SequenceInfo>& table()
+const std::vector<SequenceInfo>& table()
 {
   using namespace shares;
-  static std::vector<SequenceInfo> rows = [] {
+  static const std::vector<SequenceInfo> rows = [] {
     std::vector<SequenceInfo> list = {
       {"prev", "Prev. Video", {1007, 60, 5}, recordStateOverview,
        {{"part0-1.mpg", 30, 1}, {"part0-2.mpg", 80, 80}, {"part0-3.mpg", 30, 30}}, true},
@@ -51,7 +39,6 @@ std::vector<SequenceInfo>& table()
       {"zoomtime", "Zoom+time V.", {1005, 60, 140}, recordZoomAndTime,
        {timed("part8-3.mpg", zoomTime1, 15, 2), timed("part8-4.mpg", zoomTime2, 15, 2)}, true},
     };
-    countFor(list, defaultRun(""));
     return list;
   }();
   return rows;
@@ -84,9 +71,41 @@ const std::vector<SequenceInfo>& allSequences()
   return table();
 }
 
-void countMoviesFor(const RunDescription& run)
+MovieCounts::MovieCounts() : MovieCounts(defaultRun("")) {}
+
+MovieCounts::MovieCounts(const RunDescription& run)
 {
-  countFor(table(), run);
+  for (const SequenceInfo& sequence : table())
+    for (const MovieFile& movie : sequence.movies) {
+      if (movie.framesPerStep > 0) {
+        const int steps = stepsOf(run, movie.steps).count;
+        counts_[&movie] = {steps * movie.framesPerStep, steps * movie.rendersPerStep};
+      } else {
+        counts_[&movie] = {movie.fixedFrames, movie.fixedRenders};
+      }
+    }
+}
+
+int MovieCounts::frames(const MovieFile& movie) const
+{
+  return counts_.at(&movie).first;
+}
+
+int MovieCounts::renders(const MovieFile& movie) const
+{
+  return counts_.at(&movie).second;
+}
+
+int MovieCounts::frames(const std::string& name) const
+{
+  const MovieOfSequence m = findMovie(name);
+  return m.movie ? frames(*m.movie) : 0;
+}
+
+int MovieCounts::renders(const std::string& name) const
+{
+  const MovieOfSequence m = findMovie(name);
+  return m.movie ? renders(*m.movie) : 0;
 }
 
 const SequenceInfo* findSequence(const std::string& name)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -73,12 +74,17 @@ StepSpan stepsOf(const RunDescription& run, StepShare share);
 // The step number of a run that step index (of 22) stands for.
 int stepOf(const RunDescription& run, int index);
 
+// A movie file of the presentation. Its frames and the pictures drawn for
+// it (its cost) depend on the run for a movie that plays time: MovieCounts
+// gives them for a run.
 struct MovieFile {
   std::string name;
-  int frames;
-  int renders; // pictures drawn for it: its cost
+  // For a movie that does not play time: its frames and pictures, the same
+  // in every run.
+  int fixedFrames;
+  int fixedRenders;
   // For a movie that plays time: its share of the steps, and the frames
-  // and pictures per step, from which frames and renders are counted.
+  // and pictures per step.
   StepShare steps = {0, -1};
   int framesPerStep = 0, rendersPerStep = 0;
 };
@@ -100,11 +106,8 @@ struct SequenceInfo {
 };
 
 // The presentation: every sequence, in the order of the movie files, which
-// is also the order in which "Do all" plays those that it plays. Its frame
-// and render counts are those of the run in use (the default run until
-// countMoviesFor names another).
+// is also the order in which "Do all" plays those that it plays.
 const std::vector<SequenceInfo>& allSequences();
-void countMoviesFor(const RunDescription& run);
 const SequenceInfo* findSequence(const std::string& name);
 // The "Do all" list, in order.
 std::vector<const SequenceInfo*> doAllSequences();
@@ -122,6 +125,24 @@ MovieOfSequence findMovie(const std::string& name);
 // The movie whose file in some format has that name ("part7-2.mp4",
 // "part7-2.mpg"), or null.
 MovieOfSequence findMovieOfFile(const std::string& fileName);
+
+// The frames and pictures of every movie in one run. Whoever holds the run
+// holds its counts; a run of 22 saved steps (the built-in one) gives the
+// presentation's own.
+class MovieCounts {
+public:
+  MovieCounts(); // the built-in run's
+  explicit MovieCounts(const RunDescription& run);
+  int frames(const MovieFile& movie) const;
+  int renders(const MovieFile& movie) const;
+  // By a movie's name in any format ("part3-1.mpg", "part3-1.mp4",
+  // "part3-1"); 0 for a name of no movie.
+  int frames(const std::string& name) const;
+  int renders(const std::string& name) const;
+
+private:
+  std::map<const MovieFile*, std::pair<int, int>> counts_; // frames, renders
+};
 
 // Runs one sequence on the scene; after an error its unfinished movie is
 // dropped and the error passes on.

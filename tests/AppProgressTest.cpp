@@ -4,6 +4,7 @@
 #include "AppTestSupport.h"
 #include "CommandProgress.h"
 #include "Grid.h"
+#include "RunDescription.h"
 #include "Sequences.h"
 #include "TestSupport.h"
 #include "framework/StatusBar.h"
@@ -69,10 +70,11 @@ TEST(CommandProgress, TextNamesMovieAndFrameFromThePresentationTable)
     {0, {"part4-2.mp4"}, 12, "part4-2.mp4: frame 12/50", false},
     {19, {"part0-1.webm", "part0-2.webm"}, 80, "2/19 \u00b7 part0-2.webm: 80/80", true},
   };
+  const MovieCounts builtIn;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expected);
     QString last;
-    CommandProgress progress([&](const QString& text) { last = text; }, c.movies);
+    CommandProgress progress([&](const QString& text) { last = text; }, c.movies, builtIn);
     for (size_t i = 0; i < c.begun.size(); ++i) {
       progress.movieBegun(c.begun[i]);
       if (i + 1 < c.begun.size())
@@ -85,6 +87,17 @@ TEST(CommandProgress, TextNamesMovieAndFrameFromThePresentationTable)
       EXPECT_EQ(last.toStdString(), c.expected);
     }
   }
+
+  // The frames are those of the scene's run: of 44 saved steps, part3-1
+  // plays 10, 15 frames each.
+  RunDescription longer = defaultRun("");
+  longer.steps.clear();
+  for (int i = 0; i < 44; ++i)
+    longer.steps.push_back(10 + 5 * i);
+  const MovieCounts counts(longer);
+  CommandProgress progress([](const QString&) {}, 0, counts);
+  progress.movieBegun("part3-1.mp4");
+  EXPECT_EQ(progress.text().toStdString(), "part3-1.mp4: frame 0/150");
 }
 
 // Every text the progress shows is whole in the status bar at the panel's
@@ -98,10 +111,11 @@ TEST(RecordingPanel, ProgressTextIsWholeAtTheDefaultWidth)
   QApplication::processEvents();
   for (const MovieFormat& format : movieFormats())
     for (int movies : {0, int(doAllMovies().size())}) {
-      CommandProgress progress([&](const QString& text) { started.frame().setMessageText(text); }, movies);
+      const MovieCounts counts;
+      CommandProgress progress([&](const QString& text) { started.frame().setMessageText(text); }, movies, counts);
       for (const MovieOfSequence& m : doAllMovies()) {
         progress.movieBegun(movieFileName(m.movie->name, format));
-        for (int i = 0; i < m.movie->frames; ++i)
+        for (int i = 0; i < counts.frames(*m.movie); ++i)
           progress.frameWritten();
         QApplication::processEvents();
         const std::string text = started.frame().messageBar()->message().toStdString();

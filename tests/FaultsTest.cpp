@@ -557,7 +557,7 @@ TEST(FaultsSlow, MissingLastStepStopsDoAllAtItsMovie)
       if (failed)
         continue;
       expected.push_back(m.name);
-      EXPECT_EQ(testing_support::probeMovie(out + "/" + m.name).frames, m.frames) << m.name;
+      EXPECT_EQ(testing_support::probeMovie(out + "/" + m.name).frames, MovieCounts().frames(m)) << m.name;
     }
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(filesIn(out), expected);
@@ -592,7 +592,7 @@ TEST(FaultsSlow, DoAllTwiceKeepsItsPeakMemory)
   EXPECT_LE(std::llabs(secondPeak - firstPeak), firstPeak / 20);
   for (const SequenceInfo* s : doAllSequences())
     for (const MovieFile& m : s->movies)
-      EXPECT_EQ(testing_support::probeMovie(second + "/" + m.name).frames, m.frames) << m.name;
+      EXPECT_EQ(testing_support::probeMovie(second + "/" + m.name).frames, MovieCounts().frames(m)) << m.name;
   // The second run starts where the first ended, not from Start's scene.
   EXPECT_NE(bytesOf(first + "/part0-1.mpg"), bytesOf(second + "/part0-1.mpg"));
 }

@@ -48,7 +48,7 @@ TEST(MovieFormat, RecordWritesPlayableMoviesOfTheFormat)
       const std::string file = dir + "/" + name;
       const auto info = testing_support::probeMovie(file);
       EXPECT_EQ(info.codec, c.codec) << file;
-      EXPECT_EQ(info.frames, m.frames) << file;
+      EXPECT_EQ(info.frames, MovieCounts().frames(m)) << file;
       // The progress names the file written.
       EXPECT_NE(r.output.find(name + " "), std::string::npos) << name << ": " << r.output;
     }

@@ -33,7 +33,7 @@ TEST(PresentationBrowser, PlaysAFixtureOfThreeMovies)
   const std::pair<const char*, int> movies[] = {{"part0-1.mp4", 30}, {"part0-2.mp4", 80}, {"part2-1.mp4", 91}};
   for (const auto& [name, frames] : movies)
     makeMovie(dir + "/" + name, frames, "320x240");
-  writePresentationPage(dir, parseMovieFormat("mp4"));
+  writePresentationPage(dir, parseMovieFormat("mp4"), MovieCounts());
   browser_check::expectPlayable(browser_check::runSelfTest(dir + "/index.html", "browser-fixture"),
                                 {"part0-1.mp4", "part0-2.mp4", "part2-1.mp4"});
   browser_check::screenshot(dir + "/index.html", dir + "/../browser-fixture.png", "browser-fixture");
@@ -49,7 +49,7 @@ TEST(PresentationBrowser, PresentsTheWholePresentationFromTheKeys)
   for (const MovieOfSequence& m : all)
     fs::copy_file(dir + "/one.mp4", dir + "/" + movieFileName(m.movie->name, parseMovieFormat("mp4")));
   fs::remove(dir + "/one.mp4");
-  writePresentationPage(dir, parseMovieFormat("mp4"));
+  writePresentationPage(dir, parseMovieFormat("mp4"), MovieCounts());
 
   const browser_check::SelfTest t = browser_check::runSelfTest(dir + "/index.html", "browser-keys");
   EXPECT_EQ(t.videos.size(), all.size());

@@ -43,7 +43,7 @@ TEST(PresentationPage, ListsOnlyTheDoAllMoviesOfTheFormatPresentInOrder)
     {parseMovieFormat("webm"), {"part4-3.webm"}, {"Modification 1"}},
   };
   for (const Case& c : cases) {
-    const std::vector<PresentationEntry> entries = presentationEntries(dir, c.format);
+    const std::vector<PresentationEntry> entries = presentationEntries(dir, c.format, MovieCounts());
     std::vector<std::string> movies, captions, posters;
     for (const PresentationEntry& e : entries) {
       movies.push_back(e.movie);
@@ -55,8 +55,8 @@ TEST(PresentationPage, ListsOnlyTheDoAllMoviesOfTheFormatPresentInOrder)
     for (size_t i = 0; i < movies.size(); ++i)
       EXPECT_EQ(posters[i], fs::path(movies[i]).replace_extension(".png").string());
   }
-  EXPECT_EQ(presentationEntries(dir, parseMovieFormat("mp4"))[2].frames, 60); // part8-4
-  EXPECT_TRUE(presentationEntries(freshDirectory("page-none"), parseMovieFormat("mp4")).empty());
+  EXPECT_EQ(presentationEntries(dir, parseMovieFormat("mp4"), MovieCounts())[2].frames, 60); // part8-4
+  EXPECT_TRUE(presentationEntries(freshDirectory("page-none"), parseMovieFormat("mp4"), MovieCounts()).empty());
 }
 
 TEST(PresentationPage, EscapesText)
@@ -108,11 +108,11 @@ TEST(PresentationPage, WritesPostersOfTheFirstFrameAndThePage)
   makeMovie(dir + "/part0-1.mp4", 10);
   makeMovie(dir + "/part2-1.mp4", 5);
   touch(dir + "/part0-3.mp4"); // not a movie: listed, without a poster
-  writePresentationPage(dir, parseMovieFormat("mp4"));
+  writePresentationPage(dir, parseMovieFormat("mp4"), MovieCounts());
 
   EXPECT_EQ(filesIn(dir), (std::vector<std::string>{"index.html", "part0-1.mp4", "part0-1.png", "part0-3.mp4",
                                                      "part2-1.mp4", "part2-1.png"}));
-  std::vector<PresentationEntry> expected = presentationEntries(dir, parseMovieFormat("mp4"));
+  std::vector<PresentationEntry> expected = presentationEntries(dir, parseMovieFormat("mp4"), MovieCounts());
   ASSERT_EQ(expected.size(), 3u);
   expected[1].poster.clear();
   const std::string page = bytesOf(dir + "/index.html");
@@ -148,7 +148,7 @@ TEST(PresentationPage, AnUnwritablePageIsNamedWithTheReason)
   fs::create_directories(base + "/taken/index.html/inside");
   for (const auto& c : cases) {
     try {
-      writePresentationPage(c.dir, parseMovieFormat("mp4"));
+      writePresentationPage(c.dir, parseMovieFormat("mp4"), MovieCounts());
       ADD_FAILURE() << "no error for " << c.dir;
     } catch (const std::runtime_error& e) {
       EXPECT_NE(std::string(e.what()).find(c.dir + "/index.html: " + c.reason), std::string::npos) << e.what();

@@ -75,7 +75,7 @@ TEST(Replay, WordsMakeThePlan)
     const RecordPlan plan = planRecording(c.words);
     const std::string label = c.words.front();
     ASSERT_EQ(plan.runs.size(), c.sequences.size()) << label;
-    EXPECT_EQ(plan.frames, c.frames) << label;
+    EXPECT_EQ(framesOf(plan, MovieCounts()), c.frames) << label;
     for (size_t r = 0; r < plan.runs.size(); ++r) {
       const RecordRun& run = plan.runs[r];
       EXPECT_EQ(namesOf(run.sequences), c.sequences[r]) << label << " run " << r;
@@ -134,7 +134,7 @@ TEST(Replay, TableKeepsTheDoAllOrderAndItsMovies)
   };
   EXPECT_EQ(movies, expected);
   EXPECT_EQ(findMovie("part1-1").sequence, findSequence("prev2"));
-  EXPECT_EQ(findMovie("part7-2.mpg").movie->frames, 41);
+  EXPECT_EQ(MovieCounts().frames(*findMovie("part7-2.mpg").movie), 41);
   EXPECT_EQ(findMovie("part7-2.mpgx").movie, nullptr);
 }
 
@@ -209,7 +209,7 @@ TEST_F(ReplayScene, DryRunLeavesTheRecordedState)
     // The table's render counts are those of a recording.
     for (const std::string& name : c.sequences)
       for (const MovieFile& movie : findSequence(name)->movies)
-        EXPECT_EQ(chain.renders.at(movie.name), movie.renders) << movie.name;
+        EXPECT_EQ(chain.renders.at(movie.name), MovieCounts(scene().run).renders(movie)) << movie.name;
   }
 }
 
@@ -275,7 +275,7 @@ void expectAsInTheChain(const std::vector<std::string>& movies)
 {
   const std::string chain = chainDirectory();
   const std::string dir = testing_support::freshDirectory("replay-alone");
-  Progress progress(0, false);
+  Progress progress(0, false, MovieCounts());
   const auto start = std::chrono::steady_clock::now();
   runRecordPlan(planRecording(movies),
                 {testing_support::demoDataDir(), dir, &progress, defaultMovieFormat(), defaultFrameSize, ""});

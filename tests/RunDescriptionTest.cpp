@@ -240,6 +240,21 @@ TEST(RunDescription, SmallRunGeneratedCheckedAndDamaged)
   EXPECT_TRUE(contains(good.output, "samples = [12, 8, 5]")) << good.output;
   EXPECT_TRUE(contains(good.output, "# 6 saved steps")) << good.output;
 
+  // Recorded, in this process and by workers, part3-1 plays its share of
+  // the 6 steps, one step of 15 frames (75 frames in the built-in run): the
+  // file has them, and the page says so.
+  for (const std::vector<std::string>& how : {std::vector<std::string>{}, std::vector<std::string>{"--jobs", "2"}}) {
+    const std::string out = testing_support::freshDirectory(how.empty() ? "run-small-one" : "run-small-jobs");
+    std::vector<std::string> argv = {program, "record", "--data", dir, "--run", runFile, "--output", out,
+                                     "--format", "mp4", "part3-1"};
+    argv.insert(argv.end(), how.begin(), how.end());
+    const auto recorded = testing_support::run(argv);
+    ASSERT_EQ(recorded.status, 0) << recorded.output;
+    EXPECT_EQ(testing_support::probeMovie(out + "/part3-1.mp4").frames, 15);
+    const std::string page = testing_support::bytesOf(out + "/index.html");
+    EXPECT_TRUE(contains(page, "data-frames=\"15\"")) << "the page counts the built-in run's frames";
+  }
+
   // Damaged: one step's file gone, the mesh a byte short, a grid that does
   // not fit the files.
   fs::remove(dir + "/speed_015.bin");

@@ -35,9 +35,9 @@ TEST(SlideDeck, HoldsEachMovieOnceWithItsPosterAndLibreOfficeShowsThem)
   makeMovie(dir + "/part2-1.mp4", "smptebars", 10);
   makeMovie(dir + "/part8-4.mp4", "rgbtestsrc", 10);
   makeMovie(dir + "/part1-1.mp4", "testsrc", 10); // not played by "Do all"
-  writePresentationPage(dir, parseMovieFormat("mp4"));
+  writePresentationPage(dir, parseMovieFormat("mp4"), MovieCounts());
   const std::string deck = dir + "/../deck-fixture.pptx";
-  writePresentationDeck(dir, parseMovieFormat("mp4"), deck);
+  writePresentationDeck(dir, parseMovieFormat("mp4"), deck, MovieCounts());
 
   std::vector<std::string> movies, posters;
   for (const char* name : {"part0-1", "part2-1", "part8-4"}) {
@@ -54,7 +54,7 @@ TEST(SlideDeck, ALargeMovieIsStoredWhole)
 {
   const std::string dir = freshDirectory("deck-large");
   makeMovie(dir + "/part0-1.mp4", "testsrc", 1);
-  writePresentationPage(dir, parseMovieFormat("mp4"));
+  writePresentationPage(dir, parseMovieFormat("mp4"), MovieCounts());
   std::string large(5 << 20, '\0');
   for (size_t i = 0; i < large.size(); ++i)
     large[i] = char((i * 2654435761u) >> 13);
@@ -103,7 +103,7 @@ TEST(SlideDeck, AFailedWriteNamesTheDeckAndLeavesNothing)
 {
   const std::string base = freshDirectory("deck-unwritable");
   makeMovie(base + "/part0-1.mp4", "testsrc", 3);
-  writePresentationPage(base, parseMovieFormat("mp4"));
+  writePresentationPage(base, parseMovieFormat("mp4"), MovieCounts());
   fs::create_directories(base + "/taken.pptx/inside");
   const struct {
     std::string deck, reason;
@@ -114,7 +114,7 @@ TEST(SlideDeck, AFailedWriteNamesTheDeckAndLeavesNothing)
   };
   for (const auto& c : cases) {
     try {
-      writePresentationDeck(base, parseMovieFormat("mp4"), c.deck);
+      writePresentationDeck(base, parseMovieFormat("mp4"), c.deck, MovieCounts());
       ADD_FAILURE() << "no error for " << c.deck;
     } catch (const std::runtime_error& e) {
       EXPECT_NE(std::string(e.what()).find("cannot write " + c.deck + ": " + c.reason), std::string::npos) << e.what();

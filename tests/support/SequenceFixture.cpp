@@ -33,9 +33,10 @@ void SequenceFixture::record(const std::string& name)
   for (const MovieFile& m : sequence->movies)
     fs::remove(movie(m.name));
   runSequence(scene(), *sequence);
+  const MovieCounts counts(scene().run);
   for (const MovieFile& m : sequence->movies) {
     const auto info = testing_support::probeMovie(movie(m.name));
-    EXPECT_EQ(info.frames, m.frames) << m.name;
+    EXPECT_EQ(info.frames, counts.frames(m)) << m.name;
     EXPECT_EQ(info.width, 768) << m.name;
     EXPECT_EQ(info.height, 624) << m.name;
     EXPECT_EQ(info.codec, "mpeg2video") << m.name;
