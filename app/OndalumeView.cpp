@@ -19,7 +19,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include <filesystem>
 #include <stdexcept>
 #include <utility>
 
@@ -128,7 +127,7 @@ PanelOperations COndalumeView::programOperations()
 void COndalumeView::writePresentation()
 {
   const Recorder& recorder = *startedScene().recorder;
-  const std::string dir = std::filesystem::path(recorder.moviePath("x")).parent_path().string();
+  const std::string& dir = recorder.movieDirectoryName();
   if (recorder.format.playsInBrowser)
     writePresentationPage(dir, recorder.format, counts_);
   auto* app = dynamic_cast<COndalumeApp*>(Application::instance());

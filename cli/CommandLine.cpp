@@ -480,19 +480,6 @@ std::optional<FrameSize> chosenFrameSize(const Arguments& args, const MovieForma
   }
 }
 
-// The movie files a plan writes (a sequence named twice writes its files
-// twice).
-int moviesOf(const RecordPlan& plan)
-{
-  std::set<std::string> movies;
-  for (const RecordRun& run : plan.runs)
-    for (const SequenceInfo* sequence : run.sequences)
-      for (const MovieFile& movie : sequence->movies)
-        if (!run.select || run.written.count(movie.name))
-          movies.insert(movie.name);
-  return int(movies.size());
-}
-
 int record(const Arguments& args)
 {
   const int jobs = jobCount(args.jobs);
@@ -532,9 +519,12 @@ int record(const Arguments& args)
   ManifestObserver observer(book, args.output, progress);
   runRecordPlan(plan, {data, args.output, &observer, format, frame, args.run});
   progress.finish();
+  // The summary counts files: one written twice is one.
   RunSummary summary;
-  for (int i = moviesOf(plan); i > 0; --i)
-    summary.movieWritten(args.output);
+  std::set<std::string> files;
+  for (const MovieFile* movie : moviesWritten(plan))
+    if (files.insert(movie->name).second)
+      summary.movieWritten(args.output);
   writePresentationPages({{"", args.output, ""}}, {data, format, frame, args.run}, summary);
   if (!args.deck.empty()) {
     writePresentationDeck(args.output, format, args.deck, counts);

@@ -19,10 +19,15 @@ int renders(const std::string& movie)
 
 } // namespace
 
+std::string runFileOf(const RecordJob& job, const JobDefaults& defaults)
+{
+  return job.data.empty() ? defaults.run : "";
+}
+
 MovieCounts countsOf(const RecordJob& job, const JobDefaults& defaults)
 {
   try {
-    return MovieCounts(job.data.empty() ? loadRun(defaults.data, defaults.run) : loadRun(job.data, ""));
+    return MovieCounts(loadRun(job.data.empty() ? defaults.data : job.data, runFileOf(job, defaults)));
   } catch (const std::exception&) {
     return MovieCounts();
   }

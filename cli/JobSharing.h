@@ -31,10 +31,14 @@ struct RecordJob {
   bool operator==(const RecordJob& o) const { return data == o.data && output == o.output && movie == o.movie; }
 };
 
-// The frames and pictures of the movies in the run of a job's data set:
-// the defaults' run for a job that names no data directory, else that
-// directory's own. A run that cannot be read counts as the built-in one;
-// its jobs then fail on their own.
+// The run file of a job: the defaults' (--run) for a job that names no data
+// directory; "" for one that does, which then takes that directory's own
+// run.toml or the built-in run.
+std::string runFileOf(const RecordJob& job, const JobDefaults& defaults);
+
+// The frames and pictures of the movies in the run of a job's data set. A
+// run that cannot be read counts as the built-in one; its jobs then fail on
+// their own.
 MovieCounts countsOf(const RecordJob& job, const JobDefaults& defaults);
 
 // Data sets found unusable before the start: the data directory and why.

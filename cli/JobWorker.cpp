@@ -140,8 +140,9 @@ bool runJobs(const std::vector<RecordJob>& jobs, JobReport& report, const JobDef
     const std::string data = jobs[i].data.empty() ? defaults.data : std::filesystem::absolute(jobs[i].data).string();
     report.label = jobs[i].data;
     report.output = jobs[i].output;
-    const std::string runFile = jobs[i].data.empty() ? defaults.run : "";
-    allMade = runMovies(movies, {data, jobs[i].output, nullptr, defaults.format, defaults.frame, runFile}, report) &&
+    allMade = runMovies(movies, {data, jobs[i].output, nullptr, defaults.format, defaults.frame,
+                                 runFileOf(jobs[i], defaults)},
+                        report) &&
               allMade;
     i = end;
   }

@@ -204,8 +204,7 @@ const MovieOrigin& ManifestBook::originOf(const RecordJob& job)
   const std::string data = job.data.empty() ? defaults.data : job.data;
   auto found = origins.find(data);
   if (found == origins.end())
-    found = origins.emplace(data, originNow(data, defaults.format, defaults.frame, job.data.empty() ? defaults.run : ""))
-              .first;
+    found = origins.emplace(data, originNow(data, defaults.format, defaults.frame, runFileOf(job, defaults))).first;
   return found->second;
 }
 

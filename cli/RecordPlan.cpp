@@ -16,14 +16,22 @@ std::string validNames()
 }
 } // namespace
 
-int framesOf(const RecordPlan& plan, const MovieCounts& counts)
+std::vector<const MovieFile*> moviesWritten(const RecordPlan& plan)
 {
-  int frames = 0;
+  std::vector<const MovieFile*> movies;
   for (const RecordRun& run : plan.runs)
     for (const SequenceInfo* sequence : run.sequences)
       for (const MovieFile& movie : sequence->movies)
         if (!run.select || run.written.count(movie.name))
-          frames += counts.frames(movie);
+          movies.push_back(&movie);
+  return movies;
+}
+
+int framesOf(const RecordPlan& plan, const MovieCounts& counts)
+{
+  int frames = 0;
+  for (const MovieFile* movie : moviesWritten(plan))
+    frames += counts.frames(*movie);
   return frames;
 }
 

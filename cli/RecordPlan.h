@@ -30,6 +30,10 @@ struct RecordPlan {
   std::vector<RecordRun> runs;
 };
 
+// The movies a plan writes, in order, each as often as it is written (a
+// sequence named twice writes its files twice).
+std::vector<const MovieFile*> moviesWritten(const RecordPlan& plan);
+
 // The frames a plan writes in all, counted for the run it is recorded from.
 int framesOf(const RecordPlan& plan, const MovieCounts& counts);
 

@@ -50,6 +50,7 @@ public:
 
   // Directory the movies are written to; empty for the working directory.
   void setMovieDirectory(const std::string& dir) { movieDirectory = dir; }
+  const std::string& movieDirectoryName() const { return movieDirectory; }
   std::string moviePath(const std::string& fileName) const;
 
   // The format the movies are written in: the file of a movie named

@@ -343,21 +343,6 @@ void readRun(RunDescription& run, const toml::table& root)
   }
 }
 
-long long fileSize(const std::string& path, std::string& problem)
-{
-  std::error_code error;
-  const fs::file_status status = fs::status(path, error);
-  if (error || !fs::exists(status)) {
-    problem = path + ": cannot open: No such file or directory";
-    return -1;
-  }
-  if (!fs::is_regular_file(status)) {
-    problem = path + ": not a regular file";
-    return -1;
-  }
-  return (long long)fs::file_size(path, error);
-}
-
 } // namespace
 
 long long RunDescription::volumeBytes() const
@@ -381,6 +366,14 @@ int RunDescription::stepIndex(int step) const
     if (steps[i] == step)
       return int(i);
   return -1;
+}
+
+size_t RunDescription::savedStepIndex(int step) const
+{
+  const int index = stepIndex(step);
+  if (index < 0)
+    throw std::invalid_argument("step " + std::to_string(step) + " is not a saved step of the run");
+  return size_t(index);
 }
 
 std::string RunDescription::where(const std::string& field) const
@@ -480,14 +473,11 @@ std::vector<std::string> runFileProblems(const RunDescription& run)
 {
   std::vector<std::string> problems;
   const auto volume = [&](const std::string& field, const std::string& path, const std::string& what) {
-    std::string problem;
-    const long long size = fileSize(path, problem);
-    if (size >= 0 && size != run.volumeBytes())
-      problem = path + ": " + std::to_string(size) + " bytes, expected " + std::to_string(run.volumeBytes()) + " (" +
-                std::to_string(run.samples[0]) + " x " + std::to_string(run.samples[1]) + " x " +
-                std::to_string(run.samples[2]) + " 32-bit floats of grid.samples)";
-    if (!problem.empty())
-      problems.push_back(run.where(field) + ": " + what + problem);
+    try {
+      checkVolumeFile(path, run);
+    } catch (const InputError& e) {
+      problems.push_back(run.where(field) + ": " + what + e.what());
+    }
   };
   volume("files.mesh", run.path(run.meshFile), "");
   for (size_t i = 0; i < run.steps.size(); ++i)

@@ -65,6 +65,8 @@ struct RunDescription {
   std::string speedPath(size_t index) const { return path(speedName(index)); }
   // Where steps holds that step; -1 when it holds none.
   int stepIndex(int step) const;
+  // The same for a step the run must hold: std::invalid_argument otherwise.
+  size_t savedStepIndex(int step) const;
   // "FILE:LINE: field" (no line for a field not in the file); just the
   // field without a run file.
   std::string where(const std::string& field) const;

@@ -67,18 +67,9 @@ RenderSurface offScreenSurface()
   return surface;
 }
 
-std::string Scene::dataFile(const std::string& name) const
-{
-  return ::dataFile(dataDirectory, name);
-}
-
 std::string Scene::timeStepFile(int step) const
 {
-  const int index = run.stepIndex(step);
-  if (index < 0)
-    throw std::invalid_argument("step " + std::to_string(step) + " is not a saved step of the run");
-  const std::string name = run.speedName(size_t(index));
-  return name[0] == '/' ? name : ::dataFile(dataDirectory, name);
+  return run.speedPath(run.savedStepIndex(step));
 }
 
 int Scene::scaled(int at624) const
@@ -118,7 +109,6 @@ std::unique_ptr<Scene> buildScene(const RunDescription& run, const RenderSurface
   auto owned = std::make_unique<Scene>();
   Scene& s = *owned;
   s.run = run;
-  s.dataDirectory = run.dataDirectory;
   s.frame = frame;
 
   // Basin. The reader keeps its volume for the box outline, and the contour

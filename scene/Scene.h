@@ -43,10 +43,8 @@ template <class T> using Ptr = vtkSmartPointer<T>;
 constexpr int timeEntriesPerStep = 10;
 
 struct Scene {
-  // The run the scene shows, and the directory its files are read from.
+  // The run the scene shows (and the directory its files are read from).
   RunDescription run;
-  std::string dataDirectory;
-  std::string dataFile(const std::string& name) const;
   // The speed volume of a saved step of the run.
   std::string timeStepFile(int step) const;
 

@@ -6,7 +6,6 @@
 #include "vtkOndalumeVolumeFileReader.h"
 
 #include <chrono>
-#include <stdexcept>
 
 namespace {
 void throwOnWriterError(Recorder& r)
@@ -52,10 +51,7 @@ void paintTimeBar(Scene& s, int index, double r, double g, double b)
 
 int timeBarEnd(const Scene& s, int step)
 {
-  const int index = s.run.stepIndex(step);
-  if (index < 0)
-    throw std::invalid_argument("step " + std::to_string(step) + " is not a saved step of the run");
-  return timeEntriesPerStep * (index + 1);
+  return timeEntriesPerStep * int(s.run.savedStepIndex(step) + 1);
 }
 
 void checkVolumeReads(Scene& s)
@@ -166,7 +162,7 @@ void loadTimeStep(Scene& s, int step)
   checkVolumeFile(file, s.run);
   s.speedReader->SetFileName(file.c_str());
   // Time runs forward: the next step is read ahead on the second core.
-  const size_t next = size_t(s.run.stepIndex(step)) + 1;
+  const size_t next = s.run.savedStepIndex(step) + 1;
   s.speedReader->SetNextFileHint(next < s.run.steps.size() ? s.timeStepFile(s.run.steps[next]) : "");
 }
 

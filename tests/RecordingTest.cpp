@@ -93,7 +93,7 @@ TEST_F(TimeBarTest, TimeStepsAreHeldAndReadOnce)
 TEST_F(TimeBarTest, MissingTimeStepStopsBeforeAnythingIsRecorded)
 {
   const std::string dir = testing_support::freshDirectory("missing-step");
-  scene().dataDirectory = dir;
+  scene().run.dataDirectory = dir;
   try {
     loadTimeStep(scene(), 50);
     ADD_FAILURE() << "a missing speed volume was accepted";

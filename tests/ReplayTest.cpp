@@ -252,7 +252,7 @@ TEST_F(ReplayScene, ReplayToTheLastMovieDrawsOnePictureAndReadsWhatItNeeds)
   std::printf("replay to part8-4: %.2f s\n", std::chrono::duration<double>(atBegin.when - start).count());
   EXPECT_EQ(atBegin.renders, 2);
   const std::vector<std::string> read(atBegin.files.begin() + long(filesBefore), atBegin.files.end());
-  EXPECT_EQ(read, (std::vector<std::string>{s.dataFile(meshFileName), s.timeStepFile(30), s.timeStepFile(180)}));
+  EXPECT_EQ(read, (std::vector<std::string>{s.run.path(meshFileName), s.timeStepFile(30), s.timeStepFile(180)}));
   EXPECT_EQ(filesIn(dir), std::vector<std::string>{"part8-4.mpg"});
 }
 
