@@ -15,8 +15,9 @@
 #include <stdexcept>
 #include <string>
 
-COndalumeApp::COndalumeApp() : Application(stringTable()), dataDirectory(defaultDataDirectory())
+COndalumeApp::COndalumeApp() : Application(stringTable())
 {
+  recording.dataDirectory = defaultDataDirectory();
   commands().on(ids::appAbout, [this] { OnAppAbout(); });
   commands().on(ids::fileNew, [this] { onFileNew(); });
   commands().on(ids::fileOpen, [this] { onFileOpen(); });
@@ -27,10 +28,11 @@ COndalumeApp::COndalumeApp() : Application(stringTable()), dataDirectory(default
 void COndalumeApp::applyMovieFormatSetting()
 {
   const std::string saved = settings()->value("Settings/MovieFormat").toString().toStdString();
-  if (saved.empty() || chosenFormat)
+  if (saved.empty() || recording.formatGiven)
     return;
   try {
-    chosenFormat = parseMovieFormat(saved);
+    recording.format = parseMovieFormat(saved);
+    recording.formatGiven = true;
   } catch (const std::invalid_argument& e) {
     std::fprintf(stderr, "ondalume: Settings/MovieFormat: %s; writing %s\n", e.what(),
                  movieFormat().codecTitle.c_str());
@@ -43,12 +45,13 @@ void COndalumeApp::applyMovieFormatSetting()
 void COndalumeApp::applyFrameSizeSetting()
 {
   const std::string saved = settings()->value("Settings/FrameSize").toString().toStdString();
-  if (saved.empty() || chosenFrameSize)
+  if (saved.empty() || recording.frameGiven)
     return;
   try {
     const FrameSize size = parseFrameSize(saved);
     checkFrameSize(size, movieFormat());
-    chosenFrameSize = size;
+    recording.frame = size;
+    recording.frameGiven = true;
   } catch (const FrameSizeError& e) {
     std::fprintf(stderr, "ondalume: Settings/FrameSize %s: %s; drawing %s\n", saved.c_str(), e.what(),
                  frameSizeText(frameSize()).c_str());

@@ -1,12 +1,13 @@
 #include "OndalumeView.h"
 
 #include "CommandProgress.h"
-#include "Grid.h"
 #include "Ondalume.h"
 #include "Recording.h"
 #include "RenderWindowSurface.h"
 #include "Resource.h"
-#include "Scene.h"
+#include "BuildScene.h"
+#include "Grid.h"
+#include "RecordRequest.h"
 #include "Sequences.h"
 #include "PresentationPage.h"
 #include "SlideDeck.h"
@@ -59,8 +60,8 @@ public:
     view_.renderSurface().holdEvents(true);
     showIndicators(false);
     if (scene_) {
-      previous_ = scene_->recorder->observer;
-      scene_->recorder->observer = &progress_;
+      previous_ = recorderOf(*scene_).observer;
+      recorderOf(*scene_).observer = &progress_;
     }
   }
 
@@ -68,7 +69,7 @@ public:
   {
     // "Start" makes the scene; a scene that was there keeps its observer.
     if (scene_ && view_.scene() == scene_)
-      scene_->recorder->observer = previous_;
+      recorderOf(*scene_).observer = previous_;
     // What was typed or clicked meanwhile is read now and dropped.
     QCoreApplication::processEvents();
     view_.renderSurface().holdEvents(false);
@@ -126,7 +127,7 @@ PanelOperations COndalumeView::programOperations()
 
 void COndalumeView::writePresentation()
 {
-  const Recorder& recorder = *startedScene().recorder;
+  const Recorder& recorder = recorderOf(startedScene());
   const std::string& dir = recorder.movieDirectoryName();
   if (recorder.format.playsInBrowser)
     writePresentationPage(dir, recorder.format, counts_);
@@ -142,10 +143,15 @@ void COndalumeView::startScene()
     return;
   }
   auto* app = dynamic_cast<COndalumeApp*>(Application::instance());
-  const RunDescription run = loadRun(app ? app->dataDirectory : defaultDataDirectory(), app ? app->runFile : "");
-  scene_ = buildScene(run, surface_.surface(), app ? app->frameSize() : defaultFrameSize);
-  counts_ = MovieCounts(run);
-  scene_->recorder->format = app ? app->movieFormat() : defaultMovieFormat();
+  RecordSettings settings;
+  if (app)
+    settings = app->recording;
+  else
+    settings.dataDirectory = defaultDataDirectory();
+  const DataSet set = resolveDataSet("", settings.dataDirectory, settings.runFile, "");
+  scene_ = buildScene(set.run, surface_.surface(), settings.frame);
+  counts_ = set.counts;
+  recorderOf(*scene_).format = settings.format;
   surface_.serve(scene_.get());
 }
 

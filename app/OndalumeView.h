@@ -4,7 +4,7 @@
 #pragma once
 
 #include "RenderWindowSurface.h"
-#include "Scene.h"
+#include "BuildScene.h"
 #include "Sequences.h"
 #include "framework/FormView.h"
 
@@ -58,7 +58,7 @@ private:
 
   bool running_ = false;
   DesktopRenderSurface surface_;
-  std::unique_ptr<Scene> scene_;
+  ScenePtr scene_;
   MovieCounts counts_; // of the scene's run
   PanelOperations operations_;
 };

@@ -1,6 +1,6 @@
 #include "RenderWindowSurface.h"
 
-#include "Scene.h"
+#include "BuildScene.h"
 #include "framework/Application.h"
 #include "framework/FrameWindow.h"
 
@@ -10,7 +10,10 @@
 
 #include <memory>
 
+#include <vtkCallbackCommand.h>
 #include <vtkCommand.h>
+#include <vtkRenderWindow.h>
+#include <vtkRenderWindowInteractor.h>
 
 #include "vtkOndalumeDesktopInteractor.h" // X11 after Qt
 
@@ -20,12 +23,12 @@ namespace {
 
 Display* sceneDisplay(Scene& s)
 {
-  return static_cast<Display*>(s.renderWindow->GetGenericDisplayId());
+  return static_cast<Display*>(renderWindowOf(s)->GetGenericDisplayId());
 }
 
 Window sceneWindow(Scene& s)
 {
-  return reinterpret_cast<Window>(s.renderWindow->GetGenericWindowId());
+  return reinterpret_cast<Window>(renderWindowOf(s)->GetGenericWindowId());
 }
 
 } // namespace
@@ -54,14 +57,14 @@ public:
   void pumpQueued()
   {
     Scene* s = surface_.scene_;
-    if (held_ || !s || !s->interactor->GetInitialized())
+    if (held_ || !s || !interactorOf(*s)->GetInitialized())
       return;
     Display* display = sceneDisplay(*s);
     watch(display);
     // Events read off the socket during a render wait in Xlib's queue, where
     // the socket notifier cannot see them.
     if (XEventsQueued(display, QueuedAfterFlush) > 0)
-      s->interactor->ProcessEvents();
+      interactorOf(*s)->ProcessEvents();
   }
 
   // While held, the window's events stay queued: a command that lets Qt
@@ -128,7 +131,7 @@ void DesktopRenderSurface::show()
   XMapRaised(sceneDisplay(*scene_), sceneWindow(*scene_));
   XSync(sceneDisplay(*scene_), False);
   shown_ = true;
-  scene_->interactor->Render();
+  interactorOf(*scene_)->Render();
 }
 
 void DesktopRenderSurface::holdEvents(bool on)
@@ -141,7 +144,7 @@ RenderSurface DesktopRenderSurface::surface()
   RenderSurface surface;
   surface.createWindow = [this] {
     shown_ = true;
-    auto window = Ptr<vtkRenderWindow>::New();
+    auto window = vtkSmartPointer<vtkRenderWindow>::New();
     // Beside the panel rather than over it: a desktop without a window
     // manager would put both at its corner.
     if (FrameWindow* frame = Application::instance() ? Application::instance()->mainFrame() : nullptr) {
@@ -151,17 +154,17 @@ RenderSurface DesktopRenderSurface::surface()
     return window;
   };
   surface.createInteractor = [this] {
-    auto interactor = Ptr<vtkOndalumeDesktopInteractor>::New();
+    auto interactor = vtkSmartPointer<vtkOndalumeDesktopInteractor>::New();
     // The exit key and the window's close button end the interactor's loop
     // in a program of its own; here they only put the window away, since
     // the application goes on and "Start" brings the window back.
-    auto exit = Ptr<vtkCallbackCommand>::New();
+    auto exit = vtkSmartPointer<vtkCallbackCommand>::New();
     exit->SetClientData(this);
     exit->SetCallback([](vtkObject*, unsigned long, void* surface, void*) {
       static_cast<DesktopRenderSurface*>(surface)->hide();
     });
     interactor->AddObserver(vtkCommand::ExitEvent, exit);
-    return Ptr<vtkRenderWindowInteractor>(interactor);
+    return vtkSmartPointer<vtkRenderWindowInteractor>(interactor);
   };
   return surface;
 }

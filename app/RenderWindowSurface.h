@@ -3,7 +3,7 @@
 // Qt's event loop, so that the panel and the window both stay live.
 #pragma once
 
-#include "Scene.h"
+#include "BuildScene.h"
 
 #include <memory>
 

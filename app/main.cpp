@@ -9,7 +9,7 @@
 COndalumeApp theApp;
 
 namespace {
-int startDesktop(int argc, char** argv, const DesktopSettings& settings)
+int startDesktop(int argc, char** argv, const RecordSettings& settings)
 {
   const char* display = std::getenv("DISPLAY");
   if (!display || !*display) {
@@ -17,10 +17,7 @@ int startDesktop(int argc, char** argv, const DesktopSettings& settings)
                          "to record movies without one use 'ondalume record' (see 'ondalume --help')\n");
     return 1;
   }
-  theApp.dataDirectory = settings.dataDirectory;
-  theApp.runFile = settings.runFile;
-  theApp.chosenFormat = settings.format;
-  theApp.chosenFrameSize = settings.frame;
+  theApp.recording = settings;
   return theApp.run(argc, argv);
 }
 }

@@ -3,8 +3,8 @@
 #include "Batch.h"
 #include "FileReplace.h"
 
+#include "BuildScene.h"
 #include "Grid.h"
-#include "InputCheck.h"
 #include "Manifest.h"
 #include "OndalumeConfig.h"
 #include "Options.h"
@@ -15,10 +15,10 @@
 #include "RecordJobs.h"
 #include "RecordMpi.h"
 #include "RecordPlan.h"
+#include "RecordRequest.h"
 #include "Recording.h"
 #include "RunSummary.h"
 #include "RunDescription.h"
-#include "Scene.h"
 #include "Sequences.h"
 #include "TemporaryFiles.h"
 
@@ -35,7 +35,9 @@
 #include <unistd.h>
 #include <vector>
 
+#include <vtkNew.h>
 #include <vtkPNGWriter.h>
+#include <vtkRenderWindow.h>
 #include <vtkUnsignedCharArray.h>
 #include <vtkVersion.h>
 #include <vtkWindowToImageFilter.h>
@@ -48,7 +50,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The words after the program name, as the options table fills them.
+// The words after the program name, as the options table fills them; the
+// command resolves them into settings and a request.
 struct Arguments {
   std::string data, output;
   std::string run; // --run: the run file
@@ -303,19 +306,6 @@ std::string dataDirectoryOf(const std::string& dir)
   return dir.empty() ? defaultDataDirectory() : fs::absolute(dir).string();
 }
 
-void useOutputDirectory(const std::string& dir)
-{
-  const std::string shown = dir.empty() ? fs::current_path().string() : dir;
-  struct stat info {};
-  if (::stat(dir.empty() ? "." : dir.c_str(), &info) != 0)
-    throw MovieError(shown + (errno == ENOENT ? ": output directory " : ": output directory: ") +
-                     (errno == ENOENT ? std::string("does not exist") : std::string(std::strerror(errno))));
-  if (!S_ISDIR(info.st_mode))
-    throw MovieError(shown + ": not a directory (--output names the directory for the movies)");
-  if (::access(dir.empty() ? "." : dir.c_str(), W_OK) != 0)
-    throw MovieError(shown + ": cannot write movies here: " + std::strerror(errno));
-}
-
 void stopOnSignal(int sig)
 {
   removeTemporaryFiles();
@@ -334,78 +324,61 @@ void installSignalHandlers()
   std::signal(SIGXFSZ, SIG_IGN);
 }
 
-// The jobs of a batch file; data sets that cannot be used at all (no data
-// directory, no output directory) are set aside with the reason.
-std::vector<RecordJob> batchJobs(const std::vector<BatchEntry>& entries, Unusable& unusable)
-{
-  std::vector<RecordJob> jobs;
-  for (const BatchEntry& entry : entries) {
-    try {
-      if (!fs::is_directory(entry.data))
-        throw MovieError("data directory does not exist");
-      useOutputDirectory(entry.output);
-    } catch (const std::exception& e) {
-      unusable.emplace_back(entry.data, e.what());
-      continue;
-    }
-    for (const std::string& movie : entry.movies)
-      jobs.push_back({entry.data, entry.output, movie});
-  }
-  return jobs;
-}
-
 // With a format that browsers play, each output directory also gets the
-// presentation page over the movies there, which the summary points to.
-void writePresentationPages(const std::vector<RecordJob>& jobs, const JobDefaults& defaults, RunSummary& summary)
+// presentation page over the movies there, which the summary points to;
+// with a deck, the deck of the first data set's directory.
+void writePresentations(const RecordRequest& request, RunSummary& summary)
 {
-  if (!defaults.format.playsInBrowser)
-    return;
-  // Each directory's movies come from the run of the first job written there.
-  std::map<std::string, const RecordJob*> directories;
-  for (const RecordJob& job : jobs)
-    directories.emplace(job.output.empty() ? "." : job.output, &job);
-  for (const auto& [dir, job] : directories) {
-    writePresentationPage(dir, defaults.format, countsOf(*job, defaults));
-    const fs::path page = fs::path(RunSummary::shownDirectory(dir)) / presentationPageName;
-    summary.written(dir, "open " + page.string() + " to present");
+  if (request.settings.format.playsInBrowser) {
+    // Each directory's movies come from the run of the first data set written there.
+    std::map<std::string, const DataSet*> directories;
+    for (const DataSet& set : request.dataSets)
+      directories.emplace(set.output.empty() ? "." : set.output, &set);
+    for (const auto& [dir, set] : directories) {
+      writePresentationPage(dir, request.settings.format, set->counts);
+      const fs::path page = fs::path(RunSummary::shownDirectory(dir)) / presentationPageName;
+      summary.written(dir, "open " + page.string() + " to present");
+    }
+  }
+  if (!request.deck.empty() && !request.dataSets.empty()) {
+    const DataSet& set = request.dataSets.front();
+    writePresentationDeck(set.output, request.settings.format, request.deck, set.counts);
+    summary.written(set.output, "the deck " + request.deck);
   }
 }
 
-// Jobs recorded by workers or MPI ranks, each movie entered in its
-// directory's manifest once written; with resume, the movies already there
-// from the same input are skipped. A deck is made of the one output
-// directory's movies.
-int recordShared(const std::vector<RecordJob>& all, const JobDefaults& defaults, int jobs, const Unusable& unusable,
-                 bool resume, const std::string& deck = "")
+// The request's jobs recorded by workers or MPI ranks, each movie entered
+// in its directory's manifest once written; with resume, the movies already
+// there from the same input are skipped.
+int recordShared(const RecordRequest& request)
 {
-  ManifestBook book(defaults);
+  ManifestBook book(request);
   RunSummary summary;
   std::vector<RecordJob> skipped;
-  const std::vector<RecordJob> list = resume ? jobsLeft(all, book, skipped) : all;
-  const std::string note = skipped.empty() ? "" : skippedLine(skipped, defaults.format);
+  const std::vector<RecordJob> list = request.resume ? jobsLeft(request.jobs, book, skipped) : request.jobs;
+  const std::string note = skipped.empty() ? "" : skippedLine(skipped, request.settings.format);
   const auto written = [&book, &summary](const RecordJob& job) {
     summary.movieWritten(job.output);
     book.written(job);
   };
-  const auto pages = [&all, &defaults, &deck, &summary] {
-    writePresentationPages(all, defaults, summary);
-    if (!deck.empty()) {
-      const std::string output = all.empty() ? "" : all.front().output;
-      writePresentationDeck(output, defaults.format, deck, all.empty() ? MovieCounts() : countsOf(all.front(), defaults));
-      summary.written(output, "the deck " + deck);
-    }
+  const auto pages = [&request, &summary] {
+    writePresentations(request, summary);
     summary.print();
   };
   if (launchedByMpi())
-    return recordOverMpi(list, defaults, unusable, pages, written, note);
+    return recordOverMpi(request, list, pages, written, note);
   if (!note.empty())
     std::fprintf(stderr, "%s\n", note.c_str());
-  const int status = recordInJobs(list, defaults, jobs, unusable, written);
+  const int status = recordInJobs(request, list, written);
   pages();
   return status;
 }
 
-int recordBatch(const Arguments& args, int jobs, const MovieFormat& format, const FrameSize& frame)
+// The data sets of a batch file. A line whose data or output directory is
+// missing, or whose run's files are not all there, is set aside with the
+// reason and the others are recorded; a line whose run file is broken stops
+// the run before anything is recorded.
+void resolveBatch(const Arguments& args, RecordRequest& request)
 {
   if (!args.words.empty() || !args.data.empty() || !args.output.empty())
     throw options::UsageError("--batch names the data, output directories and movies in its file; "
@@ -419,9 +392,19 @@ int recordBatch(const Arguments& args, int jobs, const MovieFormat& format, cons
   if (!args.run.empty())
     throw options::UsageError("--batch takes each data set's run from its data directory (run.toml); "
                               "give no --run with it");
-  Unusable unusable;
-  return recordShared(batchJobs(entries, unusable), {defaultDataDirectory(), format, frame, ""}, jobs, unusable,
-                      args.resume);
+  for (const BatchEntry& entry : entries) {
+    try {
+      if (!fs::is_directory(entry.data))
+        throw InputError("data directory does not exist");
+      checkOutputDirectory(entry.output);
+      addDataSet(request, resolveDataSet(entry.data, fs::absolute(entry.data).string(), "", entry.output),
+                 entry.movies);
+    } catch (const RunError& e) {
+      throw RunError(args.batch + ":" + std::to_string(entry.line) + ": " + e.what());
+    } catch (const std::exception& e) {
+      request.unusable.emplace_back(entry.data, e.what());
+    }
+  }
 }
 
 // PowerPoint plays H.264 in MP4, and a deck is of one output directory.
@@ -444,9 +427,9 @@ void checkDeckTarget(const std::string& deck)
   std::error_code error;
   const fs::path parent = fs::path(deck).parent_path();
   if (fs::is_directory(deck, error))
-    throw MovieError(deck + ": cannot write the deck: " + std::strerror(EISDIR));
+    throw OutputError(deck + ": cannot write the deck: " + std::strerror(EISDIR));
   if (!parent.empty() && !fs::is_directory(parent, error))
-    throw MovieError(deck + ": cannot write the deck: " + parent.string() + " is not a directory");
+    throw OutputError(deck + ": cannot write the deck: " + parent.string() + " is not a directory");
 }
 
 // The format named by --format; none when the option is not given.
@@ -480,58 +463,93 @@ std::optional<FrameSize> chosenFrameSize(const Arguments& args, const MovieForma
   }
 }
 
+// The settings the command line gives: the data directory and run file,
+// the format and the frame size (checked against the format when one is
+// known).
+RecordSettings settingsOf(const Arguments& args, bool checkSizeForFormat)
+{
+  RecordSettings settings;
+  settings.dataDirectory = dataDirectoryOf(args.data);
+  settings.runFile = args.run;
+  const std::optional<MovieFormat> format = chosenFormat(args);
+  settings.formatGiven = format.has_value();
+  settings.format = format.value_or(defaultMovieFormat());
+  const std::optional<FrameSize> frame =
+    chosenFrameSize(args, checkSizeForFormat || format ? &settings.format : nullptr);
+  settings.frameGiven = frame.has_value();
+  settings.frame = frame.value_or(defaultFrameSize);
+  return settings;
+}
+
+// Records the plan of the one data set in this process, each movie entered
+// in the manifest; skipped (when resumed) names the movies already there.
+int recordHere(const RecordRequest& request, const RecordPlan& plan, const std::vector<RecordJob>& skipped)
+{
+  const DataSet& set = request.dataSets.front();
+  if (!skipped.empty())
+    std::fprintf(stderr, "%s\n", skippedLine(skipped, request.settings.format).c_str());
+  RunSummary summary;
+  if (!plan.runs.empty()) {
+    ensureDisplay();
+    Progress progress(framesOf(plan, set.counts), isatty(STDERR_FILENO), set.counts);
+    ManifestBook book(request);
+    ManifestObserver observer(book, set.output, progress);
+    runRecordPlan(plan, set, request.settings, &observer);
+    progress.finish();
+    // The summary counts files: one written twice is one.
+    std::set<std::string> files;
+    for (const MovieFile* movie : moviesWritten(plan))
+      if (files.insert(movie->name).second)
+        summary.movieWritten(set.output);
+  }
+  writePresentations(request, summary);
+  summary.print();
+  return 0;
+}
+
 int record(const Arguments& args)
 {
-  const int jobs = jobCount(args.jobs);
-  const MovieFormat format = chosenFormat(args).value_or(defaultMovieFormat());
-  checkDeck(args, format);
-  const FrameSize frame = chosenFrameSize(args, &format).value_or(defaultFrameSize);
-  if (!args.batch.empty())
-    return recordBatch(args, jobs, format, frame);
-  const bool shared = jobs > 1 || launchedByMpi() || args.resume;
+  RecordRequest request;
+  request.workers = jobCount(args.jobs);
+  request.settings = settingsOf(args, true);
+  checkDeck(args, request.settings.format);
+  request.resume = args.resume;
+  request.deck = args.deck;
+  if (!args.batch.empty()) {
+    resolveBatch(args, request);
+    return recordShared(request);
+  }
   // The run first: the movies' frames are counted for it, and a mistake in
   // it stops the recording before anything is written.
-  const std::string data = dataDirectoryOf(args.data);
-  const RunDescription run = loadRun(data, args.run);
-  checkRunFiles(run);
-  const MovieCounts counts(run);
+  DataSet set = resolveDataSet("", request.settings.dataDirectory, request.settings.runFile, args.output);
+  // Single movies (all of "Do all", or those named) are jobs, shared out
+  // or resumed; sequences play in this process as named.
+  const bool shared = request.workers > 1 || launchedByMpi();
   RecordPlan plan;
   std::vector<std::string> movies;
   try {
-    if (shared)
+    if (shared || request.resume)
       movies = moviesForJobs(args.words);
     else
       plan = planRecording(args.words);
   } catch (const PlanError& e) {
     throw options::UsageError(e.what());
   }
-  useOutputDirectory(args.output);
+  checkOutputDirectory(args.output);
   checkDeckTarget(args.deck);
-  if (shared) {
-    std::vector<RecordJob> list;
-    for (const std::string& movie : movies)
-      list.push_back({"", args.output, movie});
-    return recordShared(list, {data, format, frame, args.run}, jobs, {}, args.resume, args.deck);
+  addDataSet(request, std::move(set), movies);
+  if (shared)
+    return recordShared(request);
+  std::vector<RecordJob> skipped;
+  if (request.resume) {
+    ManifestBook book(request);
+    std::vector<std::string> left;
+    for (const RecordJob& job : jobsLeft(request.jobs, book, skipped))
+      left.push_back(job.movie);
+    if (!left.empty())
+      plan = planRecording(left);
   }
-  ensureDisplay();
-  Progress progress(framesOf(plan, counts), isatty(STDERR_FILENO), counts);
-  ManifestBook book({data, format, frame, args.run});
-  ManifestObserver observer(book, args.output, progress);
-  runRecordPlan(plan, {data, args.output, &observer, format, frame, args.run});
-  progress.finish();
-  // The summary counts files: one written twice is one.
-  RunSummary summary;
-  std::set<std::string> files;
-  for (const MovieFile* movie : moviesWritten(plan))
-    if (files.insert(movie->name).second)
-      summary.movieWritten(args.output);
-  writePresentationPages({{"", args.output, ""}}, {data, format, frame, args.run}, summary);
-  if (!args.deck.empty()) {
-    writePresentationDeck(args.output, format, args.deck, counts);
-    summary.written(args.output, "the deck " + args.deck);
-  }
-  summary.print();
-  return 0;
+  return recordHere(request, plan, skipped);
 }
 
 // The picture replaces a regular file of its name or none; a directory,
@@ -544,41 +562,39 @@ void checkPictureTarget(const std::string& path)
     return;
   const std::string reason = S_ISDIR(info.st_mode) ? std::strerror(EISDIR)
                                                    : "not a regular file (a device, fifo or socket is never replaced)";
-  throw MovieError(path + ": cannot write the picture: " + reason);
+  throw OutputError(path + ": cannot write the picture: " + reason);
 }
 
 int snapshot(const Arguments& args)
 {
   if (args.picture.empty())
     throw options::UsageError("snapshot takes one file name, e.g. 'ondalume snapshot start.png'");
-  const FrameSize frame = chosenFrameSize(args, nullptr).value_or(defaultFrameSize);
-  const std::string data = dataDirectoryOf(args.data);
+  const RecordSettings settings = settingsOf(args, false);
   checkPictureTarget(args.picture);
   // Written beside its name and renamed when whole: a failed write leaves
   // the file of an earlier run as it was.
   FileReplacement file(args.picture);
   const auto fail = [&file] {
-    throw MovieError(file.target() + ": cannot write the picture: " + file.error().message());
+    throw OutputError(file.target() + ": cannot write the picture: " + file.error().message());
   };
   if (file.temporary().empty())
     fail();
-  const RunDescription run = loadRun(data, args.run);
+  const DataSet set = resolveDataSet("", settings.dataDirectory, settings.runFile, "");
   ensureDisplay();
-  const std::unique_ptr<Scene> scene = buildScene(run, offScreenSurface(), frame);
-  Scene& s = *scene;
-  checkVolumeReads(s);
-  auto grabber = Ptr<vtkWindowToImageFilter>::New();
-  grabber->SetInput(s.renderWindow);
+  const ScenePtr scene = buildScene(set.run, offScreenSurface(), settings.frame);
+  checkVolumeReads(*scene);
+  vtkNew<vtkWindowToImageFilter> grabber;
+  grabber->SetInput(renderWindowOf(*scene));
   grabber->ShouldRerenderOff();
   // Encoded in memory, so that the file is written here, where a failed
   // write keeps the system's reason.
-  auto png = Ptr<vtkPNGWriter>::New();
+  vtkNew<vtkPNGWriter> png;
   png->SetInputConnection(grabber->GetOutputPort());
   png->WriteToMemoryOn();
   png->Write();
   vtkUnsignedCharArray* bytes = png->GetResult();
   if (png->GetErrorCode() || !bytes)
-    throw MovieError(args.picture + ": cannot encode the picture");
+    throw OutputError(args.picture + ": cannot encode the picture");
   if (!file.write(bytes->GetPointer(0), size_t(bytes->GetNumberOfValues())) || !file.commit())
     fail();
   std::printf("%s\n", args.picture.c_str());
@@ -653,12 +669,9 @@ int runOndalume(int argc, char** argv, const DesktopStart& desktop)
   if (!command) {
     // What is not ours (Qt's own options, a file to open) goes to the
     // desktop shell.
-    DesktopSettings settings;
-    settings.dataDirectory = dataDirectoryOf(cl.args.data);
-    settings.runFile = cl.args.run;
+    RecordSettings settings;
     try {
-      settings.format = chosenFormat(cl.args);
-      settings.frame = chosenFrameSize(cl.args, settings.format ? &*settings.format : nullptr);
+      settings = settingsOf(cl.args, false);
     } catch (const options::UsageError& e) {
       return options::reportUsageError("ondalume", e.what());
     }

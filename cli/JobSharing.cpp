@@ -2,7 +2,6 @@
 
 #include "Options.h"
 #include "RecordPlan.h"
-#include "RunDescription.h"
 #include "Sequences.h"
 
 #include <algorithm>
@@ -18,20 +17,6 @@ int renders(const std::string& movie)
 }
 
 } // namespace
-
-std::string runFileOf(const RecordJob& job, const JobDefaults& defaults)
-{
-  return job.data.empty() ? defaults.run : "";
-}
-
-MovieCounts countsOf(const RecordJob& job, const JobDefaults& defaults)
-{
-  try {
-    return MovieCounts(loadRun(job.data.empty() ? defaults.data : job.data, runFileOf(job, defaults)));
-  } catch (const std::exception&) {
-    return MovieCounts();
-  }
-}
 
 std::vector<std::string> moviesForJobs(const std::vector<std::string>& words)
 {

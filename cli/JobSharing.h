@@ -7,39 +7,19 @@
 // to its first movie and going forward from there.
 #pragma once
 
-#include "FrameSize.h"
-#include "MovieFormat.h"
 #include "Sequences.h"
 
 #include <string>
 #include <utility>
 #include <vector>
 
-// What the jobs of one run share: the data directory of the jobs that name
-// none (and its run file), and the format and size the movies are written in.
-struct JobDefaults {
-  std::string data;
-  MovieFormat format = defaultMovieFormat();
-  FrameSize frame = defaultFrameSize;
-  std::string run; // the run file (--run) of the jobs that name no data directory
-};
-
 struct RecordJob {
   std::string data;   // the data directory; empty: the one in use
   std::string output; // the movie directory
   std::string movie;  // e.g. part0-1.mpg
+  size_t dataSet = 0; // its data set in the request (RecordRequest.h)
   bool operator==(const RecordJob& o) const { return data == o.data && output == o.output && movie == o.movie; }
 };
-
-// The run file of a job: the defaults' (--run) for a job that names no data
-// directory; "" for one that does, which then takes that directory's own
-// run.toml or the built-in run.
-std::string runFileOf(const RecordJob& job, const JobDefaults& defaults);
-
-// The frames and pictures of the movies in the run of a job's data set. A
-// run that cannot be read counts as the built-in one; its jobs then fail on
-// their own.
-MovieCounts countsOf(const RecordJob& job, const JobDefaults& defaults);
 
 // Data sets found unusable before the start: the data directory and why.
 using Unusable = std::vector<std::pair<std::string, std::string>>;

@@ -21,7 +21,7 @@ std::string movieOf(const std::string& file)
 }
 
 // Movies of one data set, in order, going on after a failure with the rest.
-bool runMovies(std::vector<std::string> movies, const RecordTarget& target, JobReport& report)
+bool runMovies(std::vector<std::string> movies, const DataSet& set, const RecordSettings& settings, JobReport& report)
 {
   std::set<std::string> done, failed;
   struct Tracker : RecordingObserver {
@@ -40,9 +40,7 @@ bool runMovies(std::vector<std::string> movies, const RecordTarget& target, JobR
   while (!movies.empty()) {
     try {
       ensureDisplay();
-      RecordTarget withTracker = target;
-      withTracker.observer = &tracker;
-      runRecordPlan(planRecording(movies), withTracker);
+      runRecordPlan(planRecording(movies), set, settings, &tracker);
       movies.clear();
     } catch (const std::exception& e) {
       // The movie being written failed, or, when none was, the next one,
@@ -54,7 +52,7 @@ bool runMovies(std::vector<std::string> movies, const RecordTarget& target, JobR
             which = m;
             break;
           }
-      report.movieFailed(report.current.empty() ? movieFileName(which, target.format) : report.current, e.what());
+      report.movieFailed(report.current.empty() ? movieFileName(which, settings.format) : report.current, e.what());
       failed.insert(which);
       report.current.clear();
       std::vector<std::string> rest;
@@ -128,28 +126,25 @@ void JobReport::workerFailed(const std::string& message)
   send(encodeEvent({JobEvent::Kind::Error, "", "", message}));
 }
 
-bool runJobs(const std::vector<RecordJob>& jobs, JobReport& report, const JobDefaults& defaults)
+bool runJobs(const std::vector<RecordJob>& jobs, JobReport& report, const RecordRequest& request)
 {
   bool allMade = true;
   for (size_t i = 0; i < jobs.size();) {
     // The run of jobs of one data set.
     size_t end = i;
     std::vector<std::string> movies;
-    for (; end < jobs.size() && jobs[end].data == jobs[i].data && jobs[end].output == jobs[i].output; ++end)
+    for (; end < jobs.size() && jobs[end].dataSet == jobs[i].dataSet; ++end)
       movies.push_back(jobs[end].movie);
-    const std::string data = jobs[i].data.empty() ? defaults.data : std::filesystem::absolute(jobs[i].data).string();
     report.label = jobs[i].data;
     report.output = jobs[i].output;
-    allMade = runMovies(movies, {data, jobs[i].output, nullptr, defaults.format, defaults.frame,
-                                 runFileOf(jobs[i], defaults)},
-                        report) &&
-              allMade;
+    report.dataSet = jobs[i].dataSet;
+    allMade = runMovies(movies, request.dataSetOf(jobs[i]), request.settings, report) && allMade;
     i = end;
   }
   return allMade;
 }
 
-int runWorker(const std::vector<RecordJob>& jobs, JobReport& report, const JobDefaults& defaults)
+int runWorker(const std::vector<RecordJob>& jobs, JobReport& report, const RecordRequest& request)
 {
   const auto attempt = [&report](const std::function<void()>& step) {
     try {
@@ -163,7 +158,7 @@ int runWorker(const std::vector<RecordJob>& jobs, JobReport& report, const JobDe
     return false;
   };
   bool allMade = false;
-  const bool ran = attempt([&] { allMade = runJobs(jobs, report, defaults); });
+  const bool ran = attempt([&] { allMade = runJobs(jobs, report, request); });
   const bool ended = attempt(endWork);
   return ran && ended && allMade ? 0 : 1;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "JobSharing.h"
+#include "RecordRequest.h"
 #include "Recorder.h"
 
 #include <set>
@@ -26,6 +27,7 @@ public:
 
   std::string label;   // the data directory of the jobs being recorded
   std::string output;  // their output directory
+  size_t dataSet = 0;  // their data set in the request
   std::string current; // the movie being written, if any
 
 private:
@@ -35,14 +37,13 @@ private:
   bool firstFrame = false;
 };
 
-// Records the jobs in order, each movie's chain on a fresh scene (jobs
-// without a data directory from defaults.data); goes on after a failure.
-// Returns false when a movie failed.
-bool runJobs(const std::vector<RecordJob>& jobs, JobReport& report, const JobDefaults& defaults);
+// Records the jobs in order, each movie's chain on a fresh scene of its
+// data set; goes on after a failure. Returns false when a movie failed.
+bool runJobs(const std::vector<RecordJob>& jobs, JobReport& report, const RecordRequest& request);
 
 // A forked worker's whole life: its jobs, then what they leave behind is
 // released. Whatever stops it early is reported. Returns its exit status.
-int runWorker(const std::vector<RecordJob>& jobs, JobReport& report, const JobDefaults& defaults);
+int runWorker(const std::vector<RecordJob>& jobs, JobReport& report, const RecordRequest& request);
 
 // Releases what recording left in this process: temporary files, the
 // private X server.

@@ -1,6 +1,6 @@
 #include "Manifest.h"
 
-#include "Grid.h"
+#include "RecordRequest.h"
 #include "RunDescription.h"
 #include "JobProtocol.h"
 #include "OndalumeConfig.h"
@@ -26,9 +26,6 @@ namespace {
 
 const char* const firstLine = "ondalume manifest 1";
 
-// The first and last time steps a speed volume's name can hold.
-const int firstStep = 10, lastStep = 999;
-
 std::string directoryOf(const std::string& output)
 {
   return output.empty() ? "." : output;
@@ -48,11 +45,6 @@ bool describePath(const std::string& path, const std::string& name, std::vector<
   return true;
 }
 
-bool describe(const std::string& dir, const std::string& name, std::vector<std::string>& out)
-{
-  return describePath(dataFile(dir, name), name, out);
-}
-
 long long sizeOf(const std::string& path)
 {
   struct stat info {};
@@ -61,39 +53,27 @@ long long sizeOf(const std::string& path)
 
 } // namespace
 
-std::vector<std::string> inputsOf(const std::string& dataDirectory, const std::string& runFile)
+std::vector<std::string> inputsOf(const RunDescription& run)
 {
+  // The run file (if any), then the files it names, each by the name the
+  // run gives it.
   std::vector<std::string> inputs;
-  RunDescription run;
-  try {
-    run = loadRun(dataDirectory, runFile);
-  } catch (const RunError&) {
-    run = defaultRun(dataDirectory); // the recording reports it
-  }
-  if (!run.file.empty()) {
-    // The run file and the files it names.
+  if (!run.file.empty())
     describePath(run.file, run.file, inputs);
-    describePath(run.path(run.meshFile), run.meshFile, inputs);
-    describePath(run.path(run.borderFile), run.borderFile, inputs);
-    for (size_t i = 0; i < run.steps.size(); ++i)
-      describePath(run.speedPath(i), run.speedName(i), inputs);
-    return inputs;
-  }
-  describe(dataDirectory, meshFileName, inputs);
-  describe(dataDirectory, borderFileName, inputs);
-  for (int step = firstStep; step <= lastStep; ++step)
-    describe(dataDirectory, timeStepName(step), inputs);
+  describePath(run.path(run.meshFile), run.meshFile, inputs);
+  describePath(run.path(run.borderFile), run.borderFile, inputs);
+  for (size_t i = 0; i < run.steps.size(); ++i)
+    describePath(run.speedPath(i), run.speedName(i), inputs);
   return inputs;
 }
 
-MovieOrigin originNow(const std::string& dataDirectory, const MovieFormat& format, const FrameSize& frame,
-                      const std::string& runFile)
+MovieOrigin originNow(const DataSet& set, const RecordSettings& settings)
 {
   MovieOrigin origin;
   origin.version = ONDALUME_VERSION;
-  origin.format = format.name;
-  origin.frameSize = frameSizeText(frame);
-  origin.inputs = inputsOf(dataDirectory, runFile);
+  origin.format = settings.format.name;
+  origin.frameSize = frameSizeText(settings.frame);
+  origin.inputs = set.inputs;
   return origin;
 }
 
@@ -201,21 +181,20 @@ Manifest& ManifestBook::manifestOf(const RecordJob& job)
 
 const MovieOrigin& ManifestBook::originOf(const RecordJob& job)
 {
-  const std::string data = job.data.empty() ? defaults.data : job.data;
-  auto found = origins.find(data);
+  auto found = origins.find(job.dataSet);
   if (found == origins.end())
-    found = origins.emplace(data, originNow(data, defaults.format, defaults.frame, runFileOf(job, defaults))).first;
+    found = origins.emplace(job.dataSet, originNow(request.dataSetOf(job), request.settings)).first;
   return found->second;
 }
 
 bool ManifestBook::holds(const RecordJob& job)
 {
-  return manifestOf(job).holds(movieFileName(job.movie, defaults.format), originOf(job));
+  return manifestOf(job).holds(movieFileName(job.movie, request.settings.format), originOf(job));
 }
 
 void ManifestBook::written(const RecordJob& job)
 {
-  manifestOf(job).add(movieFileName(job.movie, defaults.format), originOf(job));
+  manifestOf(job).add(movieFileName(job.movie, request.settings.format), originOf(job));
 }
 
 std::vector<RecordJob> jobsLeft(const std::vector<RecordJob>& jobs, ManifestBook& book,

@@ -30,15 +30,19 @@ struct MovieOrigin {
   }
 };
 
-// The input files of a data directory as they are now: the mesh, the
-// border and every speed volume present; with a run file (runFile, or the
-// data directory's run.toml), that file and the files it names.
-std::vector<std::string> inputsOf(const std::string& dataDirectory, const std::string& runFile = "");
+struct DataSet;
+struct RecordRequest;
+struct RecordSettings;
+struct RunDescription;
 
-// A movie recorded now from that data directory (and run file) in that
-// format and size (bytes unknown).
-MovieOrigin originNow(const std::string& dataDirectory, const MovieFormat& format,
-                      const FrameSize& frame = defaultFrameSize, const std::string& runFile = "");
+// The input files of a run as they are now: its run file (if any), the
+// mesh, the border and every speed volume present, each by the name the
+// run gives it.
+std::vector<std::string> inputsOf(const RunDescription& run);
+
+// A movie recorded now from that data set (its inputs as the request
+// found them) in the settings' format and size (bytes unknown).
+MovieOrigin originNow(const DataSet& set, const RecordSettings& settings);
 
 // The manifest of one output directory.
 class Manifest {
@@ -65,11 +69,11 @@ private:
   std::map<std::string, MovieOrigin> movies;
 };
 
-// The manifests of a run's output directories, and each data directory's
-// origin taken once, at its first use.
+// The manifests of a request's output directories, and each data set's
+// origin.
 class ManifestBook {
 public:
-  explicit ManifestBook(JobDefaults defaults) : defaults(std::move(defaults)) {}
+  explicit ManifestBook(const RecordRequest& request) : request(request) {}
   // The job's movie is there and up to date.
   bool holds(const RecordJob& job);
   // The job's movie was just written.
@@ -79,9 +83,9 @@ private:
   Manifest& manifestOf(const RecordJob& job);
   const MovieOrigin& originOf(const RecordJob& job);
 
-  JobDefaults defaults;
-  std::map<std::string, Manifest> manifests;  // by output directory
-  std::map<std::string, MovieOrigin> origins; // by data directory
+  const RecordRequest& request;
+  std::map<std::string, Manifest> manifests; // by output directory
+  std::map<size_t, MovieOrigin> origins;     // by data set
 };
 
 // The jobs whose movie is not there up to date; those that are go into

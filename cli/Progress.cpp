@@ -124,15 +124,14 @@ std::string oneLine(std::string message)
 
 } // namespace
 
-JobsProgress::JobsProgress(const std::vector<RecordJob>& jobs, bool terminal, const Unusable& unusable,
-                           const JobDefaults& defaults)
-  : status(0, terminal), failures(unusable), defaults(defaults)
+JobsProgress::JobsProgress(const RecordRequest& request, const std::vector<RecordJob>& jobs, bool terminal)
+  : status(0, terminal), failures(request.unusable), request(request)
 {
   int frames = 0;
   for (const RecordJob& job : jobs)
-    frames += framesOf(job.data, job.movie);
+    frames += request.dataSetOf(job).counts.frames(job.movie);
   status = ProgressLine(frames, terminal);
-  for (const auto& [who, message] : unusable)
+  for (const auto& [who, message] : request.unusable)
     std::fprintf(stderr, "%s: %s\n", who.c_str(), message.c_str());
 }
 
@@ -216,18 +215,16 @@ void JobsProgress::workerStopped(int worker, const std::string& why, bool again)
 
 void JobsProgress::notWritten(const RecordJob& job, const std::string& why)
 {
-  status.takeBack(0, framesOf(job.data, job.movie));
-  const std::string file = movieFileName(job.movie, defaults.format);
+  status.takeBack(0, request.dataSetOf(job).counts.frames(job.movie));
+  const std::string file = movieFileName(job.movie, request.settings.format);
   failed(job.data.empty() ? file : job.data + ": " + file, why);
   draw();
 }
 
-int JobsProgress::framesOf(const std::string& data, const std::string& movie)
+int JobsProgress::framesOf(const std::string& label, const std::string& movie) const
 {
-  auto found = counts.find(data);
-  if (found == counts.end())
-    found = counts.emplace(data, countsOf({data, "", movie}, defaults)).first;
-  return found->second.frames(movie);
+  const DataSet* set = request.dataSetLabelled(label);
+  return set ? set->counts.frames(movie) : 0;
 }
 
 int JobsProgress::finish(bool workerFailed)

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "JobSharing.h"
+#include "RecordRequest.h"
 #include "Recording.h"
 
 #include <chrono>
@@ -74,10 +75,10 @@ private:
 // that was not, with the reason.
 class JobsProgress {
 public:
-  // The unusable data sets count as failed. The frames of each job are
-  // those of its data set's run.
-  JobsProgress(const std::vector<RecordJob>& jobs, bool terminal, const Unusable& unusable = {},
-               const JobDefaults& defaults = {});
+  // The jobs are the request's, or those of them left to record; its
+  // unusable data sets count as failed. The frames of each job are those
+  // of its data set's run.
+  JobsProgress(const RecordRequest& request, const std::vector<RecordJob>& jobs, bool terminal);
   // One line of a report, from one of the workers (numbered by the caller).
   void line(const std::string& text, int worker = 0);
   // The worker died: the frames of its movie are taken back; its movies are
@@ -91,9 +92,8 @@ public:
 private:
   void draw() const;
   void failed(const std::string& who, const std::string& why);
-  // A job's frames: its movie's in the run of its data directory ("" for
-  // the defaults').
-  int framesOf(const std::string& data, const std::string& movie);
+  // A movie's frames in the run of the data set a report names.
+  int framesOf(const std::string& label, const std::string& movie) const;
 
   struct Running {
     std::string name;
@@ -104,6 +104,5 @@ private:
   std::map<int, Running> running; // by worker
   std::vector<std::pair<std::string, std::string>> failures;
   std::set<std::string> warned; // each worker has its own readers: shown once
-  JobDefaults defaults; // the format of the files written, the run of jobs with no data directory
-  std::map<std::string, MovieCounts> counts; // by data directory
+  const RecordRequest& request; // the format of the files written, each data set's movie counts
 };

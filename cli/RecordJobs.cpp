@@ -30,21 +30,22 @@ public:
 
 } // namespace
 
-int recordInJobs(const std::vector<RecordJob>& jobs, const JobDefaults& defaults, int workers,
-                 const Unusable& unusable, const std::function<void(const RecordJob&)>& written)
+int recordInJobs(const RecordRequest& request, const std::vector<RecordJob>& jobs,
+                 const std::function<void(const RecordJob&)>& written)
 {
-  JobsProgress progress(jobs, ::isatty(STDERR_FILENO), unusable, defaults);
+  JobsProgress progress(request, jobs, ::isatty(STDERR_FILENO));
   JobLedger ledger;
   WorkerPool pool;
   bool workerFailed = false;
   const auto startWorker = [&](const std::vector<RecordJob>& share) {
-    const int worker = pool.start([share, defaults](int out) {
+    // The forked worker has the request as this process had it.
+    const int worker = pool.start([share, &request](int out) {
       PipeReport report(out);
-      return runWorker(share, report, defaults);
+      return runWorker(share, report, request);
     });
     ledger.assign(worker, share);
   };
-  for (const std::vector<RecordJob>& share : shareJobs(jobs, workers))
+  for (const std::vector<RecordJob>& share : shareJobs(jobs, request.workers))
     startWorker(share);
 
   const auto onLine = [&](int worker, const std::string& line) {

@@ -8,15 +8,15 @@
 // finished (JobLedger.h), and its temporary movie file is removed.
 #pragma once
 
-#include "JobSharing.h"
+#include "RecordRequest.h"
 
 #include <functional>
 #include <string>
 #include <vector>
 
-// Records the jobs with that many workers, jobs without a data directory
-// from defaults.data; written is called for each movie once it is complete.
-// Returns the exit status: 0, or 1 when a movie was not written (each one
-// named on standard error).
-int recordInJobs(const std::vector<RecordJob>& jobs, const JobDefaults& defaults, int workers,
-                 const Unusable& unusable = {}, const std::function<void(const RecordJob&)>& written = {});
+// Records the jobs (of the request's) with the request's number of
+// workers; written is called for each movie once it is complete. Returns
+// the exit status: 0, or 1 when a movie was not written (each one named on
+// standard error, with the request's unusable data sets).
+int recordInJobs(const RecordRequest& request, const std::vector<RecordJob>& jobs,
+                 const std::function<void(const RecordJob&)>& written = {});

@@ -18,7 +18,8 @@
 namespace {
 
 // Every message is one line of fields (JobProtocol.h): from rank 0 a job
-// ("job DATA OUTPUT MOVIE") or "stop STATUS"; to rank 0 a report line, or
+// ("job SET DATA OUTPUT MOVIE", SET its data set's place in the request,
+// which every rank resolved alike) or "stop STATUS"; to rank 0 a report line, or
 // "done" after each job.
 const int textTag = 1;
 
@@ -29,7 +30,7 @@ void sendText(const std::string& text, int to)
 
 void sendJob(const RecordJob& job, int to)
 {
-  sendText(joinFields({"job", job.data, job.output, job.movie}), to);
+  sendText(joinFields({"job", std::to_string(job.dataSet), job.data, job.output, job.movie}), to);
 }
 
 // Waits for the next message from `from` (or any rank) without spinning:
@@ -81,27 +82,25 @@ public:
     progress.line(line);
     const std::optional<JobEvent> event = parseEvent(line);
     if (event && event->kind == JobEvent::Kind::End)
-      tellWritten(written, {label, output, event->movie}, progress);
+      tellWritten(written, {label, output, event->movie, dataSet}, progress);
   }
   JobsProgress& progress;
   const Written& written;
 };
 
-int recordAlone(const std::vector<RecordJob>& jobs, const JobDefaults& defaults, const Unusable& unusable,
-                const Written& written)
+int recordAlone(const RecordRequest& request, const std::vector<RecordJob>& jobs, const Written& written)
 {
-  JobsProgress progress(jobs, ::isatty(STDERR_FILENO), unusable, defaults);
+  JobsProgress progress(request, jobs, ::isatty(STDERR_FILENO));
   LocalReport report(progress, written);
   // In presentation order: one scene goes forward from movie to movie.
   for (const auto& share : shareJobs(jobs, 1))
-    runJobs(share, report, defaults);
+    runJobs(share, report, request);
   return progress.finish(false);
 }
 
-int dispatch(const std::vector<RecordJob>& jobs, const JobDefaults& defaults, int ranks, const Unusable& unusable,
-             const Written& written)
+int dispatch(const RecordRequest& request, const std::vector<RecordJob>& jobs, int ranks, const Written& written)
 {
-  JobsProgress progress(jobs, ::isatty(STDERR_FILENO), unusable, defaults);
+  JobsProgress progress(request, jobs, ::isatty(STDERR_FILENO));
   const std::vector<RecordJob> queue = longestFirst(jobs);
   std::map<int, RecordJob> given; // each rank's job
   size_t next = 0;
@@ -134,20 +133,20 @@ int dispatch(const std::vector<RecordJob>& jobs, const JobDefaults& defaults, in
   return status;
 }
 
-int work(const JobDefaults& defaults)
+int work(const RecordRequest& request)
 {
   MpiReport report;
   for (;;) {
     std::vector<std::string> f = splitFields(receiveText(0));
-    f.resize(4); // a field missing is empty: the job then fails as a movie would
+    f.resize(5); // a field missing is empty: the job then fails as a movie would
     if (f[0] == "stop")
       return std::atoi(f[1].c_str());
-    const RecordJob job{f[1], f[2], f[3]};
+    const RecordJob job{f[2], f[3], f[4], size_t(std::strtoul(f[1].c_str(), nullptr, 10))};
     try {
-      runJobs({job}, report, defaults);
+      runJobs({job}, report, request);
     } catch (const std::exception& e) {
       report.label = job.data;
-      report.movieFailed(movieFileName(job.movie, defaults.format), e.what());
+      report.movieFailed(movieFileName(job.movie, request.settings.format), e.what());
     }
     sendText("done", 0);
   }
@@ -163,7 +162,7 @@ bool launchedByMpi()
   return false;
 }
 
-int recordOverMpi(const std::vector<RecordJob>& jobs, const JobDefaults& defaults, const Unusable& unusable,
+int recordOverMpi(const RecordRequest& request, const std::vector<RecordJob>& jobs,
                   const std::function<void()>& afterAll, const Written& written, const std::string& note)
 {
   MPI_Init(nullptr, nullptr);
@@ -174,11 +173,11 @@ int recordOverMpi(const std::vector<RecordJob>& jobs, const JobDefaults& default
   if (rank == 0 && !note.empty())
     std::fprintf(stderr, "%s\n", note.c_str());
   if (ranks == 1)
-    status = recordAlone(jobs, defaults, unusable, written);
+    status = recordAlone(request, jobs, written);
   else if (rank == 0)
-    status = dispatch(jobs, defaults, ranks, unusable, written);
+    status = dispatch(request, jobs, ranks, written);
   else
-    status = work(defaults);
+    status = work(request);
   if (rank == 0 && afterAll) {
     try {
       afterAll();

@@ -9,7 +9,7 @@
 // cluster) and returns the same exit status.
 #pragma once
 
-#include "JobSharing.h"
+#include "RecordRequest.h"
 
 #include <functional>
 #include <vector>
@@ -18,10 +18,11 @@
 // started, so a plain run does not touch it.
 bool launchedByMpi();
 
-// Records the jobs over the ranks; every rank calls it with the same jobs.
+// Records the jobs (the request's, or those left of them) over the ranks;
+// every rank calls it with the same request and jobs.
 // Returns the exit status: 0, or 1 when a movie failed.
 // afterAll runs once, on rank 0, when every movie is done; written on rank 0
 // for each movie complete; rank 0 shows note (if any) first.
-int recordOverMpi(const std::vector<RecordJob>& jobs, const JobDefaults& defaults, const Unusable& unusable = {},
+int recordOverMpi(const RecordRequest& request, const std::vector<RecordJob>& jobs,
                   const std::function<void()>& afterAll = {},
                   const std::function<void(const RecordJob&)>& written = {}, const std::string& note = "");

@@ -2,8 +2,7 @@
 
 #include "Options.h"
 #include "Recording.h"
-#include "RunDescription.h"
-#include "Scene.h"
+#include "BuildScene.h"
 
 namespace {
 std::string validNames()
@@ -119,21 +118,21 @@ RecordPlan planRecording(const std::vector<std::string>& words)
   return plan;
 }
 
-void runRecordPlan(const RecordPlan& plan, const RecordTarget& target)
+void runRecordPlan(const RecordPlan& plan, const DataSet& set, const RecordSettings& settings,
+                   RecordingObserver* observer)
 {
-  const RunDescription description = loadRun(target.dataDirectory, target.runFile);
   // Each run starts, as "Do all" after Start, from a fresh scene.
   for (const RecordRun& run : plan.runs) {
-    const std::unique_ptr<Scene> scene = buildScene(description, offScreenSurface(), target.frame);
-    Recorder& recorder = *scene->recorder;
-    recorder.setMovieDirectory(target.movieDirectory);
-    recorder.format = target.format;
-    recorder.observer = target.observer;
+    const ScenePtr scene = buildScene(set.run, offScreenSurface(), settings.frame);
+    Recorder& recorder = recorderOf(*scene);
+    recorder.setMovieDirectory(set.output);
+    recorder.format = settings.format;
+    recorder.observer = observer;
     if (run.select)
       recorder.writeOnly(run.written, run.handOvers, run.liveAtStart);
     for (const SequenceInfo* sequence : run.sequences) {
-      if (target.observer)
-        target.observer->sequenceStarted(sequence->name);
+      if (observer)
+        observer->sequenceStarted(sequence->name);
       runSequence(*scene, *sequence);
     }
   }

@@ -7,8 +7,8 @@
 // written; several movies are made in presentation order on one scene.
 #pragma once
 
-#include "FrameSize.h"
 #include "Recorder.h"
+#include "RecordRequest.h"
 #include "Sequences.h"
 
 #include <set>
@@ -49,17 +49,8 @@ RecordPlan planRecording(const std::vector<std::string>& words);
 // come out of that chain played from a fresh scene.
 RecordRun replayRun(const std::vector<const SequenceInfo*>& chain, const std::set<std::string>& movies);
 
-// Where a plan is recorded: the data it is made from, where the movies go
-// and in what format and size, and who is told of the progress.
-struct RecordTarget {
-  std::string dataDirectory;
-  std::string movieDirectory; // empty: the working directory
-  RecordingObserver* observer = nullptr;
-  MovieFormat format = defaultMovieFormat();
-  FrameSize frame = defaultFrameSize;
-  std::string runFile; // empty: the data directory's run.toml or the defaults
-};
-
-// Plays each run on a scene of its own, built from the data directory for
-// the run in use there; the movie table is counted for that run.
-void runRecordPlan(const RecordPlan& plan, const RecordTarget& target);
+// Plays each run on a scene of its own, built from the data set's checked
+// run, the movies written into its output directory in the settings'
+// format and size; observer, if any, is told of the progress.
+void runRecordPlan(const RecordPlan& plan, const DataSet& set, const RecordSettings& settings,
+                   RecordingObserver* observer = nullptr);

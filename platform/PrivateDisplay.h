@@ -1,6 +1,7 @@
 // VTK draws through X11 even off screen. Where no display is available the
 // program starts a private Xvfb server, uses it, and stops it on every way
-// out: normal exit, errors, and the signals that stopCleanly handles.
+// out: normal exit, errors, and the signals whose handlers call
+// stopPrivateDisplay (the command line's, which its workers inherit).
 #pragma once
 
 #include <string>

@@ -1,7 +1,8 @@
 #include "BorderFile.h"
 
-#include "InputCheck.h"
+#include "InputError.h"
 
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -382,8 +383,18 @@ vtkSmartPointer<vtkPolyData> parseBorder(const std::string& bytes, const std::st
   return BorderParser(bytes, name).parse();
 }
 
+namespace {
+std::atomic<size_t> bordersRead{0};
+}
+
+size_t borderFilesRead()
+{
+  return bordersRead;
+}
+
 vtkSmartPointer<vtkPolyData> readBorderFile(const std::string& path)
 {
+  ++bordersRead;
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0)
     throw InputError(path + ": cannot open: " + std::strerror(errno));

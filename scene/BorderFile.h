@@ -6,6 +6,7 @@
 // cut inside the list made it write out of bounds and crash.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include <vtkSmartPointer.h>
@@ -19,3 +20,7 @@ vtkSmartPointer<vtkPolyData> readBorderFile(const std::string& path);
 
 // The same for the bytes of a file; `name` stands for the file in messages.
 vtkSmartPointer<vtkPolyData> parseBorder(const std::string& bytes, const std::string& name);
+
+// How many border files this process has read, whether they read well or
+// not: a recording reads its border once.
+size_t borderFilesRead();

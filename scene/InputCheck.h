@@ -2,22 +2,36 @@
 // them, so that a bad file is reported instead of recorded.
 #pragma once
 
-#include <stdexcept>
+#include "InputError.h"
+#include "RunDescription.h"
+
 #include <string>
+#include <vector>
 
-// An input file that is missing or not what it must be; the message names
-// the file and the problem.
-class InputError : public std::runtime_error {
-public:
-  using std::runtime_error::runtime_error;
-};
+#include <vtkPolyData.h>
+#include <vtkSmartPointer.h>
 
-struct RunDescription;
-
-// A volume file must exist and hold exactly the bytes of the run's grid
-// (without a run, the default grid's volumeFileBytes).
-void checkVolumeFile(const std::string& path);
+// A volume file must exist and hold exactly the bytes of the run's grid.
 void checkVolumeFile(const std::string& path, const RunDescription& run);
 
-// The border file must exist and read as a border (see BorderFile.h).
-void checkBorderFile(const std::string& path);
+// Every file the run needs, checked (present, a regular file, the size of
+// the grid; the border read): one message per problem, each naming the run
+// file's field when there is a run file. Empty when all is well. The border
+// read, when it reads, is handed back through border.
+std::vector<std::string> runFileProblems(const RunDescription& run, vtkSmartPointer<vtkPolyData>* border = nullptr);
+
+// A run with its files checked, and its border as read then: the scenes
+// made of it take the border from here instead of reading it again.
+struct CheckedRun {
+  RunDescription run;
+  // Read by the check of a run file; for the built-in run, whose files are
+  // checked as they are used, by the first scene made of it.
+  mutable vtkSmartPointer<vtkPolyData> border;
+};
+
+// A run file's run has every file checked: InputError with one problem a
+// line. The built-in run's files are checked as they are used.
+CheckedRun checkRun(RunDescription run);
+
+// The border of a checked run, read now if no check read it (InputError).
+vtkPolyData* borderOf(const CheckedRun& checked);

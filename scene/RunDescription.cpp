@@ -1,8 +1,5 @@
 #include "RunDescription.h"
 
-#include "BorderFile.h"
-#include "InputCheck.h"
-
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -11,8 +8,6 @@
 #include <sstream>
 
 #include <toml++/toml.h>
-
-#include <vtkImageReader.h>
 
 namespace fs = std::filesystem;
 
@@ -467,51 +462,4 @@ RunDescription loadRun(const std::string& dataDirectory, const std::string& runF
   if (in.bad())
     throw RunError(file + ": cannot read the run file");
   return parseRun(text.str(), file, dataDirectory);
-}
-
-std::vector<std::string> runFileProblems(const RunDescription& run)
-{
-  std::vector<std::string> problems;
-  const auto volume = [&](const std::string& field, const std::string& path, const std::string& what) {
-    try {
-      checkVolumeFile(path, run);
-    } catch (const InputError& e) {
-      problems.push_back(run.where(field) + ": " + what + e.what());
-    }
-  };
-  volume("files.mesh", run.path(run.meshFile), "");
-  for (size_t i = 0; i < run.steps.size(); ++i)
-    volume(run.speedFiles.empty() ? "steps" : "files.speed", run.speedPath(i),
-           "step " + std::to_string(run.steps[i]) + ": ");
-  try {
-    readBorderFile(run.path(run.borderFile));
-  } catch (const std::exception& e) {
-    problems.push_back(run.where("files.border") + ": " + e.what());
-  }
-  return problems;
-}
-
-void checkRunFiles(const RunDescription& run)
-{
-  if (run.file.empty())
-    return;
-  std::string text;
-  for (const std::string& problem : runFileProblems(run))
-    text += (text.empty() ? "" : "\n") + problem;
-  if (!text.empty())
-    throw RunError(text);
-}
-
-void applyVolumeLayout(vtkImageReader* reader, const RunDescription& run)
-{
-  reader->SetFileDimensionality(3);
-  reader->SetDataScalarTypeToFloat();
-  if (run.bigEndian)
-    reader->SetDataByteOrderToBigEndian();
-  else
-    reader->SetDataByteOrderToLittleEndian();
-  reader->SetNumberOfScalarComponents(1);
-  reader->SetDataExtent(0, run.last(0), 0, run.last(1), 0, run.last(2));
-  reader->SetDataSpacing(run.spacing, run.spacing, run.spacing);
-  reader->SetDataOrigin(run.origin[0], run.origin[1], run.origin[2]);
 }

@@ -2,16 +2,15 @@
 // of its files, its saved steps, where its border lies and what the region
 // is called. It is read from a small TOML file, "run.toml" in the data
 // directory or one named on the command line; every field has a default,
-// and the defaults are the run the program was first made for (Grid.h), so
-// that without a run file nothing changes.
+// and the defaults are the run the program was first made for, so that
+// without a run file nothing changes. It is plain data: the files it names
+// are checked by InputCheck.h, and read by the scene.
 #pragma once
 
 #include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-class vtkImageReader;
 
 // A run file that cannot be used; the message names the file, the line and
 // the field ("run.toml:4: grid.samples: ...").
@@ -93,16 +92,3 @@ RunDescription loadRun(const std::string& dataDirectory, const std::string& runF
 
 // The name of the run file a data directory may hold.
 constexpr const char* runFileName = "run.toml";
-
-// Every file the run needs, checked (present, a regular file, the size of
-// the grid; the border read): one message per problem, each naming the run
-// file's field when there is a run file. Empty when all is well.
-std::vector<std::string> runFileProblems(const RunDescription& run);
-
-// Throws RunError with the problems of runFileProblems, one a line, when
-// the run comes from a file; the defaults' files are checked as they are
-// used.
-void checkRunFiles(const RunDescription& run);
-
-// The readers' settings for the run's volumes.
-void applyVolumeLayout(vtkImageReader* reader, const RunDescription& run);

@@ -1,6 +1,5 @@
 #include "Scene.h"
 
-#include "BorderFile.h"
 #include "Grid.h"
 #include "InputCheck.h"
 #include "vtkOndalumeImageMapToColors.h"
@@ -85,20 +84,40 @@ double Scene::widthFraction(double at768) const
   return at768 * widthPerHeight;
 }
 
-std::unique_ptr<Scene> buildScene(const std::string& dataDirectory, const RenderSurface& surface,
-                                  const FrameSize& frame)
+void SceneDeleter::operator()(Scene* scene) const
 {
-  return buildScene(loadRun(dataDirectory), surface, frame);
+  delete scene;
 }
 
-std::unique_ptr<Scene> buildScene(const RunDescription& run, const RenderSurface& surface, const FrameSize& frame)
+vtkRenderWindow* renderWindowOf(Scene& scene)
 {
-  // A run file's files are all checked first, so that a mistake in it is
-  // told before anything is drawn. The border is read now and the mesh at
-  // its first use; a missing or damaged file is reported here instead of
-  // drawn as an empty scene.
-  checkRunFiles(run);
-  const Ptr<vtkPolyData> border = readBorderFile(run.path(run.borderFile));
+  return scene.renderWindow;
+}
+
+vtkRenderWindowInteractor* interactorOf(Scene& scene)
+{
+  return scene.interactor;
+}
+
+Recorder& recorderOf(Scene& scene)
+{
+  return *scene.recorder;
+}
+
+ScenePtr buildScene(const std::string& dataDirectory, const RenderSurface& surface, const FrameSize& frame)
+{
+  return buildScene(checkRun(loadRun(dataDirectory)), surface, frame);
+}
+
+ScenePtr buildScene(const CheckedRun& checked, const RenderSurface& surface, const FrameSize& frame)
+{
+  // A run file's files were all checked with the run, so that a mistake in
+  // it is told before anything is drawn. The border was read then (or is
+  // read now, for the built-in run) and the mesh is read at its first use;
+  // a missing or damaged file is reported here instead of drawn as an
+  // empty scene.
+  const RunDescription& run = checked.run;
+  const Ptr<vtkPolyData> border = borderOf(checked);
   checkVolumeFile(run.path(run.meshFile), run);
 
   // The recording holds three volumes at most (the mesh, kept for the box
@@ -106,7 +125,7 @@ std::unique_ptr<Scene> buildScene(const RunDescription& run, const RenderSurface
   // ready beside the first pictures.
   prepareVolumeBlocks(3, size_t(run.volumeBytes()));
 
-  auto owned = std::make_unique<Scene>();
+  ScenePtr owned(new Scene);
   Scene& s = *owned;
   s.run = run;
   s.frame = frame;

@@ -1,6 +1,5 @@
 // "Modification 1": the speed sheet sweeps down through every layer and
 // back up, with a depth gauge darkening cell by cell at the right edge.
-#include "Grid.h"
 #include "vtkOndalumeLegendBar.h"
 #include "Recording.h"
 #include "Scene.h"
@@ -71,7 +70,7 @@ void recordDepthSweep(Scene& s)
 
   // Down through the 100 layers of the default grid and back up, in the
   // same frames on any grid.
-  const int black = 0, white = 1, top = gridLastZ;
+  const int black = 0, white = 1, top = layoutGrid().last(2);
   Sweep sweep{s, depthLut};
   beginMovie(s, "part4-1.mpg");
   for (int k = top; k > top / 2; --k)

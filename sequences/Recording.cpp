@@ -1,6 +1,5 @@
 #include "Recording.h"
 
-#include "Grid.h"
 #include "InputCheck.h"
 #include "Scene.h"
 #include "vtkOndalumeVolumeFileReader.h"

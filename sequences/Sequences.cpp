@@ -1,6 +1,5 @@
 #include "Sequences.h"
 
-#include "Grid.h"
 #include "Recording.h"
 #include "RunDescription.h"
 #include "Scene.h"
@@ -200,12 +199,18 @@ int scaledIndex(int i, int then, int now)
 }
 } // namespace
 
+const RunDescription& layoutGrid()
+{
+  static const RunDescription builtIn = defaultRun("");
+  return builtIn;
+}
+
 int wallAt(const RunDescription& run, int i)
 {
-  return scaledIndex(i, gridLastX, run.last(0));
+  return scaledIndex(i, layoutGrid().last(0), run.last(0));
 }
 
 int layerAt(const RunDescription& run, int k)
 {
-  return scaledIndex(k, gridLastZ, run.last(2));
+  return scaledIndex(k, layoutGrid().last(2), run.last(2));
 }

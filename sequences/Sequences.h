@@ -42,6 +42,8 @@ void setBandViewport(Scene& s);
 // another grid a wall or layer goes where it was in the region: index i of
 // 750 (of 100 layers, layerAt) is index round(i last / 749) of the run's
 // grid, i itself on the default grid, and a sweep keeps its frames.
+// The grid the presentation was laid out on: the built-in run's.
+const RunDescription& layoutGrid();
 int wallAt(const RunDescription& run, int i);
 int layerAt(const RunDescription& run, int k);
 

@@ -2,7 +2,7 @@
 // and operation, the "Do all" list, the frame fitted to the form, the
 // guard before "Start" and the report of a failed command.
 #include "AppTestSupport.h"
-#include "InputCheck.h"
+#include "BuiltInRun.h"
 #include "Resource.h"
 #include "Scene.h"
 #include "TestSupport.h"

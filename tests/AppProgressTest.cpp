@@ -3,7 +3,7 @@
 // meanwhile runs nothing.
 #include "AppTestSupport.h"
 #include "CommandProgress.h"
-#include "Grid.h"
+#include "BuiltInRun.h"
 #include "RunDescription.h"
 #include "Sequences.h"
 #include "TestSupport.h"

@@ -3,7 +3,7 @@
 // its close button or exit key without ending the application, and comes
 // back on the same scene; the mouse moves the scene's camera meanwhile.
 #include "AppTestSupport.h"
-#include "Grid.h"
+#include "BuiltInRun.h"
 #include "RenderWindowSurface.h"
 #include "Scene.h"
 #include "TestSupport.h"
@@ -155,7 +155,10 @@ TEST(RenderWindowSize, FromTheSettingsOrTheCommandLine)
       QSettings settings(settingsFile(), QSettings::IniFormat);
       settings.setValue("Settings/FrameSize", c.saved);
     }
-    StartedApp started({}, [&c](COndalumeApp& app) { app.chosenFrameSize = c.given; });
+    StartedApp started({}, [&c](COndalumeApp& app) {
+      app.recording.frameGiven = c.given.has_value();
+      app.recording.frame = c.given.value_or(defaultFrameSize);
+    });
     QTest::mouseClick(qobject_cast<QPushButton*>(started.view().control(1001)), Qt::LeftButton);
     Scene* scene = started.view().scene();
     ASSERT_NE(scene, nullptr);

@@ -1,7 +1,7 @@
 // Many data sets in one run: the batch file's lines, and a batch in which
 // one data set lacks a time step while the others complete.
 #include "Batch.h"
-#include "Grid.h"
+#include "BuiltInRun.h"
 #include "RecordMpi.h"
 #include "Sequences.h"
 #include "TestSupport.h"

@@ -3,7 +3,7 @@
 // rejected with a message.
 #include "BorderFile.h"
 #include "DemoData.h"
-#include "InputCheck.h"
+#include "BuiltInRun.h"
 #include "TestSupport.h"
 
 #include <chrono>

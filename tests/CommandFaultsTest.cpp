@@ -3,7 +3,7 @@
 // that share one output directory. Each row checks the exit status, the
 // message and what is left on disk.
 #include "ChildProcess.h"
-#include "Grid.h"
+#include "BuiltInRun.h"
 #include "TestSupport.h"
 
 #include <algorithm>

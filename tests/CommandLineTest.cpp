@@ -1,6 +1,6 @@
 // The headless command line: usage errors, input errors and what is left
 // on disk, driving the real program.
-#include "Grid.h"
+#include "BuiltInRun.h"
 #include "MovieFormat.h"
 #include "OndalumeConfig.h"
 #include "Sequences.h"

@@ -1,7 +1,7 @@
 // The demo dataset: complete, deterministic, and shaped like a simulation.
 #include "DemoData.h"
-#include "Grid.h"
-#include "InputCheck.h"
+#include "BuiltInRun.h"
+#include "BuiltInRun.h"
 #include "TestSupport.h"
 
 #include <algorithm>

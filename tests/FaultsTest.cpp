@@ -3,7 +3,7 @@
 // or a damaged output place, runs "ondalume record" with DISPLAY empty and a
 // time limit, and checks the exit status, the message and the files left.
 #include "ChildProcess.h"
-#include "Grid.h"
+#include "BuiltInRun.h"
 #include "PeakMemory.h"
 #include "Recording.h"
 #include "Scene.h"
@@ -569,7 +569,7 @@ TEST(FaultsSlow, DoAllTwiceKeepsItsPeakMemory)
 {
   const std::string first = testing_support::freshDirectory("faults-twice-1");
   const std::string second = testing_support::freshDirectory("faults-twice-2");
-  std::unique_ptr<Scene> scene = buildScene(demo);
+  ScenePtr scene = buildScene(demo);
 
   scene->recorder->setMovieDirectory(first);
   resetPeakMemory();

@@ -1,6 +1,6 @@
-// The grid: time-step file names, the volume file layout as the readers
-// see it, and reading the next volume ahead.
-#include "Grid.h"
+// The grid: the built-in run's speed file names, the volume file layout as
+// the readers see it, and reading the next volume ahead.
+#include "BuiltInRun.h"
 #include "Scene.h"
 #include "TestSupport.h"
 #include "vtkOndalumeVolumeFileReader.h"
@@ -33,22 +33,10 @@ TEST(Grid, TimeStepFileNames)
     {100, "/data/MZ47z_VEL_R2_010000.bin"}, {220, "/data/MZ47z_VEL_R2_022000.bin"},
     {999, "/data/MZ47z_VEL_R2_099900.bin"},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(timeStepFileName("/data", c.step), c.path) << "step " << c.step;
-}
-
-TEST(Grid, Stringify)
-{
-  const struct {
-    int value;
-    const char* text;
-  } cases[] = {{0, "0"}, {220, "220"}, {-7, "-7"}, {1000000, "1000000"}, {-2147483647 - 1, "-2147483648"}};
-  for (const auto& c : cases)
-    EXPECT_EQ(stringify(c.value), c.text);
-  try {
-    throw BadConversion("stringify(int)");
-  } catch (const std::runtime_error& e) {
-    EXPECT_STREQ(e.what(), "stringify(int)");
+  for (const auto& c : cases) {
+    RunDescription run = defaultRun("/data");
+    run.steps = {c.step};
+    EXPECT_EQ(run.speedPath(0), c.path) << "step " << c.step;
   }
 }
 

@@ -1,8 +1,8 @@
 // The input checks made before anything is read: volume file sizes and the
 // border file's header.
 #include "DemoData.h"
-#include "Grid.h"
-#include "InputCheck.h"
+#include "BuiltInRun.h"
+#include "BuiltInRun.h"
 #include "TestSupport.h"
 
 #include <fcntl.h>

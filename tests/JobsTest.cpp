@@ -3,13 +3,14 @@
 // a dead worker's jobs, the worker processes and their pipes, a worker's
 // failure reaching the user, and the manifest that a resumed run reads.
 #include "ChildProcess.h"
-#include "Grid.h"
+#include "BuiltInRun.h"
 #include "JobLedger.h"
 #include "JobProtocol.h"
 #include "Manifest.h"
 #include "OndalumeConfig.h"
 #include "Progress.h"
 #include "RecordJobs.h"
+#include "RecordRequest.h"
 #include "TestSupport.h"
 #include "WorkerProcesses.h"
 
@@ -32,6 +33,16 @@ using namespace std::chrono_literals;
 using Kind = JobEvent::Kind;
 
 using testing_support::contains;
+
+// A request of one data set: the run in use for the data directory.
+static RecordRequest requestFor(const std::string& data, const Unusable& unusable = {})
+{
+  RecordRequest request;
+  request.settings.dataDirectory = data;
+  request.unusable = unusable;
+  addDataSet(request, resolveDataSet("", data, "", ""), {});
+  return request;
+}
 
 namespace {
 
@@ -99,7 +110,8 @@ RunResult display(const std::vector<std::string>& lines, bool workerFailed, cons
   options.captureOutput = true;
   return ChildProcess(
            [&] {
-             JobsProgress progress({{"", "", "part0-1.mpg"}, {"", "", "part3-2.mpg"}}, false, unusable);
+             const RecordRequest request = requestFor(testing_support::demoDataDir(), unusable);
+             JobsProgress progress(request, {{"", "", "part0-1.mpg"}, {"", "", "part3-2.mpg"}}, false);
              for (const std::string& line : lines)
                progress.line(line);
              return progress.finish(workerFailed);
@@ -222,7 +234,8 @@ TEST(JobsProgress, CountsOnlyTheFramesOfMoviesWritten)
     SCOPED_TRACE(row.name);
     const RunResult r = ChildProcess(
                           [&] {
-                            JobsProgress progress({{"", "", "part0-1.mpg"}, {"", "", "part3-2.mpg"}}, false);
+                            const RecordRequest request = requestFor(testing_support::demoDataDir());
+                            JobsProgress progress(request, {{"", "", "part0-1.mpg"}, {"", "", "part3-2.mpg"}}, false);
                             row.feed(progress);
                             return progress.finish(false);
                           },
@@ -387,7 +400,13 @@ TEST(RecordInJobs, AWorkersFailureReachesTheUser)
                         [&] {
                           fs::current_path(dir);
                           fs::remove(dir);
-                          return recordInJobs({{"data", "movies", "part0-1.mpg"}}, JobDefaults{}, 1);
+                          RecordRequest request;
+                          DataSet set;
+                          set.label = "data";
+                          set.output = "movies";
+                          set.run.run = defaultRun("data");
+                          addDataSet(request, set, {"part0-1.mpg"});
+                          return recordInJobs(request, request.jobs);
                         },
                         options)
                         .wait(60s);
@@ -447,12 +466,13 @@ TEST(Manifest, MatchesOnlyWhatWouldBeMadeTheSame)
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     const ManifestPlace place;
-    Manifest(place.out).add("part0-1.mpg", originNow(place.data, defaultMovieFormat()));
-    MovieOrigin now = originNow(place.data, defaultMovieFormat());
+    const RecordRequest request = requestFor(place.data);
+    Manifest(place.out).add("part0-1.mpg", originNow(request.dataSets[0], request.settings));
+    MovieOrigin now = originNow(request.dataSets[0], request.settings);
     EXPECT_EQ(now.version, ONDALUME_VERSION);
     EXPECT_EQ(now.inputs.size(), 12u) << "three fields for each of the four files";
     row.change(place, now);
-    now.inputs = inputsOf(place.data);
+    now.inputs = inputsOf(loadRun(place.data));
     EXPECT_EQ(Manifest(place.out).holds("part0-1.mpg", now), row.holds);
     EXPECT_FALSE(Manifest(place.out).holds("part3-2.mpg", now)) << "a movie never entered";
   }
@@ -464,14 +484,15 @@ TEST(Manifest, KeepsEveryMovieAndIsReplacedWhole)
 {
   const ManifestPlace place;
   std::ofstream(place.out + "/part3-2.mpg") << "another movie";
-  const MovieOrigin now = originNow(place.data, defaultMovieFormat());
-  ManifestBook book({place.data, defaultMovieFormat(), defaultFrameSize, ""});
+  const RecordRequest request = requestFor(place.data);
+  const MovieOrigin now = originNow(request.dataSets[0], request.settings);
+  ManifestBook book(request);
   book.written({"", place.out, "part0-1.mpg"});
   book.written({"", place.out, "part3-2.mpg"});
   std::vector<RecordJob> skipped;
   const std::vector<RecordJob> jobs = {
     {"", place.out, "part0-1.mpg"}, {"", place.out, "part3-2.mpg"}, {"", place.out, "part5-3.mpg"}};
-  ManifestBook again({place.data, defaultMovieFormat(), defaultFrameSize, ""});
+  ManifestBook again(request);
   EXPECT_EQ(jobsLeft(jobs, again, skipped), std::vector<RecordJob>{jobs[2]});
   EXPECT_EQ(skipped, (std::vector<RecordJob>{jobs[0], jobs[1]}));
   EXPECT_EQ(skippedLine(skipped, defaultMovieFormat()), "skipped, already recorded: part0-1.mpg, part3-2.mpg");

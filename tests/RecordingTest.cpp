@@ -1,6 +1,6 @@
 // The recording primitives: the time bar and the time steps, and the
 // movie format: the file written and the name the observer hears.
-#include "Grid.h"
+#include "BuiltInRun.h"
 #include "Recording.h"
 #include "Scene.h"
 #include "TestSupport.h"
@@ -37,7 +37,7 @@ protected:
       r.push_back(i);
     return r;
   }
-  std::unique_ptr<Scene> scene_;
+  ScenePtr scene_;
 };
 
 TEST_F(TimeBarTest, MarkAndSetPaintTheRightEntries)

@@ -261,7 +261,7 @@ const std::string& chainDirectory()
 {
   static const std::string dir = [] {
     const std::string d = testing_support::freshDirectory("replay-chain");
-    const std::unique_ptr<Scene> scene = buildScene(testing_support::demoDataDir());
+    const ScenePtr scene = buildScene(testing_support::demoDataDir());
     scene->recorder->setMovieDirectory(d);
     doAll(*scene);
     return d;
@@ -277,8 +277,8 @@ void expectAsInTheChain(const std::vector<std::string>& movies)
   const std::string dir = testing_support::freshDirectory("replay-alone");
   Progress progress(0, false, MovieCounts());
   const auto start = std::chrono::steady_clock::now();
-  runRecordPlan(planRecording(movies),
-                {testing_support::demoDataDir(), dir, &progress, defaultMovieFormat(), defaultFrameSize, ""});
+  runRecordPlan(planRecording(movies), resolveDataSet("", testing_support::demoDataDir(), "", dir), RecordSettings{},
+                &progress);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::printf("%s: %.1f s\n", ::testing::PrintToString(movies).c_str(), seconds);
   std::vector<std::string> expected;

@@ -3,7 +3,7 @@
 // movies' share of the steps, and the generator and "ondalume check" on a
 // small run of their own.
 #include "DemoData.h"
-#include "Grid.h"
+#include "BuiltInRun.h"
 #include "RunDescription.h"
 #include "Sequences.h"
 #include "TestSupport.h"
@@ -50,30 +50,40 @@ title = "Small Region"
 
 TEST(RunDescription, DefaultsAreTheBuiltInRun)
 {
+  // The run the program was made for: 750 x 375 x 100 big-endian floats at
+  // 800 m, 22 saved steps, the state's border placed as it was drawn.
   const RunDescription run = defaultRun("/data");
-  EXPECT_EQ(run.volumeBytes(), volumeFileBytes);
-  EXPECT_EQ(run.last(0), gridLastX);
-  EXPECT_EQ(run.last(1), gridLastY);
-  EXPECT_EQ(run.last(2), gridLastZ);
-  EXPECT_EQ(run.spacing, gridSpacing);
+  EXPECT_EQ(run.volumeBytes(), 112500000);
+  EXPECT_EQ(run.last(0), 749);
+  EXPECT_EQ(run.last(1), 374);
+  EXPECT_EQ(run.last(2), 99);
+  EXPECT_EQ(run.spacing, 800);
+  EXPECT_TRUE(run.bigEndian);
+  const double origin[3] = {-300000, -150000, -40000};
   for (int a = 0; a < 3; ++a)
-    EXPECT_EQ(run.origin[a], gridOrigin[a]);
-  EXPECT_EQ(run.borderScale[0], borderScale[0]);
-  EXPECT_EQ(run.borderOffset[1], borderOffset[1]);
-  EXPECT_EQ(run.meshFile, meshFileName);
-  EXPECT_EQ(run.borderFile, borderFileName);
+    EXPECT_EQ(run.origin[a], origin[a]);
+  EXPECT_EQ(run.borderScale[0], 0.8461);
+  EXPECT_EQ(run.borderScale[1], 0.817);
+  EXPECT_EQ(run.borderOffset[0], -209000);
+  EXPECT_EQ(run.borderOffset[1], 92000);
+  EXPECT_EQ(run.meshFile, "MZ47VelocityMesh_VS_R2.bin");
+  EXPECT_EQ(run.borderFile, "ca_border_flipped.vtk");
+  EXPECT_EQ(run.title, "State of California");
   ASSERT_EQ(run.steps.size(), 22u);
-  for (size_t i = 0; i < run.steps.size(); ++i) {
+  for (size_t i = 0; i < run.steps.size(); ++i)
     EXPECT_EQ(run.steps[i], int(10 * (i + 1)));
-    EXPECT_EQ(run.speedName(i), timeStepName(run.steps[i]));
-  }
+  EXPECT_EQ(run.speedPath(0), "/data/MZ47z_VEL_R2_001000.bin");
+  EXPECT_EQ(run.speedPath(21), "/data/MZ47z_VEL_R2_022000.bin");
   // The pattern gives the old names over the whole range they were made for.
   RunDescription wide = run;
   wide.steps.clear();
   for (int step = 10; step <= 999; ++step)
     wide.steps.push_back(step);
-  for (size_t i = 0; i < wide.steps.size(); ++i)
-    ASSERT_EQ(wide.speedName(i), timeStepName(wide.steps[i])) << wide.steps[i];
+  for (size_t i = 0; i < wide.steps.size(); ++i) {
+    const int step = wide.steps[i];
+    const std::string old = std::string(step < 100 ? "MZ47z_VEL_R2_00" : "MZ47z_VEL_R2_0") + std::to_string(step) + "00.bin";
+    ASSERT_EQ(wide.speedName(i), old) << step;
+  }
 
   // An empty run file and the defaults written out are the defaults.
   for (const std::string& text : {std::string(), run.text()}) {

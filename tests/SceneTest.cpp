@@ -1,5 +1,5 @@
 // The scene after "Start": objects, settings and the first picture.
-#include "Grid.h"
+#include "BuiltInRun.h"
 #include "vtkOndalumeLegendBar.h"
 #include "Scene.h"
 #include "Sequences.h"
@@ -37,7 +37,7 @@ protected:
   void SetUp() override { scene_ = buildScene(testing_support::demoDataDir()); }
   Scene& scene() const { return *scene_; }
   Picture grabWindow() const { return testing_support::grabWindow(scene_->renderWindow); }
-  std::unique_ptr<Scene> scene_;
+  ScenePtr scene_;
 };
 
 std::array<double, 3> transformed(vtkProp3D* actor, double x, double y, double z)
@@ -413,9 +413,9 @@ TEST_F(SceneTest, FirstPictureIsTheBorderUnderTheTitle)
 TEST_F(SceneTest, ScenesAreIndependentOfEachOther)
 {
   const std::string other = testing_support::freshDirectory("scene-other-data");
-  for (const char* name : {meshFileName, borderFileName})
+  for (const std::string& name : {meshFileName, borderFileName})
     std::filesystem::create_symlink(dataFile(testing_support::demoDataDir(), name), dataFile(other, name));
-  std::unique_ptr<Scene> second = buildScene(other);
+  ScenePtr second = buildScene(other);
   EXPECT_NE(second->renderWindow.Get(), scene().renderWindow.Get());
   EXPECT_EQ(second->timeStepFile(30), other + "/" + timeStepName(30));
   EXPECT_EQ(scene().timeStepFile(30), testing_support::demoDataDir() + "/" + timeStepName(30));
@@ -527,7 +527,7 @@ TEST(MainRendererTest, DrawsWhatVtksRendererDraws)
      }},
   };
   for (const auto& c : cases) {
-    const std::unique_ptr<Scene> scene = buildScene(testing_support::demoDataDir());
+    const ScenePtr scene = buildScene(testing_support::demoDataDir());
     Scene& sc = *scene;
     ASSERT_NE(vtkOndalumeRenderer::SafeDownCast(sc.mainRenderer), nullptr);
     c.arrange(sc);

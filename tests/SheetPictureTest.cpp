@@ -3,7 +3,7 @@
 // layer. Each picture is held against a reviewed baseline of the sheet
 // drawn sample by sample, so a cheaper way of drawing must give the same
 // colours, the same edges and the same shading.
-#include "Grid.h"
+#include "BuiltInRun.h"
 #include "Scene.h"
 #include "Sequences.h"
 #include "TestSupport.h"
@@ -75,7 +75,7 @@ TEST(SheetPictureTest, KeyPicturesMatchTheirBaselines)
     {"depth-middle", 30, middleLayer},
   };
   for (const auto& c : cases) {
-    const std::unique_ptr<Scene> scene = buildScene(testing_support::demoDataDir());
+    const ScenePtr scene = buildScene(testing_support::demoDataDir());
     Scene& s = *scene;
     s.speedReader->SetFileName(s.timeStepFile(c.step).c_str());
     c.arrange(s);

@@ -1,6 +1,6 @@
 // The sheet cut from a volume: the slice filter and its mapper, each next to
 // the VTK class it stands in for.
-#include "Grid.h"
+#include "BuiltInRun.h"
 #include "Scene.h"
 #include "TestSupport.h"
 #include "vtkOndalumeSliceGeometryFilter.h"

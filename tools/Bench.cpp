@@ -5,6 +5,7 @@
 #include "ChildProcess.h"
 #include "FrameSize.h"
 #include "Grid.h"
+#include "RunDescription.h"
 #include "ImageRows.h"
 #include "PeakMemory.h"
 #include "Memory.h"
@@ -143,15 +144,16 @@ void printRow(const std::string& name, const Figures& f)
 // buffer that is reused.
 double rawReadSeconds(const std::vector<std::string>& files)
 {
-  std::vector<uint32_t> buffer(size_t(volumeFileBytes) / 4, 1);
+  const size_t volumeBytes = size_t(defaultRun("").volumeBytes());
+  std::vector<uint32_t> buffer(volumeBytes / 4, 1);
   double seconds = 0;
   for (const std::string& file : files) {
     const auto start = Clock::now();
     const int fd = ::open(file.c_str(), O_RDONLY);
     size_t done = 0;
     char* into = reinterpret_cast<char*>(buffer.data());
-    while (fd >= 0 && done < size_t(volumeFileBytes)) {
-      const ssize_t got = ::read(fd, into + done, size_t(volumeFileBytes) - done);
+    while (fd >= 0 && done < volumeBytes) {
+      const ssize_t got = ::read(fd, into + done, volumeBytes - done);
       if (got <= 0)
         break;
       done += size_t(got);
@@ -248,7 +250,7 @@ void compareRenderModes(const std::string& dataDirectory, const FrameSize& frame
       return window;
     };
     surface.createInteractor = [] { return Ptr<vtkRenderWindowInteractor>::New(); };
-    const std::unique_ptr<Scene> scene = buildScene(dataDirectory, surface, frame);
+    const ScenePtr scene = buildScene(dataDirectory, surface, frame);
     Scene& s = *scene;
     s.speedReader->SetFileName(s.timeStepFile(50).c_str());
     for (vtkProp* prop : {static_cast<vtkProp*>(s.basinActor), static_cast<vtkProp*>(s.surfaceActor),
@@ -319,7 +321,7 @@ std::vector<Row> benchAtSize(const std::string& dataDirectory, const std::string
   std::printf("\"Do all\" at %s\n", frameSizeText(frame).c_str());
   fs::create_directories(work + "/movies");
   const auto startup = Clock::now();
-  std::unique_ptr<Scene> scene = buildScene(dataDirectory, offScreenSurface(), frame);
+  ScenePtr scene = buildScene(dataDirectory, offScreenSurface(), frame);
   const double startSeconds = since(startup);
   scene->recorder->setMovieDirectory(work + "/movies");
 

@@ -37,7 +37,7 @@ void ensureQtApplication()
 StartedApp::StartedApp(const QStringList& arguments, const std::function<void(COndalumeApp&)>& beforeStart)
 {
   ensureQtApplication();
-  app.dataDirectory = testing_support::demoDataDir();
+  app.recording.dataDirectory = testing_support::demoDataDir();
   if (beforeStart)
     beforeStart(app);
   if (!app.start(arguments))

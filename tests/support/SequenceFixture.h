@@ -2,7 +2,7 @@
 // test's own; helpers to check what a sequence left behind.
 #pragma once
 
-#include "Grid.h"
+#include "BuiltInRun.h"
 #include "Recording.h"
 #include "Scene.h"
 #include "Sequences.h"
@@ -34,7 +34,7 @@ protected:
   std::vector<testing_support::Picture> frames(const std::string& fileName) const;
 
   std::string dir;
-  std::unique_ptr<Scene> scene_;
+  ScenePtr scene_;
 };
 
 // A turn about an actor's own axis: 'x', 'y' or 'z' and degrees.

@@ -3,9 +3,7 @@
 // sequences use them.
 #pragma once
 
-#include <functional>
 #include <memory>
-#include <stdexcept>
 #include <string>
 
 #include <vtkActor.h>
@@ -28,9 +26,11 @@
 #include <vtkTrivialProducer.h>
 #include <vtkWindowToImageFilter.h>
 
+#include "BuildScene.h"
 #include "FrameSize.h"
 #include "vtkOndalumeLegendBar.h"
 #include "Recorder.h"
+#include "InputCheck.h"
 #include "RunDescription.h"
 #include "vtkOndalumeSliceGeometryFilter.h"
 #include "vtkOndalumeSliceMapper.h"
@@ -130,30 +130,6 @@ struct Scene {
   // Last, so that it goes first, while the window it watches is there.
   std::unique_ptr<Recorder> recorder;
 };
-
-// Where the render window lives. The default is an off-screen window of the
-// size of the movie frames; the desktop shell has one that shows the window
-// on screen and runs its events in the shell's own loop.
-struct RenderSurface {
-  std::function<Ptr<vtkRenderWindow>()> createWindow;
-  std::function<Ptr<vtkRenderWindowInteractor>()> createInteractor;
-};
-RenderSurface offScreenSurface();
-
-// What a command that needs the scene meets before "Start" made one.
-struct SceneMissing : std::runtime_error {
-  SceneMissing() : std::runtime_error("no scene yet: press \"Start\" first") {}
-};
-
-// Builds the scene from the files of the data directory and draws the
-// first picture: the red border seen from above under the title
-// "Sedimentary Basins". The caller owns the scene; its window goes with it.
-// Without a run, the run in use for the data directory (loadRun). The window
-// is made frame's size.
-std::unique_ptr<Scene> buildScene(const RunDescription& run, const RenderSurface& surface = offScreenSurface(),
-                                  const FrameSize& frame = defaultFrameSize);
-std::unique_ptr<Scene> buildScene(const std::string& dataDirectory, const RenderSurface& surface = offScreenSurface(),
-                                  const FrameSize& frame = defaultFrameSize);
 
 // Creates the overlay's objects; part of buildScene.
 void buildAxesOverlay(Scene& scene);

@@ -1,0 +1,57 @@
+// One recording, resolved from the command once: the data sets, each with
+// its run loaded and its files checked once, its movie counts and its input
+// files for the manifest; the jobs; the format, frame size, output and
+// deck. Everything that records, shows progress, keeps the manifest or
+// writes the page and the deck reads it. A forked worker inherits it; an
+// MPI rank resolves the same one from the same command line.
+#pragma once
+
+#include "InputCheck.h"
+#include "JobSharing.h"
+#include "RecordSettings.h"
+#include "Sequences.h"
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+// An output (a movie directory, the deck, a picture) that cannot be
+// written there.
+class OutputError : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+
+// One data set of a request: its files, as checked, and where its movies go.
+struct DataSet {
+  std::string label;  // the data directory as the batch line names it; "" for --data's
+  std::string output; // the movie directory; "": the working directory
+  CheckedRun run;
+  MovieCounts counts;              // of its run
+  std::vector<std::string> inputs; // NAME, SIZE, MTIME of each input file (Manifest.h)
+};
+
+// The data set of a data directory (absolute) and run file: the run loaded
+// and its files checked (RunError), counted and listed.
+DataSet resolveDataSet(const std::string& label, const std::string& dataDirectory, const std::string& runFile,
+                       const std::string& output);
+
+struct RecordRequest {
+  RecordSettings settings;
+  std::vector<DataSet> dataSets;
+  std::vector<RecordJob> jobs; // each naming its data set
+  Unusable unusable;           // data sets found unusable before the start, and why
+  int workers = 1;             // --jobs
+  bool resume = false;
+  std::string deck; // the PowerPoint deck to write; empty: none
+
+  const DataSet& dataSetOf(const RecordJob& job) const { return dataSets.at(job.dataSet); }
+  // The data set whose movies a worker's report names by its label.
+  const DataSet* dataSetLabelled(const std::string& label) const;
+};
+
+// The jobs of one data set's movies, added to the request with the set.
+void addDataSet(RecordRequest& request, DataSet set, const std::vector<std::string>& movies);
+
+// The output directory exists and takes files: OutputError otherwise.
+void checkOutputDirectory(const std::string& dir);

@@ -1,0 +1,21 @@
+// The settings of a recording that the command line, the desktop and the
+// workers share.
+#pragma once
+
+#include "FrameSize.h"
+#include "MovieFormat.h"
+
+#include <string>
+
+// What the command line, the desktop and the recording share: where the
+// simulation is, how it is described, and how the movies are written.
+struct RecordSettings {
+  std::string dataDirectory; // --data (absolute) or the build's default
+  std::string runFile;       // --run; empty: the data directory's run.toml, else the built-in run
+  MovieFormat format = defaultMovieFormat();
+  FrameSize frame = defaultFrameSize;
+  // Whether --format and --size were given: the desktop's saved settings
+  // apply to those that were not.
+  bool formatGiven = false;
+  bool frameGiven = false;
+};

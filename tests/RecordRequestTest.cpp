@@ -1,0 +1,90 @@
+// A recording request is resolved once: a run file's border is read once
+// for the whole recording, and a batch line whose run file is broken stops
+// the batch before anything is recorded.
+#include "BorderFile.h"
+#include "BuildScene.h"
+#include "DemoData.h"
+#include "PrivateDisplay.h"
+#include "RecordPlan.h"
+#include "RecordRequest.h"
+#include "RunDescription.h"
+#include "TestSupport.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+using testing_support::contains;
+
+namespace {
+
+// A small run of its own files: 12 x 8 x 5 samples, six steps.
+const char* const smallRun = R"([grid]
+samples = [12, 8, 5]
+spacing = 50000
+origin = [-300000, -150000, -40000]
+
+[files]
+mesh = "mesh.bin"
+speed = "speed_{step:03}.bin"
+border = "border.vtk"
+
+[steps]
+first = 5
+last = 30
+stride = 5
+)";
+
+// The run file in dir, its files written.
+std::string writeSmallRun(const std::string& dir)
+{
+  const std::string runFile = dir + "/run.toml";
+  std::ofstream(runFile) << smallRun;
+  demo::writeDataset(loadRun(dir, runFile));
+  return runFile;
+}
+
+TEST(RecordRequest, ARunFilesBorderIsReadOnceForTheWholeRecording)
+{
+  const std::string dir = testing_support::freshDirectory("request-border");
+  const std::string runFile = writeSmallRun(dir);
+  const std::string out = testing_support::freshDirectory("request-border-out");
+  ensureDisplay();
+
+  const size_t before = borderFilesRead();
+  const DataSet set = resolveDataSet("", dir, runFile, out);
+  EXPECT_EQ(borderFilesRead() - before, 1u) << "the check reads the border";
+  // Two movies on one scene, and one outside "Do all" on a scene of its own.
+  runRecordPlan(planRecording({"part0-1", "part3-1", "part1-1"}), set, RecordSettings{});
+  EXPECT_EQ(borderFilesRead() - before, 1u) << "the scenes took the border the check read";
+  EXPECT_TRUE(fs::exists(out + "/part0-1.mpg"));
+  EXPECT_TRUE(fs::exists(out + "/part1-1.mpg"));
+
+  // The built-in run's border is read by its first scene, then kept.
+  const CheckedRun builtIn = checkRun(loadRun(testing_support::demoDataDir()));
+  const size_t atStart = borderFilesRead();
+  buildScene(builtIn);
+  buildScene(builtIn);
+  EXPECT_EQ(borderFilesRead() - atStart, 1u);
+}
+
+TEST(RecordRequest, ABatchLineWithABrokenRunFileStopsTheBatchBeforeAnything)
+{
+  const std::string dir = testing_support::freshDirectory("request-batch");
+  for (const char* set : {"good", "broken"}) {
+    fs::create_directories(dir + "/" + set + "/out");
+    writeSmallRun(dir + "/" + set);
+  }
+  std::ofstream(dir + "/broken/run.toml", std::ios::app) << "[grid]\nspacing = \"wide\"\n";
+  std::ofstream(dir + "/study.txt") << dir + "/good " + dir + "/good/out part0-1\n" << dir + "/broken " + dir +
+                                                                                           "/broken/out part0-1\n";
+  const auto r = testing_support::run(
+    {testing_support::ondalumeProgram(), "record", "--jobs", "2", "--batch", dir + "/study.txt"});
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_TRUE(contains(r.output, dir + "/study.txt:2: " + dir + "/broken/run.toml:")) << r.output;
+  EXPECT_TRUE(fs::is_empty(dir + "/good/out")) << "nothing is recorded";
+  EXPECT_TRUE(fs::is_empty(dir + "/broken/out"));
+}
+
+} // namespace
