@@ -78,7 +78,9 @@ inline SelfTest runSelfTest(const std::string& page, const std::string& work)
 {
   // On the real clock, since the self-test waits for a movie to play to
   // its end; the keys it sends are not a user's, hence the autoplay switch.
-  std::vector<std::string> argv = chromium(testing_support::freshDirectory(work + "-profile"));
+  // A profile of its own: the browser's helpers may still be writing to it
+  // after the browser is gone, when the screenshot's profile is made anew.
+  std::vector<std::string> argv = chromium(testing_support::freshDirectory(work + "-selftest-profile"));
   argv.push_back("--autoplay-policy=no-user-gesture-required");
   // The report once the page says it is done, or as it stands after 60 s.
   const std::string report = chromium_pipe::evaluateInPage(argv, fileUrl(pageWithSelfTest(page)), R"js(
