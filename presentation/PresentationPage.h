@@ -28,7 +28,8 @@ struct PresentationEntry {
 std::vector<PresentationEntry> presentationEntries(const std::string& outputDir, const MovieFormat& format,
                                                    const MovieCounts& counts);
 
-// The page for those entries.
+// The page for those entries: page/page.html with its style and script
+// inline, and the entries filled in.
 std::string presentationHtml(const std::vector<PresentationEntry>& entries);
 
 // Text made safe for HTML content and quoted attributes.

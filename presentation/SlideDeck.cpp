@@ -1,5 +1,6 @@
 #include "SlideDeck.h"
 
+#include "DeckParts.h"
 #include "FileReplace.h"
 #include "PresentationPage.h"
 
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
+#include <string_view>
 
 namespace fs = std::filesystem;
 
@@ -160,9 +162,9 @@ public:
   Package(const Package&) = delete;
   Package& operator=(const Package&) = delete;
 
-  void addText(const std::string& name, std::string text)
+  void addText(const std::string& name, std::string_view text)
   {
-    const std::string& kept = texts_.emplace_back(std::move(text));
+    const std::string& kept = texts_.emplace_back(text);
     add(name, zip_source_buffer(archive_, kept.data(), kept.size(), 0), ZIP_CM_DEFLATE);
   }
 
@@ -249,6 +251,52 @@ std::string xmlEscape(const std::string& text)
   return out;
 }
 
+std::string coreXml(const std::string& title, const std::string& createdUtc)
+{
+  return std::string(xmlDeclaration) +
+         "<cp:coreProperties xmlns:cp=\"http://schemas.openxmlformats.org/package/2006/metadata/core-properties\" "
+         "xmlns:dc=\"http://purl.org/dc/elements/1.1/\" xmlns:dcterms=\"http://purl.org/dc/terms/\" "
+         "xmlns:dcmitype=\"http://purl.org/dc/dcmitype/\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">"
+         "<dc:title>" +
+         xmlEscape(title) + "</dc:title><dc:creator>Ondalume</dc:creator><cp:revision>1</cp:revision>" +
+         "<dcterms:created xsi:type=\"dcterms:W3CDTF\">" + createdUtc + "</dcterms:created>" +
+         "<dcterms:modified xsi:type=\"dcterms:W3CDTF\">" + createdUtc + "</dcterms:modified></cp:coreProperties>";
+}
+
+std::string titleSlideXml(const std::string& title, const std::string& subtitle)
+{
+  std::string tree = treeStart;
+  tree += placeholderXml(2, "Title 1", "<p:ph type=\"ctrTitle\"/>", &bigTitleRect, title, "b", 4800);
+  if (!subtitle.empty())
+    tree += placeholderXml(3, "Subtitle 2", "<p:ph type=\"subTitle\" idx=\"1\"/>", &subtitleRect, subtitle);
+  return std::string(xmlDeclaration) + "<p:sld" + namespaces + "><p:cSld><p:spTree>" + tree +
+         "</p:spTree></p:cSld><p:clrMapOvr><a:masterClrMapping/></p:clrMapOvr></p:sld>";
+}
+
+// A movie is a picture (the poster, rId3) that names its media twice: the
+// video link PowerPoint 2007 reads (rId2) and the embedded media of 2010
+// and later (rId1); both are the one file in ppt/media.
+std::string movieSlideXml(const DeckMovie& movie)
+{
+  const int pictureId = 3;
+  const std::string name = fs::path(movie.moviePath).stem().string();
+  const std::string picture =
+    "<p:pic><p:nvPicPr><p:cNvPr id=\"" + std::to_string(pictureId) + "\" name=\"" + xmlEscape(name) +
+    "\"><a:hlinkClick r:id=\"\" action=\"ppaction://media\"/></p:cNvPr><p:cNvPicPr><a:picLocks noChangeAspect=\"1\"/>"
+    "</p:cNvPicPr><p:nvPr><a:videoFile r:link=\"rId2\"/><p:extLst><p:ext uri=\"{DAA4B4D4-6D71-4841-9C94-3DE7FCFB9230}\">"
+    "<p14:media xmlns:p14=\"http://schemas.microsoft.com/office/powerpoint/2010/main\" r:embed=\"rId1\"/></p:ext>"
+    "</p:extLst></p:nvPr></p:nvPicPr><p:blipFill><a:blip r:embed=\"rId3\"/><a:stretch><a:fillRect/></a:stretch>"
+    "</p:blipFill><p:spPr>" +
+    offsetXml(movieRect(movie.width, movie.height)) + "<a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></p:spPr></p:pic>";
+  return std::string(xmlDeclaration) + "<p:sld" + namespaces + "><p:cSld><p:spTree>" + treeStart +
+         placeholderXml(2, "Title 1", "<p:ph type=\"title\"/>", &titleRect, movie.title, "ctr") + picture +
+         "</p:spTree></p:cSld><p:clrMapOvr><a:masterClrMapping/></p:clrMapOvr>" +
+         autoplayTimingXml(pictureId, movie.durationMs) + "</p:sld>";
+}
+
+namespace {
+// movies counts the movie slides: slide 1 is the title slide, slide k + 1
+// shows movie k.
 std::string contentTypesXml(size_t movies)
 {
   std::string xml = xmlDeclaration;
@@ -275,15 +323,6 @@ std::string contentTypesXml(size_t movies)
   return xml + "</Types>";
 }
 
-std::string packageRelsXml()
-{
-  return relationshipsXml(
-    {{"rId1", officeRel + "officeDocument", "ppt/presentation.xml"},
-     {"rId2", "http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties",
-      "docProps/core.xml"},
-     {"rId3", officeRel + "extended-properties", "docProps/app.xml"}});
-}
-
 std::string appXml(size_t movies)
 {
   return std::string(xmlDeclaration) +
@@ -294,18 +333,6 @@ std::string appXml(size_t movies)
          std::to_string(movies + 1) + "</Slides><Notes>0</Notes><HiddenSlides>0</HiddenSlides><MMClips>" +
          std::to_string(movies) + "</MMClips><ScaleCrop>false</ScaleCrop><LinksUpToDate>false</LinksUpToDate>"
                                   "<SharedDoc>false</SharedDoc><HyperlinksChanged>false</HyperlinksChanged></Properties>";
-}
-
-std::string coreXml(const std::string& title, const std::string& createdUtc)
-{
-  return std::string(xmlDeclaration) +
-         "<cp:coreProperties xmlns:cp=\"http://schemas.openxmlformats.org/package/2006/metadata/core-properties\" "
-         "xmlns:dc=\"http://purl.org/dc/elements/1.1/\" xmlns:dcterms=\"http://purl.org/dc/terms/\" "
-         "xmlns:dcmitype=\"http://purl.org/dc/dcmitype/\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">"
-         "<dc:title>" +
-         xmlEscape(title) + "</dc:title><dc:creator>Ondalume</dc:creator><cp:revision>1</cp:revision>" +
-         "<dcterms:created xsi:type=\"dcterms:W3CDTF\">" + createdUtc + "</dcterms:created>" +
-         "<dcterms:modified xsi:type=\"dcterms:W3CDTF\">" + createdUtc + "</dcterms:modified></cp:coreProperties>";
 }
 
 // presentation.xml's relationships: rId1 the master, rId2 … the slides,
@@ -336,139 +363,6 @@ std::string presentationRelsXml(size_t movies)
   return relationshipsXml(list);
 }
 
-std::string presPropsXml()
-{
-  return std::string(xmlDeclaration) + "<p:presentationPr" + namespaces + "/>";
-}
-
-std::string viewPropsXml()
-{
-  return std::string(xmlDeclaration) + "<p:viewPr" + namespaces +
-         "><p:normalViewPr><p:restoredLeft sz=\"15620\"/><p:restoredTop sz=\"94660\"/></p:normalViewPr>"
-         "<p:gridSpacing cx=\"76200\" cy=\"76200\"/></p:viewPr>";
-}
-
-std::string tableStylesXml()
-{
-  return std::string(xmlDeclaration) +
-         "<a:tblStyleLst xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
-         "def=\"{5C22544A-7EE6-4342-B048-85BDC9FD1C3A}\"/>";
-}
-
-// The colours, fonts and formats every part refers to by scheme name; each
-// format list needs three entries (subtle, moderate, intense).
-std::string themeXml()
-{
-  const auto colour = [](const char* name, const char* rgb) {
-    return std::string("<a:") + name + "><a:srgbClr val=\"" + rgb + "\"/></a:" + name + ">";
-  };
-  const std::string fill = "<a:solidFill><a:schemeClr val=\"phClr\"/></a:solidFill>";
-  std::string fills, lines, effects;
-  for (int i = 0; i < 3; ++i) {
-    fills += fill;
-    lines += "<a:ln w=\"" + std::to_string(6350 * (i + 1)) + "\">" + fill + "</a:ln>";
-    effects += "<a:effectStyle><a:effectLst/></a:effectStyle>";
-  }
-  return std::string(xmlDeclaration) +
-         "<a:theme xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" name=\"Ondalume\">"
-         "<a:themeElements><a:clrScheme name=\"Ondalume\">" +
-         colour("dk1", "000000") + colour("lt1", "FFFFFF") + colour("dk2", "1F1F1F") + colour("lt2", "DDDDDD") +
-         colour("accent1", "4472C4") + colour("accent2", "ED7D31") + colour("accent3", "A5A5A5") +
-         colour("accent4", "FFC000") + colour("accent5", "5B9BD5") + colour("accent6", "70AD47") +
-         colour("hlink", "6FA8FF") + colour("folHlink", "B48CFF") +
-         "</a:clrScheme><a:fontScheme name=\"Ondalume\">"
-         "<a:majorFont><a:latin typeface=\"Calibri Light\"/><a:ea typeface=\"\"/><a:cs typeface=\"\"/></a:majorFont>"
-         "<a:minorFont><a:latin typeface=\"Calibri\"/><a:ea typeface=\"\"/><a:cs typeface=\"\"/></a:minorFont>"
-         "</a:fontScheme><a:fmtScheme name=\"Ondalume\"><a:fillStyleLst>" +
-         fills + "</a:fillStyleLst><a:lnStyleLst>" + lines + "</a:lnStyleLst><a:effectStyleLst>" + effects +
-         "</a:effectStyleLst><a:bgFillStyleLst>" + fills +
-         "</a:bgFillStyleLst></a:fmtScheme></a:themeElements><a:objectDefaults/><a:extraClrSchemeLst/></a:theme>";
-}
-
-// Black slides, white text: the movies are drawn on black.
-std::string slideMasterXml()
-{
-  return std::string(xmlDeclaration) + "<p:sldMaster" + namespaces +
-         "><p:cSld><p:bg><p:bgPr><a:solidFill><a:srgbClr val=\"000000\"/></a:solidFill><a:effectLst/></p:bgPr></p:bg>"
-         "<p:spTree>" +
-         treeStart + placeholderXml(2, "Title Placeholder 1", "<p:ph type=\"title\"/>", &titleRect, "", "ctr") +
-         placeholderXml(3, "Text Placeholder 2", "<p:ph type=\"body\" idx=\"1\"/>", &subtitleRect, "") +
-         "</p:spTree></p:cSld>"
-         "<p:clrMap bg1=\"dk1\" tx1=\"lt1\" bg2=\"dk2\" tx2=\"lt2\" accent1=\"accent1\" accent2=\"accent2\" "
-         "accent3=\"accent3\" accent4=\"accent4\" accent5=\"accent5\" accent6=\"accent6\" hlink=\"hlink\" "
-         "folHlink=\"folHlink\"/>"
-         "<p:sldLayoutIdLst><p:sldLayoutId id=\"2147483649\" r:id=\"rId1\"/><p:sldLayoutId id=\"2147483650\" "
-         "r:id=\"rId2\"/></p:sldLayoutIdLst><p:txStyles><p:titleStyle>" +
-         levelXml("lvl1pPr", 3200, "ctr", "+mj-lt") + "</p:titleStyle><p:bodyStyle>" +
-         levelXml("lvl1pPr", 2400, "ctr", "+mn-lt") + "</p:bodyStyle><p:otherStyle>" +
-         levelXml("lvl1pPr", 1800, "l", "+mn-lt") + "</p:otherStyle></p:txStyles></p:sldMaster>";
-}
-
-std::string slideMasterRelsXml()
-{
-  return relationshipsXml({{"rId1", officeRel + "slideLayout", "../slideLayouts/slideLayout1.xml"},
-                           {"rId2", officeRel + "slideLayout", "../slideLayouts/slideLayout2.xml"},
-                           {"rId3", officeRel + "theme", "../theme/theme1.xml"}});
-}
-
-std::string titleLayoutXml()
-{
-  return std::string(xmlDeclaration) + "<p:sldLayout" + namespaces +
-         " type=\"title\" preserve=\"1\"><p:cSld name=\"Title Slide\"><p:spTree>" + treeStart +
-         placeholderXml(2, "Title 1", "<p:ph type=\"ctrTitle\"/>", &bigTitleRect, "", "b") +
-         placeholderXml(3, "Subtitle 2", "<p:ph type=\"subTitle\" idx=\"1\"/>", &subtitleRect, "") +
-         "</p:spTree></p:cSld><p:clrMapOvr><a:masterClrMapping/></p:clrMapOvr></p:sldLayout>";
-}
-
-std::string movieLayoutXml()
-{
-  return std::string(xmlDeclaration) + "<p:sldLayout" + namespaces +
-         " type=\"titleOnly\" preserve=\"1\"><p:cSld name=\"Title Only\"><p:spTree>" + treeStart +
-         placeholderXml(2, "Title 1", "<p:ph type=\"title\"/>", &titleRect, "", "ctr") +
-         "</p:spTree></p:cSld><p:clrMapOvr><a:masterClrMapping/></p:clrMapOvr></p:sldLayout>";
-}
-
-std::string layoutRelsXml()
-{
-  return relationshipsXml({{"rId1", officeRel + "slideMaster", "../slideMasters/slideMaster1.xml"}});
-}
-
-std::string titleSlideXml(const std::string& title, const std::string& subtitle)
-{
-  std::string tree = treeStart;
-  tree += placeholderXml(2, "Title 1", "<p:ph type=\"ctrTitle\"/>", &bigTitleRect, title, "b", 4800);
-  if (!subtitle.empty())
-    tree += placeholderXml(3, "Subtitle 2", "<p:ph type=\"subTitle\" idx=\"1\"/>", &subtitleRect, subtitle);
-  return std::string(xmlDeclaration) + "<p:sld" + namespaces + "><p:cSld><p:spTree>" + tree +
-         "</p:spTree></p:cSld><p:clrMapOvr><a:masterClrMapping/></p:clrMapOvr></p:sld>";
-}
-
-std::string titleSlideRelsXml()
-{
-  return relationshipsXml({{"rId1", officeRel + "slideLayout", "../slideLayouts/slideLayout1.xml"}});
-}
-
-// A movie is a picture (the poster, rId3) that names its media twice: the
-// video link PowerPoint 2007 reads (rId2) and the embedded media of 2010
-// and later (rId1); both are the one file in ppt/media.
-std::string movieSlideXml(const DeckMovie& movie)
-{
-  const int pictureId = 3;
-  const std::string name = fs::path(movie.moviePath).stem().string();
-  const std::string picture =
-    "<p:pic><p:nvPicPr><p:cNvPr id=\"" + std::to_string(pictureId) + "\" name=\"" + xmlEscape(name) +
-    "\"><a:hlinkClick r:id=\"\" action=\"ppaction://media\"/></p:cNvPr><p:cNvPicPr><a:picLocks noChangeAspect=\"1\"/>"
-    "</p:cNvPicPr><p:nvPr><a:videoFile r:link=\"rId2\"/><p:extLst><p:ext uri=\"{DAA4B4D4-6D71-4841-9C94-3DE7FCFB9230}\">"
-    "<p14:media xmlns:p14=\"http://schemas.microsoft.com/office/powerpoint/2010/main\" r:embed=\"rId1\"/></p:ext>"
-    "</p:extLst></p:nvPr></p:nvPicPr><p:blipFill><a:blip r:embed=\"rId3\"/><a:stretch><a:fillRect/></a:stretch>"
-    "</p:blipFill><p:spPr>" +
-    offsetXml(movieRect(movie.width, movie.height)) + "<a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></p:spPr></p:pic>";
-  return std::string(xmlDeclaration) + "<p:sld" + namespaces + "><p:cSld><p:spTree>" + treeStart +
-         placeholderXml(2, "Title 1", "<p:ph type=\"title\"/>", &titleRect, movie.title, "ctr") + picture +
-         "</p:spTree></p:cSld><p:clrMapOvr><a:masterClrMapping/></p:clrMapOvr>" +
-         autoplayTimingXml(pictureId, movie.durationMs) + "</p:sld>";
-}
-
 std::string movieSlideRelsXml(size_t k)
 {
   const std::string media = "../media/media" + std::to_string(k) + ".mp4";
@@ -478,30 +372,31 @@ std::string movieSlideRelsXml(size_t k)
                            {"rId4", officeRel + "slideLayout", "../slideLayouts/slideLayout2.xml"}});
 }
 
-namespace {
 // Every part of the package, the content types first, as readers that
 // stream the archive expect.
 void addParts(Package& zip, const Deck& deck)
 {
   const size_t movies = deck.movies.size();
   zip.addText("[Content_Types].xml", contentTypesXml(movies));
-  zip.addText("_rels/.rels", packageRelsXml());
+  zip.addText("_rels/.rels", deck_parts::packageRels_xml);
   zip.addText("docProps/app.xml", appXml(movies));
   zip.addText("docProps/core.xml", coreXml(deck.title, utcNow()));
   zip.addText("ppt/presentation.xml", presentationXml(movies));
   zip.addText("ppt/_rels/presentation.xml.rels", presentationRelsXml(movies));
-  zip.addText("ppt/presProps.xml", presPropsXml());
-  zip.addText("ppt/viewProps.xml", viewPropsXml());
-  zip.addText("ppt/tableStyles.xml", tableStylesXml());
-  zip.addText("ppt/theme/theme1.xml", themeXml());
-  zip.addText("ppt/slideMasters/slideMaster1.xml", slideMasterXml());
-  zip.addText("ppt/slideMasters/_rels/slideMaster1.xml.rels", slideMasterRelsXml());
-  zip.addText("ppt/slideLayouts/slideLayout1.xml", titleLayoutXml());
-  zip.addText("ppt/slideLayouts/_rels/slideLayout1.xml.rels", layoutRelsXml());
-  zip.addText("ppt/slideLayouts/slideLayout2.xml", movieLayoutXml());
-  zip.addText("ppt/slideLayouts/_rels/slideLayout2.xml.rels", layoutRelsXml());
+  zip.addText("ppt/presProps.xml", deck_parts::presProps_xml);
+  zip.addText("ppt/viewProps.xml", deck_parts::viewProps_xml);
+  zip.addText("ppt/tableStyles.xml", deck_parts::tableStyles_xml);
+  // The colours, fonts and formats every part refers to by scheme name.
+  zip.addText("ppt/theme/theme1.xml", deck_parts::theme1_xml);
+  // Black slides, white text: the movies are drawn on black.
+  zip.addText("ppt/slideMasters/slideMaster1.xml", deck_parts::slideMaster1_xml);
+  zip.addText("ppt/slideMasters/_rels/slideMaster1.xml.rels", deck_parts::slideMaster1Rels_xml);
+  zip.addText("ppt/slideLayouts/slideLayout1.xml", deck_parts::titleLayout_xml);
+  zip.addText("ppt/slideLayouts/_rels/slideLayout1.xml.rels", deck_parts::layoutRels_xml);
+  zip.addText("ppt/slideLayouts/slideLayout2.xml", deck_parts::movieLayout_xml);
+  zip.addText("ppt/slideLayouts/_rels/slideLayout2.xml.rels", deck_parts::layoutRels_xml);
   zip.addText("ppt/slides/slide1.xml", titleSlideXml(deck.title, deck.subtitle));
-  zip.addText("ppt/slides/_rels/slide1.xml.rels", titleSlideRelsXml());
+  zip.addText("ppt/slides/_rels/slide1.xml.rels", deck_parts::titleSlideRels_xml);
   for (size_t k = 1; k <= movies; ++k) {
     const DeckMovie& movie = deck.movies[k - 1];
     const std::string slide = slideName(k + 1);

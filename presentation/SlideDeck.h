@@ -4,8 +4,9 @@
 // the slide is shown. Conference rooms have PowerPoint or a PDF viewer and
 // nothing else; the deck carries its movies inside, each stored once.
 //
-// Each part of the package is made by a function of its own, so that the
-// tests can read what goes where; writeSlideDeck puts them together.
+// The parts that are the same in every deck (theme, master, layouts and
+// some relationships) are the XML files in deck/, built into the library;
+// the parts made here are those that depend on the movies.
 #pragma once
 
 #include "MovieFormat.h"
@@ -44,29 +45,12 @@ SlideRect movieRect(int width, int height);
 // Text made safe for XML content and quoted attributes.
 std::string xmlEscape(const std::string& text);
 
-// The package's parts (movies counts the movie slides; slide 1 is the
-// title slide, slide k + 1 shows movie k).
-std::string contentTypesXml(size_t movies);
-std::string packageRelsXml();
-std::string appXml(size_t movies);
+// Parts of the package that depend on what the deck holds.
 std::string coreXml(const std::string& title, const std::string& createdUtc);
-std::string presentationXml(size_t movies);
-std::string presentationRelsXml(size_t movies);
-std::string presPropsXml();
-std::string viewPropsXml();
-std::string tableStylesXml();
-std::string themeXml();
-std::string slideMasterXml();
-std::string slideMasterRelsXml();
-std::string titleLayoutXml();
-std::string movieLayoutXml();
-std::string layoutRelsXml();
 std::string titleSlideXml(const std::string& title, const std::string& subtitle);
-std::string titleSlideRelsXml();
-// Movie k (from 1) of the deck: its media is ppt/media/mediaK.mp4, its
-// poster ppt/media/imageK.png.
+// The slide of one movie: its media is ppt/media/mediaK.mp4, its poster
+// ppt/media/imageK.png, K its place among the movies (from 1).
 std::string movieSlideXml(const DeckMovie& movie);
-std::string movieSlideRelsXml(size_t k);
 
 // Writes the deck under a temporary name and renames it when whole. Throws
 // std::runtime_error naming the file that could not be written or read.

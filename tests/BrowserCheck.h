@@ -1,6 +1,6 @@
 // Opens a presentation page in headless Chromium from file:// and reads back
-// what the page's self-test found (index.html?selftest), and takes a
-// screenshot of it.
+// what the page's self-test found (page-selftest.js, run in a copy of the
+// page beside it), and takes a screenshot of it.
 #pragma once
 
 #include "ChromiumPipe.h"
@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -56,14 +57,33 @@ inline std::string fileUrl(const std::string& path)
   return "file://" + std::filesystem::absolute(path).lexically_normal().string();
 }
 
+// A copy of the page beside it (the movies are named relative to it) with
+// the self-test's script after the page's own; its path.
+inline std::string pageWithSelfTest(const std::string& page)
+{
+  std::string html = testing_support::bytesOf(page);
+  const std::string script = testing_support::bytesOf(ONDALUME_PAGE_SELFTEST);
+  const size_t end = html.rfind("</body>");
+  EXPECT_NE(end, std::string::npos) << page << " has no end of its body";
+  EXPECT_FALSE(script.empty()) << "no self-test in " << ONDALUME_PAGE_SELFTEST;
+  if (end != std::string::npos)
+    html.insert(end, "<script>\n" + script + "</script>\n");
+  std::filesystem::path copy(page);
+  copy.replace_filename(copy.stem().string() + "-selftest.html");
+  std::ofstream(copy, std::ios::binary) << html;
+  return copy.string();
+}
+
 inline SelfTest runSelfTest(const std::string& page, const std::string& work)
 {
   // On the real clock, since the self-test waits for a movie to play to
   // its end; the keys it sends are not a user's, hence the autoplay switch.
-  std::vector<std::string> argv = chromium(testing_support::freshDirectory(work + "-profile"));
+  // A profile of its own: the browser's helpers may still be writing to it
+  // after the browser is gone, when the screenshot's profile is made anew.
+  std::vector<std::string> argv = chromium(testing_support::freshDirectory(work + "-selftest-profile"));
   argv.push_back("--autoplay-policy=no-user-gesture-required");
   // The report once the page says it is done, or as it stands after 60 s.
-  const std::string report = chromium_pipe::evaluateInPage(argv, fileUrl(page) + "?selftest", R"js(
+  const std::string report = chromium_pipe::evaluateInPage(argv, fileUrl(pageWithSelfTest(page)), R"js(
     new Promise((resolve) => {
       const started = Date.now();
       const look = () => {

@@ -119,6 +119,8 @@ TEST(PresentationPage, WritesPostersOfTheFirstFrameAndThePage)
   EXPECT_EQ(page, presentationHtml(expected));
   EXPECT_NE(page.find("<video src=\"part0-3.mp4\" preload"), std::string::npos);
   EXPECT_EQ(page.find("part0-3.png"), std::string::npos);
+  // The tests' own script is theirs alone.
+  EXPECT_EQ(page.find("selftest"), std::string::npos);
 
   // The poster is the first frame, upright: testsrc's pattern moves, so a
   // later frame or a flipped picture would not match.
