@@ -489,19 +489,19 @@ int recordHere(const RecordRequest& request, const RecordPlan& plan, const std::
   if (!skipped.empty())
     std::fprintf(stderr, "%s\n", skippedLine(skipped, request.settings.format).c_str());
   RunSummary summary;
+  Progress progress(framesOf(plan, set.counts), isatty(STDERR_FILENO), set.counts);
   if (!plan.runs.empty()) {
     ensureDisplay();
-    Progress progress(framesOf(plan, set.counts), isatty(STDERR_FILENO), set.counts);
     ManifestBook book(request);
     ManifestObserver observer(book, set.output, progress);
     runRecordPlan(plan, set, request.settings, &observer);
-    progress.finish();
     // The summary counts files: one written twice is one.
     std::set<std::string> files;
     for (const MovieFile* movie : moviesWritten(plan))
       if (files.insert(movie->name).second)
         summary.movieWritten(set.output);
   }
+  progress.finish();
   writePresentations(request, summary);
   summary.print();
   return 0;

@@ -129,7 +129,7 @@ JobsProgress::JobsProgress(const RecordRequest& request, const std::vector<Recor
 {
   int frames = 0;
   for (const RecordJob& job : jobs)
-    frames += request.dataSetOf(job).counts.frames(job.movie);
+    frames += framesOf(job);
   status = ProgressLine(frames, terminal);
   for (const auto& [who, message] : request.unusable)
     std::fprintf(stderr, "%s: %s\n", who.c_str(), message.c_str());
@@ -215,10 +215,16 @@ void JobsProgress::workerStopped(int worker, const std::string& why, bool again)
 
 void JobsProgress::notWritten(const RecordJob& job, const std::string& why)
 {
-  status.takeBack(0, request.dataSetOf(job).counts.frames(job.movie));
+  status.takeBack(0, framesOf(job));
   const std::string file = movieFileName(job.movie, request.settings.format);
   failed(job.data.empty() ? file : job.data + ": " + file, why);
   draw();
+}
+
+int JobsProgress::framesOf(const RecordJob& job) const
+{
+  // A job of no data set of the request is its worker's to report.
+  return job.dataSet < request.dataSets.size() ? request.dataSets[job.dataSet].counts.frames(job.movie) : 0;
 }
 
 int JobsProgress::framesOf(const std::string& label, const std::string& movie) const

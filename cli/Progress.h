@@ -92,6 +92,8 @@ public:
 private:
   void draw() const;
   void failed(const std::string& who, const std::string& why);
+  // A job's frames in the run of its data set.
+  int framesOf(const RecordJob& job) const;
   // A movie's frames in the run of the data set a report names.
   int framesOf(const std::string& label, const std::string& movie) const;
 

@@ -14,8 +14,9 @@ struct RecordSettings {
   std::string runFile;       // --run; empty: the data directory's run.toml, else the built-in run
   MovieFormat format = defaultMovieFormat();
   FrameSize frame = defaultFrameSize;
-  // Whether --format and --size were given: the desktop's saved settings
-  // apply to those that were not.
+  // Whether the format and the size were chosen (by --format and --size,
+  // or by the desktop's saved settings) rather than left at the defaults:
+  // the desktop's settings apply to those that were not given.
   bool formatGiven = false;
   bool frameGiven = false;
 };

@@ -388,9 +388,9 @@ TEST(WorkerProcesses, LinesArriveWhileTheWorkerRuns)
   EXPECT_TRUE(allSucceeded) << "the worker did not hear back";
 }
 
-// A worker that fails outside any movie (here: its working directory is
-// gone when it makes the data directory absolute) says why, and the run
-// fails with that cause rather than a bare "stopped".
+// A worker that fails outside any movie (here: its job names a data set
+// the request does not hold) says why, and the run fails with that cause
+// rather than a bare "stopped".
 TEST(RecordInJobs, AWorkersFailureReachesTheUser)
 {
   const std::string dir = testing_support::freshDirectory("jobs-worker-failure");
@@ -398,15 +398,9 @@ TEST(RecordInJobs, AWorkersFailureReachesTheUser)
   options.captureOutput = true;
   const RunResult r = ChildProcess(
                         [&] {
-                          fs::current_path(dir);
-                          fs::remove(dir);
+                          // The job names a data set the request does not hold.
                           RecordRequest request;
-                          DataSet set;
-                          set.label = "data";
-                          set.output = "movies";
-                          set.run.run = defaultRun("data");
-                          addDataSet(request, set, {"part0-1.mpg"});
-                          return recordInJobs(request, request.jobs);
+                          return recordInJobs(request, {{"data", dir, "part0-1.mpg", 3}});
                         },
                         options)
                         .wait(60s);

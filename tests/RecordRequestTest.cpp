@@ -8,6 +8,7 @@
 #include "RecordPlan.h"
 #include "RecordRequest.h"
 #include "RunDescription.h"
+#include "SmallRun.h"
 #include "TestSupport.h"
 
 #include <filesystem>
@@ -19,22 +20,6 @@ using testing_support::contains;
 
 namespace {
 
-// A small run of its own files: 12 x 8 x 5 samples, six steps.
-const char* const smallRun = R"([grid]
-samples = [12, 8, 5]
-spacing = 50000
-origin = [-300000, -150000, -40000]
-
-[files]
-mesh = "mesh.bin"
-speed = "speed_{step:03}.bin"
-border = "border.vtk"
-
-[steps]
-first = 5
-last = 30
-stride = 5
-)";
 
 // The run file in dir, its files written.
 std::string writeSmallRun(const std::string& dir)

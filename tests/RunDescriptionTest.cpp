@@ -6,6 +6,7 @@
 #include "BuiltInRun.h"
 #include "RunDescription.h"
 #include "Sequences.h"
+#include "SmallRun.h"
 #include "TestSupport.h"
 
 #include <cstring>
@@ -23,30 +24,6 @@ void writeText(const std::string& path, const std::string& text)
   std::ofstream(path, std::ios::binary) << text;
 }
 
-// A small run: 12 x 8 x 5 samples at 50 km, six steps, little-endian.
-const char* const smallRun = R"([grid]
-samples = [12, 8, 5]
-spacing = 50000
-origin = [-300000, -150000, -40000]
-
-[values]
-byte_order = "little"
-
-[files]
-mesh = "mesh.bin"
-speed = "speed_{step:03}.bin"
-border = "border.vtk"
-
-[steps]
-first = 5
-last = 30
-stride = 5
-time = 0.5
-unit = "s"
-
-[region]
-title = "Small Region"
-)";
 
 TEST(RunDescription, DefaultsAreTheBuiltInRun)
 {
