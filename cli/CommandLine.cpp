@@ -15,6 +15,7 @@
 #include "RecordJobs.h"
 #include "RecordMpi.h"
 #include "RecordPlan.h"
+#include "OutputTarget.h"
 #include "RecordRequest.h"
 #include "Recording.h"
 #include "RunSummary.h"
@@ -61,6 +62,7 @@ struct Arguments {
   std::string picture;
   std::string format;
   std::string deck; // the PowerPoint deck to write, if any
+  bool deckGiven = false; // an empty --deck '' is an error, not "no deck"
   bool formatGiven = false; // an empty --format '' is an error, not the default
   std::string size;
   bool sizeGiven = false;
@@ -220,6 +222,7 @@ void declareOptions(CommandLine& cl)
   addFormat(*cl.record);
   cl.record->add_option("--deck", args.deck,
                         "also write the presentation as a PowerPoint deck, the movies inside (with --format mp4)")
+    ->each([&args](const std::string&) { args.deckGiven = true; })
     ->type_name("FILE.pptx")
     ->group("Output");
   addSize(*cl.record);
@@ -410,26 +413,15 @@ void resolveBatch(const Arguments& args, RecordRequest& request)
 // PowerPoint plays H.264 in MP4, and a deck is of one output directory.
 void checkDeck(const Arguments& args, const MovieFormat& format)
 {
-  if (args.deck.empty())
+  if (!args.deckGiven)
     return;
+  if (args.deck.empty())
+    throw options::UsageError("--deck needs a file name, e.g. --deck talk.pptx");
   if (format != parseMovieFormat("mp4"))
     throw options::UsageError("--deck needs --format mp4: the deck's movies are the MP4 files (PowerPoint plays "
                               "H.264 in MP4), and the movies are " + format.codecTitle + " in this run");
   if (!args.batch.empty())
     throw options::UsageError("--deck makes the deck of one output directory; it cannot be given with --batch");
-}
-
-// The deck's place, told before the movies are recorded rather than after.
-void checkDeckTarget(const std::string& deck)
-{
-  if (deck.empty())
-    return;
-  std::error_code error;
-  const fs::path parent = fs::path(deck).parent_path();
-  if (fs::is_directory(deck, error))
-    throw OutputError(deck + ": cannot write the deck: " + std::strerror(EISDIR));
-  if (!parent.empty() && !fs::is_directory(parent, error))
-    throw OutputError(deck + ": cannot write the deck: " + parent.string() + " is not a directory");
 }
 
 // The format named by --format; none when the option is not given.
@@ -481,6 +473,28 @@ RecordSettings settingsOf(const Arguments& args, bool checkSizeForFormat)
   return settings;
 }
 
+// Tells the next observer everything, and keeps the files of the movies
+// written whole.
+struct MoviesDone : RecordingObserver {
+  explicit MoviesDone(RecordingObserver& next) : next(next) {}
+  void sequenceStarted(const std::string& name) override { next.sequenceStarted(name); }
+  void movieBegun(const std::string& fileName) override
+  {
+    current = fileName;
+    next.movieBegun(fileName);
+  }
+  void frameWritten() override { next.frameWritten(); }
+  void movieEnded() override
+  {
+    files.insert(current);
+    next.movieEnded();
+  }
+  void warning(const std::string& text) override { next.warning(text); }
+  RecordingObserver& next;
+  std::string current;
+  std::set<std::string> files;
+};
+
 // Records the plan of the one data set in this process, each movie entered
 // in the manifest; skipped (when resumed) names the movies already there.
 int recordHere(const RecordRequest& request, const RecordPlan& plan, const std::vector<RecordJob>& skipped)
@@ -493,8 +507,22 @@ int recordHere(const RecordRequest& request, const RecordPlan& plan, const std::
   if (!plan.runs.empty()) {
     ensureDisplay();
     ManifestBook book(request);
-    ManifestObserver observer(book, set.output, progress);
-    runRecordPlan(plan, set, request.settings, &observer);
+    MoviesDone done(progress);
+    ManifestObserver observer(book, set.output, done);
+    try {
+      runRecordPlan(plan, set, request.settings, &observer);
+    } catch (const std::exception&) {
+      // As the jobs do, the movies not written are named, then the reason.
+      progress.finish();
+      std::string missing;
+      for (const MovieFile* movie : moviesWritten(plan)) {
+        const std::string file = movieFileName(movie->name, request.settings.format);
+        if (!done.files.count(file) && missing.find(file) == std::string::npos)
+          missing += (missing.empty() ? "" : ", ") + file;
+      }
+      std::fprintf(stderr, "ondalume: not recorded: %s\n", missing.c_str());
+      throw;
+    }
     // The summary counts files: one written twice is one.
     std::set<std::string> files;
     for (const MovieFile* movie : moviesWritten(plan))
@@ -514,9 +542,10 @@ int record(const Arguments& args)
   request.settings = settingsOf(args, true);
   checkDeck(args, request.settings.format);
   request.resume = args.resume;
-  request.deck = args.deck;
   if (!args.batch.empty()) {
     resolveBatch(args, request);
+    if (!launchedByMpi())
+      removeLeftovers(request);
     return recordShared(request);
   }
   // The run first: the movies' frames are counted for it, and a mistake in
@@ -536,8 +565,13 @@ int record(const Arguments& args)
     throw options::UsageError(e.what());
   }
   checkOutputDirectory(args.output);
-  checkDeckTarget(args.deck);
   addDataSet(request, std::move(set), movies);
+  // The deck's place, told before the movies are recorded rather than
+  // after; a link is written where it points.
+  if (args.deckGiven)
+    request.deck = checkOutputTarget(args.deck, {"the deck", ".pptx", "--deck"}, pathsOf(request));
+  if (!launchedByMpi())
+    removeLeftovers(request);
   if (shared)
     return recordShared(request);
   std::vector<RecordJob> skipped;
@@ -552,34 +586,23 @@ int record(const Arguments& args)
   return recordHere(request, plan, skipped);
 }
 
-// The picture replaces a regular file of its name or none; a directory,
-// device, fifo or socket of that name is refused and left alone, since a
-// rename onto it would remove it (or fail after the scene was built).
-void checkPictureTarget(const std::string& path)
-{
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode))
-    return;
-  const std::string reason = S_ISDIR(info.st_mode) ? std::strerror(EISDIR)
-                                                   : "not a regular file (a device, fifo or socket is never replaced)";
-  throw OutputError(path + ": cannot write the picture: " + reason);
-}
-
 int snapshot(const Arguments& args)
 {
   if (args.picture.empty())
     throw options::UsageError("snapshot takes one file name, e.g. 'ondalume snapshot start.png'");
   const RecordSettings settings = settingsOf(args, false);
-  checkPictureTarget(args.picture);
-  // Written beside its name and renamed when whole: a failed write leaves
-  // the file of an earlier run as it was.
-  FileReplacement file(args.picture);
+  const DataSet set = resolveDataSet("", settings.dataDirectory, settings.runFile, "");
+  // A directory, device, fifo or socket of that name, or one of the run's
+  // files, is refused and left alone, since a rename onto it would remove
+  // it (or fail after the scene was built). Written beside its name and
+  // renamed when whole: a failed write leaves the file of an earlier run
+  // as it was.
+  FileReplacement file(checkOutputTarget(args.picture, {"the picture", "", "snapshot"}, inputPathsOf(set)));
   const auto fail = [&file] {
     throw OutputError(file.target() + ": cannot write the picture: " + file.error().message());
   };
   if (file.temporary().empty())
     fail();
-  const DataSet set = resolveDataSet("", settings.dataDirectory, settings.runFile, "");
   ensureDisplay();
   const ScenePtr scene = buildScene(set.run, offScreenSurface(), settings.frame);
   checkVolumeReads(*scene);

@@ -1,5 +1,6 @@
 #include "Manifest.h"
 
+#include "Checksum.h"
 #include "RecordRequest.h"
 #include "RunDescription.h"
 #include "JobProtocol.h"
@@ -24,7 +25,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const firstLine = "ondalume manifest 1";
+// Version 2 holds each movie's SHA-256; a manifest of version 1 (sizes
+// only) is read as empty, so its movies are recorded again.
+const char* const firstLine = "ondalume manifest 2";
 
 std::string directoryOf(const std::string& output)
 {
@@ -91,10 +94,11 @@ void Manifest::load()
   std::string line;
   if (!std::getline(in, line) || line != firstLine)
     return;
-  // MOVIE BYTES VERSION FORMAT FRAMESIZE, then the inputs three fields each.
+  // MOVIE BYTES SHA256 VERSION FORMAT FRAMESIZE, then the inputs three
+  // fields each.
   while (std::getline(in, line)) {
     const std::vector<std::string> f = splitFields(line);
-    if (f.size() < 5 || (f.size() - 5) % 3 != 0)
+    if (f.size() < 6 || (f.size() - 6) % 3 != 0)
       continue;
     MovieOrigin origin;
     try {
@@ -102,19 +106,23 @@ void Manifest::load()
     } catch (const std::exception&) {
       continue;
     }
-    origin.version = f[2];
-    origin.format = f[3];
-    origin.frameSize = f[4];
-    origin.inputs.assign(f.begin() + 5, f.end());
+    origin.checksum = f[2];
+    origin.version = f[3];
+    origin.format = f[4];
+    origin.frameSize = f[5];
+    origin.inputs.assign(f.begin() + 6, f.end());
     movies[f[0]] = origin;
   }
 }
 
 bool Manifest::holds(const std::string& movieFile, const MovieOrigin& now) const
 {
+  // The content is read last, only for a movie that passes the cheaper
+  // checks.
   const auto found = movies.find(movieFile);
-  return found != movies.end() && found->second.sameMaking(now) &&
-         sizeOf(directory + "/" + movieFile) == found->second.bytes;
+  const std::string path = directory + "/" + movieFile;
+  return found != movies.end() && found->second.sameMaking(now) && sizeOf(path) == found->second.bytes &&
+         sha256OfFile(path) == found->second.checksum;
 }
 
 namespace {
@@ -147,6 +155,7 @@ private:
 void Manifest::add(const std::string& movieFile, MovieOrigin origin)
 {
   origin.bytes = sizeOf(directory + "/" + movieFile);
+  origin.checksum = sha256OfFile(directory + "/" + movieFile);
   DirectoryLock lock(directory);
   // Another run into this directory may have entered its movies since.
   load();
@@ -158,7 +167,8 @@ void Manifest::save() const
 {
   std::string text = std::string(firstLine) + "\n";
   for (const auto& [movie, o] : movies) {
-    std::vector<std::string> fields{movie, std::to_string(o.bytes), o.version, o.format, o.frameSize};
+    std::vector<std::string> fields{movie, std::to_string(o.bytes), o.checksum.empty() ? "-" : o.checksum,
+                                    o.version, o.format, o.frameSize};
     fields.insert(fields.end(), o.inputs.begin(), o.inputs.end());
     text += joinFields(fields) + "\n";
   }

@@ -2,7 +2,8 @@
 // started again ("record --resume") records only what is missing or stale.
 //
 // The directory's manifest (.ondalume-manifest) holds one line per movie
-// file: its size, and the program version, format, frame size and input
+// file: its size and SHA-256 (two movies of one run may well be of one
+// size), and the program version, format, frame size and input
 // files (names, sizes, modification times) it was made with. It is written
 // whole after each movie, by the one process that hears of every movie
 // (never by two workers at once), under a temporary name that is then
@@ -18,11 +19,13 @@
 #include <string>
 #include <vector>
 
-// What a movie is made from and made as; bytes is its file's size.
+// What a movie is made from and made as; bytes and checksum are its file's
+// size and SHA-256.
 struct MovieOrigin {
   std::string version, format, frameSize;
   std::vector<std::string> inputs; // NAME, SIZE, MTIME for each input file
   long long bytes = -1;
+  std::string checksum;
   // Everything but the size: what a movie recorded now would be made from.
   bool sameMaking(const MovieOrigin& o) const
   {
@@ -52,12 +55,12 @@ public:
   // Reads DIR's manifest; none, or one that cannot be read, is empty.
   explicit Manifest(const std::string& directory);
 
-  // The movie file (e.g. part0-1.mpg) is there, whole, made the way a
-  // movie recorded now would be.
+  // The movie file (e.g. part0-1.mpg) is there, whole and as written (its
+  // size and SHA-256), made the way a movie recorded now would be.
   bool holds(const std::string& movieFile, const MovieOrigin& now) const;
 
-  // The movie file was just written with that origin: its size is taken
-  // and the manifest written anew. Throws std::runtime_error when it
+  // The movie file was just written with that origin: its size and
+  // SHA-256 are taken and the manifest written anew. Throws std::runtime_error when it
   // cannot be written.
   void add(const std::string& movieFile, MovieOrigin origin);
 

@@ -1,9 +1,13 @@
 #include "RecordRequest.h"
 
+#include "FileReplace.h"
 #include "Manifest.h"
+#include "PresentationPage.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <set>
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -47,4 +51,51 @@ void checkOutputDirectory(const std::string& dir)
     throw OutputError(shown + ": not a directory (--output names the directory for the movies)");
   if (::access(dir.empty() ? "." : dir.c_str(), W_OK) != 0)
     throw OutputError(shown + ": cannot write movies here: " + std::strerror(errno));
+  const std::string manifest = (dir.empty() ? "." : dir) + "/" + Manifest::fileName;
+  if (::lstat(manifest.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+    throw OutputError(manifest + ": not a file: the record of the movies written here cannot be kept (remove it)");
+}
+
+std::vector<std::string> inputPathsOf(const DataSet& set)
+{
+  const RunDescription& run = set.run.run;
+  std::vector<std::string> paths;
+  if (!run.file.empty())
+    paths.push_back(run.file);
+  paths.push_back(run.path(run.meshFile));
+  paths.push_back(run.path(run.borderFile));
+  for (size_t i = 0; i < run.steps.size(); ++i)
+    paths.push_back(run.speedPath(i));
+  return paths;
+}
+
+std::vector<std::string> pathsOf(const RecordRequest& request)
+{
+  std::vector<std::string> paths;
+  std::set<std::string> directories;
+  for (const DataSet& set : request.dataSets) {
+    const std::vector<std::string> inputs = inputPathsOf(set);
+    paths.insert(paths.end(), inputs.begin(), inputs.end());
+    const std::string dir = set.output.empty() ? "." : set.output;
+    if (!directories.insert(dir).second)
+      continue;
+    for (const SequenceInfo& sequence : allSequences())
+      for (const MovieFile& movie : sequence.movies) {
+        const std::filesystem::path file = std::filesystem::path(dir) / movieFileName(movie.name, request.settings.format);
+        paths.push_back(file.string());
+        paths.push_back(std::filesystem::path(file).replace_extension(".png").string());
+      }
+    paths.push_back(dir + "/" + presentationPageName);
+    paths.push_back(dir + "/" + Manifest::fileName);
+  }
+  return paths;
+}
+
+void removeLeftovers(const RecordRequest& request)
+{
+  std::set<std::string> directories;
+  for (const DataSet& set : request.dataSets)
+    if (directories.insert(set.output.empty() ? "." : set.output).second)
+      for (const std::string& path : removeStaleTemporaries(set.output))
+        std::fprintf(stderr, "removed %s, left unfinished by a run that was stopped\n", path.c_str());
 }

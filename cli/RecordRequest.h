@@ -53,5 +53,19 @@ struct RecordRequest {
 // The jobs of one data set's movies, added to the request with the set.
 void addDataSet(RecordRequest& request, DataSet set, const std::vector<std::string>& movies);
 
-// The output directory exists and takes files: OutputError otherwise.
+// The output directory exists and takes files, and its manifest, if there
+// is one, is a file: OutputError otherwise.
 void checkOutputDirectory(const std::string& dir);
+
+// The files a data set's run reads: its run file, mesh, border and speed
+// volumes.
+std::vector<std::string> inputPathsOf(const DataSet& set);
+
+// Every file the request reads or may write: the runs' inputs, and in each
+// output directory every movie of the format, its poster, the page and the
+// manifest.
+std::vector<std::string> pathsOf(const RecordRequest& request);
+
+// Removes what killed runs left unfinished in the request's output
+// directories (FileReplace.h), saying so on standard error.
+void removeLeftovers(const RecordRequest& request);

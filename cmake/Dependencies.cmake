@@ -33,6 +33,8 @@ pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavcodec libavformat libswsc
 # The slide deck is a zip archive.
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
 
+# The manifest's checksums of the movies.
+find_package(OpenSSL REQUIRED COMPONENTS Crypto)
 find_package(X11 REQUIRED)
 find_package(CLI11 REQUIRED)
 find_package(tomlplusplus 3 REQUIRED)

@@ -2,7 +2,10 @@
 
 #include "TemporaryFiles.h"
 
+#include <cctype>
 #include <cerrno>
+#include <csignal>
+#include <filesystem>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,10 +13,34 @@
 #include <utility>
 #include <vector>
 
+namespace {
+
+const std::string suffix = ".partial";
+
+// This host's name with only letters, digits and dashes, so that it splits
+// off a temporary's name at its dots.
+std::string hostTag()
+{
+  char name[256] = {};
+  if (::gethostname(name, sizeof name - 1) != 0)
+    return "host";
+  std::string tag;
+  for (const char* c = name; *c; ++c)
+    tag += std::isalnum(static_cast<unsigned char>(*c)) || *c == '-' ? *c : '-';
+  return tag.empty() ? "host" : tag;
+}
+
+// "PID@HOST": whose temporary it is.
+std::string ownerTag()
+{
+  return std::to_string(::getpid()) + "@" + hostTag();
+}
+
+} // namespace
+
 FileReplacement::FileReplacement(std::string target) : target_(std::move(target))
 {
-  const std::string suffix = ".partial";
-  const std::string pattern = target_ + ".XXXXXX" + suffix;
+  const std::string pattern = target_ + "." + ownerTag() + ".XXXXXX" + suffix;
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   const int fd = ::mkstemps(name.data(), int(suffix.size()));
@@ -94,4 +121,32 @@ void FileReplacement::discard()
   ::unlink(temporary_.c_str());
   forgetTemporaryFile(temporary_);
   temporary_.clear();
+}
+
+std::vector<std::string> removeStaleTemporaries(const std::string& directory)
+{
+  // NAME.PID@HOST.XXXXXX.partial of this host whose process is gone.
+  const std::string host = hostTag();
+  std::vector<std::string> removed;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(directory.empty() ? "." : directory, error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() <= suffix.size() + 7 || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+      continue;
+    const std::string stem = name.substr(0, name.size() - suffix.size() - 7); // without .XXXXXX.partial
+    if (name[stem.size()] != '.')
+      continue;
+    const size_t dot = stem.rfind('.');
+    const size_t at = stem.find('@', dot == std::string::npos ? 0 : dot);
+    if (dot == std::string::npos || at == std::string::npos || stem.substr(at + 1) != host)
+      continue;
+    const std::string pid = stem.substr(dot + 1, at - dot - 1);
+    if (pid.empty() || pid.size() > 9 || pid.find_first_not_of("0123456789") != std::string::npos)
+      continue;
+    if (::kill(pid_t(std::stol(pid)), 0) == 0 || errno != ESRCH)
+      continue; // its process (or one of that number) is alive
+    if (std::filesystem::remove(entry.path(), error))
+      removed.push_back(entry.path().string());
+  }
+  return removed;
 }

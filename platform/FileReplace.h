@@ -9,11 +9,12 @@
 #include <cstddef>
 #include <string>
 #include <system_error>
+#include <vector>
 
 class FileReplacement {
 public:
   // Makes the temporary file, empty, with the permissions a new file gets:
-  // "<target>.XXXXXX.partial". When that fails, temporary() is empty and
+  // "<target>.PID@HOST.XXXXXX.partial", naming the process that writes it. When that fails, temporary() is empty and
   // error() says why.
   explicit FileReplacement(std::string target);
   // Removes the temporary file unless it has replaced the target.
@@ -42,3 +43,9 @@ private:
   std::string target_, temporary_;
   std::error_code error_;
 };
+
+// Removes the temporaries left in the directory by processes of this host
+// that are gone (killed, say, before they could clean up); returns their
+// paths. Temporaries of other hosts (a shared file system) and of live
+// processes are left alone, as are files of other names.
+std::vector<std::string> removeStaleTemporaries(const std::string& directory);

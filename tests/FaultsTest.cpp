@@ -476,13 +476,15 @@ TEST_F(OutputFaults, ReportedByNameAndTheEarlierMovieStays)
     long long fileSizeLimit;
     std::string message, reason; // the reason is the system's, at whichever step it struck
     bool keepsEarlier;
+    bool begun; // the recording had begun: the movies it never wrote are named
   } rows[] = {
     {"under a regular file", work + "/a file/movies", noFileSizeLimit,
-     work + "/a file/movies: output directory: Not a directory", "", false},
+     work + "/a file/movies: output directory: Not a directory", "", false, false},
     {"read-only file system", readOnly, noFileSizeLimit, readOnly + ": cannot write movies here: ",
-     "Read-only file system", true},
-    {"full file system", full, noFileSizeLimit, full + "/part0-1.mpg: cannot ", "No space left on device", true},
-    {"file size limit (ulimit -f)", limited, 64 << 10, limited + "/part0-1.mpg: cannot ", "File too large", true},
+     "Read-only file system", true, false},
+    {"full file system", full, noFileSizeLimit, full + "/part0-1.mpg: cannot ", "No space left on device", true, true},
+    {"file size limit (ulimit -f)", limited, 64 << 10, limited + "/part0-1.mpg: cannot ", "File too large", true,
+     true},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -497,6 +499,8 @@ TEST_F(OutputFaults, ReportedByNameAndTheEarlierMovieStays)
     if (at != std::string::npos) {
       EXPECT_TRUE(contains(r.output.substr(at), row.reason + "\n")) << "expected the reason: " << row.reason;
     }
+    EXPECT_EQ(contains(r.output, "ondalume: not recorded: part0-1.mpg, part0-2.mpg, part0-3.mpg\n"), row.begun)
+      << r.output;
     if (row.keepsEarlier) {
       EXPECT_EQ(filesIn(row.dir), std::vector<std::string>{"part0-1.mpg"});
       EXPECT_TRUE(bytesOf(row.dir + "/part0-1.mpg") == earlierMovie) << "the earlier movie was changed";

@@ -1,0 +1,105 @@
+#include "OutputTarget.h"
+
+#include "FileReplace.h"
+#include "Options.h"
+#include "RecordRequest.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string lowerCase(std::string text)
+{
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  return text;
+}
+
+// The path with every link and "." or ".." resolved as far as it exists.
+std::string resolved(const std::string& path)
+{
+  std::error_code error;
+  const fs::path real = fs::weakly_canonical(fs::absolute(path), error);
+  return error ? fs::absolute(path).lexically_normal().string() : real.string();
+}
+
+// Where a link leads, link after link, even when the last one leads to
+// nothing yet (the file is then made there); OutputError on a loop.
+std::string followLinks(const std::string& path, const std::function<void(const std::string&)>& refuse)
+{
+  fs::path at = fs::absolute(path);
+  for (int hops = 0; hops < 40; ++hops) {
+    std::error_code error;
+    if (!fs::is_symlink(fs::symlink_status(at, error)))
+      return resolved(at.string());
+    const fs::path to = fs::read_symlink(at, error);
+    if (error)
+      refuse(error.message());
+    at = to.is_absolute() ? to : at.parent_path() / to;
+  }
+  refuse(std::strerror(ELOOP));
+  return path;
+}
+
+} // namespace
+
+std::string checkOutputTarget(const std::string& path, const OutputTarget& target,
+                              const std::vector<std::string>& taken)
+{
+  if (path.empty())
+    throw options::UsageError(target.option + " needs a file name");
+  const auto refuse = [&](const std::string& why) {
+    throw OutputError(path + ": cannot write " + target.what + ": " + why);
+  };
+  if (!target.extension.empty()) {
+    const std::string name = fs::path(path).filename().string();
+    if (name.size() <= target.extension.size() ||
+        lowerCase(name.substr(name.size() - target.extension.size())) != target.extension)
+      throw options::UsageError(target.option + " " + options::shownWord(path) + ": " + target.what +
+                                " is written as a " + target.extension + " file; give a name ending in " +
+                                target.extension);
+  }
+
+  // A link is followed: the file it points to is written.
+  std::string file = path;
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode))
+    file = followLinks(path, refuse);
+  if (::stat(file.c_str(), &info) == 0) {
+    if (S_ISDIR(info.st_mode))
+      refuse(std::strerror(EISDIR));
+    if (!S_ISREG(info.st_mode))
+      refuse("not a regular file (a device, fifo or socket is never replaced)");
+  } else if (errno != ENOENT) {
+    refuse(std::strerror(errno));
+  }
+
+  const std::string real = resolved(file);
+  for (const std::string& other : taken)
+    if (resolved(other) == real)
+      refuse("that is " + other + ", which this recording reads or writes");
+
+  const fs::path parent = fs::path(file).parent_path();
+  if (!parent.empty()) {
+    std::error_code error;
+    const fs::file_status status = fs::status(parent, error);
+    if (status.type() == fs::file_type::not_found)
+      refuse(parent.string() + " does not exist");
+    if (!fs::is_directory(status))
+      refuse(parent.string() + " is not a directory");
+  }
+  // Made where the file will be written and removed: the one probe that
+  // tells a read-only or special file system as the real write would.
+  FileReplacement probe(file);
+  if (probe.temporary().empty())
+    refuse(probe.error().message());
+  probe.discard();
+  return file;
+}

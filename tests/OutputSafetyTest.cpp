@@ -1,0 +1,187 @@
+// Nothing is written where it must not be: a deck's name that is not a
+// deck's, or names a file the recording reads or writes, a directory, a
+// device, a fifo, a place that cannot be written, is refused before
+// anything is recorded and leaves every file as it was; a link is written
+// where it points. --resume tells movies apart by their content, and a
+// recording clears what a killed one left unfinished.
+#include "ChildProcess.h"
+#include "DemoData.h"
+#include "RunDescription.h"
+#include "SmallRun.h"
+#include "TestSupport.h"
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <map>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <thread>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testing_support::bytesOf;
+using testing_support::contains;
+using testing_support::filesIn;
+
+namespace {
+
+std::vector<std::string> recordArgs(const std::string& out, const std::vector<std::string>& extra)
+{
+  std::vector<std::string> argv{testing_support::ondalumeProgram(), "record", "--data",
+                                testing_support::demoDataDir(), "--output", out};
+  argv.insert(argv.end(), extra.begin(), extra.end());
+  return argv;
+}
+
+// Every file below dir (links not followed) with its bytes, or its kind.
+void snapshotInto(const fs::path& dir, const std::string& prefix, std::map<std::string, std::string>& files)
+{
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    const fs::file_status status = fs::symlink_status(entry.path());
+    const std::string name = prefix + entry.path().filename().string();
+    if (fs::is_symlink(status))
+      files[name] = "-> " + fs::read_symlink(entry.path()).string();
+    else if (fs::is_regular_file(status))
+      files[name] = bytesOf(entry.path().string());
+    else if (fs::is_directory(status))
+      snapshotInto(entry.path(), name + "/", files);
+    else
+      files[name] = "kind " + std::to_string(int(status.type()));
+  }
+}
+
+std::map<std::string, std::string> snapshotOf(const std::string& dir)
+{
+  std::map<std::string, std::string> files;
+  snapshotInto(dir, "", files);
+  return files;
+}
+
+TEST(OutputSafety, DeckTargetsAreCheckedBeforeAnythingIsRecorded)
+{
+  const std::string dir = testing_support::freshDirectory("safety-deck");
+  const std::string out = dir + "/out";
+  fs::create_directories(out);
+  // A presentation recorded earlier, with its page and manifest.
+  const auto earlier = testing_support::run(recordArgs(out, {"--format", "mp4", "part5-3"}));
+  ASSERT_EQ(earlier.status, 0) << earlier.output;
+  std::ofstream(dir + "/run.toml") << smallRun;
+  fs::create_symlink(out + "/part5-3.mp4", dir + "/movie.pptx");
+  fs::create_symlink(out + "/index.html", dir + "/page.pptx");
+  fs::create_symlink(testing_support::demoDataDir() + "/ca_border_flipped.vtk", dir + "/border.pptx");
+  fs::create_symlink("loop-b.pptx", dir + "/loop-a.pptx");
+  fs::create_symlink("loop-a.pptx", dir + "/loop-b.pptx");
+  fs::create_directory(dir + "/folder.pptx");
+  ASSERT_EQ(::mkfifo((dir + "/fifo.pptx").c_str(), 0644), 0);
+  const bool device = ::mknod((dir + "/null.pptx").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+
+  const struct {
+    std::string deck;
+    int status;
+    std::string message;
+  } rows[] = {
+    {"", 2, "--deck needs a file name"},
+    {dir + "/run.toml", 2, "give a name ending in .pptx"},
+    {out + "/part5-3.mp4", 2, "give a name ending in .pptx"},
+    {out + "/index.html", 2, "give a name ending in .pptx"},
+    {out + "/.ondalume-manifest", 2, "give a name ending in .pptx"},
+    {dir + "/movie.pptx", 1, "which this recording reads or writes"},
+    {dir + "/page.pptx", 1, "which this recording reads or writes"},
+    {dir + "/border.pptx", 1, "which this recording reads or writes"},
+    {dir + "/loop-a.pptx", 1, "Too many levels of symbolic links"},
+    {dir + "/folder.pptx", 1, "Is a directory"},
+    {dir + "/fifo.pptx", 1, "not a regular file"},
+    {device ? dir + "/null.pptx" : "", device ? 1 : 2, device ? "not a regular file" : "needs a file name"},
+    {dir + "/nope/talk.pptx", 1, dir + "/nope does not exist"},
+    {"/proc/talk.pptx", 1, "cannot write the deck"},
+  };
+  const auto before = snapshotOf(dir);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.deck);
+    const auto r = testing_support::run(recordArgs(out, {"--format", "mp4", "--deck", row.deck, "part5-1"}));
+    EXPECT_EQ(r.status, row.status) << r.output;
+    EXPECT_TRUE(contains(r.output, row.message)) << r.output;
+    EXPECT_FALSE(fs::exists(out + "/part5-1.mp4")) << "recorded before the deck was refused";
+    EXPECT_TRUE(snapshotOf(dir) == before) << "a file was changed";
+  }
+
+  // A link is followed: the deck is written where it points, the link kept.
+  fs::create_symlink("decks/talk.pptx", dir + "/talk.pptx");
+  fs::create_directory(dir + "/decks");
+  const auto linked = testing_support::run(recordArgs(out, {"--format", "mp4", "--deck", dir + "/talk.pptx", "part5-3"}));
+  EXPECT_EQ(linked.status, 0) << linked.output;
+  EXPECT_TRUE(fs::is_symlink(dir + "/talk.pptx"));
+  EXPECT_GT(fs::file_size(dir + "/decks/talk.pptx"), 1000u);
+}
+
+TEST(OutputSafety, ResumeTellsMoviesOfOneSizeApartByTheirContent)
+{
+  const std::string dir = testing_support::freshDirectory("safety-resume");
+  std::ofstream(dir + "/run.toml") << smallRun;
+  demo::writeDataset(loadRun(dir, dir + "/run.toml"));
+  const std::string out = dir + "/out";
+  fs::create_directories(out);
+  const std::vector<std::string> argv{testing_support::ondalumeProgram(), "record", "--data", dir, "--output", out,
+                                      "part3-1", "part3-2"};
+  const auto first = testing_support::run(argv);
+  ASSERT_EQ(first.status, 0) << first.output;
+  const std::string a = bytesOf(out + "/part3-1.mpg"), b = bytesOf(out + "/part3-2.mpg");
+  ASSERT_NE(a, b);
+  // Each replaced by the other, cut or padded to its own size (two movies
+  // of a run are often of one size), with a fresh time.
+  std::string aInB = a, bInA = b;
+  aInB.resize(b.size(), '\0');
+  bInA.resize(a.size(), '\0');
+  std::ofstream(out + "/part3-1.mpg", std::ios::binary | std::ios::trunc) << bInA;
+  std::ofstream(out + "/part3-2.mpg", std::ios::binary | std::ios::trunc) << aInB;
+  ASSERT_EQ(fs::file_size(out + "/part3-1.mpg"), a.size());
+
+  std::vector<std::string> resume = argv;
+  resume.push_back("--resume");
+  const auto again = testing_support::run(resume);
+  EXPECT_EQ(again.status, 0) << again.output;
+  EXPECT_FALSE(contains(again.output, "skipped")) << again.output;
+  EXPECT_TRUE(bytesOf(out + "/part3-1.mpg") == a);
+  EXPECT_TRUE(bytesOf(out + "/part3-2.mpg") == b);
+  // Now as written: both skipped.
+  const auto third = testing_support::run(resume);
+  EXPECT_TRUE(contains(third.output, "skipped, already recorded: part3-1.mpg, part3-2.mpg")) << third.output;
+}
+
+TEST(OutputSafety, ARecordingClearsWhatAKilledOneLeftUnfinished)
+{
+  const std::string out = testing_support::freshDirectory("safety-leftovers");
+  // Another program's file of that ending is not ours to remove.
+  std::ofstream(out + "/notes.partial") << "mine";
+  ChildOptions options;
+  options.argv = recordArgs(out, {"part2-1"});
+  options.environment = {"DISPLAY="};
+  options.captureOutput = true;
+  ChildProcess killed(options);
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  while (testing_support::partialFilesIn(out).size() < 2 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(20ms);
+  ASSERT_EQ(testing_support::partialFilesIn(out).size(), 2u) << "the movie's temporary never appeared";
+  killed.stop(SIGKILL);
+
+  const auto r = testing_support::run(recordArgs(out, {"part5-3"}));
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_TRUE(contains(r.output, "left unfinished by a run that was stopped")) << r.output;
+  EXPECT_EQ(testing_support::partialFilesIn(out), std::vector<std::string>{"notes.partial"});
+}
+
+TEST(OutputSafety, AManifestThatIsNotAFileIsToldBeforeRecording)
+{
+  const std::string out = testing_support::freshDirectory("safety-manifest");
+  fs::create_directory(out + "/.ondalume-manifest");
+  const auto r = testing_support::run(recordArgs(out, {"--resume", "part5-3"}));
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_TRUE(contains(r.output, out + "/.ondalume-manifest: not a file")) << r.output;
+  EXPECT_FALSE(contains(r.output, "worker")) << r.output;
+  EXPECT_FALSE(fs::exists(out + "/part5-3.mpg"));
+}
+
+} // namespace
