@@ -403,9 +403,10 @@ void readRun(RunDescription& run, const toml::table& root)
     if ((last - first) / stride + 1 > maximumSavedSteps)
       r.fail("steps.stride", std::to_string((last - first) / stride + 1) + " saved steps: more than " +
                                std::to_string(maximumSavedSteps) + " is not a run this program can show");
+    // Counted, not stepped past last: first + stride may overflow.
     run.steps.clear();
-    for (long long s = first; s <= last; s += stride)
-      run.steps.push_back(int(s));
+    for (long long i = 0; i <= (last - first) / stride; ++i)
+      run.steps.push_back(int(first + i * stride));
   }
   for (int step : run.steps)
     if (step < 0)
