@@ -1,13 +1,19 @@
 #include "RunDescription.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <set>
 #include <sstream>
+#include <string_view>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <toml++/toml.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -50,6 +56,92 @@ std::string tomlText(const std::string& text)
     }
   }
   return out + "\"";
+}
+
+// A text quoted in a message, cut short when long.
+std::string shortText(const std::string& text)
+{
+  size_t cut = 60;
+  if (text.size() <= cut)
+    return tomlText(text);
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xc0) == 0x80)
+    --cut; // not inside a UTF-8 character
+  return tomlText(text.substr(0, cut)) + "...";
+}
+
+// The characters of a UTF-8 text: its bytes but those that continue one.
+size_t characters(const std::string& text)
+{
+  size_t count = 0;
+  for (const char c : text)
+    count += (static_cast<unsigned char>(c) & 0xc0) != 0x80;
+  return count;
+}
+
+// Where the string that opens at text[at] ends: just past its closing
+// quotes, or at the end of its line when a one-line string is not closed
+// (the parser then tells what is wrong). Counts the lines it passes.
+size_t pastString(const std::string& text, size_t at, int& line)
+{
+  const char quote = text[at];
+  const bool escapes = quote == '"';
+  const bool multiline = text.compare(at, 3, std::string(3, quote)) == 0;
+  size_t i = at + (multiline ? 3 : 1);
+  while (i < text.size()) {
+    const char c = text[i];
+    if (c == '\n') {
+      if (!multiline)
+        return i;
+      ++line;
+    } else if (escapes && c == '\\' && i + 1 < text.size() && text[i + 1] != '\n') {
+      ++i;
+    } else if (c == quote && !multiline) {
+      return i + 1;
+    } else if (c == quote && text.compare(i, 3, std::string(3, quote)) == 0) {
+      // Up to two more quotes belong to the string: """a"""" is 'a"'.
+      i += 3;
+      for (int more = 0; more < 2 && i < text.size() && text[i] == quote; ++more)
+        ++i;
+      return i;
+    }
+    ++i;
+  }
+  return i;
+}
+
+// Refuses a dotted key or table name of more than maximumKeyParts parts
+// before the parser sees it: it nests a table per part by recursion, and
+// some tens of thousands of parts overflow the stack. Strings and comments
+// are passed over. Between two of "=,[]{}" or line ends a value holds one
+// dot at most (1.5, a time's fraction of a second), so more dots than a
+// key may hold are refused wherever they are.
+void checkKeyParts(const std::string& text, const std::string& file)
+{
+  int line = 1;
+  int dots = 0;
+  size_t i = 0;
+  while (i < text.size()) {
+    const char c = text[i];
+    if (c == '"' || c == '\'') {
+      i = pastString(text, i, line);
+      continue;
+    }
+    if (c == '#') {
+      i = std::min(text.find('\n', i), text.size());
+      continue;
+    }
+    if (c == '\n') {
+      ++line;
+      dots = 0;
+    } else if (c == '.') {
+      if (++dots >= maximumKeyParts)
+        throw RunError(file + ":" + std::to_string(line) + ": a dotted key or table name of more than " +
+                       std::to_string(maximumKeyParts) + " parts: not a run file");
+    } else if (std::string_view("=,[]{}").find(c) != std::string_view::npos) {
+      dots = 0;
+    }
+    ++i;
+  }
 }
 
 // Reads the fields of a parsed run file into a run, each checked for its
@@ -138,6 +230,21 @@ public:
     if (!n->is_string())
       fail(table + "." + key, "expected a text in quotes");
     into = n->as_string()->get();
+  }
+
+  // Refuses a text longer than most, its length counted in unit:
+  // "20000 characters: a title holds at most 200".
+  void bound(const std::string& field, size_t length, const char* unit, size_t most, const std::string& what,
+             const std::string& why = "") const
+  {
+    if (length > most)
+      fail(field, std::to_string(length) + " " + unit + ": " + what + " holds at most " + std::to_string(most) + why);
+  }
+
+  // A file name or pattern: as long as the system takes (in bytes).
+  void boundName(const std::string& field, const std::string& name) const
+  {
+    bound(field, name.size(), "bytes", maximumFileNameBytes, "a file name");
   }
 
   // An array of count numbers (count 0: any length, at least one).
@@ -230,26 +337,30 @@ void readRun(RunDescription& run, const toml::table& root)
   std::string order = run.bigEndian ? "big" : "little", type = "float32";
   r.text(values, "values", "byte_order", order);
   if (order != "big" && order != "little")
-    r.fail("values.byte_order", "expected \"big\" or \"little\", not " + tomlText(order));
+    r.fail("values.byte_order", "expected \"big\" or \"little\", not " + shortText(order));
   run.bigEndian = order == "big";
   r.text(values, "values", "type", type);
   if (type != "float32")
-    r.fail("values.type", "only \"float32\" volumes are read, not " + tomlText(type));
+    r.fail("values.type", "only \"float32\" volumes are read, not " + shortText(type));
 
   const toml::table* files = r.table("files", {"mesh", "speed", "border"});
   r.text(files, "files", "mesh", run.meshFile);
   r.text(files, "files", "border", run.borderFile);
+  r.boundName("files.mesh", run.meshFile);
+  r.boundName("files.border", run.borderFile);
   if (const toml::node* speed = files ? files->get("speed") : nullptr) {
     if (const toml::array* list = speed->as_array()) {
       for (const toml::node& e : *list) {
         if (!e.is_string())
           r.fail("files.speed", "expected a pattern such as \"speed_{step:06}.bin\" or a list of file names");
         run.speedFiles.push_back(e.as_string()->get());
+        r.boundName("files.speed", run.speedFiles.back());
       }
     } else if (speed->is_string()) {
       run.speedPattern = speed->as_string()->get();
+      r.boundName("files.speed", run.speedPattern);
       if (!goodPattern(run.speedPattern))
-        r.fail("files.speed", "the pattern " + tomlText(run.speedPattern) +
+        r.fail("files.speed", "the pattern " + shortText(run.speedPattern) +
                                 " needs the step number once, as {step} or {step:0N} (N digits, zeros in front)");
     } else {
       r.fail("files.speed", "expected a pattern such as \"speed_{step:06}.bin\" or a list of file names");
@@ -270,6 +381,9 @@ void readRun(RunDescription& run, const toml::table& root)
     run.steps.clear();
     for (double step : r.numbers(steps, "steps", "list", 0, true, "a list of whole step numbers"))
       run.steps.push_back(int(step));
+    if (run.steps.size() > size_t(maximumSavedSteps))
+      r.fail("steps.list", std::to_string(run.steps.size()) + " saved steps: more than " +
+                             std::to_string(maximumSavedSteps) + " is not a run this program can show");
     for (size_t i = 1; i < run.steps.size(); ++i)
       if (run.steps[i] <= run.steps[i - 1])
         r.fail("steps.list", "the steps must increase: " + std::to_string(run.steps[i]) + " follows " +
@@ -286,24 +400,29 @@ void readRun(RunDescription& run, const toml::table& root)
     if (last < first)
       r.fail("steps.last", "the last step " + std::to_string(last) + " comes before the first, " +
                              std::to_string(first));
-    if ((last - first) / stride + 1 > 100000)
-      r.fail("steps.stride", std::to_string((last - first) / stride + 1) +
-                               " saved steps: more than 100000 is not a run this program can show");
+    if ((last - first) / stride + 1 > maximumSavedSteps)
+      r.fail("steps.stride", std::to_string((last - first) / stride + 1) + " saved steps: more than " +
+                               std::to_string(maximumSavedSteps) + " is not a run this program can show");
+    // Counted, not stepped past last: first + stride may overflow.
     run.steps.clear();
-    for (long long s = first; s <= last; s += stride)
-      run.steps.push_back(int(s));
+    for (long long i = 0; i <= (last - first) / stride; ++i)
+      run.steps.push_back(int(first + i * stride));
   }
   for (int step : run.steps)
     if (step < 0)
       r.fail(listed ? "steps.list" : "steps.first", "step numbers start at 0");
-  if (int(run.steps.size()) < minimumSteps)
+  if (int(run.steps.size()) < minimumSteps) {
+    const bool strideGiven = !ranged || steps->get("stride");
     r.fail(listed ? "steps.list" : "steps.last",
-           std::to_string(run.steps.size()) + " saved steps are too few: the movies need at least " +
-             std::to_string(minimumSteps));
+           std::to_string(run.steps.size()) + (run.steps.size() == 1 ? " saved step is" : " saved steps are") +
+             " too few: the movies need at least " + std::to_string(minimumSteps) +
+             (strideGiven ? "" : " (the stride is 10 when not given)"));
+  }
   r.number(steps, "steps", "time", run.stepTime);
   if (!(run.stepTime > 0))
     r.fail("steps.time", "expected the time one step stands for, above 0");
   r.text(steps, "steps", "unit", run.timeUnit);
+  r.bound("steps.unit", characters(run.timeUnit), "characters", maximumUnitCharacters, "a unit");
 
   if (!run.speedFiles.empty() && run.speedFiles.size() != run.steps.size())
     r.fail("files.speed", std::to_string(run.speedFiles.size()) + " file names for " +
@@ -314,7 +433,7 @@ void readRun(RunDescription& run, const toml::table& root)
     const auto [at, fresh] = seen.emplace(name, run.steps[i]);
     if (!fresh)
       r.fail("files.speed", "steps " + std::to_string(at->second) + " and " + std::to_string(run.steps[i]) +
-                              " would both be read from " + tomlText(name));
+                              " would both be read from " + shortText(name));
   }
 
   const toml::table* border = r.table("border", {"scale", "offset"});
@@ -326,6 +445,8 @@ void readRun(RunDescription& run, const toml::table& root)
 
   const toml::table* region = r.table("region", {"title"});
   r.text(region, "region", "title", run.title);
+  r.bound("region.title", characters(run.title), "characters", maximumTitleCharacters, "a title",
+          " (it is drawn at 24 pt across a 768-pixel frame)");
 
   const toml::table* mesh = r.table("mesh", {"basin_level"});
   r.number(mesh, "mesh", "basin_level", run.basinLevel);
@@ -434,6 +555,7 @@ RunDescription parseRun(const std::string& text, const std::string& file, const 
 {
   RunDescription run = defaultRun(dataDirectory);
   run.file = file;
+  checkKeyParts(text, file);
   toml::table root;
   try {
     root = toml::parse(text, file);
@@ -444,22 +566,79 @@ RunDescription parseRun(const std::string& text, const std::string& file, const 
   return run;
 }
 
+namespace {
+
+// What a file that is not a regular file is, for the message refusing it.
+std::string kindOf(mode_t mode)
+{
+  if (S_ISDIR(mode))
+    return "a directory";
+  if (S_ISFIFO(mode))
+    return "a named pipe (FIFO)";
+  if (S_ISCHR(mode))
+    return "a character device";
+  if (S_ISBLK(mode))
+    return "a block device";
+  if (S_ISSOCK(mode))
+    return "a socket";
+  return "not a regular file";
+}
+
+// The text of a run file. Only a regular file is read, and no more of it
+// than a run file may hold: a FIFO cannot hang the open (O_NONBLOCK), and
+// a device such as /dev/zero is refused before a byte is read.
+std::string readRunFile(const std::string& file)
+{
+  const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    const int error = errno;
+    struct stat link;
+    if (error == ENOENT && ::lstat(file.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
+      throw RunError(file + ": a symbolic link to nothing");
+    throw RunError(file + ": cannot open the run file: " + std::strerror(error));
+  }
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat status;
+  if (::fstat(fd, &status) != 0)
+    throw RunError(file + ": cannot read the run file: " + std::strerror(errno));
+  if (!S_ISREG(status.st_mode))
+    throw RunError(file + ": " + kindOf(status.st_mode) + ", not a run file");
+  const std::string tooBig = file + ": more than 16 MiB (" + std::to_string(maximumRunFileBytes) +
+                             " bytes): not a run file";
+  if (status.st_size > maximumRunFileBytes)
+    throw RunError(tooBig);
+  // The file may grow while it is read: never more than the limit and a byte.
+  std::string text;
+  char chunk[65536];
+  while (text.size() <= size_t(maximumRunFileBytes)) {
+    const size_t want = std::min(sizeof chunk, size_t(maximumRunFileBytes) + 1 - text.size());
+    const ssize_t got = ::read(fd, chunk, want);
+    if (got < 0 && errno == EINTR)
+      continue;
+    if (got < 0)
+      throw RunError(file + ": cannot read the run file: " + std::strerror(errno));
+    if (got == 0)
+      return text;
+    text.append(chunk, size_t(got));
+  }
+  throw RunError(tooBig);
+}
+
+} // namespace
+
 RunDescription loadRun(const std::string& dataDirectory, const std::string& runFile)
 {
   std::string file = runFile;
   if (file.empty()) {
-    std::error_code error;
-    const std::string inData = dataDirectory + "/" + runFileName;
-    if (!fs::exists(inData, error))
+    // No run.toml means the defaults; one that is there, even a symbolic
+    // link to nothing, must be read.
+    file = dataDirectory + "/" + runFileName;
+    struct stat link;
+    if (::lstat(file.c_str(), &link) != 0 && (errno == ENOENT || errno == ENOTDIR))
       return defaultRun(dataDirectory);
-    file = inData;
   }
-  std::ifstream in(file, std::ios::binary);
-  if (!in)
-    throw RunError(file + ": cannot open the run file");
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad())
-    throw RunError(file + ": cannot read the run file");
-  return parseRun(text.str(), file, dataDirectory);
+  return parseRun(readRunFile(file), file, dataDirectory);
 }

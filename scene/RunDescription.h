@@ -79,6 +79,20 @@ constexpr int minimumSteps = 6;
 // Volumes larger than this are refused as a mistake in the grid.
 constexpr long long maximumSamples = 2000000000LL;
 
+// What a run file may hold, far beyond any real run, so that a mistaken or
+// hostile file is refused before it can exhaust the program. A run file is
+// a few KB; 100,000 steps each with its own file name take about 3.7 MB
+// (7.8 MB with 66-byte paths).
+constexpr long long maximumRunFileBytes = 16LL << 20;
+constexpr int maximumSavedSteps = 100000;
+// The parts of a dotted key or table name: the run's own have two
+// ("grid.samples"); the parser nests a table per part.
+constexpr int maximumKeyParts = 16;
+// The title is drawn at 24 pt across a 768-pixel frame.
+constexpr size_t maximumTitleCharacters = 200;
+constexpr size_t maximumFileNameBytes = 4096; // PATH_MAX
+constexpr size_t maximumUnitCharacters = 32;
+
 // The defaults, for the files of a data directory.
 RunDescription defaultRun(const std::string& dataDirectory);
 
@@ -87,7 +101,9 @@ RunDescription defaultRun(const std::string& dataDirectory);
 RunDescription parseRun(const std::string& text, const std::string& file, const std::string& dataDirectory);
 
 // The run in use for a data directory: runFile when given, else the data
-// directory's run.toml when there is one, else the defaults. Throws RunError.
+// directory's run.toml when there is one, else the defaults. Only a regular
+// file of at most maximumRunFileBytes is read; a run.toml that is a broken
+// symbolic link is an error, not the defaults. Throws RunError.
 RunDescription loadRun(const std::string& dataDirectory, const std::string& runFile = "");
 
 // The name of the run file a data directory may hold.
