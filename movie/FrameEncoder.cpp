@@ -161,12 +161,13 @@ bool Encoder::SetUp(AVCodecContext* c)
     c->profile = level->profile;
     c->level = level->level;
     // A frame larger than the default's is given its level's decoder
-    // buffer and peak rate: the muxer then holds pictures as large as
-    // players must take (without them it has 230 KB, which pictures of
-    // 2560x1440 and up outgrow), and a picture that would overflow the
-    // buffer is coded again at a coarser quantiser. At the default size
-    // and below the pictures are far inside those 230 KB, and the movies
-    // stay byte for byte those of old.
+    // buffer and peak rate: the program stream's muxer then holds pictures
+    // as large as the level's players must (without them it has 230 KB,
+    // which a busy picture at quantiser 2 outgrows at High Level's frame),
+    // and a picture that would overflow the buffer is coded again at a
+    // coarser quantiser. At the default size and below the pictures are
+    // far inside those 230 KB, and the movies stay byte for byte those of
+    // old.
     if (this->Width > defaultFrameSize.width || this->Height > defaultFrameSize.height) {
       c->rc_buffer_size = level->bufferBits;
       c->rc_max_rate = level->peakBitRate;
