@@ -1,4 +1,5 @@
 #include "FrameEncoder.h"
+#include "FrameSize.h"
 #include "ThreadPriority.h"
 
 #include <chrono>
@@ -155,6 +156,22 @@ bool Encoder::SetUp(AVCodecContext* c)
   if (settings.quantiser > 0) {
     c->flags |= AV_CODEC_FLAG_QSCALE;
     c->global_quality = FF_QP2LAMBDA * settings.quantiser;
+  }
+  if (const CodecLevel* level = codecLevel({this->Width, this->Height}, this->Kind)) {
+    c->profile = level->profile;
+    c->level = level->level;
+    // A frame larger than the default's is given its level's decoder
+    // buffer and peak rate: the program stream's muxer then holds pictures
+    // as large as the level's players must (without them it has 230 KB,
+    // which a busy picture at quantiser 2 outgrows at High Level's frame),
+    // and a picture that would overflow the buffer is coded again at a
+    // coarser quantiser. At the default size and below the pictures are
+    // far inside those 230 KB, and the movies stay byte for byte those of
+    // old.
+    if (this->Width > defaultFrameSize.width || this->Height > defaultFrameSize.height) {
+      c->rc_buffer_size = level->bufferBits;
+      c->rc_max_rate = level->peakBitRate;
+    }
   }
   for (const auto& [key, value] : settings.options)
     if (av_opt_set(c->priv_data, key.c_str(), value.c_str(), 0) < 0)

@@ -50,19 +50,29 @@ FrameSize parseFrameSize(const std::string& text)
   return size;
 }
 
-void checkFrameSize(const FrameSize& size)
+namespace {
+void checkShape(const FrameSize& size)
 {
   if (size.width % 2 || size.height % 2)
     throw FrameSizeError("width and height must be even (the colours are stored for 2 x 2 pixels)");
   if (size.width < smallestWidth || size.height < smallestHeight)
     throw FrameSizeError("smaller than " + std::to_string(smallestWidth) + "x" + std::to_string(smallestHeight) +
                          ", too small for the titles and legends");
+}
+
+// levelTitle names the codec's level the bound is, when it is one.
+void checkLargest(const FrameSize& size, const std::string& levelTitle)
+{
   if (size.width > largestSide || size.height > largestSide ||
       blocksOf(size.width) * blocksOf(size.height) > largestBlocks)
     throw FrameSizeError("larger than players take (at most " + std::to_string(largestSide) +
-                         " on a side and 4096x2304 in all, H.264 level 5.1)");
-  // The 3-D view is framed by its height: a narrower frame would cut its
-  // sides off.
+                         " on a side and 4096x2304 in all" + (levelTitle.empty() ? "" : ", " + levelTitle) + ")");
+}
+
+// The 3-D view is framed by its height: a narrower frame would cut its
+// sides off.
+void checkWidth(const FrameSize& size)
+{
   if (long(size.width) * defaultFrameSize.height < long(size.height) * defaultFrameSize.width) {
     const long least =
       (long(size.height) * defaultFrameSize.width + defaultFrameSize.height - 1) / defaultFrameSize.height;
@@ -71,10 +81,46 @@ void checkFrameSize(const FrameSize& size)
   }
 }
 
+// The formats that take the program's largest frame, for the message of a
+// format that does not.
+std::string formatsTakingLargest()
+{
+  std::vector<std::string> names;
+  for (const MovieFormat& format : movieFormats())
+    if (format.levels.empty())
+      names.push_back(format.name);
+  std::string text;
+  for (size_t i = 0; i < names.size(); ++i)
+    text += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
+  return text;
+}
+} // namespace
+
+void checkFrameSize(const FrameSize& size)
+{
+  checkShape(size);
+  checkLargest(size, "");
+  checkWidth(size);
+}
+
 void checkFrameSize(const FrameSize& size, const MovieFormat& format)
 {
-  checkFrameSize(size);
-  if (size.width > format.largestSide || size.height > format.largestSide)
-    throw FrameSizeError(format.codecTitle + " takes at most " + std::to_string(format.largestSide) +
-                         " pixels on a side");
+  checkShape(size);
+  if (!format.levels.empty() && !codecLevel(size, format)) {
+    const CodecLevel& largest = format.levels.back();
+    throw FrameSizeError(format.codecTitle + " takes at most " + std::to_string(largest.width) + "x" +
+                         std::to_string(largest.height) + " (" + largest.title + ", the largest frame of " +
+                         format.codecTitle + "'s levels); --format " + formatsTakingLargest() +
+                         " takes up to 4096x2304");
+  }
+  checkLargest(size, format.largestFrameLevel);
+  checkWidth(size);
+}
+
+const CodecLevel* codecLevel(const FrameSize& size, const MovieFormat& format)
+{
+  for (const CodecLevel& level : format.levels)
+    if (size.width <= level.width && size.height <= level.height)
+      return &level;
+  return nullptr;
 }

@@ -34,9 +34,17 @@ FrameSize parseFrameSize(const std::string& text);
 
 // Throws FrameSizeError when pictures cannot be made at that size: odd
 // sides (the colours are stored for 2 x 2 pixels), below 320 x 240, above
-// 4096 on a side or H.264 level 5.1's frame (36,864 blocks of 16 x 16,
-// e.g. 4096 x 2304), or narrower than the scene's 768:624 frame.
+// 4096 on a side or 36,864 blocks of 16 x 16 in all (e.g. 4096 x 2304,
+// H.264 level 5.1's frame, which PowerPoint and players take), or
+// narrower than the scene's 768:624 frame.
 void checkFrameSize(const FrameSize& size);
 
-// Also beyond the largest side the format's encoder takes.
+// Also beyond the largest frame of the format's levels (MPEG-2: 1920 x
+// 1152, Main Profile at High Level), which is told before the program's
+// own largest frame.
 void checkFrameSize(const FrameSize& size, const MovieFormat& format);
+
+// The level of the format's codec a movie of that size is written at: the
+// first of its levels that holds the frame. Null when the format has no
+// levels or none holds the frame.
+const CodecLevel* codecLevel(const FrameSize& size, const MovieFormat& format);

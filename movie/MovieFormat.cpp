@@ -25,8 +25,14 @@ std::vector<MovieFormat> table()
   mpeg2.settings.bFrames = 0;
   mpeg2.settings.quantiser = 2;
   mpeg2.sequenceEndCode = true;
-  // FFmpeg's MPEG-2 encoder refuses a side that is a multiple of 4096.
-  mpeg2.largestSide = 4094;
+  // Main Profile (4:2:0 pictures) at the lowest level that holds the
+  // frame, with that level's decoder buffer and peak rate. High Level's
+  // 1920x1152 is the largest frame of any level: larger ones are refused.
+  mpeg2.levels = {
+    {"Main Profile at Main Level", 720, 576, 4, 8, 15000000, 1835008},
+    {"Main Profile at High-1440 Level", 1440, 1152, 4, 6, 60000000, 7340032},
+    {"Main Profile at High Level", 1920, 1152, 4, 4, 80000000, 9781248},
+  };
 
   MovieFormat mp4;
   mp4.name = "mp4";
@@ -42,6 +48,7 @@ std::vector<MovieFormat> table()
   // The index first, so that a browser starts playing at once.
   mp4.muxerOptions = {{"movflags", "+faststart"}};
   mp4.packetsLastOneFrame = true;
+  mp4.largestFrameLevel = "H.264 level 5.1";
   mp4.playsInBrowser = true;
 
   MovieFormat webm;

@@ -23,6 +23,16 @@ struct EncoderSettings {
   NamedValues options;     // the encoder's own options, in this order
 };
 
+// A profile and level of a codec: the largest frame its players must take,
+// and the decoder's buffer and the peak rate they must provide for it.
+struct CodecLevel {
+  std::string title;            // "Main Profile at High Level"
+  int width = 0, height = 0;    // the largest frame
+  int profile = -1, level = -1; // as FFmpeg numbers them
+  long long peakBitRate = 0;    // bits per second
+  int bufferBits = 0;           // the decoder's buffer
+};
+
 struct MovieFormat {
   std::string name;       // as --format takes it: "mp4"
   std::string extension;  // of the file written: ".mp4"
@@ -41,8 +51,15 @@ struct MovieFormat {
   bool packetsLastOneFrame = false;
   // Whether today's web browsers play it (the presentation page's movies).
   bool playsInBrowser = false;
-  // The most pixels on either side of a picture the encoder takes.
-  int largestSide = 4096;
+  // The profile's levels the movies are written at, the smallest frame
+  // first: a movie takes the first that holds its frame, and a frame that
+  // none holds is refused. None: the program's own largest frame is the
+  // only bound.
+  std::vector<CodecLevel> levels;
+  // The codec's level whose frame the program's largest frame is, for the
+  // message that refuses a larger one ("H.264 level 5.1"); empty when the
+  // bound is not the codec's own.
+  std::string largestFrameLevel;
 };
 
 // Rows are the same format when their names are.

@@ -187,8 +187,9 @@ TEST(CommandLine, InputAndOutputErrorsNameThePlace)
 
 // --size is judged before anything is read or drawn: the shape of the
 // word, even sides, the smallest and largest frames, the frames narrower
-// than the scene's, and the largest side the format's encoder takes. A
-// size that passes goes on to the output directory's check (exit 1 here).
+// than the scene's, and the largest frame of the format's levels (MPEG-2's
+// told in its own terms, H.264's level named for H.264 only). A size that
+// passes goes on to the output directory's check (exit 1 here).
 TEST(CommandLine, SizeIsCheckedFirst)
 {
   const std::string missing = testing_support::freshDirectory("cli-size") + "/missing";
@@ -206,7 +207,11 @@ TEST(CommandLine, SizeIsCheckedFirst)
     {{"record", "--size", "318x240", "all"}, 2, "--size 318x240: smaller than 320x240"},
     {{"record", "--size", "4098x2304", "--format", "mp4", "all"}, 2, "larger than players take (at most 4096 on a side"},
     {{"record", "--size", "4096x2320", "--format", "mp4", "all"}, 2, "4096x2304 in all, H.264 level 5.1"},
-    {{"record", "--size", "4096x2304", "all"}, 2, "--size 4096x2304: MPEG-2 takes at most 4094 pixels on a side"},
+    {{"record", "--size", "4096x2304", "all"}, 2, "--size 4096x2304: MPEG-2 takes at most 1920x1152 (Main Profile at High Level"},
+    {{"record", "--size", "4094x4094", "all"}, 2, "--size 4094x4094: MPEG-2 takes at most 1920x1152 (Main Profile at High Level"},
+    {{"record", "--size", "1922x1152", "--format", "mpeg2", "all"}, 2, "--size 1922x1152: MPEG-2 takes at most 1920x1152"},
+    {{"record", "--size", "4094x4094", "--format", "mp4", "all"}, 2, "--size 4094x4094: larger than players take (at most 4096 on a side and 4096x2304 in all, H.264 level 5.1)"},
+    {{"record", "--size", "4094x4094", "--format", "webm", "all"}, 2, "--size 4094x4094: larger than players take (at most 4096 on a side and 4096x2304 in all)"},
     {{"record", "--size", "600x600", "all"}, 2, "narrower than the scene's 768:624 frame; at this height the width must be at least 740"},
     {{"record", "--size", "766x624", "all"}, 2, "the width must be at least 768"},
     {{"record", "--jobs", "2", "--size", "1x1", "all"}, 2, "--size 1x1: width and height must be even"},
@@ -215,6 +220,7 @@ TEST(CommandLine, SizeIsCheckedFirst)
     {{"record", "--size", "4096x2304", "--format", "mp4", "--output", missing, "all"}, 1, "output directory does not exist"},
     {{"record", "--size", "1920\u00d71080", "--output", missing, "all"}, 1, "output directory does not exist"},
     {{"record", "--size", "768x624", "--output", missing, "all"}, 1, "output directory does not exist"},
+    {{"record", "--size", "1920x1152", "--output", missing, "all"}, 1, "output directory does not exist"},
     {{"record", "--help"}, 0, "--size WxH"},
   };
   for (const auto& c : cases) {

@@ -1,21 +1,32 @@
 // The movie writer: frames in order, held stills, failures that keep the
 // movie of an earlier run, the MPEG-2 stream's end, every format of the
-// table as the format set (whatever the file's name), and the H.264 and VP9
-// formats against the MPEG-2 movie of the same frames.
+// table as the format set (whatever the file's name), the H.264 and VP9
+// formats against the MPEG-2 movie of the same frames, and the frame sizes
+// each format takes, MPEG-2's within its levels' buffers.
+#include "FrameSize.h"
 #include "ImageRows.h"
 #include "MovieFormat.h"
 #include "Scene.h"
 #include "TestSupport.h"
 #include "vtkOndalumeMovieWriter.h"
 
+#include <algorithm>
+#include <cstdarg>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <mutex>
+#include <regex>
+#include <sstream>
 #include <system_error>
 
 #include <vtkImageData.h>
 #include <vtkTrivialProducer.h>
+
+extern "C" {
+#include <libavutil/log.h>
+}
 
 namespace fs = std::filesystem;
 using testing_support::Picture;
@@ -333,6 +344,256 @@ TEST(MovieWriter, OtherFormatsMatchTheMpeg2Movie)
   const std::string mp4 = testing_support::bytesOf(dir + "/cards.mp4");
   EXPECT_LT(mp4.find("moov"), mp4.find("mdat")) << "the MP4 index is not at the start";
   EXPECT_EQ(filesIn(dir), (std::vector<std::string>{"cards.mp4", "cards.mpg", "cards.webm"}));
+}
+
+// Sizes each format takes, and the message of each size it refuses: an
+// MPEG-2 frame beyond High Level's is refused in MPEG-2's terms before
+// anything else is said of it, and H.264's level is named for H.264 only.
+TEST(FrameSize, EachFormatRefusesInItsOwnTerms)
+{
+  const std::string mpeg2 = "MPEG-2 takes at most 1920x1152 (Main Profile at High Level, the largest frame of MPEG-2's "
+                            "levels); --format mp4 or webm takes up to 4096x2304";
+  const std::string players = "larger than players take (at most 4096 on a side and 4096x2304 in all";
+  const std::string h264 = players + ", H.264 level 5.1)";
+  const struct {
+    FrameSize size;
+    std::string format; // empty: none known (a snapshot)
+    std::string refused; // empty: taken
+  } cases[] = {
+    {{768, 624}, "mpeg2", ""},
+    {{1920, 1080}, "mpeg2", ""},
+    {{1920, 1152}, "mpeg2", ""},
+    {{1922, 1152}, "mpeg2", mpeg2},
+    {{1920, 1154}, "mpeg2", mpeg2},
+    {{3840, 2160}, "mpeg2", mpeg2},
+    {{4094, 4094}, "mpeg2", mpeg2},
+    {{4098, 2304}, "mpeg2", mpeg2},
+    {{1920, 1600}, "mpeg2", mpeg2},
+    {{1000, 1152}, "mpeg2", "narrower than the scene's 768:624 frame; at this height the width must be at least 1418"},
+    {{1921, 1152}, "mpeg2", "width and height must be even (the colours are stored for 2 x 2 pixels)"},
+    {{3840, 2160}, "mp4", ""},
+    {{4096, 2304}, "mp4", ""},
+    {{4094, 4094}, "mp4", h264},
+    {{4098, 2304}, "mp4", h264},
+    {{4096, 2304}, "webm", ""},
+    {{4094, 4094}, "webm", players + ")"},
+    {{4096, 2304}, "", ""},
+    {{4094, 4094}, "", players + ")"},
+    {{318, 240}, "", "smaller than 320x240, too small for the titles and legends"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(frameSizeText(c.size) + " " + c.format);
+    std::string refused;
+    try {
+      if (c.format.empty())
+        checkFrameSize(c.size);
+      else
+        checkFrameSize(c.size, parseMovieFormat(c.format));
+    } catch (const FrameSizeError& e) {
+      refused = e.what();
+    }
+    EXPECT_EQ(refused, c.refused);
+  }
+}
+
+// An MPEG-2 movie is written in Main Profile at the lowest level that
+// holds its frame; H.264 and VP9 are held to none.
+TEST(FrameSize, Mpeg2TakesTheLowestLevelThatHoldsTheFrame)
+{
+  const struct {
+    FrameSize size;
+    const char* title; // null: none
+    int level;
+    long long peakBitRate;
+    int bufferBits;
+  } cases[] = {
+    {{720, 576}, "Main Profile at Main Level", 8, 15000000, 1835008},
+    {{722, 576}, "Main Profile at High-1440 Level", 6, 60000000, 7340032},
+    {{768, 624}, "Main Profile at High-1440 Level", 6, 60000000, 7340032},
+    {{1440, 1152}, "Main Profile at High-1440 Level", 6, 60000000, 7340032},
+    {{1442, 1080}, "Main Profile at High Level", 4, 80000000, 9781248},
+    {{1920, 1152}, "Main Profile at High Level", 4, 80000000, 9781248},
+    {{1920, 1154}, nullptr, 0, 0, 0},
+    {{1922, 1080}, nullptr, 0, 0, 0},
+  };
+  const MovieFormat& mpeg2 = parseMovieFormat("mpeg2");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(frameSizeText(c.size));
+    const CodecLevel* level = codecLevel(c.size, mpeg2);
+    if (!c.title) {
+      EXPECT_EQ(level, nullptr) << level->title;
+      continue;
+    }
+    ASSERT_NE(level, nullptr);
+    EXPECT_EQ(level->title, c.title);
+    EXPECT_EQ(level->profile, 4) << "Main Profile, as FFmpeg numbers it";
+    EXPECT_EQ(level->level, c.level);
+    EXPECT_EQ(level->peakBitRate, c.peakBitRate);
+    EXPECT_EQ(level->bufferBits, c.bufferBits);
+  }
+  for (const char* other : {"mp4", "webm"})
+    EXPECT_EQ(codecLevel(defaultFrameSize, parseMovieFormat(other)), nullptr) << other;
+}
+
+// FFmpeg's warnings and errors while alive, kept instead of printed.
+class FfmpegWarnings {
+public:
+  FfmpegWarnings()
+  {
+    lines().clear();
+    av_log_set_callback(&FfmpegWarnings::keep);
+  }
+  ~FfmpegWarnings() { av_log_set_callback(av_log_default_callback); }
+  std::vector<std::string> kept()
+  {
+    std::lock_guard<std::mutex> hold(lock());
+    return lines();
+  }
+
+private:
+  static std::mutex& lock()
+  {
+    static std::mutex m;
+    return m;
+  }
+  static std::vector<std::string>& lines()
+  {
+    static std::vector<std::string> l;
+    return l;
+  }
+  static void keep(void* object, int level, const char* format, va_list args)
+  {
+    if (level > AV_LOG_WARNING)
+      return;
+    char line[1024];
+    int prefix = 1;
+    av_log_format_line(object, level, format, args, line, sizeof line, &prefix);
+    std::lock_guard<std::mutex> hold(lock());
+    lines().push_back(line);
+  }
+};
+
+// A width x height card that changes with n, bottom-up: gradients, with
+// noise that changes every frame on the lowest noisyRows rows, which makes
+// pictures larger than a busy scene's (a third of 1920x1152 in noise makes
+// pictures of 300 KB and more at MPEG-2's quantiser 2).
+Ptr<vtkImageData> busyCard(int width, int height, int n, int noisyRows)
+{
+  auto image = Ptr<vtkImageData>::New();
+  image->SetDimensions(width, height, 1);
+  image->AllocateScalars(VTK_UNSIGNED_CHAR, 3);
+  auto* p = static_cast<uint8_t*>(image->GetScalarPointer());
+  uint32_t noise = 2463534242u + uint32_t(n) * 7919u;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x, p += 3) {
+      p[0] = uint8_t((x + 4 * n) * 255 / (width + 4 * n));
+      p[1] = uint8_t(y * 255 / (height - 1));
+      p[2] = uint8_t(((x / 48 + y / 48 + n) % 2) * 160 + 40);
+      if (y < noisyRows) {
+        noise ^= noise << 13;
+        noise ^= noise >> 17;
+        noise ^= noise << 5;
+        p[1] = uint8_t(p[1] / 2 + (noise & 0x3f));
+      }
+    }
+  return image;
+}
+
+// The sizes of the video packets of a movie, in order.
+std::vector<int> packetSizes(const std::string& path)
+{
+  const RunResult r = testing_support::run(
+    {"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries", "packet=size", "-of", "csv=p=0", path});
+  std::vector<int> sizes;
+  std::istringstream lines(r.output);
+  for (int size; lines >> size;)
+    sizes.push_back(size);
+  return sizes;
+}
+
+// What the MPEG-2 stream says of itself: profile, level, peak rate and
+// buffer, as "key=value" lines.
+std::string streamLevel(const std::string& path)
+{
+  return testing_support::run({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                               "stream=profile,level:stream_side_data=max_bitrate,buffer_size", "-of",
+                               "default=noprint_wrappers=1", path})
+    .output;
+}
+
+// FFmpeg's complaints when decoding the whole movie: none for a sound one.
+std::string decodingErrors(const std::string& path)
+{
+  return testing_support::run({"ffmpeg", "-v", "error", "-nostdin", "-i", path, "-f", "null", "-"}).output;
+}
+
+// At MPEG-2's largest frame, pictures larger than the muxer's own buffer
+// (230 KB when the encoder names none) are held within the level's buffer:
+// FFmpeg says nothing, every frame decodes, and the stream names its level.
+TEST(MovieWriter, Mpeg2AtItsLargestFrameStaysWithinItsLevel)
+{
+  const CodecLevel& high = defaultMovieFormat().levels.back();
+  const std::string dir = testing_support::freshDirectory("writer-largest");
+  const std::string path = dir + "/busy.mpg";
+  const int frames = 14;
+  std::vector<std::string> warnings;
+  {
+    FfmpegWarnings ffmpeg;
+    auto producer = Ptr<vtkTrivialProducer>::New();
+    auto writer = startedWriter(producer, path);
+    for (int n = 0; n < frames; ++n) {
+      producer->SetOutput(busyCard(high.width, high.height, n, high.height / 3));
+      writer->Write();
+    }
+    writer->End();
+    ASSERT_EQ(writer->GetError(), 0) << writer->GetErrorMessage();
+    warnings = ffmpeg.kept();
+  }
+  std::string said;
+  for (const std::string& line : warnings)
+    said += line;
+  EXPECT_TRUE(warnings.empty()) << said;
+
+  const auto info = testing_support::probeMovie(path);
+  EXPECT_EQ(info.width, high.width);
+  EXPECT_EQ(info.height, high.height);
+  EXPECT_EQ(info.frames, frames);
+  const std::vector<int> sizes = packetSizes(path);
+  ASSERT_EQ(int(sizes.size()), frames);
+  const int largest = *std::max_element(sizes.begin(), sizes.end());
+  EXPECT_GT(largest, 230 * 1024) << "pictures within the muxer's own buffer prove nothing";
+  EXPECT_LE(largest * 8LL, high.bufferBits);
+  const std::string level = streamLevel(path);
+  for (const std::string& line : std::vector<std::string>{"profile=Main", "level=" + std::to_string(high.level), "max_bitrate=" + std::to_string(high.peakBitRate),
+        "buffer_size=" + std::to_string(high.bufferBits)})
+    EXPECT_TRUE(testing_support::contains(level, line + "\n")) << line << " in:\n" << level;
+  EXPECT_EQ(decodingErrors(path), "");
+}
+
+// The program at MPEG-2's largest frame on the demo data: no message from
+// FFmpeg (each begins "[its name @ 0x...]"), and a movie that decodes whole.
+TEST(MovieWriter, RecordsTheDemoAtMpeg2sLargestFrameWithoutWarnings)
+{
+  const CodecLevel& high = defaultMovieFormat().levels.back();
+  const std::string dir = testing_support::freshDirectory("writer-largest-demo");
+  const RunResult r =
+    testing_support::run({testing_support::ondalumeProgram(), "record", "--data", testing_support::demoDataDir(),
+                          "--output", dir, "--size", frameSizeText({high.width, high.height}), "part5-3"});
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_FALSE(testing_support::contains(r.output, "buffer underflow")) << r.output;
+  EXPECT_FALSE(testing_support::contains(r.output, " @ 0x")) << r.output;
+
+  const std::string path = dir + "/part5-3.mpg";
+  const auto info = testing_support::probeMovie(path);
+  EXPECT_EQ(info.codec, "mpeg2video");
+  EXPECT_EQ(info.width, high.width);
+  EXPECT_EQ(info.height, high.height);
+  // As many frames as the progress line says were written.
+  EXPECT_GT(info.frames, 0);
+  EXPECT_TRUE(std::regex_search(r.output, std::regex("part5-3\\.mpg +" + std::to_string(info.frames) + " frames")))
+    << info.frames << " frames in the movie:\n" << r.output;
+  EXPECT_TRUE(testing_support::contains(streamLevel(path), "level=" + std::to_string(high.level) + "\n"));
+  EXPECT_EQ(decodingErrors(path), "");
 }
 
 } // namespace
