@@ -10,6 +10,9 @@ let started = false;   // nothing plays before the first key or click
 let autoAdvance = false;
 let idleTimer = 0;
 const idleMs = 3000;
+// Playback speeds, slowest first; the speed stays from one movie to the next.
+const rates = [0.25, 0.5, 0.75, 1, 1.5, 2];
+let rate = 1;
 
 function setSign(kind, text) {
   sign.dataset.kind = kind;
@@ -28,6 +31,10 @@ function update() {
   body.dataset.auto = autoAdvance ? "1" : "0";
   document.getElementById("auto").setAttribute("aria-pressed", String(autoAdvance));
   document.getElementById("playpause").innerHTML = state === "playing" ? "&#10074;&#10074;" : "&#9654;";
+  const shownRate = document.getElementById("rate");
+  shownRate.hidden = rate === 1;
+  shownRate.textContent = "Speed " + rate + "\u00D7";
+  body.dataset.rate = String(rate);
   if (video)
     document.getElementById("now").textContent = (current + 1) + " / " + videos.length + "  \u00B7  " +
       video.dataset.caption + " \u2013 " + video.dataset.name;
@@ -44,6 +51,8 @@ function update() {
 
 function play(video) {
   video.dataset.ended = "0";
+  video.defaultPlaybackRate = rate;
+  video.playbackRate = rate;
   const playing = video.play();
   if (playing)
     playing.catch(() => update());
@@ -77,6 +86,8 @@ function show(index) {
   const video = videos[current];
   video.dataset.ended = "0";
   video.currentTime = 0;
+  video.defaultPlaybackRate = rate;
+  video.playbackRate = rate;
   if (started)
     play(video);
   update();
@@ -110,29 +121,54 @@ function replay() { started = true; show(current); }
 
 function toggleAuto() { autoAdvance = !autoAdvance; update(); }
 
+// One step slower (-1) or faster (+1) on the list of speeds; 0 for normal.
+function changeRate(step) {
+  const at = rates.indexOf(rate);
+  rate = step === 0 ? 1 : rates[Math.min(rates.length - 1, Math.max(0, at + step))];
+  const video = videos[current];
+  if (video) {
+    video.defaultPlaybackRate = rate;
+    video.playbackRate = rate;
+  }
+  update();
+}
+
 // Full screen where the browser grants it; where it does not, the same
-// view in the window: the movie alone, without the bars.
-function setPresenting(on) {
+// view in the window: the movie alone, without the bars. data-fullscreen
+// says which: off, asked (no answer yet), on (the browser's full screen)
+// or window.
+function setPresenting(on, how) {
   body.classList.toggle("presenting", on);
   body.dataset.presenting = on ? "1" : "0";
+  body.dataset.fullscreen = on ? how : "off";
   if (current >= 0)
     reveal(buttons[current]);
 }
-function toggleFullScreen() {
-  if (document.fullscreenElement) {
+function leaveFullScreen() {
+  if (document.fullscreenElement)
     document.exitFullscreen().catch(() => {});
-    return;
-  }
-  if (body.classList.contains("presenting"))
-    return setPresenting(false);
-  setPresenting(true);
-  const root = document.documentElement;
-  body.dataset.fullscreen = "asked";
-  if (root.requestFullscreen)
-    root.requestFullscreen().then(() => { body.dataset.fullscreen = "granted"; },
-                                  () => { body.dataset.fullscreen = "refused"; });
+  setPresenting(false);
 }
-document.addEventListener("fullscreenchange", () => setPresenting(!!document.fullscreenElement));
+function toggleFullScreen() {
+  if (document.fullscreenElement || body.classList.contains("presenting"))
+    return leaveFullScreen();
+  setPresenting(true, "asked");
+  const root = document.documentElement;
+  const refused = () => {
+    if (body.dataset.fullscreen === "asked")
+      body.dataset.fullscreen = "window";
+  };
+  if (!root.requestFullscreen)
+    return refused();
+  root.requestFullscreen().catch(refused);
+}
+// Also when the browser leaves full screen by itself (its own Esc).
+document.addEventListener("fullscreenchange", () => {
+  if (document.fullscreenElement)
+    setPresenting(true, "on");
+  else if (body.dataset.fullscreen === "on")
+    setPresenting(false);
+});
 
 function toggleHelp(on) {
   help.hidden = on === undefined ? !help.hidden : !on;
@@ -142,8 +178,8 @@ function toggleHelp(on) {
 function escape() {
   if (!help.hidden)
     toggleHelp(false);
-  else if (body.classList.contains("presenting") && !document.fullscreenElement)
-    setPresenting(false);
+  else if (document.fullscreenElement || body.classList.contains("presenting"))
+    leaveFullScreen();
 }
 
 // Every key the page knows, as the help lists them.
@@ -155,7 +191,10 @@ const keys = [
   {keys: [" ", "k"], shown: ["Space", "K"], what: "pause or play", run: togglePlay},
   {keys: ["r"], shown: ["R"], what: "play the movie again from its start", run: replay},
   {keys: ["a"], shown: ["A"], what: "go on to the next movie at the end (off: the last picture stays)", run: toggleAuto},
-  {keys: ["f"], shown: ["F"], what: "full screen, without the bars", run: toggleFullScreen},
+  {keys: ["["], shown: ["["], what: "slower (down to 0.25\u00D7)", run: () => changeRate(-1)},
+  {keys: ["]"], shown: ["]"], what: "faster (up to 2\u00D7)", run: () => changeRate(1)},
+  {keys: ["="], shown: ["="], what: "normal speed", run: () => changeRate(0)},
+  {keys: ["f"], shown: ["F"], what: "full screen: the movie alone, without bars, strip or signs", run: toggleFullScreen},
   {keys: ["?"], shown: ["?"], what: "this list of keys", run: () => toggleHelp()},
   {keys: ["Escape"], shown: ["Esc"], what: "close this list, leave full screen", run: escape},
 ];
