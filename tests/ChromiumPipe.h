@@ -213,30 +213,73 @@ private:
   std::string buffer_;
 };
 
-// Opens url in a new tab, waits for its load, then evaluates expression
-// (which may give a promise) and returns its value as a string.
-inline std::string evaluateInPage(const std::vector<std::string>& chromium, const std::string& url,
-                                  const std::string& expression, std::chrono::milliseconds limit)
-{
-  Browser browser(chromium);
-  const std::string target = stringField(browser.call("Target.createTarget", "{\"url\":\"about:blank\"}"), "targetId");
-  const std::string session = stringField(
-      browser.call("Target.attachToTarget", "{\"targetId\":" + quoted(target) + ",\"flatten\":true}"), "sessionId");
-  if (session.empty()) {
-    ADD_FAILURE() << "the browser gave no page to open " << url << " in";
-    return "";
+// A tab of a browser of its own, with url loaded: evaluates script in it
+// and presses keys as a user does (trusted events, which may ask for full
+// screen). With a width and height, the page's viewport is that size.
+class Tab {
+public:
+  Tab(const std::vector<std::string>& chromium, const std::string& url, int width = 0, int height = 0)
+    : browser_(chromium)
+  {
+    const std::string target = stringField(browser_.call("Target.createTarget", "{\"url\":\"about:blank\"}"), "targetId");
+    session_ = stringField(
+        browser_.call("Target.attachToTarget", "{\"targetId\":" + quoted(target) + ",\"flatten\":true}"), "sessionId");
+    if (session_.empty()) {
+      ADD_FAILURE() << "the browser gave no page to open " << url << " in";
+      return;
+    }
+    if (width > 0 && height > 0)
+      browser_.call("Emulation.setDeviceMetricsOverride",
+                    "{\"width\":" + std::to_string(width) + ",\"height\":" + std::to_string(height) +
+                        ",\"deviceScaleFactor\":1,\"mobile\":false}",
+                    session_);
+    browser_.call("Page.enable", "{}", session_);
+    browser_.call("Page.navigate", "{\"url\":" + quoted(url) + "}", session_);
+    if (browser_.event("Page.loadEventFired", std::chrono::seconds(30)).empty())
+      ADD_FAILURE() << url << " did not load";
   }
-  browser.call("Page.enable", "{}", session);
-  browser.call("Page.navigate", "{\"url\":" + quoted(url) + "}", session);
-  if (browser.event("Page.loadEventFired", std::chrono::seconds(30)).empty())
-    ADD_FAILURE() << url << " did not load";
-  const std::string reply = browser.call(
-      "Runtime.evaluate", "{\"expression\":" + quoted(expression) + ",\"awaitPromise\":true,\"returnByValue\":true}",
-      session, limit);
-  if (reply.empty())
-    ADD_FAILURE() << "no answer from " << url << " within " << limit.count() << " ms";
-  browser.call("Browser.close", "{}", "", std::chrono::seconds(5));
-  return stringField(reply, "value");
+
+  ~Tab() { browser_.call("Browser.close", "{}", "", std::chrono::seconds(5)); }
+
+  // The value of expression (which may give a promise) as a string; "" when
+  // there is no answer within limit.
+  std::string evaluate(const std::string& expression, std::chrono::milliseconds limit = std::chrono::seconds(30))
+  {
+    if (session_.empty())
+      return "";
+    const std::string reply = browser_.call(
+        "Runtime.evaluate", "{\"expression\":" + quoted(expression) + ",\"awaitPromise\":true,\"returnByValue\":true}",
+        session_, limit);
+    if (reply.empty())
+      ADD_FAILURE() << "no answer within " << limit.count() << " ms to " << expression;
+    return stringField(reply, "value");
+  }
+
+  // Presses and lets go of a key: key as the page reads it (event.key),
+  // code and keyCode those of the physical key ("KeyF", 70; "Escape", 27).
+  void press(const std::string& key, const std::string& code, int keyCode)
+  {
+    const std::string common = "\"key\":" + quoted(key) + ",\"code\":" + quoted(code) +
+                               ",\"windowsVirtualKeyCode\":" + std::to_string(keyCode);
+    const std::string text = key.size() == 1 ? ",\"text\":" + quoted(key) : "";
+    browser_.call("Input.dispatchKeyEvent", "{\"type\":\"keyDown\"," + common + text + "}", session_);
+    browser_.call("Input.dispatchKeyEvent", "{\"type\":\"keyUp\"," + common + "}", session_);
+  }
+
+private:
+  Browser browser_;
+  std::string session_;
+};
+
+// Opens url in a new tab (its viewport width x height, when given), waits
+// for its load, then evaluates expression (which may give a promise) and
+// returns its value as a string.
+inline std::string evaluateInPage(const std::vector<std::string>& chromium, const std::string& url,
+                                  const std::string& expression, std::chrono::milliseconds limit, int width = 0,
+                                  int height = 0)
+{
+  Tab tab(chromium, url, width, height);
+  return tab.evaluate(expression, limit);
 }
 
 } // namespace chromium_pipe
