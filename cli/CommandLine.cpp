@@ -62,6 +62,7 @@ struct Arguments {
   std::string picture;
   std::string format;
   std::string deck; // the PowerPoint deck to write, if any
+  std::string title; // --title: the talk's title on the page and the deck
   bool deckGiven = false; // an empty --deck '' is an error, not "no deck"
   bool formatGiven = false; // an empty --format '' is an error, not the default
   std::string size;
@@ -108,6 +109,16 @@ std::string frameList(const MovieCounts& counts, const std::string& runName)
   return text + "\n";
 }
 
+// What each movie shows, from the sequence table.
+std::string movieList()
+{
+  std::string text = "What each movie shows:\n";
+  for (const SequenceInfo& s : allSequences())
+    for (const MovieFile& m : s.movies)
+      text += "  " + m.name.substr(0, m.name.size() - 4) + "  " + m.description + "\n";
+  return text;
+}
+
 // "a (codec, container, .ext; the default), b (...) or c (...)" from the
 // format table.
 std::string formatList()
@@ -131,8 +142,14 @@ std::string pageNote()
   for (const MovieFormat& f : movieFormats())
     if (f.playsInBrowser)
       names += (names.empty() ? "" : " or ") + f.name;
-  return "With --format " + names + ", each output directory also gets " + presentationPageName +
-         ", a page that\nplays the movies in order. record ends with what it wrote and where, e.g.\n"
+  return "With --format " + names + " (formats browsers play), each output directory also gets\n" +
+         presentationPageName + ", a page to present from: the movies in \"Do all\" order with a poster\n"
+         "of each, full screen (F), pause (Space), replay (R), auto-advance (A); ? lists the keys.\n"
+         "--deck FILE.pptx (with --format mp4) writes the same presentation as a 16:9 PowerPoint\n"
+         "deck: a title slide, then one slide per movie, which plays when the slide is shown.\n"
+         "The page and the deck are titled by --title, else the run's presentation title,\n"
+         "else its region's, and each movie is told by what it shows (see below).\n"
+         "record ends with what it wrote and where, e.g.\n"
          "\"19 movies in talk; open talk/" + presentationPageName + " to present\".\n";
 }
 
@@ -225,6 +242,10 @@ void declareOptions(CommandLine& cl)
     ->each([&args](const std::string&) { args.deckGiven = true; })
     ->type_name("FILE.pptx")
     ->group("Output");
+  cl.record->add_option("--title", args.title,
+                        "title the page and the deck TEXT (default: the run's presentation title, else its region)")
+    ->type_name("TEXT")
+    ->group("Output");
   addSize(*cl.record);
   cl.record->add_option("--jobs", args.jobs, "record the movies with N worker processes, longest first (default 1)")
     ->type_name("N")
@@ -275,16 +296,11 @@ void declareOptions(CommandLine& cl)
              "mpirun or srun they are shared among the ranks. With --batch, each line of the file\n"
              "names a data directory, an output directory and the movies (default all); a quoted\n"
              "word may hold blanks, # starts a comment.\n"
-             "With a format that browsers play, each output directory also gets index.html, a page\n"
-             "to present from: the movies in \"Do all\" order with a poster of each, full screen (F),\n"
-             "pause (Space), replay (R), auto-advance (A); ? lists the keys. --deck FILE.pptx (with\n"
-             "--format mp4) writes the same presentation as a 16:9 PowerPoint deck: a title slide,\n"
-             "then one slide per movie, which plays when the slide is shown.\n"
              "The simulation is described by a run file (TOML): --run FILE, else run.toml in the\n"
              "data directory (each batch line's), else the built-in run; 'ondalume check' shows\n"
              "the run in use and checks its files.\n"
              "Without a display, a private Xvfb server is started for the run.\n" +
-             pageNote() +
+             pageNote() + "\n" + movieList() +
              "\n"
              "Examples:\n"
              "  ondalume record all\n"
@@ -338,14 +354,14 @@ void writePresentations(const RecordRequest& request, RunSummary& summary)
     for (const DataSet& set : request.dataSets)
       directories.emplace(set.output.empty() ? "." : set.output, &set);
     for (const auto& [dir, set] : directories) {
-      writePresentationPage(dir, request.settings.format, set->counts);
+      writePresentationPage(dir, request.settings.format, set->counts, wordsOf(request, *set));
       const fs::path page = fs::path(RunSummary::shownDirectory(dir)) / presentationPageName;
       summary.written(dir, "open " + page.string() + " to present");
     }
   }
   if (!request.deck.empty() && !request.dataSets.empty()) {
     const DataSet& set = request.dataSets.front();
-    writePresentationDeck(set.output, request.settings.format, request.deck, set.counts);
+    writePresentationDeck(set.output, request.settings.format, request.deck, set.counts, wordsOf(request, set));
     summary.written(set.output, "the deck " + request.deck);
   }
 }
@@ -542,6 +558,14 @@ int record(const Arguments& args)
   request.settings = settingsOf(args, true);
   checkDeck(args, request.settings.format);
   request.resume = args.resume;
+  request.title = args.title;
+  if (size_t characters = 0; !args.title.empty()) {
+    for (const char c : args.title)
+      characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    if (characters > maximumTitleCharacters)
+      throw options::UsageError("--title: " + std::to_string(characters) + " characters: a title holds at most " +
+                                std::to_string(maximumTitleCharacters));
+  }
   if (!args.batch.empty()) {
     resolveBatch(args, request);
     if (!launchedByMpi())
@@ -564,6 +588,7 @@ int record(const Arguments& args)
   } catch (const PlanError& e) {
     throw options::UsageError(e.what());
   }
+  makeOutputDirectory(args.output);
   checkOutputDirectory(args.output);
   addDataSet(request, std::move(set), movies);
   // The deck's place, told before the movies are recorded rather than
@@ -723,7 +748,11 @@ int runOndalume(int argc, char** argv, const DesktopStart& desktop)
   } catch (const options::UsageError& e) {
     return options::reportUsageError("ondalume", e.what());
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "\nondalume: %s\n", e.what());
+    // A progress bar being drawn is cleared first, rather than left with
+    // the message on its line.
+    if (isatty(STDERR_FILENO))
+      std::fputs("\r\033[K", stderr);
+    std::fprintf(stderr, "ondalume: %s\n", e.what());
     return 1;
   }
 }

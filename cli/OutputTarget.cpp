@@ -77,8 +77,8 @@ std::string checkOutputTarget(const std::string& path, const OutputTarget& targe
       refuse(std::strerror(EISDIR));
     if (!S_ISREG(info.st_mode))
       refuse("not a regular file (a device, fifo or socket is never replaced)");
-  } else if (errno != ENOENT) {
-    refuse(std::strerror(errno));
+  } else if (errno != ENOENT && errno != ENOTDIR) {
+    refuse(std::strerror(errno)); // a missing or wrong folder is told below
   }
 
   const std::string real = resolved(file);

@@ -2,7 +2,6 @@
 
 #include "FileReplace.h"
 #include "Manifest.h"
-#include "PresentationPage.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -19,6 +18,12 @@ DataSet resolveDataSet(const std::string& label, const std::string& dataDirector
   set.label = label;
   set.output = output;
   set.run = checkRun(loadRun(dataDirectory, runFile));
+  const RunDescription& run = set.run.run;
+  for (const auto& [movie, title] : run.slideTitles)
+    if (!findMovie(movie).movie)
+      throw RunError(run.where("presentation.slides." + movie) + ": no movie of that name (the movies are " +
+                     allSequences().front().movies.front().name.substr(0, 7) + " to " +
+                     allSequences().back().movies.back().name.substr(0, 7) + ", as in --help)");
   set.counts = MovieCounts(set.run.run);
   set.inputs = inputsOf(set.run.run);
   return set;
@@ -38,6 +43,29 @@ void addDataSet(RecordRequest& request, DataSet set, const std::vector<std::stri
   for (const std::string& movie : movies)
     request.jobs.push_back({set.label, set.output, movie, index});
   request.dataSets.push_back(std::move(set));
+}
+
+PresentationWords wordsOf(const RecordRequest& request, const DataSet& set)
+{
+  const RunDescription& run = set.run.run;
+  PresentationWords words;
+  words.title = request.title.empty() ? run.talkTitle() : request.title;
+  // By the movie's short name, however the run file wrote it.
+  for (const auto& [movie, title] : run.slideTitles)
+    if (const MovieFile* m = findMovie(movie).movie)
+      words.slideTitles[m->name.substr(0, m->name.find('.'))] = title;
+  return words;
+}
+
+void makeOutputDirectory(const std::string& dir)
+{
+  if (dir.empty())
+    return;
+  struct stat info {};
+  if (::lstat(dir.c_str(), &info) == 0 || errno != ENOENT)
+    return;
+  if (::mkdir(dir.c_str(), 0777) == 0)
+    std::fprintf(stderr, "made the output directory %s\n", dir.c_str());
 }
 
 void checkOutputDirectory(const std::string& dir)

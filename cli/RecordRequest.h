@@ -8,6 +8,7 @@
 
 #include "InputCheck.h"
 #include "JobSharing.h"
+#include "PresentationPage.h"
 #include "RecordSettings.h"
 #include "Sequences.h"
 
@@ -44,6 +45,7 @@ struct RecordRequest {
   int workers = 1;             // --jobs
   bool resume = false;
   std::string deck; // the PowerPoint deck to write; empty: none
+  std::string title; // --title: the talk's title on the page and deck; empty: the run's
 
   const DataSet& dataSetOf(const RecordJob& job) const { return dataSets.at(job.dataSet); }
   // The data set whose movies a worker's report names by its label.
@@ -52,6 +54,14 @@ struct RecordRequest {
 
 // The jobs of one data set's movies, added to the request with the set.
 void addDataSet(RecordRequest& request, DataSet set, const std::vector<std::string>& movies);
+
+// The presenter's words for a data set's page and deck: the request's
+// title, else the run's, and the run's slide titles.
+PresentationWords wordsOf(const RecordRequest& request, const DataSet& set);
+
+// --output names a directory that is not there but whose parent is: it is
+// made, and a line says so. Anything else is left to checkOutputDirectory.
+void makeOutputDirectory(const std::string& dir);
 
 // The output directory exists and takes files, and its manifest, if there
 // is one, is a file: OutputError otherwise.

@@ -142,7 +142,7 @@ std::string htmlEscape(const std::string& text)
 }
 
 std::vector<PresentationEntry> presentationEntries(const std::string& outputDir, const MovieFormat& format,
-                                                   const MovieCounts& counts)
+                                                   const MovieCounts& counts, const PresentationWords& words)
 {
   std::vector<PresentationEntry> entries;
   const fs::path dir = outputDir.empty() ? fs::path(".") : fs::path(outputDir);
@@ -151,7 +151,9 @@ std::vector<PresentationEntry> presentationEntries(const std::string& outputDir,
     std::error_code error;
     if (!fs::is_regular_file(dir / file, error))
       continue;
-    entries.push_back({file, posterName(file), m.sequence->button, counts.frames(*m.movie)});
+    const auto own = words.slideTitles.find(fs::path(m.movie->name).stem().string());
+    const std::string caption = own != words.slideTitles.end() ? own->second : m.sequence->button;
+    entries.push_back({file, posterName(file), caption, counts.frames(*m.movie), m.movie->description});
   }
   return entries;
 }
@@ -194,7 +196,7 @@ bool writeFirstFramePng(const std::string& moviePath, const std::string& pngPath
   return true;
 }
 
-std::string presentationHtml(const std::vector<PresentationEntry>& entries)
+std::string presentationHtml(const std::vector<PresentationEntry>& entries, const std::string& title)
 {
   std::ostringstream videos, posters;
   for (size_t i = 0; i < entries.size(); ++i) {
@@ -204,9 +206,10 @@ std::string presentationHtml(const std::vector<PresentationEntry>& entries)
     if (!e.poster.empty())
       videos << " poster=\"" << htmlEscape(e.poster) << "\"";
     videos << " preload=\"metadata\" playsinline muted data-frames=\"" << e.frames << "\" data-caption=\""
-           << htmlEscape(e.caption) << "\" data-name=\"" << name << "\"></video>\n";
+           << htmlEscape(e.caption) << "\" data-name=\"" << name << "\" data-description=\""
+           << htmlEscape(e.description) << "\"></video>\n";
 
-    posters << "<button data-index=\"" << i << "\">";
+    posters << "<button data-index=\"" << i << "\" title=\"" << htmlEscape(e.description) << "\">";
     if (!e.poster.empty())
       posters << "<img src=\"" << htmlEscape(e.poster) << "\" alt=\"\">";
     else
@@ -215,7 +218,7 @@ std::string presentationHtml(const std::vector<PresentationEntry>& entries)
             << "</span></button>\n";
   }
   return fillTemplate(page_files::page_html,
-                      {{"title", htmlEscape(presentationTitle)},
+                      {{"title", htmlEscape(title)},
                        {"style", std::string(page_files::page_css)},
                        {"script", std::string(page_files::page_js)},
                        {"empty", entries.empty() ? "<div id=\"empty\">No movies in this directory.</div>\n" : ""},
@@ -223,10 +226,11 @@ std::string presentationHtml(const std::vector<PresentationEntry>& entries)
                        {"posters", posters.str()}});
 }
 
-void writePresentationPage(const std::string& outputDir, const MovieFormat& format, const MovieCounts& counts)
+void writePresentationPage(const std::string& outputDir, const MovieFormat& format, const MovieCounts& counts,
+                           const PresentationWords& words)
 {
   const fs::path dir = outputDir.empty() ? fs::path(".") : fs::path(outputDir);
-  std::vector<PresentationEntry> entries = presentationEntries(outputDir, format, counts);
+  std::vector<PresentationEntry> entries = presentationEntries(outputDir, format, counts, words);
   // A movie that cannot be decoded is still listed, without a picture.
   for (PresentationEntry& e : entries)
     if (!writeFirstFramePng((dir / e.movie).string(), (dir / e.poster).string()))
@@ -234,7 +238,7 @@ void writePresentationPage(const std::string& outputDir, const MovieFormat& form
 
   FileReplacement page((dir / presentationPageName).string());
   throwUnlessMade(page);
-  const std::string html = presentationHtml(entries);
+  const std::string html = presentationHtml(entries, words.title);
   if (!page.write(html.data(), html.size()))
     throw std::runtime_error("cannot write " + page.target() + ": " + page.error().message());
   commitOrThrow(page);

@@ -10,6 +10,7 @@
 #include "MovieFormat.h"
 #include "Sequences.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -17,20 +18,29 @@
 extern const char* const presentationTitle;
 
 struct PresentationEntry {
-  std::string movie;   // file name in the output directory, "part0-1.mp4"
-  std::string poster;  // "part0-1.png"
-  std::string caption; // the panel's button caption
+  std::string movie;       // file name in the output directory, "part0-1.mp4"
+  std::string poster;      // "part0-1.png"
+  std::string caption;     // the panel's button caption, or the run's own slide title
   int frames = 0;
+  std::string description; // what the movie shows
+};
+
+// The presenter's words: the talk's title, and slide titles of their own
+// by movie ("part4-2"), which replace the button's caption.
+struct PresentationWords {
+  std::string title = presentationTitle;
+  std::map<std::string, std::string> slideTitles;
 };
 
 // The "Do all" movies of that format present in the directory, in order,
 // with their frames in the run they were recorded from.
 std::vector<PresentationEntry> presentationEntries(const std::string& outputDir, const MovieFormat& format,
-                                                   const MovieCounts& counts);
+                                                   const MovieCounts& counts, const PresentationWords& words = {});
 
-// The page for those entries: page/page.html with its style and script
-// inline, and the entries filled in.
-std::string presentationHtml(const std::vector<PresentationEntry>& entries);
+// The page for those entries under that title: page/page.html with its
+// style and script inline, and the entries filled in.
+std::string presentationHtml(const std::vector<PresentationEntry>& entries,
+                             const std::string& title = presentationTitle);
 
 // Text made safe for HTML content and quoted attributes.
 std::string htmlEscape(const std::string& text);
@@ -45,4 +55,5 @@ inline const char* const presentationPageName = "index.html";
 // Posters of the movies present, then index.html (written under a
 // temporary name and renamed, so a reader never sees half a page). Throws
 // std::runtime_error naming the file that could not be written.
-void writePresentationPage(const std::string& outputDir, const MovieFormat& format, const MovieCounts& counts);
+void writePresentationPage(const std::string& outputDir, const MovieFormat& format, const MovieCounts& counts,
+                           const PresentationWords& words = {});

@@ -58,7 +58,8 @@ const char* const treeStart = "<p:nvGrpSpPr><p:cNvPr id=\"1\" name=\"\"/><p:cNvG
 // A placeholder shape; text empty gives the layout's and master's empty
 // frame, rect null takes the place from the layout.
 std::string placeholderXml(int id, const std::string& name, const std::string& ph, const SlideRect* rect,
-                           const std::string& text, const std::string& anchor = "", int size = 0)
+                           const std::string& text, const std::string& anchor = "", int size = 0,
+                           const std::string& smaller = "")
 {
   std::string xml = "<p:sp><p:nvSpPr><p:cNvPr id=\"" + std::to_string(id) + "\" name=\"" + xmlEscape(name) +
                     "\"/><p:cNvSpPr><a:spLocks noGrp=\"1\"/></p:cNvSpPr><p:nvPr>" + ph + "</p:nvPr></p:nvSpPr><p:spPr>";
@@ -69,6 +70,10 @@ std::string placeholderXml(int id, const std::string& name, const std::string& p
   if (!text.empty())
     xml += "<a:r><a:rPr lang=\"en-US\"" + (size ? " sz=\"" + std::to_string(size) + "\"" : std::string()) +
            " dirty=\"0\"/><a:t>" + xmlEscape(text) + "</a:t></a:r>";
+  // A second line in smaller type, under the first.
+  if (!smaller.empty())
+    xml += "</a:p><a:p><a:r><a:rPr lang=\"en-US\" sz=\"1800\" dirty=\"0\"/><a:t>" + xmlEscape(smaller) +
+           "</a:t></a:r>";
   return xml + "<a:endParaRPr lang=\"en-US\" dirty=\"0\"/></a:p></p:txBody></p:sp>";
 }
 
@@ -289,7 +294,9 @@ std::string movieSlideXml(const DeckMovie& movie)
     "</p:blipFill><p:spPr>" +
     offsetXml(movieRect(movie.width, movie.height)) + "<a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></p:spPr></p:pic>";
   return std::string(xmlDeclaration) + "<p:sld" + namespaces + "><p:cSld><p:spTree>" + treeStart +
-         placeholderXml(2, "Title 1", "<p:ph type=\"title\"/>", &titleRect, movie.title, "ctr") + picture +
+         placeholderXml(2, "Title 1", "<p:ph type=\"title\"/>", &titleRect, movie.title, "ctr", 0,
+                        movie.description) +
+         picture +
          "</p:spTree></p:cSld><p:clrMapOvr><a:masterClrMapping/></p:clrMapOvr>" +
          autoplayTimingXml(pictureId, movie.durationMs) + "</p:sld>";
 }
@@ -429,18 +436,18 @@ void writeSlideDeck(const std::string& deckPath, const Deck& deck)
 }
 
 void writePresentationDeck(const std::string& outputDir, const MovieFormat& format, const std::string& deckPath,
-                           const MovieCounts& counts)
+                           const MovieCounts& counts, const PresentationWords& words)
 {
   const fs::path dir = outputDir.empty() ? fs::path(".") : fs::path(outputDir);
-  Deck deck{presentationTitle, "", {}};
-  for (const PresentationEntry& e : presentationEntries(outputDir, format, counts)) {
+  Deck deck{words.title, "", {}};
+  for (const PresentationEntry& e : presentationEntries(outputDir, format, counts, words)) {
     const std::string movie = (dir / e.movie).string(), poster = (dir / e.poster).string();
     std::error_code error;
     if (!fs::is_regular_file(poster, error) && !writeFirstFramePng(movie, poster))
       continue;
     const auto [width, height] = pngSize(poster);
     const std::string name = fs::path(e.movie).stem().string();
-    deck.movies.push_back({e.caption + " \u2013 " + name, movie, poster, width, height, e.frames * 40});
+    deck.movies.push_back({e.caption + " \u2013 " + name, movie, poster, width, height, e.frames * 40, e.description});
   }
   deck.subtitle = std::to_string(deck.movies.size()) + (deck.movies.size() == 1 ? " movie" : " movies");
   writeSlideDeck(deckPath, deck);

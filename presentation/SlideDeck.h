@@ -10,6 +10,7 @@
 #pragma once
 
 #include "MovieFormat.h"
+#include "PresentationPage.h"
 #include "Sequences.h"
 
 #include <string>
@@ -21,6 +22,7 @@ struct DeckMovie {
   std::string posterPath; // its first frame as PNG
   int width = 0, height = 0; // picture size, for the shape's proportions
   int durationMs = 0;
+  std::string description; // under the title: what the movie shows
 };
 
 struct Deck {
@@ -60,4 +62,4 @@ void writeSlideDeck(const std::string& deckPath, const Deck& deck);
 // the page's posters (made where missing); a movie that cannot be decoded
 // has no poster and is left out, since it would not play either.
 void writePresentationDeck(const std::string& outputDir, const MovieFormat& format, const std::string& deckPath,
-                           const MovieCounts& counts);
+                           const MovieCounts& counts, const PresentationWords& words = {});

@@ -306,10 +306,10 @@ void readRun(RunDescription& run, const toml::table& root)
   FieldReader r(run, root);
   for (auto&& [key, value] : root)
     if (!value.is_table() || !std::set<std::string>{"grid", "values", "files", "steps", "border", "region", "mesh",
-                                                    "speed"}
+                                                    "speed", "presentation"}
                                    .count(std::string(key.str())))
       r.fail(std::string(key.str()), value.is_table()
-                                         ? "unknown table (known: grid, values, files, steps, border, region, mesh, speed)"
+                                         ? "unknown table (known: grid, values, files, steps, border, region, mesh, speed, presentation)"
                                          : "unknown key: every field belongs to a table such as [grid]",
              int(key.source().begin.line));
 
@@ -451,7 +451,26 @@ void readRun(RunDescription& run, const toml::table& root)
   const toml::table* mesh = r.table("mesh", {"basin_level"});
   r.number(mesh, "mesh", "basin_level", run.basinLevel);
 
-  const toml::table* speed = r.table("speed", {"range"});
+  const toml::table* presentation = r.table("presentation", {"title", "slides"});
+  r.text(presentation, "presentation", "title", run.presentationTitle);
+  r.bound("presentation.title", characters(run.presentationTitle), "characters", maximumTitleCharacters, "a title");
+  if (const toml::node* slides = presentation ? presentation->get("slides") : nullptr) {
+    if (!slides->is_table())
+      r.fail("presentation.slides", "expected a table of slide titles by movie, such as { part4-2 = \"Going down\" }");
+    for (auto&& [key, value] : *slides->as_table()) {
+      const std::string field = "presentation.slides." + std::string(key.str());
+      run.lines[field] = int(value.source().begin.line);
+      if (!value.is_string())
+        r.fail(field, "expected a slide title in quotes");
+      const std::string text = value.as_string()->get();
+      r.bound(field, characters(text), "characters", maximumTitleCharacters, "a title");
+      run.slideTitles[std::string(key.str())] = text;
+    }
+  }
+
+  const toml::table* speed = r.table("speed", {"range", "unit"});
+  r.text(speed, "speed", "unit", run.speedUnit);
+  r.bound("speed.unit", characters(run.speedUnit), "characters", maximumUnitCharacters, "a unit");
   if (const auto range = r.numbers(speed, "speed", "range", 2, false, "two numbers [low, high]"); !range.empty()) {
     if (!(range[0] > 0 && range[1] > range[0]))
       r.fail("speed.range", "the scale is logarithmic: expected 0 < low < high");
@@ -539,6 +558,17 @@ std::string RunDescription::text() const
   out << "[region]\ntitle = " << tomlText(title) << "\n\n";
   out << "[mesh]\nbasin_level = " << numberText(basinLevel) << "\n\n";
   out << "[speed]\nrange = [" << numberText(speedRange[0]) << ", " << numberText(speedRange[1]) << "]\n";
+  out << "unit = " << tomlText(speedUnit) << "\n\n";
+  out << "[presentation]\ntitle = " << tomlText(talkTitle()) << "\n";
+  if (!slideTitles.empty()) {
+    out << "slides = {";
+    const char* separator = " ";
+    for (const auto& [movie, slide] : slideTitles) {
+      out << separator << tomlText(movie) << " = " << tomlText(slide);
+      separator = ", ";
+    }
+    out << " }\n";
+  }
   return out.str();
 }
 

@@ -51,6 +51,11 @@ struct RunDescription {
   double borderOffset[2] = {-209000, 92000};
 
   std::string title = "State of California"; // the region, as the first movie names it
+  // The presentation's title on its page, deck and window (empty: the
+  // region's), and slide titles of one's own, by movie ("part4-2").
+  std::string presentationTitle;
+  std::map<std::string, std::string> slideTitles;
+  std::string speedUnit; // the speed's unit, for its legend ("" : none named)
   double basinLevel = 2500;                   // the mesh value whose surface is the basins' floor
   double speedRange[2] = {1e-07, 3.1192195};  // the speed colour scale, logarithmic
 
@@ -58,6 +63,7 @@ struct RunDescription {
   std::map<std::string, int> lines;
 
   int last(int axis) const { return samples[axis] - 1; }
+  const std::string& talkTitle() const { return presentationTitle.empty() ? title : presentationTitle; }
   long long volumeBytes() const;
   std::string path(const std::string& name) const; // in the data directory
   std::string speedName(size_t index) const;       // of steps[index]

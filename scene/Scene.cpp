@@ -171,7 +171,9 @@ ScenePtr buildScene(const CheckedRun& checked, const RenderSurface& surface, con
   s.speedLut->SetNanColor(s.speedLut->GetTableValue(0));
   s.speedBar = Ptr<vtkScalarBarActor>::New();
   s.speedBar->SetLookupTable(s.speedLut);
-  s.speedBar->SetTitle("Speed Magnitude (log scale)");
+  const std::string speedTitle =
+    run.speedUnit.empty() ? "Speed Magnitude (log scale)" : "Speed Magnitude (" + run.speedUnit + ", log scale)";
+  s.speedBar->SetTitle(speedTitle.c_str());
   s.speedBar->SetOrientationToHorizontal();
   placeNormalized(s.speedBar->GetPositionCoordinate(), 0.05, 0.11);
   s.speedBar->SetWidth(0.9);

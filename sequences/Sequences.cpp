@@ -10,9 +10,16 @@
 namespace {
 // A movie that plays a share of the steps: its frames and pictures are
 // counted for each run (MovieCounts).
-MovieFile timed(const std::string& name, StepShare steps, int framesPerStep, int rendersPerStep)
+MovieFile timed(const std::string& name, StepShare steps, int framesPerStep, int rendersPerStep,
+                const std::string& description)
 {
-  return {name, 0, 0, steps, framesPerStep, rendersPerStep};
+  return {name, 0, 0, steps, framesPerStep, rendersPerStep, description};
+}
+
+// A movie of the same frames and pictures in every run.
+MovieFile fixed(const std::string& name, int frames, int renders, const std::string& description)
+{
+  return {name, frames, renders, {0, -1}, 0, 0, description};
 }
 
 const std::vector<SequenceInfo>& table()
@@ -21,22 +28,41 @@ const std::vector<SequenceInfo>& table()
   static const std::vector<SequenceInfo> rows = [] {
     std::vector<SequenceInfo> list = {
       {"prev", "Prev. Video", {1007, 60, 5}, recordStateOverview,
-       {{"part0-1.mpg", 30, 1}, {"part0-2.mpg", 80, 80}, {"part0-3.mpg", 30, 30}}, true},
-      {"prev2", "Prev. Video 2", {1010, 60, 20}, recordBasinLocation, {{"part1-1.mpg", 45, 45}}, false},
-      {"basin", "Basin Video", {1000, 60, 40}, recordBasinRotation, {{"part2-1.mpg", 91, 91}}, true},
+       {fixed("part0-1.mpg", 30, 1, "The region's border under its title, still"),
+        fixed("part0-2.mpg", 80, 80, "The border turning slowly about the vertical axis"),
+        fixed("part0-3.mpg", 30, 30, "The basin surface and the simulated volume fading in over the border")},
+       true},
+      {"prev2", "Prev. Video 2", {1010, 60, 20}, recordBasinLocation,
+       {fixed("part1-1.mpg", 45, 45, "Basin location: the camera glides in to the basins and the volume")}, false},
+      {"basin", "Basin Video", {1000, 60, 40}, recordBasinRotation,
+       {fixed("part2-1.mpg", 91, 91, "The basin surface and the volume's box turning a full turn")}, true},
       {"speed", "Speed Video", {1003, 60, 55}, recordSurfaceSpeed,
-       {timed("part3-1.mpg", speed1, 15, 1), timed("part3-2.mpg", speed2, 15, 1)}, true},
+       {timed("part3-1.mpg", speed1, 15, 1, "Speed at the surface over the first saved steps, the time bar filling"),
+        timed("part3-2.mpg", speed2, 15, 1, "Speed at the surface over the next saved steps")},
+       true},
       {"depth", "Modification 1", {1006, 60, 75}, recordDepthSweep,
-       {{"part4-1.mpg", 50, 50}, {"part4-2.mpg", 50, 50}, {"part4-3.mpg", 49, 49}, {"part4-4.mpg", 51, 51}}, true},
+       {fixed("part4-1.mpg", 50, 50, "Depth sweep: the speed sheet going down through the upper half of the layers"),
+        fixed("part4-2.mpg", 50, 50, "Depth sweep: the speed sheet going down through the lower half"),
+        fixed("part4-3.mpg", 49, 49, "Depth sweep: the speed sheet coming back up through the lower half"),
+        fixed("part4-4.mpg", 51, 51, "Depth sweep: the speed sheet coming back up to the surface")},
+       true},
       {"speed2", "Speed Video 2", {1008, 60, 90}, recordSurfaceSpeedContinued,
-       {timed("part5-1.mpg", continued1, 15, 1), timed("part5-2.mpg", continued2, 15, 1),
-        timed("part5-3.mpg", continued3, 15, 1)},
+       {timed("part5-1.mpg", continued1, 15, 1, "Speed at the surface, continued over the middle of the run"),
+        timed("part5-2.mpg", continued2, 15, 1, "Speed at the surface, continued towards the end"),
+        timed("part5-3.mpg", continued3, 15, 1, "Speed at the surface over the last saved steps")},
        true},
       {"prerotation", "Pre-rotation V.", {1004, 60, 110}, recordPreRotation,
-       {{"part6-1.mpg", 66, 66}, {"part6-2.mpg", 30, 15}}, true},
-      {"zoomin", "Zoom-in Video", {1002, 60, 125}, recordZoomIn, {{"part7-1.mpg", 76, 76}, {"part7-2.mpg", 41, 41}}, true},
+       {fixed("part6-1.mpg", 66, 66, "Basin and speed together: half a turn to a view from below, the basin made see-through"),
+        fixed("part6-2.mpg", 30, 15, "Basin and speed together: a further eighth of a turn")},
+       true},
+      {"zoomin", "Zoom-in Video", {1002, 60, 125}, recordZoomIn,
+       {fixed("part7-1.mpg", 76, 76, "A vertical wall of speed pushed through the volume"),
+        fixed("part7-2.mpg", 41, 41, "Zooming in on the wall, the basins and the surface speed")},
+       true},
       {"zoomtime", "Zoom+time V.", {1005, 60, 140}, recordZoomAndTime,
-       {timed("part8-3.mpg", zoomTime1, 15, 2), timed("part8-4.mpg", zoomTime2, 15, 2)}, true},
+       {timed("part8-3.mpg", zoomTime1, 15, 2, "Close up of basins, wall and surface while time runs"),
+        timed("part8-4.mpg", zoomTime2, 15, 2, "Close up while time runs to the end of the run")},
+       true},
     };
     return list;
   }();

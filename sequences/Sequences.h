@@ -89,6 +89,8 @@ struct MovieFile {
   // and pictures per step.
   StepShare steps = {0, -1};
   int framesPerStep = 0, rendersPerStep = 0;
+  // What the movie shows, in a line, for the help, the page and the deck.
+  std::string description;
 };
 
 // A sequence's button on the control panel: its control id (the panel's

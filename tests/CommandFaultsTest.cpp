@@ -164,7 +164,7 @@ TEST(CommandFaults, SnapshotLeavesItsTargetAsItWas)
        return work + "/pipe.png";
      },
      {}, 1, notRegular},
-    {"into a missing directory", "", [&] { return work + "/nodir/x.png"; }, {}, 1, "No such file or directory"},
+    {"into a missing directory", "", [&] { return work + "/nodir/x.png"; }, {}, 1, work + "/nodir does not exist"},
     {"onto a directory", "",
      [&] {
        fs::create_directories(work + "/pictures.png/inside");

@@ -159,6 +159,7 @@ TEST(CommandLine, InputAndOutputErrorsNameThePlace)
   std::ofstream(work + "/a file") << "not a directory";
   const std::string out = work + "/out";
   fs::create_directories(out);
+  fs::create_directories(work + "/folder.pptx");
 
   const struct {
     std::vector<std::string> args;
@@ -168,11 +169,13 @@ TEST(CommandLine, InputAndOutputErrorsNameThePlace)
     {{"--data=" + work + "/nowhere"}, work + "/nowhere: data directory does not exist"},
     {{"--data", work + "/a file"}, work + "/a file: not a directory"},
     {{"--data", empty}, empty + "/ca_border_flipped.vtk: cannot open: No such file or directory"},
-    {{"--output", work + "/missing"}, work + "/missing: output directory does not exist"},
+    {{"--output", work + "/missing/deeper"}, work + "/missing/deeper: output directory does not exist"},
     // The deck's place is told before anything is recorded.
-    {{"--format", "mp4", "--deck", out}, out + ": cannot write the deck: Is a directory"},
+    {{"--format", "mp4", "--deck", work + "/folder.pptx"}, work + "/folder.pptx: cannot write the deck: Is a directory"},
     {{"--format", "mp4", "--deck", work + "/nowhere/talk.pptx"},
-     work + "/nowhere/talk.pptx: cannot write the deck: " + work + "/nowhere is not a directory"},
+     work + "/nowhere/talk.pptx: cannot write the deck: " + work + "/nowhere does not exist"},
+    {{"--format", "mp4", "--deck", work + "/a file/talk.pptx"},
+     work + "/a file/talk.pptx: cannot write the deck: " + work + "/a file is not a directory"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> argv = {program, "record", "--output", out};
@@ -192,7 +195,7 @@ TEST(CommandLine, InputAndOutputErrorsNameThePlace)
 // passes goes on to the output directory's check (exit 1 here).
 TEST(CommandLine, SizeIsCheckedFirst)
 {
-  const std::string missing = testing_support::freshDirectory("cli-size") + "/missing";
+  const std::string missing = testing_support::freshDirectory("cli-size") + "/missing/deeper";
   const struct {
     std::vector<std::string> args;
     int status;

@@ -234,9 +234,10 @@ inline void expectWellMadeDeck(const std::string& path, const std::vector<std::s
     EXPECT_TRUE(deck.count(poster.target) && deck.at(poster.target).bytes == testing_support::bytesOf(posters[k]))
       << slide << " does not show " << posters[k];
 
-    // The title, and the movie played by the slide's timing.
+    // The title (its first paragraph; what the movie shows may follow),
+    // and the movie played by the slide's timing.
     std::string text;
-    for (vtkXMLDataElement* t : elementsNamed(root, "a:t"))
+    for (vtkXMLDataElement* t : elementsNamed(elementsNamed(root, "a:p").at(0), "a:t"))
       text += t->GetCharacterData() ? t->GetCharacterData() : "";
     EXPECT_EQ(text, titles[k]) << slide;
     const auto picture = elementsNamed(root, "p:pic");

@@ -71,11 +71,16 @@ TEST(PresentationPage, EscapesText)
     EXPECT_EQ(htmlEscape(text), escaped) << text;
 
   const std::string page =
-    presentationHtml({{"x\"><script>alert(1)</script>.mp4", "x.png", "<img src=y onerror=alert(2)>", 30}});
+    presentationHtml({{"x\"><script>alert(1)</script>.mp4", "x.png", "<img src=y onerror=alert(2)>", 30,
+                       "\"><script>alert(3)</script>"}},
+                     "<script>alert(4)</script>");
   EXPECT_EQ(page.find("<script>alert(1)"), std::string::npos);
   EXPECT_EQ(page.find("<img src=y"), std::string::npos);
   EXPECT_NE(page.find("&lt;img src=y onerror=alert(2)&gt;"), std::string::npos);
   EXPECT_NE(page.find("src=\"x&quot;&gt;&lt;script&gt;"), std::string::npos);
+  EXPECT_EQ(page.find("<script>alert(3)"), std::string::npos) << "the description";
+  EXPECT_EQ(page.find("<script>alert(4)"), std::string::npos) << "the title";
+  EXPECT_NE(page.find("<title>&lt;script&gt;alert(4)&lt;/script&gt;</title>"), std::string::npos);
 }
 
 TEST(PresentationPage, PageNamesEveryMovieAndPosterAndNothingOutside)

@@ -37,7 +37,8 @@ function update() {
   body.dataset.rate = String(rate);
   if (video)
     document.getElementById("now").textContent = (current + 1) + " / " + videos.length + "  \u00B7  " +
-      video.dataset.caption + " \u2013 " + video.dataset.name;
+      video.dataset.caption + " \u2013 " + video.dataset.name +
+      (video.dataset.description ? ":  " + video.dataset.description : "");
   if (state === "waiting")
     setSign("start", "\u25B6  Press \u2192 or Space, or click, to start");
   else if (state === "ended")
