@@ -242,6 +242,9 @@ bool COndalumeView::run(const std::function<void()>& command, int movies)
     return false;
   running_ = true;
   moviesWritten_ = 0;
+  if (FrameWindow* frame = parentFrame())
+    if (StatusBar* bar = frame->messageBar())
+      bar->setToolTip(QString()); // the last report's
   QApplication::setOverrideCursor(Qt::WaitCursor);
   try {
     {

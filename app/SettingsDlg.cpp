@@ -92,6 +92,11 @@ CSettingsDlg::CSettingsDlg(const DesktopSettings& current, std::optional<FrameSi
   directoryEdit()->setText(QString::fromStdString(current.outputDirectory));
   directoryEdit()->setPlaceholderText(QDir::currentPath() + " (the working directory)");
 
+  // The fields in their order, then OK and Cancel; the format first.
+  setTabOrder(control(IDC_OUTPUT_BROWSE), control(ids::buttonOk));
+  setTabOrder(control(ids::buttonOk), control(ids::buttonCancel));
+  formats->setFocus();
+
   errorLabel()->setWordWrap(true);
   errorLabel()->setStyleSheet("color: #b00000");
   errorLabel()->clear();
