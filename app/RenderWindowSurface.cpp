@@ -332,6 +332,13 @@ QWidget* DesktopRenderSurface::monitor() const
 
 void DesktopRenderSurface::serve(Scene* scene)
 {
+  // The window of a scene that goes is taken off the screen here: VTK's
+  // own clean-up of the scene leaves it on the screen until the program
+  // ends.
+  if (scene_ && scene_ != scene && !monitor_) {
+    XUnmapWindow(sceneDisplay(*scene_), sceneWindow(*scene_));
+    XFlush(sceneDisplay(*scene_));
+  }
   pump_->forget();
   monitor_.reset();
   scene_ = scene;
