@@ -138,6 +138,32 @@ void playOnlyPrev(COndalumeView& view)
   };
 }
 
+// Whether a top-level X window is on the screen now.
+bool onScreen(Window window)
+{
+  Display* display = XOpenDisplay(nullptr);
+  if (!display)
+    return false;
+  Window root, parent, *children = nullptr;
+  unsigned count = 0;
+  XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count);
+  bool viewable = false;
+  for (unsigned i = 0; i < count; ++i)
+    if (children[i] == window) {
+      XWindowAttributes attributes{};
+      XGetWindowAttributes(display, window, &attributes);
+      viewable = attributes.map_state == IsViewable;
+    }
+  XFree(children);
+  XCloseDisplay(display);
+  return viewable;
+}
+
+Window windowOf(Scene& scene)
+{
+  return reinterpret_cast<Window>(scene.renderWindow->GetGenericWindowId());
+}
+
 } // namespace
 
 TEST(SettingsDialog, OpensFromTheMenuAndThePanelShowingTheSettingsInUse)
@@ -298,6 +324,8 @@ TEST(SettingsDialog, NewSizeIsDrawnFromTheNextStart)
   click(started, IDC_START);
   Scene* first = started.view().scene();
   ASSERT_NE(first, nullptr);
+  const Window firstWindow = windowOf(*first);
+  EXPECT_TRUE(waitUntil([&] { return onScreen(firstWindow); }));
 
   const Outcome outcome = useDialog(started, enter({"mp4", "1280x720", "", dir}));
   EXPECT_TRUE(outcome.closed) << outcome.error.toStdString();
@@ -318,6 +346,21 @@ TEST(SettingsDialog, NewSizeIsDrawnFromTheNextStart)
   EXPECT_EQ(picture.height, 720);
   EXPECT_EQ(second->recorder->format.name, "mp4");
   EXPECT_EQ(second->recorder->movieDirectoryName(), dir);
+  EXPECT_TRUE(waitUntil([&] { return onScreen(windowOf(*second)); }));
+  EXPECT_FALSE(onScreen(firstWindow)) << "the window of the scene replaced is still there";
+
+  // Too large for the screen: the monitor in place of the last window.
+  ASSERT_TRUE(useDialog(started, enter({"mp4", "1920x1080", "", dir})).closed);
+  const Window secondWindow = windowOf(*second);
+  click(started, IDC_START);
+  ASSERT_NE(started.view().renderSurface().monitor(), nullptr);
+  EXPECT_TRUE(started.view().renderSurface().monitor()->isVisible());
+  QApplication::processEvents();
+  EXPECT_FALSE(onScreen(secondWindow)) << "the window of the scene replaced is still there";
+  ASSERT_TRUE(useDialog(started, enter({"mp4", "1280x720", "", dir})).closed);
+  click(started, IDC_START);
+  EXPECT_EQ(started.view().renderSurface().monitor(), nullptr);
+  second = started.view().scene();
 
   // The same size again: "Start" only shows the window.
   click(started, IDC_START);
