@@ -33,6 +33,7 @@ void CommandProgress::frameWritten()
 
 void CommandProgress::movieEnded()
 {
+  ++ended_;
   update(true);
 }
 

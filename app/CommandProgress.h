@@ -25,6 +25,8 @@ public:
 
   // The text for the movie being written now.
   QString text() const;
+  // The movies written whole so far.
+  int moviesWritten() const { return ended_; }
 
 private:
   // Shows the text and lets Qt paint, at most every few frames' time.
@@ -36,5 +38,6 @@ private:
   int movie_ = 0;
   QString fileName_;
   int frame_ = 0, frames_ = 0;
+  int ended_ = 0;
   QElapsedTimer sincePaint_;
 };

@@ -19,6 +19,7 @@ COndalumeApp::COndalumeApp() : Application(stringTable())
 {
   recording.dataDirectory = defaultDataDirectory();
   commands().on(ids::appAbout, [this] { OnAppAbout(); });
+  commands().on(IDC_SETTINGS, [this] { OnSettings(); });
   commands().on(ids::fileNew, [this] { onFileNew(); });
   commands().on(ids::fileOpen, [this] { onFileOpen(); });
 }
@@ -67,6 +68,7 @@ bool COndalumeApp::initInstance()
   loadStdProfileSettings(4);
   applyMovieFormatSetting();
   deckFile = settings()->value("Settings/Deck").toString().toStdString();
+  outputDirectory = settings()->value("Settings/OutputDirectory").toString().toStdString();
   applyFrameSizeSetting();
 
   SingleDocumentTemplate::Classes classes;
@@ -88,6 +90,42 @@ void COndalumeApp::OnAppAbout()
 {
   CAboutDlg aboutDlg(mainFrame());
   aboutDlg.doModal();
+}
+
+DesktopSettings COndalumeApp::desktopSettings() const
+{
+  return {recording.format, recording.frame, deckFile, outputDirectory};
+}
+
+void COndalumeApp::applySettings(const DesktopSettings& chosen)
+{
+  {
+    auto stored = settings();
+    stored->setValue("Settings/MovieFormat", QString::fromStdString(chosen.format.name));
+    stored->setValue("Settings/FrameSize", QString::fromStdString(frameSizeText(chosen.frame)));
+    stored->setValue("Settings/Deck", QString::fromStdString(chosen.deck));
+    stored->setValue("Settings/OutputDirectory", QString::fromStdString(chosen.outputDirectory));
+  }
+  // Chosen now, so they count as given, as --format and --size do.
+  recording.format = chosen.format;
+  recording.formatGiven = true;
+  recording.frame = chosen.frame;
+  recording.frameGiven = true;
+  deckFile = chosen.deck;
+  outputDirectory = chosen.outputDirectory;
+  if (FrameWindow* frame = mainFrame())
+    if (auto* view = dynamic_cast<COndalumeView*>(frame->activeView()))
+      view->settingsChanged();
+}
+
+void COndalumeApp::OnSettings()
+{
+  auto* view = mainFrame() ? dynamic_cast<COndalumeView*>(mainFrame()->activeView()) : nullptr;
+  if (view && view->busy())
+    return;
+  CSettingsDlg dialog(desktopSettings(), view ? view->sceneFrame() : std::nullopt, mainFrame());
+  if (dialog.doModal() == ids::buttonOk)
+    applySettings(dialog.settings());
 }
 
 CAboutDlg::CAboutDlg(QWidget* parent) : ModalDialog(aboutBoxTemplate(), parent) {}

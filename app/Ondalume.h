@@ -5,6 +5,7 @@
 #include "framework/ModalDialog.h"
 
 #include "RecordSettings.h"
+#include "SettingsDlg.h"
 
 #include <string>
 
@@ -13,6 +14,8 @@ public:
   COndalumeApp();
 
   void OnAppAbout();
+  // The Settings dialog; OK stores and applies what it sets.
+  void OnSettings();
 
   // Where "Start" reads the simulation's files (--data, or the build's
   // default) and its run file (--run; empty: the data directory's run.toml
@@ -25,6 +28,17 @@ public:
   // Settings/Deck: the PowerPoint deck "Do all" writes when the format is
   // mp4 (beside the page); empty for none.
   std::string deckFile;
+  // Settings/OutputDirectory: where the panel's movies, the page and the
+  // deck's movies are written; empty for the working directory.
+  std::string outputDirectory;
+
+  // What the Settings dialog shows: the settings in use.
+  DesktopSettings desktopSettings() const;
+  // Stores the settings (Settings/MovieFormat, FrameSize, Deck and
+  // OutputDirectory) and applies them to the panel: the format, deck and
+  // directory at once, the size from the next "Start" when the scene is
+  // already drawn.
+  void applySettings(const DesktopSettings& settings);
 
 protected:
   bool initInstance() override;

@@ -7,7 +7,9 @@
 #include "Resource.h"
 #include "BuildScene.h"
 #include "Grid.h"
+#include "OutputTarget.h"
 #include "RecordRequest.h"
+#include "RunSummary.h"
 #include "Sequences.h"
 #include "PresentationPage.h"
 #include "SlideDeck.h"
@@ -16,10 +18,12 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QStringList>
 #include <QLayout>
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <filesystem>
 #include <stdexcept>
 #include <utility>
 
@@ -81,6 +85,9 @@ public:
       frame->setIdleMessage();
   }
 
+  // The movies the command has written whole.
+  int moviesWritten() const { return progress_.moviesWritten(); }
+
   CommandInProgress(const CommandInProgress&) = delete;
   CommandInProgress& operator=(const CommandInProgress&) = delete;
 
@@ -125,33 +132,91 @@ PanelOperations COndalumeView::programOperations()
           [this] { writePresentation(); }};
 }
 
+namespace {
+COndalumeApp* theApp()
+{
+  return dynamic_cast<COndalumeApp*>(Application::instance());
+}
+
+// The deck is written when the movies are those PowerPoint plays.
+bool writesDeck(const Recorder& recorder)
+{
+  const COndalumeApp* app = theApp();
+  return app && !app->deckFile.empty() && recorder.format == parseMovieFormat("mp4");
+}
+
+OutputTarget deckTarget()
+{
+  return {"the deck", ".pptx", "Deck"};
+}
+}
+
 void COndalumeView::writePresentation()
 {
   const Recorder& recorder = recorderOf(startedScene());
   const std::string& dir = recorder.movieDirectoryName();
-  if (recorder.format.playsInBrowser)
+  if (recorder.format.playsInBrowser) {
     writePresentationPage(dir, recorder.format, counts_);
-  auto* app = dynamic_cast<COndalumeApp*>(Application::instance());
-  if (app && !app->deckFile.empty() && recorder.format == parseMovieFormat("mp4"))
-    writePresentationDeck(dir, recorder.format, app->deckFile, counts_);
+    pageWritten_ = (std::filesystem::path(RunSummary::shownDirectory(dir)) / presentationPageName).string();
+  }
+  if (writesDeck(recorder)) {
+    writePresentationDeck(dir, recorder.format, theApp()->deckFile, counts_);
+    deckWritten_ = theApp()->deckFile;
+  }
+}
+
+std::string COndalumeView::outputDirectory() const
+{
+  const COndalumeApp* app = theApp();
+  return RunSummary::shownDirectory(app ? app->outputDirectory : std::string());
+}
+
+std::optional<FrameSize> COndalumeView::sceneFrame() const
+{
+  if (!scene_)
+    return std::nullopt;
+  return sceneFrame_;
+}
+
+void COndalumeView::settingsChanged()
+{
+  const COndalumeApp* app = theApp();
+  if (!scene_ || !app)
+    return;
+  Recorder& recorder = recorderOf(*scene_);
+  recorder.setMovieDirectory(app->outputDirectory);
+  try {
+    checkFrameSize(sceneFrame_, app->recording.format);
+    recorder.format = app->recording.format;
+  } catch (const FrameSizeError&) {
+    // The format comes with the size it was chosen with, at "Start".
+  }
 }
 
 void COndalumeView::startScene()
 {
-  if (scene_) {
-    surface_.show();
-    return;
-  }
-  auto* app = dynamic_cast<COndalumeApp*>(Application::instance());
+  const COndalumeApp* app = theApp();
   RecordSettings settings;
   if (app)
     settings = app->recording;
   else
     settings.dataDirectory = defaultDataDirectory();
+  if (scene_ && sceneFrame_ == settings.frame) {
+    surface_.show();
+    return;
+  }
   const DataSet set = resolveDataSet("", settings.dataDirectory, settings.runFile, "");
-  scene_ = buildScene(set.run, surface_.surface(), settings.frame);
+  // A scene of another size goes before the new one is built: the two
+  // would hold the volumes twice.
+  if (scene_) {
+    surface_.serve(nullptr);
+    scene_.reset();
+  }
+  scene_ = buildScene(set.run, surface_.surface(settings.frame), settings.frame);
+  sceneFrame_ = settings.frame;
   counts_ = set.counts;
   recorderOf(*scene_).format = settings.format;
+  recorderOf(*scene_).setMovieDirectory(app ? app->outputDirectory : std::string());
   surface_.serve(scene_.get());
 }
 
@@ -170,20 +235,26 @@ void COndalumeView::onInitialUpdate()
   resizeParentToFit();
 }
 
-void COndalumeView::run(const std::function<void()>& command, int movies)
+bool COndalumeView::run(const std::function<void()>& command, int movies)
 {
   // Qt paints while a command records: nothing may start another meanwhile.
   if (running_)
-    return;
+    return false;
   running_ = true;
+  moviesWritten_ = 0;
+  if (FrameWindow* frame = parentFrame())
+    if (StatusBar* bar = frame->messageBar())
+      bar->setToolTip(QString()); // the last report's
   QApplication::setOverrideCursor(Qt::WaitCursor);
   try {
     {
       CommandInProgress inProgress(*this, movies);
       command();
+      moviesWritten_ = inProgress.moviesWritten();
     }
     running_ = false;
     QApplication::restoreOverrideCursor();
+    return true;
   } catch (const SceneMissing&) {
     running_ = false;
     QApplication::restoreOverrideCursor();
@@ -196,6 +267,7 @@ void COndalumeView::run(const std::function<void()>& command, int movies)
     QApplication::restoreOverrideCursor();
     QMessageBox::warning(this, "Ondalume", e.what());
   }
+  return false;
 }
 
 void COndalumeView::OnStart()
@@ -210,12 +282,53 @@ void COndalumeView::OnSequence(const SequenceInfo& sequence)
 
 void COndalumeView::OnDoAll()
 {
-  run(
+  pageWritten_.clear();
+  deckWritten_.clear();
+  const bool done = run(
     [this] {
+      // The deck's place is checked before anything is recorded, as the
+      // command line checks it: a deck refused after the movies would
+      // leave the talk without it.
+      if (scene_ && writesDeck(recorderOf(*scene_)))
+        checkOutputTarget(theApp()->deckFile, deckTarget(), {});
       for (const SequenceInfo* sequence : doAllSequences())
         operations_.play(*sequence);
       if (operations_.present)
         operations_.present();
     },
     int(doAllMovies().size()));
+  if (done)
+    reportDoAll();
+}
+
+void COndalumeView::reportDoAll()
+{
+  const std::string dir = outputDirectory();
+  RunSummary summary;
+  for (int i = 0; i < moviesWritten_; ++i)
+    summary.movieWritten(dir);
+  if (!pageWritten_.empty())
+    summary.written(dir, "open " + pageWritten_ + " to present");
+  if (!deckWritten_.empty())
+    summary.written(dir, "the deck " + deckWritten_);
+  QStringList lines;
+  for (const std::string& line : summary.lines())
+    lines << QString::fromStdString(line);
+  doAllReport_ = lines.join('\n');
+
+  // The status bar keeps it until the next message; the box shows it whole
+  // and leaves the panel free.
+  if (FrameWindow* frame = parentFrame()) {
+    frame->setMessageText(doAllReport_);
+    if (StatusBar* bar = frame->messageBar())
+      bar->setToolTip(doAllReport_);
+  }
+  if (reportBox_)
+    reportBox_->close();
+  auto* box = new QMessageBox(QMessageBox::Information, "Ondalume", doAllReport_, QMessageBox::Ok, this);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setWindowModality(Qt::NonModal);
+  box->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  reportBox_ = box;
+  box->show();
 }

@@ -8,9 +8,14 @@
 #include "Sequences.h"
 #include "framework/FormView.h"
 
+#include <QMessageBox>
+#include <QPointer>
+
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+
 
 // What the buttons run: the program's make and play the panel's scene; a
 // test may put its own in their place.
@@ -34,6 +39,22 @@ public:
   PanelOperations& operations() { return operations_; }
   PanelOperations programOperations();
 
+  // Whether a command is running now.
+  bool busy() const { return running_; }
+  // The size the scene is drawn at, once "Start" has made it.
+  std::optional<FrameSize> sceneFrame() const;
+  // The application's settings changed: the format and the output
+  // directory apply to the scene at once (the format only if the scene's
+  // size suits it), a new frame size at the next "Start".
+  void settingsChanged();
+
+  // What the last "Do all" wrote and where, as the status bar and the box
+  // after it tell: "19 movies in /talk; open /talk/index.html to present;
+  // the deck /talk/talk.pptx". Empty before one ended.
+  const QString& doAllReport() const { return doAllReport_; }
+  // The box telling it, while it is open (it does not block the panel).
+  QMessageBox* doAllReportBox() const { return reportBox_; }
+
   // The scene "Start" made, or null before it, and the frames and pictures
   // of the movies in its run (the built-in run's before it).
   Scene* scene() const { return scene_.get(); }
@@ -45,20 +66,32 @@ private:
   // it writes when "movie n of movies" is worth showing, else 0); a
   // command needing the scene before "Start" is refused in the status bar,
   // and any other failure is shown in a message box.
-  void run(const std::function<void()>& command, int movies = 0);
+  // True when the command ran to its end.
+  bool run(const std::function<void()>& command, int movies = 0);
 
   // Builds the scene from the application's data directory, or shows its
-  // window again when there is one.
+  // window again when there is one of the size chosen (a scene of another
+  // size is replaced).
   void startScene();
   Scene& startedScene() const;
   // The presentation page over the movies "Do all" wrote, when browsers
   // play their format, and the deck of the Settings/Deck setting when
   // PowerPoint does.
   void writePresentation();
+  // Where the movies go: the Settings/OutputDirectory setting, or the
+  // working directory; shown absolute.
+  std::string outputDirectory() const;
+  void reportDoAll();
 
   bool running_ = false;
+  int moviesWritten_ = 0; // by the last command
+  // What "Do all"'s presentation wrote beside the movies.
+  std::string pageWritten_, deckWritten_;
+  QString doAllReport_;
+  QPointer<QMessageBox> reportBox_;
   DesktopRenderSurface surface_;
   ScenePtr scene_;
+  FrameSize sceneFrame_ = defaultFrameSize; // of scene_
   MovieCounts counts_; // of the scene's run
   PanelOperations operations_;
 };

@@ -61,6 +61,7 @@ const StringTable& stringTable()
     {ids::indicatorOvr, "OVR"},
     {ids::indicatorRec, "REC"},
     {ids::viewStatusBar, "Show or hide the status bar\nToggle StatusBar"},
+    {IDC_SETTINGS, "Choose the movies' format and size, the deck and where \"Do all\" writes\nSettings"},
   };
   return table;
 }
@@ -74,6 +75,8 @@ const MenuTemplate& mainMenu()
        {"&Open...\tCtrl+O", ids::fileOpen},
        {"&Save\tCtrl+S", ids::fileSave},
        {"Save &As...", ids::fileSaveAs},
+       {},
+       {"Se&ttings...", IDC_SETTINGS},
        {},
        {"Recent File", ids::fileRecentFirst, true},
        {},
@@ -140,6 +143,7 @@ const DialogTemplate& controlPanelTemplate()
     DialogTemplate dialog = {IDD_ONDALUME_FORM, QString(), {117, 157}, "MS Sans Serif", 8, {}};
     dialog.controls.push_back(button(IDC_START, "Start", 5, 5));
     dialog.controls.push_back(button(IDC_DO_ALL, "Do all", 5, 140));
+    dialog.controls.push_back(button(IDC_SETTINGS, "Settings...", 5, 20));
     for (const SequenceInfo& sequence : allSequences())
       dialog.controls.push_back(button(sequence.place.id, sequence.button, sequence.place.x, sequence.place.y));
     // The tab order follows the control ids.
@@ -148,6 +152,44 @@ const DialogTemplate& controlPanelTemplate()
     return dialog;
   }();
   return form;
+}
+
+const DialogTemplate& settingsDialogTemplate()
+{
+  auto text = [](int id, const char* caption, int x, int y, int width, int height = 8) {
+    return ControlTemplate{ControlKind::PlainText, id, caption, {x, y, width, height}};
+  };
+  auto label = [](const char* caption, int y) {
+    return ControlTemplate{ControlKind::Text, -1, caption, {7, y, 68, 8}};
+  };
+  auto edit = [](int id, int y, int width) { return ControlTemplate{ControlKind::Edit, id, QString(), {78, y, width, 14}}; };
+  static const DialogTemplate dialog = {
+    IDD_SETTINGS,
+    "Settings",
+    {290, 170},
+    "MS Sans Serif",
+    8,
+    {
+      label("Movie &format:", 10),
+      {ControlKind::DropDownList, IDC_MOVIE_FORMAT, QString(), {78, 7, 205, 14}},
+      label("Frame &size:", 30),
+      edit(IDC_FRAME_SIZE, 27, 60),
+      text(-1, "WIDTHxHEIGHT, e.g. 1920x1080", 143, 30, 140),
+      text(IDC_SIZE_NOTE, "", 78, 43, 205, 16),
+      label("&Deck:", 65),
+      edit(IDC_DECK, 62, 160),
+      {ControlKind::PushButton, IDC_DECK_BROWSE, "Browse...", {242, 62, 41, 14}},
+      text(-1, "A .pptx file \"Do all\" writes with mp4; empty for none", 78, 78, 205),
+      label("&Output directory:", 95),
+      edit(IDC_OUTPUT_DIRECTORY, 92, 160),
+      {ControlKind::PushButton, IDC_OUTPUT_BROWSE, "Browse...", {242, 92, 41, 14}},
+      text(-1, "Where \"Do all\" writes; empty for the working directory", 78, 108, 205),
+      text(IDC_SETTINGS_ERROR, "", 7, 122, 276, 24),
+      {ControlKind::DefaultPushButton, ids::buttonOk, "OK", {178, 150, 50, 14}},
+      {ControlKind::PushButton, ids::buttonCancel, "Cancel", {233, 150, 50, 14}},
+    },
+  };
+  return dialog;
 }
 
 QIcon resourceIcon(int id)

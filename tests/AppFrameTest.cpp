@@ -33,6 +33,7 @@ const MenuRow menuTable[] = {
   {"&File", "&Open...\tCtrl+O", 57601, true},
   {"&File", "&Save\tCtrl+S", 57603, true},
   {"&File", "Save &As...", 57604, true},
+  {"&File", "Se&ttings...", 1011, true},
   {"&File", "E&xit", 57665, true},
   {"&Edit", "&Undo\tCtrl+Z", 57643, false},
   {"&Edit", "Cu&t\tCtrl+X", 57635, false},
@@ -129,6 +130,7 @@ TEST(MainFrame, HighlightedItemShowsItsPromptAndReadyReturns)
     {59393, "Show or hide the status bar"},
     {57664, "Display program information, version number and copyright"},
     {57665, "Quit the application; prompts to save documents"},
+    {1011, "Choose the movies' format and size, the deck and where \"Do all\" writes"},
   };
   StartedApp started;
   StatusBar* bar = started.frame().messageBar();

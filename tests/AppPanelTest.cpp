@@ -70,7 +70,7 @@ TEST(ControlPanel, ButtonsKeepTheirIdsCaptionsAndPlaces)
     {1000, "Basin Video", 60, 40},    {1001, "Start", 5, 5},          {1002, "Zoom-in Video", 60, 125},
     {1003, "Speed Video", 60, 55},    {1004, "Pre-rotation V.", 60, 110}, {1005, "Zoom+time V.", 60, 140},
     {1006, "Modification 1", 60, 75}, {1007, "Prev. Video", 60, 5},    {1008, "Speed Video 2", 60, 90},
-    {1009, "Do all", 5, 140},         {1010, "Prev. Video 2", 60, 20},
+    {1009, "Do all", 5, 140},         {1010, "Prev. Video 2", 60, 20},  {1011, "Settings...", 5, 20},
   };
   const DialogUnits units(started.view().font());
   for (const auto& row : expected) {
@@ -101,7 +101,7 @@ TEST(ControlPanel, TabOrderFollowsControlIds)
   StartedApp started;
   QWidget* first = started.view().control(1000);
   QWidget* widget = first;
-  for (int id = 1001; id <= 1010; ++id) {
+  for (int id = 1001; id <= 1011; ++id) {
     widget = widget->nextInFocusChain();
     EXPECT_EQ(widget, started.view().control(id)) << "after control " << id - 1;
   }

@@ -1,7 +1,9 @@
 #include "Controls.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 
@@ -32,6 +34,19 @@ QWidget* createControl(QWidget* parent, const ControlTemplate& control, const st
     auto* label = new QLabel(parent);
     label->setPixmap(QApplication::windowIcon().pixmap(32, 32));
     return label;
+  }
+  case ControlKind::Edit: {
+    auto* edit = new QLineEdit(control.text, parent);
+    edit->setFocusPolicy(Qt::StrongFocus);
+    return edit;
+  }
+  case ControlKind::DropDownList: {
+    auto* list = new QComboBox(parent);
+    list->setEditable(false);
+    if (!control.text.isEmpty())
+      list->addItems(control.text.split('\n'));
+    list->setFocusPolicy(Qt::StrongFocus);
+    return list;
   }
   }
   return nullptr;

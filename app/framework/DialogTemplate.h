@@ -15,13 +15,15 @@ enum class ControlKind {
   Text,         // static text; '&' marks a mnemonic
   PlainText,    // static text shown as written
   Icon,         // the application's icon
+  Edit,         // a line of text to edit
+  DropDownList, // a choice among the lines of its text (one per line)
 };
 
 struct ControlTemplate {
   ControlKind kind;
   int id; // -1 for a control that sends no command
-  QString text;
-  QRect units; // position and size in dialog units
+  QString text; // a drop-down list's choices, one per line
+  QRect units;  // position and size in dialog units
 };
 
 struct DialogTemplate {

@@ -9,7 +9,7 @@ ModalDialog::ModalDialog(DialogTemplate form, QWidget* parent)
   setWindowTitle(form.caption);
   setFont(form.font());
   setFixedSize(DialogUnits(font()).toPixels(form.units));
-  controls_ = createControls(this, form, [this](int id) { done(id); });
+  controls_ = createControls(this, form, [this](int id) { onButton(id); });
 }
 
 int ModalDialog::doModal()
