@@ -156,11 +156,11 @@ void COndalumeView::writePresentation()
   const Recorder& recorder = recorderOf(startedScene());
   const std::string& dir = recorder.movieDirectoryName();
   if (recorder.format.playsInBrowser) {
-    writePresentationPage(dir, recorder.format, counts_);
+    writePresentationPage(dir, recorder.format, counts_, words_);
     pageWritten_ = (std::filesystem::path(RunSummary::shownDirectory(dir)) / presentationPageName).string();
   }
   if (writesDeck(recorder)) {
-    writePresentationDeck(dir, recorder.format, theApp()->deckFile, counts_);
+    writePresentationDeck(dir, recorder.format, theApp()->deckFile, counts_, words_);
     deckWritten_ = theApp()->deckFile;
   }
 }
@@ -215,6 +215,10 @@ void COndalumeView::startScene()
   scene_ = buildScene(set.run, surface_.surface(settings.frame), settings.frame);
   sceneFrame_ = settings.frame;
   counts_ = set.counts;
+  words_ = wordsOf(set);
+  // The window is captioned by the talk the run makes.
+  if (FrameWindow* frame = parentFrame())
+    frame->setWindowTitle(QString::fromStdString(words_.title) + " - Ondalume");
   recorderOf(*scene_).format = settings.format;
   recorderOf(*scene_).setMovieDirectory(app ? app->outputDirectory : std::string());
   surface_.serve(scene_.get());

@@ -5,6 +5,7 @@
 
 #include "RenderWindowSurface.h"
 #include "BuildScene.h"
+#include "PresentationPage.h"
 #include "Sequences.h"
 #include "framework/FormView.h"
 
@@ -93,5 +94,6 @@ private:
   ScenePtr scene_;
   FrameSize sceneFrame_ = defaultFrameSize; // of scene_
   MovieCounts counts_; // of the scene's run
+  PresentationWords words_; // the run's title and slide titles, for the page and the deck
   PanelOperations operations_;
 };

@@ -47,9 +47,14 @@ void addDataSet(RecordRequest& request, DataSet set, const std::vector<std::stri
 
 PresentationWords wordsOf(const RecordRequest& request, const DataSet& set)
 {
+  return wordsOf(set, request.title);
+}
+
+PresentationWords wordsOf(const DataSet& set, const std::string& title)
+{
   const RunDescription& run = set.run.run;
   PresentationWords words;
-  words.title = request.title.empty() ? run.talkTitle() : request.title;
+  words.title = title.empty() ? run.talkTitle() : title;
   // By the movie's short name, however the run file wrote it.
   for (const auto& [movie, title] : run.slideTitles)
     if (const MovieFile* m = findMovie(movie).movie)

@@ -55,8 +55,9 @@ struct RecordRequest {
 // The jobs of one data set's movies, added to the request with the set.
 void addDataSet(RecordRequest& request, DataSet set, const std::vector<std::string>& movies);
 
-// The presenter's words for a data set's page and deck: the request's
-// title, else the run's, and the run's slide titles.
+// The presenter's words for a data set's page and deck: the title given
+// (--title), else the run's, and the run's slide titles.
+PresentationWords wordsOf(const DataSet& set, const std::string& title = "");
 PresentationWords wordsOf(const RecordRequest& request, const DataSet& set);
 
 // --output names a directory that is not there but whose parent is: it is

@@ -4,6 +4,8 @@
 // back on the same scene; the mouse moves the scene's camera meanwhile.
 #include "AppTestSupport.h"
 #include "BuiltInRun.h"
+#include "DemoData.h"
+#include "SmallRun.h"
 #include "RenderWindowSurface.h"
 #include "Scene.h"
 #include "TestSupport.h"
@@ -14,6 +16,8 @@
 #include <optional>
 
 #include <cmath>
+#include <cstring>
+#include <fstream>
 #include <functional>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
@@ -169,6 +173,23 @@ TEST(RenderWindowSize, FromTheSettingsOrTheCommandLine)
     EXPECT_EQ(picture.height, c.height);
   }
   QSettings(settingsFile(), QSettings::IniFormat).remove("Settings/FrameSize");
+}
+
+// After Start the window is captioned by the run's talk: its presentation
+// title, else its region.
+TEST(RenderWindowSize, CaptionIsTheRunsTitle)
+{
+  const std::string dir = testing_support::freshDirectory("app-caption");
+  std::string text = smallRun;
+  text.replace(text.find("Small Region"), std::strlen("Small Region"), "Mountain Front Region");
+  std::ofstream(dir + "/run.toml") << text;
+  demo::writeDataset(loadRun(dir));
+  ensureQtApplication();
+  StartedApp started({}, [&dir](COndalumeApp& app) { app.recording.dataDirectory = dir; });
+  EXPECT_EQ(started.frame().windowTitle(), "Untitled - Ondalume");
+  QTest::mouseClick(qobject_cast<QPushButton*>(started.view().control(1001)), Qt::LeftButton);
+  ASSERT_NE(started.view().scene(), nullptr);
+  EXPECT_EQ(started.frame().windowTitle(), "Mountain Front Region - Ondalume");
 }
 
 TEST_F(RenderWindowTest, MouseOnTheWindowMovesTheSceneCamera)
