@@ -1,5 +1,7 @@
 #include "Recording.h"
 
+#include <algorithm>
+
 #include "InputCheck.h"
 #include "Scene.h"
 #include "vtkOndalumeVolumeFileReader.h"
@@ -50,7 +52,15 @@ void paintTimeBar(Scene& s, int index, double r, double g, double b)
 
 int timeBarEnd(const Scene& s, int step)
 {
-  return timeEntriesPerStep * int(s.run.savedStepIndex(step) + 1);
+  // The bar's entries span the time from a stride before the first saved
+  // step to the last (Scene.cpp); evenly saved steps end on whole runs of
+  // timeEntriesPerStep entries.
+  const std::vector<int>& steps = s.run.steps;
+  s.run.savedStepIndex(step); // a step the run holds
+  const long long start = std::max(0, steps[0] - (steps[1] - steps[0]));
+  const long long entries = timeEntriesPerStep * (long long)steps.size();
+  const long long span = steps.back() - start;
+  return int((2 * entries * (step - start) + span) / (2 * span));
 }
 
 void checkVolumeReads(Scene& s)
@@ -168,7 +178,9 @@ void loadTimeStep(Scene& s, int step)
 void markTimeBar(Scene& s, int step)
 {
   const int end = timeBarEnd(s, step), entries = s.timeLut->GetNumberOfTableValues();
-  for (int i = end - timeEntriesPerStep; i <= end; ++i)
+  const size_t index = s.run.savedStepIndex(step);
+  const int from = index == 0 ? std::max(0, end - timeEntriesPerStep) : timeBarEnd(s, s.run.steps[index - 1]);
+  for (int i = from; i <= end; ++i)
     if (i != entries)
       paintTimeBar(s, i, 1, 0, 0);
 }

@@ -61,12 +61,15 @@ void renderThroughInteractor(Scene& s);
 // reads it. The file is checked first, and the next step read ahead.
 void loadTimeStep(Scene& s, int step);
 
-// The time-bar entry where a step's run of entries ends: the step itself
+// The time-bar entry where a step's run of entries ends: where the step's
+// time falls on the bar's labelled axis, from a stride before the first
+// step to the last, however unevenly the steps are saved; the step itself
 // with the default run.
 int timeBarEnd(const Scene& s, int step);
 
-// Paints the step's run of time-bar entries red: with the default run,
-// entries step - 10 to step (there is no entry 220).
+// Paints the step's run of time-bar entries red, from the end of the saved
+// step before it: with the default run, entries step - 10 to step (there is
+// no entry 220).
 void markTimeBar(Scene& s, int step);
 
 // Entries 0 to last red, the rest white (the bar up to a step: last =
