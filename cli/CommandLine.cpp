@@ -489,31 +489,10 @@ RecordSettings settingsOf(const Arguments& args, bool checkSizeForFormat)
   return settings;
 }
 
-// Tells the next observer everything, and keeps the files of the movies
-// written whole.
-struct MoviesDone : RecordingObserver {
-  explicit MoviesDone(RecordingObserver& next) : next(next) {}
-  void sequenceStarted(const std::string& name) override { next.sequenceStarted(name); }
-  void movieBegun(const std::string& fileName) override
-  {
-    current = fileName;
-    next.movieBegun(fileName);
-  }
-  void frameWritten() override { next.frameWritten(); }
-  void movieEnded() override
-  {
-    files.insert(current);
-    next.movieEnded();
-  }
-  void warning(const std::string& text) override { next.warning(text); }
-  RecordingObserver& next;
-  std::string current;
-  std::set<std::string> files;
-};
-
 // Records the plan of the one data set in this process, each movie entered
-// in the manifest; skipped (when resumed) names the movies already there.
-int recordHere(const RecordRequest& request, const RecordPlan& plan, const std::vector<RecordJob>& skipped)
+// in the manifest of the book; skipped (when resumed) names the movies already there.
+int recordHere(const RecordRequest& request, const RecordPlan& plan, ManifestBook& book,
+               const std::vector<RecordJob>& skipped)
 {
   const DataSet& set = request.dataSets.front();
   if (!skipped.empty())
@@ -522,7 +501,6 @@ int recordHere(const RecordRequest& request, const RecordPlan& plan, const std::
   Progress progress(framesOf(plan, set.counts), isatty(STDERR_FILENO), set.counts);
   if (!plan.runs.empty()) {
     ensureDisplay();
-    ManifestBook book(request);
     MoviesDone done(progress);
     ManifestObserver observer(book, set.output, done);
     try {
@@ -533,7 +511,7 @@ int recordHere(const RecordRequest& request, const RecordPlan& plan, const std::
       std::string missing;
       for (const MovieFile* movie : moviesWritten(plan)) {
         const std::string file = movieFileName(movie->name, request.settings.format);
-        if (!done.files.count(file) && missing.find(file) == std::string::npos)
+        if (!done.movies.count(movie->name) && missing.find(file) == std::string::npos)
           missing += (missing.empty() ? "" : ", ") + file;
       }
       std::fprintf(stderr, "ondalume: not recorded: %s\n", missing.c_str());
@@ -559,13 +537,9 @@ int record(const Arguments& args)
   checkDeck(args, request.settings.format);
   request.resume = args.resume;
   request.title = args.title;
-  if (size_t characters = 0; !args.title.empty()) {
-    for (const char c : args.title)
-      characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    if (characters > maximumTitleCharacters)
-      throw options::UsageError("--title: " + std::to_string(characters) + " characters: a title holds at most " +
-                                std::to_string(maximumTitleCharacters));
-  }
+  if (const size_t characters = utf8Characters(args.title); characters > maximumTitleCharacters)
+    throw options::UsageError("--title: " + std::to_string(characters) + " characters: a title holds at most " +
+                              std::to_string(maximumTitleCharacters));
   if (!args.batch.empty()) {
     resolveBatch(args, request);
     if (!launchedByMpi())
@@ -599,16 +573,16 @@ int record(const Arguments& args)
     removeLeftovers(request);
   if (shared)
     return recordShared(request);
+  ManifestBook book(request);
   std::vector<RecordJob> skipped;
   if (request.resume) {
-    ManifestBook book(request);
     std::vector<std::string> left;
     for (const RecordJob& job : jobsLeft(request.jobs, book, skipped))
       left.push_back(job.movie);
     if (!left.empty())
       plan = planRecording(left);
   }
-  return recordHere(request, plan, skipped);
+  return recordHere(request, plan, book, skipped);
 }
 
 int snapshot(const Arguments& args)

@@ -23,20 +23,9 @@ std::string movieOf(const std::string& file)
 // Movies of one data set, in order, going on after a failure with the rest.
 bool runMovies(std::vector<std::string> movies, const DataSet& set, const RecordSettings& settings, JobReport& report)
 {
-  std::set<std::string> done, failed;
-  struct Tracker : RecordingObserver {
-    JobReport& report;
-    std::set<std::string>& done;
-    Tracker(JobReport& r, std::set<std::string>& d) : report(r), done(d) {}
-    void movieBegun(const std::string& f) override { report.movieBegun(f); }
-    void frameWritten() override { report.frameWritten(); }
-    void warning(const std::string& text) override { report.warning(text); }
-    void movieEnded() override
-    {
-      done.insert(movieOf(report.current));
-      report.movieEnded();
-    }
-  } tracker(report, done);
+  std::set<std::string> failed;
+  MoviesDone tracker(report);
+  const std::set<std::string>& done = tracker.movies;
   while (!movies.empty()) {
     try {
       ensureDisplay();

@@ -118,6 +118,19 @@ RecordPlan planRecording(const std::vector<std::string>& words)
   return plan;
 }
 
+void MoviesDone::movieBegun(const std::string& fileName)
+{
+  const MovieOfSequence m = findMovieOfFile(fileName);
+  current = m.movie ? m.movie->name : fileName;
+  next.movieBegun(fileName);
+}
+
+void MoviesDone::movieEnded()
+{
+  movies.insert(current);
+  next.movieEnded();
+}
+
 void runRecordPlan(const RecordPlan& plan, const DataSet& set, const RecordSettings& settings,
                    RecordingObserver* observer)
 {

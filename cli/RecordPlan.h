@@ -49,6 +49,24 @@ RecordPlan planRecording(const std::vector<std::string>& words);
 // come out of that chain played from a fresh scene.
 RecordRun replayRun(const std::vector<const SequenceInfo*>& chain, const std::set<std::string>& movies);
 
+// Tells the next observer everything, and keeps the movies written whole
+// ("part0-1.mpg", whatever the format's file is called).
+class MoviesDone : public RecordingObserver {
+public:
+  explicit MoviesDone(RecordingObserver& next) : next(next) {}
+  void sequenceStarted(const std::string& name) override { next.sequenceStarted(name); }
+  void movieBegun(const std::string& fileName) override;
+  void frameWritten() override { next.frameWritten(); }
+  void movieEnded() override;
+  void warning(const std::string& text) override { next.warning(text); }
+
+  std::set<std::string> movies;
+
+private:
+  RecordingObserver& next;
+  std::string current;
+};
+
 // Plays each run on a scene of its own, built from the data set's checked
 // run, the movies written into its output directory in the settings'
 // format and size; observer, if any, is told of the progress.

@@ -69,15 +69,6 @@ std::string shortText(const std::string& text)
   return tomlText(text.substr(0, cut)) + "...";
 }
 
-// The characters of a UTF-8 text: its bytes but those that continue one.
-size_t characters(const std::string& text)
-{
-  size_t count = 0;
-  for (const char c : text)
-    count += (static_cast<unsigned char>(c) & 0xc0) != 0x80;
-  return count;
-}
-
 // Where the string that opens at text[at] ends: just past its closing
 // quotes, or at the end of its line when a one-line string is not closed
 // (the parser then tells what is wrong). Counts the lines it passes.
@@ -422,7 +413,7 @@ void readRun(RunDescription& run, const toml::table& root)
   if (!(run.stepTime > 0))
     r.fail("steps.time", "expected the time one step stands for, above 0");
   r.text(steps, "steps", "unit", run.timeUnit);
-  r.bound("steps.unit", characters(run.timeUnit), "characters", maximumUnitCharacters, "a unit");
+  r.bound("steps.unit", utf8Characters(run.timeUnit), "characters", maximumUnitCharacters, "a unit");
 
   if (!run.speedFiles.empty() && run.speedFiles.size() != run.steps.size())
     r.fail("files.speed", std::to_string(run.speedFiles.size()) + " file names for " +
@@ -445,7 +436,7 @@ void readRun(RunDescription& run, const toml::table& root)
 
   const toml::table* region = r.table("region", {"title"});
   r.text(region, "region", "title", run.title);
-  r.bound("region.title", characters(run.title), "characters", maximumTitleCharacters, "a title",
+  r.bound("region.title", utf8Characters(run.title), "characters", maximumTitleCharacters, "a title",
           " (it is drawn at 24 pt across a 768-pixel frame)");
 
   const toml::table* mesh = r.table("mesh", {"basin_level"});
@@ -453,7 +444,7 @@ void readRun(RunDescription& run, const toml::table& root)
 
   const toml::table* presentation = r.table("presentation", {"title", "slides"});
   r.text(presentation, "presentation", "title", run.presentationTitle);
-  r.bound("presentation.title", characters(run.presentationTitle), "characters", maximumTitleCharacters, "a title");
+  r.bound("presentation.title", utf8Characters(run.presentationTitle), "characters", maximumTitleCharacters, "a title");
   if (const toml::node* slides = presentation ? presentation->get("slides") : nullptr) {
     if (!slides->is_table())
       r.fail("presentation.slides", "expected a table of slide titles by movie, such as { part4-2 = \"Going down\" }");
@@ -463,14 +454,14 @@ void readRun(RunDescription& run, const toml::table& root)
       if (!value.is_string())
         r.fail(field, "expected a slide title in quotes");
       const std::string text = value.as_string()->get();
-      r.bound(field, characters(text), "characters", maximumTitleCharacters, "a title");
+      r.bound(field, utf8Characters(text), "characters", maximumTitleCharacters, "a title");
       run.slideTitles[std::string(key.str())] = text;
     }
   }
 
   const toml::table* speed = r.table("speed", {"range", "unit"});
   r.text(speed, "speed", "unit", run.speedUnit);
-  r.bound("speed.unit", characters(run.speedUnit), "characters", maximumUnitCharacters, "a unit");
+  r.bound("speed.unit", utf8Characters(run.speedUnit), "characters", maximumUnitCharacters, "a unit");
   if (const auto range = r.numbers(speed, "speed", "range", 2, false, "two numbers [low, high]"); !range.empty()) {
     if (!(range[0] > 0 && range[1] > range[0]))
       r.fail("speed.range", "the scale is logarithmic: expected 0 < low < high");
@@ -479,6 +470,14 @@ void readRun(RunDescription& run, const toml::table& root)
 }
 
 } // namespace
+
+size_t utf8Characters(const std::string& text)
+{
+  size_t count = 0;
+  for (const char c : text)
+    count += (static_cast<unsigned char>(c) & 0xc0) != 0x80;
+  return count;
+}
 
 long long RunDescription::volumeBytes() const
 {

@@ -99,6 +99,10 @@ constexpr size_t maximumTitleCharacters = 200;
 constexpr size_t maximumFileNameBytes = 4096; // PATH_MAX
 constexpr size_t maximumUnitCharacters = 32;
 
+// The characters of a UTF-8 text, as the limits count them: its bytes but
+// those that continue one.
+size_t utf8Characters(const std::string& text);
+
 // The defaults, for the files of a data directory.
 RunDescription defaultRun(const std::string& dataDirectory);
 
