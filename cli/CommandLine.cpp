@@ -629,6 +629,8 @@ int check(const Arguments& args)
 {
   const RunDescription run = loadRun(dataDirectoryOf(args.data), args.run);
   std::fputs(run.text().c_str(), stdout);
+  for (const std::string& line : fileSetDescriptions(run))
+    std::printf("# %s\n", line.c_str());
   const MovieCounts counts(run);
   int frames = 0;
   for (const MovieOfSequence& m : doAllMovies())
@@ -643,7 +645,7 @@ int check(const Arguments& args)
                  problems.size() == 1 ? "" : "s");
     return 1;
   }
-  std::printf("# every file of the run is there, of the grid's size\n");
+  std::printf("# every file of the run is there, of the size its layout gives\n");
   return 0;
 }
 

@@ -65,8 +65,8 @@ std::vector<std::string> inputsOf(const RunDescription& run)
     describePath(run.file, run.file, inputs);
   describePath(run.path(run.meshFile), run.meshFile, inputs);
   describePath(run.path(run.borderFile), run.borderFile, inputs);
-  for (size_t i = 0; i < run.steps.size(); ++i)
-    describePath(run.speedPath(i), run.speedName(i), inputs);
+  for (const std::string& name : run.speedFileNames())
+    describePath(run.path(name), name, inputs);
   return inputs;
 }
 

@@ -97,8 +97,8 @@ std::vector<std::string> inputPathsOf(const DataSet& set)
     paths.push_back(run.file);
   paths.push_back(run.path(run.meshFile));
   paths.push_back(run.path(run.borderFile));
-  for (size_t i = 0; i < run.steps.size(); ++i)
-    paths.push_back(run.speedPath(i));
+  for (const std::string& name : run.speedFileNames())
+    paths.push_back(run.path(name));
   return paths;
 }
 

@@ -10,11 +10,11 @@ std::string defaultDataDirectory()
   return ONDALUME_DEFAULT_DATA_DIR;
 }
 
-void applyVolumeLayout(vtkImageReader* reader, const RunDescription& run)
+void applyVolumeLayout(vtkImageReader* reader, const RunDescription& run, const VolumeLayout& layout)
 {
   reader->SetFileDimensionality(3);
   reader->SetDataScalarTypeToFloat();
-  if (run.bigEndian)
+  if (layout.bigEndian)
     reader->SetDataByteOrderToBigEndian();
   else
     reader->SetDataByteOrderToLittleEndian();

@@ -1,41 +1,111 @@
 #include "InputCheck.h"
 
 #include "BorderFile.h"
+#include "VolumeRead.h"
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <set>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <vtkPolyData.h>
 
-void checkVolumeFile(const std::string& path, const RunDescription& run)
+namespace {
+std::string gridText(const RunDescription& run)
+{
+  return std::to_string(run.samples[0]) + " x " + std::to_string(run.samples[1]) + " x " +
+         std::to_string(run.samples[2]);
+}
+
+// What a file of the layout should hold, for a message about its size.
+std::string expectedText(const RunDescription& run, const VolumeLayout& l, int volumes)
+{
+  const long long samples = run.samplesPerVolume();
+  if (l == VolumeLayout{l.bigEndian} && volumes == 1)
+    return std::to_string(run.volumeBytes()) + " (" + gridText(run) + (l.bigEndian ? " big" : " little") +
+           "-endian floats)";
+  std::string out = std::to_string(l.fileBytes(samples, volumes)) + " (";
+  if (l.headerBytes > 0)
+    out += "a header of " + std::to_string(l.headerBytes) + " bytes and ";
+  out += std::to_string(volumes) + (volumes == 1 ? " volume" : " volumes") + " of " + gridText(run) + " points, " +
+         std::to_string(l.valuesPerPoint) + (l.valuesPerPoint == 1 ? " value" : " values") + " a point, " +
+         std::to_string(l.valueBytes * 8) + "-bit " + (l.bigEndian ? "big" : "little") + "-endian" +
+         (l.recordMarkers ? ", each a Fortran record with 8 bytes of markers" : "") + ")";
+  return out;
+}
+
+void checkFileOfSource(const std::string& path, const VolumeSource& source, const RunDescription& run)
 {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0)
     throw InputError(path + ": cannot open: " + std::strerror(errno));
   if (!S_ISREG(info.st_mode))
     throw InputError(path + ": not a regular file");
-  if (info.st_size != run.volumeBytes())
-    throw InputError(path + ": " + std::to_string(info.st_size) + " bytes, expected " +
-                     std::to_string(run.volumeBytes()) + " (" + std::to_string(run.samples[0]) + " x " +
-                     std::to_string(run.samples[1]) + " x " + std::to_string(run.samples[2]) +
-                     (run.bigEndian ? " big" : " little") + "-endian floats)");
+  const VolumeLayout& l = source.layout;
+  const long long samples = run.samplesPerVolume(), size = info.st_size;
+  // A file holds its step's volume at least, and no more than a file of the
+  // layout holds: a run may show the first steps of its last file alone.
+  const int needed = source.volume + 1, most = l.stepsPerFile;
+  const long long stride = l.volumeStride(samples);
+  const bool whole = size >= l.headerBytes && (size - l.headerBytes) % stride == 0;
+  const long long volumes = whole ? (size - l.headerBytes) / stride : -1;
+  if (volumes < needed || volumes > most) {
+    std::string problem = path + ": " + std::to_string(size) + " bytes, expected ";
+    if (most == 1)
+      problem += expectedText(run, l, 1);
+    else if (whole && volumes < needed)
+      problem += expectedText(run, l, needed) + " at least: it holds " + std::to_string(volumes) + " of the " +
+                 std::to_string(most) + " volumes a file holds, and the run reads volume " + std::to_string(needed);
+    else
+      problem += expectedText(run, l, most) + ", or fewer whole volumes down to " + std::to_string(needed);
+    throw InputError(problem);
+  }
+  if (l.recordMarkers) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+      throw InputError(path + ": cannot open: " + std::strerror(errno));
+    const std::string problem = recordMarkerProblem(fd, l, samples, source.volume);
+    ::close(fd);
+    if (!problem.empty())
+      throw InputError(path + ": " + problem);
+  }
+}
+} // namespace
+
+void checkVolumeSource(const VolumeSource& source, const RunDescription& run)
+{
+  for (size_t c = 0; c < source.filesRead(); ++c)
+    checkFileOfSource(source.files[c], source, run);
+}
+
+void checkVolumeFile(const std::string& path, const RunDescription& run)
+{
+  VolumeSource source;
+  source.files = {path};
+  source.layout.bigEndian = run.speedLayout.bigEndian;
+  checkVolumeSource(source, run);
 }
 
 std::vector<std::string> runFileProblems(const RunDescription& run, vtkSmartPointer<vtkPolyData>* border)
 {
   std::vector<std::string> problems;
-  const auto volume = [&](const std::string& field, const std::string& path, const std::string& what) {
+  std::set<std::string> told;
+  const auto volume = [&](const std::string& field, const VolumeSource& source, const std::string& what) {
     try {
-      checkVolumeFile(path, run);
+      checkVolumeSource(source, run);
     } catch (const InputError& e) {
-      problems.push_back(run.where(field) + ": " + what + e.what());
+      // A file that several steps share is told of once.
+      if (told.insert(e.what()).second)
+        problems.push_back(run.where(field) + ": " + what + e.what());
     }
   };
-  volume("files.mesh", run.path(run.meshFile), "");
+  volume("files.mesh", run.meshSource(), "");
+  const std::string speedField =
+    !run.velocityPatterns.empty() ? "files.velocity" : run.speedFiles.empty() ? "steps" : "files.speed";
   for (size_t i = 0; i < run.steps.size(); ++i)
-    volume(run.speedFiles.empty() ? "steps" : "files.speed", run.speedPath(i),
-           "step " + std::to_string(run.steps[i]) + ": ");
+    volume(speedField, run.speedSource(i), "step " + std::to_string(run.steps[i]) + ": ");
   try {
     vtkSmartPointer<vtkPolyData> read = readBorderFile(run.path(run.borderFile));
     if (border)
@@ -44,6 +114,32 @@ std::vector<std::string> runFileProblems(const RunDescription& run, vtkSmartPoin
     problems.push_back(run.where("files.border") + ": " + e.what());
   }
   return problems;
+}
+
+std::vector<std::string> fileSetDescriptions(const RunDescription& run)
+{
+  const auto plural = [](size_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+  };
+  std::vector<std::string> lines;
+  lines.push_back("mesh: 1 file, " + run.meshLayout.text());
+  const VolumeLayout& l = run.speedLayout;
+  const size_t files = run.speedFileNames().size();
+  std::string speed = "speed: ";
+  if (run.velocityPatterns.empty())
+    speed += plural(files, "file", "files");
+  else
+    speed += plural(run.speedNames(0).size(), "component file", "component files") + " a step";
+  speed += ", " + plural(size_t(l.stepsPerFile), "step a file", "steps a file");
+  if (!run.velocityPatterns.empty())
+    speed += " (" + plural(files, "file", "files") + ")";
+  speed += ", " + l.text();
+  if (run.speedFrom == SpeedFrom::Components)
+    speed += "; |v| = \u221a(vx\u00b2+vy\u00b2+vz\u00b2)";
+  else if (run.speedFrom == SpeedFrom::Horizontal)
+    speed += "; |v| = \u221a(vx\u00b2+vy\u00b2), the horizontal speed";
+  lines.push_back(speed);
+  return lines;
 }
 
 CheckedRun checkRun(RunDescription run)

@@ -11,8 +11,20 @@
 #include <vtkPolyData.h>
 #include <vtkSmartPointer.h>
 
-// A volume file must exist and hold exactly the bytes of the run's grid.
+// A volume file must exist and hold exactly the bytes of the run's grid,
+// in the speed's byte order.
 void checkVolumeFile(const std::string& path, const RunDescription& run);
+
+// Every file a volume is read from must exist, be a regular file, have the
+// size its layout gives (a header and whole volumes: at least up to this
+// one, at most as many as a file holds), and, for Fortran records, the
+// volume's markers must hold its length. InputError naming the file.
+void checkVolumeSource(const VolumeSource& source, const RunDescription& run);
+
+// What the run reads, one line a file set: "speed: 3 component files a
+// step, 5 steps a file (15 files), 64-bit little-endian, surface first,
+// header 1024 bytes; |v| = ...".
+std::vector<std::string> fileSetDescriptions(const RunDescription& run);
 
 // Every file the run needs, checked (present, a regular file, the size of
 // the grid; the border read): one message per problem, each naming the run

@@ -264,25 +264,38 @@ public:
   const toml::table& root;
 };
 
-// The names a speed pattern gives: "{step}" or "{step:0N}" replaced.
-std::string fromPattern(const std::string& pattern, int step)
+// Where a pattern's "{step...}" or "{file...}" opens: npos when it holds
+// neither, or both.
+size_t fieldOf(const std::string& pattern)
 {
-  const size_t open = pattern.find("{step");
+  const size_t step = pattern.find("{step"), file = pattern.find("{file");
+  if ((step == std::string::npos) == (file == std::string::npos))
+    return std::string::npos;
+  return std::min(step, file);
+}
+
+// The name a pattern gives: its "{step}" or "{file}" (or "{step:0N}",
+// "{file:0N}") replaced by the step's or the file's number.
+std::string fromPattern(const std::string& pattern, long long step, long long file)
+{
+  const size_t open = fieldOf(pattern);
   const size_t close = pattern.find('}', open);
   const std::string format = pattern.substr(open + 5, close - open - 5);
+  const long long value = pattern.compare(open, 5, "{step") == 0 ? step : file;
   char number[32];
   if (format.empty())
-    std::snprintf(number, sizeof number, "%d", step);
+    std::snprintf(number, sizeof number, "%lld", value);
   else
-    std::snprintf(number, sizeof number, "%0*d", std::stoi(format.substr(2)), step);
+    std::snprintf(number, sizeof number, "%0*lld", std::stoi(format.substr(2)), value);
   return pattern.substr(0, open) + number + pattern.substr(close + 1);
 }
 
-// Whether the pattern holds one "{step}" or "{step:0N}" (N from 1 to 9).
+// Whether the pattern holds one "{step}" or one "{file}", or the same with
+// ":0N" (N from 1 to 9).
 bool goodPattern(const std::string& pattern)
 {
-  const size_t open = pattern.find("{step");
-  if (open == std::string::npos || pattern.find("{step", open + 1) != std::string::npos)
+  const size_t open = fieldOf(pattern);
+  if (open == std::string::npos || pattern.find(pattern.substr(open, 5), open + 1) != std::string::npos)
     return false;
   const size_t close = pattern.find('}', open);
   if (close == std::string::npos)
@@ -290,6 +303,79 @@ bool goodPattern(const std::string& pattern)
   const std::string format = pattern.substr(open + 5, close - open - 5);
   return format.empty() || (format.size() == 3 && format[0] == ':' && format[1] == '0' && format[2] >= '1' &&
                             format[2] <= '9');
+}
+
+const char* const patternHelp =
+  " needs the step number once, as {step} or {step:0N} (N digits, zeros in front), or the file's number, as "
+  "{file} or {file:0N}";
+
+// The keys of a file set's layout, in [values] (both sets), [mesh] and
+// [speed].
+#define LAYOUT_KEYS "byte_order", "type", "header", "records", "layers", "values_per_point", "value"
+
+// Reads the layout keys a table gives over layout.
+void readLayout(FieldReader& r, const toml::table* t, const std::string& table, VolumeLayout& layout)
+{
+  std::string order = layout.bigEndian ? "big" : "little";
+  r.text(t, table, "byte_order", order);
+  if (order != "big" && order != "little")
+    r.fail(table + ".byte_order", "expected \"big\" or \"little\", not " + shortText(order));
+  layout.bigEndian = order == "big";
+
+  std::string type = layout.valueBytes == 8 ? "float64" : "float32";
+  r.text(t, table, "type", type);
+  if (type != "float32" && type != "float64")
+    r.fail(table + ".type", "expected \"float32\" or \"float64\", not " + shortText(type));
+  layout.valueBytes = type == "float64" ? 8 : 4;
+
+  r.whole(t, table, "header", layout.headerBytes);
+  if (layout.headerBytes < 0 || layout.headerBytes > (1LL << 40))
+    r.fail(table + ".header", "expected the bytes before the values, from 0 to 2^40");
+
+  std::string records = layout.recordMarkers ? "fortran" : "none";
+  r.text(t, table, "records", records);
+  if (records != "none" && records != "fortran")
+    r.fail(table + ".records", "expected \"none\" or \"fortran\" (a 4-byte length before and after each "
+                               "volume), not " + shortText(records));
+  layout.recordMarkers = records == "fortran";
+
+  std::string layers = layout.surfaceFirst ? "surface_first" : "surface_last";
+  r.text(t, table, "layers", layers);
+  if (layers != "surface_last" && layers != "surface_first")
+    r.fail(table + ".layers", "expected \"surface_last\" or \"surface_first\", not " + shortText(layers));
+  layout.surfaceFirst = layers == "surface_first";
+
+  long long perPoint = layout.valuesPerPoint, value = layout.value + 1;
+  r.whole(t, table, "values_per_point", perPoint);
+  if (perPoint < 1 || perPoint > 64)
+    r.fail(table + ".values_per_point", "expected from 1 to 64 values at each grid point");
+  r.whole(t, table, "value", value);
+  if (value < 1 || value > perPoint)
+    r.fail(table + ".value", "value " + std::to_string(value) + " is not one of the " + std::to_string(perPoint) +
+                               " value" + (perPoint == 1 ? "" : "s") + " at each point (counted from 1)");
+  layout.valuesPerPoint = int(perPoint);
+  layout.value = int(value - 1);
+}
+
+// The keys of a layout that differ from base's, as a run file gives them;
+// the byte order and the value type always when stated is set.
+std::string layoutText(const VolumeLayout& l, const VolumeLayout& base, bool stated = false)
+{
+  std::string out;
+  if (stated || l.bigEndian != base.bigEndian)
+    out += std::string("byte_order = \"") + (l.bigEndian ? "big" : "little") + "\"\n";
+  if (stated || l.valueBytes != base.valueBytes)
+    out += std::string("type = \"float") + (l.valueBytes == 8 ? "64" : "32") + "\"\n";
+  if (l.headerBytes != base.headerBytes)
+    out += "header = " + std::to_string(l.headerBytes) + "\n";
+  if (l.recordMarkers != base.recordMarkers)
+    out += std::string("records = \"") + (l.recordMarkers ? "fortran" : "none") + "\"\n";
+  if (l.surfaceFirst != base.surfaceFirst)
+    out += std::string("layers = \"") + (l.surfaceFirst ? "surface_first" : "surface_last") + "\"\n";
+  if (l.valuesPerPoint != base.valuesPerPoint || l.value != base.value)
+    out += "values_per_point = " + std::to_string(l.valuesPerPoint) + "\nvalue = " + std::to_string(l.value + 1) +
+           "\n";
+  return out;
 }
 
 void readRun(RunDescription& run, const toml::table& root)
@@ -324,17 +410,34 @@ void readRun(RunDescription& run, const toml::table& root)
       !origin.empty())
     std::copy(origin.begin(), origin.end(), run.origin);
 
-  const toml::table* values = r.table("values", {"byte_order", "type"});
-  std::string order = run.bigEndian ? "big" : "little", type = "float32";
-  r.text(values, "values", "byte_order", order);
-  if (order != "big" && order != "little")
-    r.fail("values.byte_order", "expected \"big\" or \"little\", not " + shortText(order));
-  run.bigEndian = order == "big";
-  r.text(values, "values", "type", type);
-  if (type != "float32")
-    r.fail("values.type", "only \"float32\" volumes are read, not " + shortText(type));
+  // The layout of both file sets, then what differs for each.
+  const toml::table* values = r.table("values", {LAYOUT_KEYS});
+  VolumeLayout common;
+  readLayout(r, values, "values", common);
+  run.meshLayout = run.speedLayout = common;
+  const toml::table* mesh = r.table("mesh", {"basin_level", LAYOUT_KEYS});
+  r.number(mesh, "mesh", "basin_level", run.basinLevel);
+  readLayout(r, mesh, "mesh", run.meshLayout);
+  const toml::table* speed =
+    r.table("speed", {"range", "unit", "steps_per_file", "first_file", "horizontal", LAYOUT_KEYS});
+  readLayout(r, speed, "speed", run.speedLayout);
+  long long stepsPerFile = 1, firstFile = 0;
+  r.whole(speed, "speed", "steps_per_file", stepsPerFile);
+  if (stepsPerFile < 1 || stepsPerFile > maximumSavedSteps)
+    r.fail("speed.steps_per_file", "expected from 1 to " + std::to_string(maximumSavedSteps) + " saved steps a file");
+  run.speedLayout.stepsPerFile = int(stepsPerFile);
+  r.whole(speed, "speed", "first_file", firstFile);
+  if (firstFile < 0 || firstFile > 1000000000)
+    r.fail("speed.first_file", "expected the first file's number, from 0 to 1000000000");
+  run.firstFileNumber = int(firstFile);
+  for (const auto& [table, layout] : {std::pair{"mesh", &run.meshLayout}, std::pair{"speed", &run.speedLayout}})
+    if (layout->recordMarkers && layout->recordBytes(run.samplesPerVolume()) > maximumRecordBytes)
+      r.fail(run.lines.count(std::string(table) + ".records") ? std::string(table) + ".records" : "values.records",
+             "a volume of " + std::to_string(layout->recordBytes(run.samplesPerVolume())) +
+               " bytes is more than a Fortran record of 2 GiB holds (such records are split into subrecords, "
+               "which are not read)");
 
-  const toml::table* files = r.table("files", {"mesh", "speed", "border"});
+  const toml::table* files = r.table("files", {"mesh", "speed", "velocity", "border"});
   r.text(files, "files", "mesh", run.meshFile);
   r.text(files, "files", "border", run.borderFile);
   r.boundName("files.mesh", run.meshFile);
@@ -351,11 +454,37 @@ void readRun(RunDescription& run, const toml::table& root)
       run.speedPattern = speed->as_string()->get();
       r.boundName("files.speed", run.speedPattern);
       if (!goodPattern(run.speedPattern))
-        r.fail("files.speed", "the pattern " + shortText(run.speedPattern) +
-                                " needs the step number once, as {step} or {step:0N} (N digits, zeros in front)");
+        r.fail("files.speed", "the pattern " + shortText(run.speedPattern) + patternHelp);
     } else {
       r.fail("files.speed", "expected a pattern such as \"speed_{step:06}.bin\" or a list of file names");
     }
+  }
+  bool horizontal = false;
+  if (const toml::node* flag = speed ? speed->get("horizontal") : nullptr) {
+    if (!flag->is_boolean())
+      r.fail("speed.horizontal", "expected true or false");
+    horizontal = flag->as_boolean()->get();
+  }
+  if (const toml::node* velocity = files ? files->get("velocity") : nullptr) {
+    const std::string what = "expected the patterns of the x, y and z components, such as [\"vx_{step}.bin\", "
+                             "\"vy_{step}.bin\", \"vz_{step}.bin\"]";
+    const toml::array* list = velocity->as_array();
+    if (files->get("speed"))
+      r.fail("files.velocity", "give the speed or its components, not both");
+    if (!list || !(list->size() == 3 || (horizontal && list->size() == 2)))
+      r.fail("files.velocity", what + (horizontal ? " (or of x and y alone for the horizontal speed)" : ""));
+    for (const toml::node& e : *list) {
+      if (!e.is_string())
+        r.fail("files.velocity", what);
+      run.velocityPatterns.push_back(e.as_string()->get());
+      r.boundName("files.velocity", run.velocityPatterns.back());
+      if (!goodPattern(run.velocityPatterns.back()))
+        r.fail("files.velocity", "the pattern " + shortText(run.velocityPatterns.back()) + patternHelp);
+    }
+    run.speedFrom = horizontal ? SpeedFrom::Horizontal : SpeedFrom::Components;
+  } else if (horizontal) {
+    r.fail("speed.horizontal", "the horizontal speed is made of velocity components: name their files in "
+                               "files.velocity");
   }
   for (const char* field : {"files.mesh", "files.border"}) {
     const std::string& name = std::string(field) == "files.mesh" ? run.meshFile : run.borderFile;
@@ -363,7 +492,7 @@ void readRun(RunDescription& run, const toml::table& root)
       r.fail(field, "expected a file name");
   }
 
-  const toml::table* steps = r.table("steps", {"first", "last", "stride", "list", "time", "unit"});
+  const toml::table* steps = r.table("steps", {"first", "last", "stride", "list", "time", "times", "unit"});
   const bool listed = steps && steps->get("list");
   const bool ranged = steps && (steps->get("first") || steps->get("last") || steps->get("stride"));
   if (listed && ranged)
@@ -412,19 +541,46 @@ void readRun(RunDescription& run, const toml::table& root)
   r.number(steps, "steps", "time", run.stepTime);
   if (!(run.stepTime > 0))
     r.fail("steps.time", "expected the time one step stands for, above 0");
+  if (steps && steps->get("times")) {
+    if (steps->get("time"))
+      r.fail("steps.times", "give either the time of each step or the time one step stands for, not both");
+    run.stepTimes = r.numbers(steps, "steps", "times", 0, false, "a list of times, one for each saved step");
+    if (run.stepTimes.size() != run.steps.size())
+      r.fail("steps.times", std::to_string(run.stepTimes.size()) + " times for " + std::to_string(run.steps.size()) +
+                              " saved steps");
+    if (run.stepTimes[0] < 0)
+      r.fail("steps.times", "times start at 0");
+    for (size_t i = 1; i < run.stepTimes.size(); ++i)
+      if (!(run.stepTimes[i] > run.stepTimes[i - 1]))
+        r.fail("steps.times", "the times must increase: " + numberText(run.stepTimes[i]) + " follows " +
+                                numberText(run.stepTimes[i - 1]));
+  }
   r.text(steps, "steps", "unit", run.timeUnit);
   r.bound("steps.unit", utf8Characters(run.timeUnit), "characters", maximumUnitCharacters, "a unit");
 
-  if (!run.speedFiles.empty() && run.speedFiles.size() != run.steps.size())
+  const size_t perFile = size_t(run.speedLayout.stepsPerFile);
+  const size_t speedFiles = (run.steps.size() + perFile - 1) / perFile;
+  if (!run.speedFiles.empty() && run.speedFiles.size() != speedFiles)
     r.fail("files.speed", std::to_string(run.speedFiles.size()) + " file names for " +
-                            std::to_string(run.steps.size()) + " saved steps");
-  std::map<std::string, int> seen;
-  for (size_t i = 0; i < run.steps.size(); ++i) {
-    const std::string name = run.speedName(i);
-    const auto [at, fresh] = seen.emplace(name, run.steps[i]);
-    if (!fresh)
-      r.fail("files.speed", "steps " + std::to_string(at->second) + " and " + std::to_string(run.steps[i]) +
-                              " would both be read from " + shortText(name));
+                            std::to_string(run.steps.size()) + " saved steps" +
+                            (perFile > 1 ? ", " + std::to_string(perFile) + " a file (" +
+                                             std::to_string(speedFiles) + " files)"
+                                         : std::string()));
+  // No two files of the run may be one: two steps or components would be
+  // read from the same bytes.
+  std::map<std::string, std::string> seen;
+  for (size_t i = 0; i < run.steps.size(); i += perFile) {
+    const std::vector<std::string> names = run.speedNames(i);
+    for (size_t c = 0; c < names.size(); ++c) {
+      const std::string& name = names[c];
+      const std::string step = std::to_string(run.steps[i]);
+      const std::string what = names.size() > 1 ? "step " + step + " (" + "xyz"[c] + ")" : step;
+      const auto [at, fresh] = seen.emplace(name, what);
+      if (!fresh)
+        r.fail(run.velocityPatterns.empty() ? "files.speed" : "files.velocity",
+               (names.size() > 1 ? "" : "steps ") + at->second + " and " + what + " would both be read from " +
+                 shortText(name));
+    }
   }
 
   const toml::table* border = r.table("border", {"scale", "offset"});
@@ -438,9 +594,6 @@ void readRun(RunDescription& run, const toml::table& root)
   r.text(region, "region", "title", run.title);
   r.bound("region.title", utf8Characters(run.title), "characters", maximumTitleCharacters, "a title",
           " (it is drawn at 24 pt across a 768-pixel frame)");
-
-  const toml::table* mesh = r.table("mesh", {"basin_level"});
-  r.number(mesh, "mesh", "basin_level", run.basinLevel);
 
   const toml::table* presentation = r.table("presentation", {"title", "slides"});
   r.text(presentation, "presentation", "title", run.presentationTitle);
@@ -459,7 +612,6 @@ void readRun(RunDescription& run, const toml::table& root)
     }
   }
 
-  const toml::table* speed = r.table("speed", {"range", "unit"});
   r.text(speed, "speed", "unit", run.speedUnit);
   r.bound("speed.unit", utf8Characters(run.speedUnit), "characters", maximumUnitCharacters, "a unit");
   if (const auto range = r.numbers(speed, "speed", "range", 2, false, "two numbers [low, high]"); !range.empty()) {
@@ -479,19 +631,60 @@ size_t utf8Characters(const std::string& text)
   return count;
 }
 
-long long RunDescription::volumeBytes() const
-{
-  return 4LL * samples[0] * samples[1] * samples[2];
-}
-
 std::string RunDescription::path(const std::string& name) const
 {
   return fs::path(name).is_absolute() ? name : dataDirectory + "/" + name;
 }
 
+std::vector<std::string> RunDescription::speedNames(size_t index) const
+{
+  const size_t perFile = size_t(speedLayout.stepsPerFile);
+  const size_t file = index / perFile;
+  const int firstStep = steps.at(file * perFile);
+  if (!velocityPatterns.empty()) {
+    // The horizontal speed needs x and y alone.
+    const size_t components = speedFrom == SpeedFrom::Horizontal ? 2 : velocityPatterns.size();
+    std::vector<std::string> names;
+    for (size_t c = 0; c < components; ++c)
+      names.push_back(fromPattern(velocityPatterns[c], firstStep, firstFileNumber + (long long)file));
+    return names;
+  }
+  return {speedFiles.empty() ? fromPattern(speedPattern, firstStep, firstFileNumber + (long long)file)
+                             : speedFiles.at(file)};
+}
+
 std::string RunDescription::speedName(size_t index) const
 {
-  return speedFiles.empty() ? fromPattern(speedPattern, steps.at(index)) : speedFiles.at(index);
+  return speedNames(index).front();
+}
+
+VolumeSource RunDescription::speedSource(size_t index) const
+{
+  VolumeSource source;
+  for (const std::string& name : speedNames(index))
+    source.files.push_back(path(name));
+  source.volume = int(index % size_t(speedLayout.stepsPerFile));
+  source.layout = speedLayout;
+  source.from = speedFrom;
+  return source;
+}
+
+VolumeSource RunDescription::meshSource() const
+{
+  VolumeSource source;
+  source.files = {path(meshFile)};
+  source.layout = meshLayout;
+  source.layout.stepsPerFile = 1;
+  return source;
+}
+
+std::vector<std::string> RunDescription::speedFileNames() const
+{
+  std::vector<std::string> names;
+  for (size_t i = 0; i < steps.size(); i += size_t(speedLayout.stepsPerFile))
+    for (const std::string& name : speedNames(i))
+      names.push_back(name);
+  return names;
 }
 
 int RunDescription::stepIndex(int step) const
@@ -527,9 +720,20 @@ std::string RunDescription::text() const
   out << "spacing = " << numberText(spacing) << "\n";
   out << "origin = [" << numberText(origin[0]) << ", " << numberText(origin[1]) << ", " << numberText(origin[2])
       << "]\n\n";
-  out << "[values]\nbyte_order = \"" << (bigEndian ? "big" : "little") << "\"\ntype = \"float32\"\n\n";
+  // [values] holds what the two file sets share; [mesh] and [speed] what
+  // differs.
+  VolumeLayout shared = speedLayout;
+  shared.valuesPerPoint = 1;
+  shared.value = 0;
+  shared.stepsPerFile = 1;
+  out << "[values]\n" << layoutText(shared, VolumeLayout(), true) << "\n";
   out << "[files]\nmesh = " << tomlText(meshFile) << "\n";
-  if (speedFiles.empty()) {
+  if (!velocityPatterns.empty()) {
+    out << "velocity = [";
+    for (size_t i = 0; i < velocityPatterns.size(); ++i)
+      out << (i ? ", " : "") << tomlText(velocityPatterns[i]);
+    out << "]\n";
+  } else if (speedFiles.empty()) {
     out << "speed = " << tomlText(speedPattern) << "\n";
   } else {
     out << "speed = [";
@@ -551,13 +755,33 @@ std::string RunDescription::text() const
       out << (i ? ", " : "") << steps[i];
     out << "]\n";
   }
-  out << "time = " << numberText(stepTime) << "\nunit = " << tomlText(timeUnit) << "\n\n";
+  if (stepTimes.empty()) {
+    out << "time = " << numberText(stepTime) << "\n";
+  } else {
+    out << "times = [";
+    for (size_t i = 0; i < stepTimes.size(); ++i)
+      out << (i ? ", " : "") << numberText(stepTimes[i]);
+    out << "]\n";
+  }
+  out << "unit = " << tomlText(timeUnit) << "\n\n";
   out << "[border]\nscale = [" << numberText(borderScale[0]) << ", " << numberText(borderScale[1]) << "]\n";
   out << "offset = [" << numberText(borderOffset[0]) << ", " << numberText(borderOffset[1]) << "]\n\n";
   out << "[region]\ntitle = " << tomlText(title) << "\n\n";
-  out << "[mesh]\nbasin_level = " << numberText(basinLevel) << "\n\n";
+  VolumeLayout meshShared = meshLayout;
+  meshShared.stepsPerFile = 1;
+  out << "[mesh]\nbasin_level = " << numberText(basinLevel) << "\n" << layoutText(meshShared, shared) << "\n";
   out << "[speed]\nrange = [" << numberText(speedRange[0]) << ", " << numberText(speedRange[1]) << "]\n";
-  out << "unit = " << tomlText(speedUnit) << "\n\n";
+  out << "unit = " << tomlText(speedUnit) << "\n";
+  VolumeLayout speedOwn = speedLayout;
+  speedOwn.stepsPerFile = 1;
+  out << layoutText(speedOwn, shared);
+  if (speedLayout.stepsPerFile > 1)
+    out << "steps_per_file = " << speedLayout.stepsPerFile << "\n";
+  if (firstFileNumber != 0)
+    out << "first_file = " << firstFileNumber << "\n";
+  if (speedFrom == SpeedFrom::Horizontal)
+    out << "horizontal = true\n";
+  out << "\n";
   out << "[presentation]\ntitle = " << tomlText(talkTitle()) << "\n";
   if (!slideTitles.empty()) {
     out << "slides = {";

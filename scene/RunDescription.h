@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "VolumeLayout.h"
+
 // A run file that cannot be used; the message names the file, the line and
 // the field ("run.toml:4: grid.samples: ...").
 class RunError : public std::runtime_error {
@@ -29,19 +31,30 @@ struct RunDescription {
   double spacing = 800;
   double origin[3] = {-300000, -150000, -40000};
 
-  // The volume files: raw 32-bit floats, x fastest, in this byte order.
-  bool bigEndian = true;
+  // How the mesh's and the speed's files lay out their values
+  // (VolumeLayout.h): raw big-endian 32-bit floats by default. Several
+  // steps a file is for the speed only.
+  VolumeLayout meshLayout, speedLayout;
 
   std::string meshFile = "MZ47VelocityMesh_VS_R2.bin";
-  // The speed volume of a step: the pattern with "{step}" (or "{step:0N}",
-  // zero-padded to N digits) replaced by the step number, or one name per
-  // step when speedFiles is given.
+  // The speed files: the pattern with "{step}" (or "{step:0N}", zero-padded
+  // to N digits) replaced by the step number, or "{file}" by the file's
+  // number; or one name a file when speedFiles is given. With several
+  // steps a file, a file is named by its first step, or numbered from
+  // firstFileNumber.
   std::string speedPattern = "MZ47z_VEL_R2_{step:04}00.bin";
   std::vector<std::string> speedFiles;
+  int firstFileNumber = 0;
+  // The speed made of velocity components instead (speedFrom tells how),
+  // one pattern a component: x, y and z.
+  std::vector<std::string> velocityPatterns;
+  SpeedFrom speedFrom = SpeedFrom::Magnitude;
   std::vector<int> steps; // the saved steps, increasing; 10, 20, ..., 220
-  // What a step number stands for, for the time bar's labels: steps times
-  // stepTime, in timeUnit ("" and 1: the step numbers themselves).
+  // The time of each saved step, for the time bar: stepTimes when given
+  // (one a step, increasing), else the step number times stepTime; in
+  // timeUnit ("" and 1: the step numbers themselves).
   double stepTime = 1;
+  std::vector<double> stepTimes;
   std::string timeUnit;
 
   // The border: a point (x, y, z) of the file is drawn at
@@ -64,10 +77,21 @@ struct RunDescription {
 
   int last(int axis) const { return samples[axis] - 1; }
   const std::string& talkTitle() const { return presentationTitle.empty() ? title : presentationTitle; }
-  long long volumeBytes() const;
+  long long samplesPerVolume() const { return (long long)samples[0] * samples[1] * samples[2]; }
+  long long volumeBytes() const { return 4 * samplesPerVolume(); } // held in memory
   std::string path(const std::string& name) const; // in the data directory
-  std::string speedName(size_t index) const;       // of steps[index]
+  // The speed of steps[index]: its first file's name and path, and every
+  // file it is read from.
+  std::vector<std::string> speedNames(size_t index) const;
+  std::string speedName(size_t index) const;
   std::string speedPath(size_t index) const { return path(speedName(index)); }
+  VolumeSource speedSource(size_t index) const;
+  VolumeSource meshSource() const;
+  // The speed's files, each once, by the names the run gives them, in the
+  // order of the steps they hold (a file's components together).
+  std::vector<std::string> speedFileNames() const;
+  // The time of steps[index], in timeUnit.
+  double timeOf(size_t index) const { return stepTimes.empty() ? steps.at(index) * stepTime : stepTimes.at(index); }
   // Where steps holds that step; -1 when it holds none.
   int stepIndex(int step) const;
   // The same for a step the run must hold: std::invalid_argument otherwise.

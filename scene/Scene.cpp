@@ -66,9 +66,21 @@ RenderSurface offScreenSurface()
   return surface;
 }
 
+double timeBarStart(const RunDescription& run)
+{
+  if (run.stepTimes.empty())
+    return std::max(0, run.steps[0] - (run.steps[1] - run.steps[0])) * run.stepTime;
+  return std::max(0.0, run.stepTimes[0] - (run.stepTimes[1] - run.stepTimes[0]));
+}
+
 std::string Scene::timeStepFile(int step) const
 {
   return run.speedPath(run.savedStepIndex(step));
+}
+
+VolumeSource Scene::timeStepSource(int step) const
+{
+  return run.speedSource(run.savedStepIndex(step));
 }
 
 int Scene::scaled(int at624) const
@@ -118,7 +130,7 @@ ScenePtr buildScene(const CheckedRun& checked, const RenderSurface& surface, con
   // empty scene.
   const RunDescription& run = checked.run;
   const Ptr<vtkPolyData> border = borderOf(checked);
-  checkVolumeFile(run.path(run.meshFile), run);
+  checkVolumeSource(run.meshSource(), run);
 
   // The recording holds three volumes at most (the mesh, kept for the box
   // outline, a time step and the one read ahead): their memory is made
@@ -133,8 +145,8 @@ ScenePtr buildScene(const CheckedRun& checked, const RenderSurface& surface, con
   // Basin. The reader keeps its volume for the box outline, and the contour
   // stays alive through the pipeline.
   s.meshReader = Ptr<vtkOndalumeVolumeFileReader>::New();
-  s.meshReader->SetFileName(run.path(run.meshFile).c_str());
-  applyVolumeLayout(s.meshReader, run);
+  applyVolumeLayout(s.meshReader, run, run.meshLayout);
+  s.meshReader->SetSource(run.meshSource());
   gridRowsInFileOrder(s.meshReader);
   s.basinContour = Ptr<vtkFlyingEdges3D>::New();
   s.basinContour->SetInputConnection(s.meshReader->GetOutputPort());
@@ -182,7 +194,7 @@ ScenePtr buildScene(const CheckedRun& checked, const RenderSurface& surface, con
 
   // Speed pipeline: one read feeds the sheet, the wall and the wall's frame.
   s.speedReader = Ptr<vtkOndalumeVolumeFileReader>::New();
-  applyVolumeLayout(s.speedReader, run);
+  applyVolumeLayout(s.speedReader, run, run.speedLayout);
   gridRowsInFileOrder(s.speedReader);
   s.surfaceActor = Ptr<vtkActor>::New();
   s.surfaceSlice = newSheet(s.speedReader, s.speedLut, s.surfaceActor);
@@ -232,10 +244,9 @@ ScenePtr buildScene(const CheckedRun& checked, const RenderSurface& surface, con
   // from a stride before the first saved step (time 0 when the steps start
   // at their stride) to the last, in the run's time unit.
   const int timeEntries = timeEntriesPerStep * int(run.steps.size());
-  const double barStart = std::max(0, run.steps[0] - (run.steps[1] - run.steps[0]));
   s.timeLut = Ptr<vtkLookupTable>::New();
   s.timeLut->SetNumberOfTableValues(timeEntries);
-  s.timeLut->SetRange(barStart * run.stepTime, run.steps.back() * run.stepTime);
+  s.timeLut->SetRange(timeBarStart(run), run.timeOf(run.steps.size() - 1));
   for (int i = 0; i < timeEntries; ++i)
     s.timeLut->SetTableValue(i, 1, 1, 1, 1);
   s.timeBar = Ptr<vtkOndalumeLegendBar>::New();

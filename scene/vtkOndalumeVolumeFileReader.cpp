@@ -21,108 +21,9 @@
 
 #include "ThreadPriority.h"
 #include "VolumeBuffers.h"
+#include "VolumeRead.h"
 
 vtkStandardNewMacro(vtkOndalumeVolumeFileReader);
-
-namespace {
-std::atomic<long long> totalBytes{0};
-std::atomic<long long> readingNanoseconds{0};
-
-// Processor time of the reading thread: what reading costs, whichever
-// thread does it and whatever else the machine is doing meanwhile.
-struct Timed {
-  static long long now()
-  {
-    timespec t;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return t.tv_sec * 1000000000LL + t.tv_nsec;
-  }
-  long long start = now();
-  ~Timed() { readingNanoseconds += now() - start; }
-};
-
-bool readAll(const char* path, char* into, size_t size, std::string& error)
-{
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    error = std::strerror(errno);
-    return false;
-  }
-  size_t done = 0;
-  while (done < size) {
-    const ssize_t got = ::read(fd, into + done, size - done);
-    if (got < 0 && errno == EINTR)
-      continue;
-    if (got <= 0) {
-      error = got == 0 ? "file is shorter than the volume" : std::strerror(errno);
-      ::close(fd);
-      return false;
-    }
-    done += size_t(got);
-  }
-  ::close(fd);
-  totalBytes += (long long)done;
-  return true;
-}
-
-// Byte-swaps the samples and, for the default upper-left file origin of
-// vtkImageReader, reverses the order of the rows of each layer: the first
-// row of the file becomes the last row of the layer. With a lower-left
-// origin the rows stay in the file's order. Built also for AVX2, chosen at
-// load time where the processor has it: the swap then takes 16 bytes a step
-// and the pass less than half the time.
-//
-// Returns how many samples are NaN or infinite, counted on the way (a float
-// is one of those when its exponent bits are all ones), so that no second
-// pass over the volume is needed.
-__attribute__((target_clones("avx2", "default"))) size_t arrangeRows(uint32_t* words, int rowLength, int rows,
-                                                                     int layers, bool swapBytes, bool lowerLeft)
-{
-  auto convert = [swapBytes](uint32_t w) { return swapBytes ? __builtin_bswap32(w) : w; };
-  auto nonFinite = [](uint32_t w) -> uint32_t { return (w & 0x7f800000u) == 0x7f800000u; };
-  size_t count = 0;
-  if (lowerLeft) {
-    const size_t samples = size_t(rowLength) * rows * layers;
-    for (size_t start = 0; start < samples; start += size_t(rowLength)) {
-      uint32_t rowCount = 0;
-      for (int i = 0; i < rowLength; ++i) {
-        const uint32_t w = convert(words[start + i]);
-        words[start + i] = w;
-        rowCount += nonFinite(w);
-      }
-      count += rowCount;
-    }
-    return count;
-  }
-  for (int k = 0; k < layers; ++k) {
-    uint32_t* layer = words + size_t(k) * rows * rowLength;
-    for (int lo = 0, hi = rows - 1; lo <= hi; ++lo, --hi) {
-      uint32_t* a = layer + size_t(lo) * rowLength;
-      uint32_t* b = layer + size_t(hi) * rowLength;
-      // A row's count in 32 bits keeps the loop in vector lanes.
-      uint32_t rowCount = 0;
-      if (a == b) {
-        for (int i = 0; i < rowLength; ++i) {
-          const uint32_t w = convert(a[i]);
-          a[i] = w;
-          rowCount += nonFinite(w);
-        }
-        count += rowCount;
-        continue;
-      }
-      for (int i = 0; i < rowLength; ++i) {
-        const uint32_t t = convert(a[i]);
-        const uint32_t u = convert(b[i]);
-        a[i] = u;
-        b[i] = t;
-        rowCount += nonFinite(t) + nonFinite(u);
-      }
-      count += rowCount;
-    }
-  }
-  return count;
-}
-}
 
 std::string vtkOndalumeVolumeFileReader::TakeFailure()
 {
@@ -140,33 +41,32 @@ std::vector<std::string> vtkOndalumeVolumeFileReader::TakeWarnings()
 
 double vtkOndalumeVolumeFileReader::SecondsReading()
 {
-  return readingNanoseconds * 1e-9;
+  return volumeSecondsReading();
 }
 
 namespace {
-// Reads a whole volume file into words and arranges it as vtkImageReader
-// would, counting the samples that are not finite; false with error set
-// when the file cannot be read.
-bool loadVolume(const std::string& file, uint32_t* words, const int extent[6], bool swapBytes, bool lowerLeft,
-                std::string& error, size_t& nonFinite)
+VolumeShape shapeOf(const int extent[6], bool lowerLeft)
 {
-  Timed timed;
-  const int rowLength = extent[1] - extent[0] + 1;
-  const int rows = extent[3] - extent[2] + 1;
-  const int layers = extent[5] - extent[4] + 1;
-  const size_t bytes = size_t(rowLength) * rows * layers * 4;
-  if (!readAll(file.c_str(), reinterpret_cast<char*>(words), bytes, error)) {
-    std::memset(words, 0, bytes);
-    return false;
+  return {extent[1] - extent[0] + 1, extent[3] - extent[2] + 1, extent[5] - extent[4] + 1, lowerLeft};
+}
+
+// Whether every file of the source is there and long enough for its volume.
+bool present(const VolumeSource& source, long long samples)
+{
+  const long long end = source.layout.fileBytes(samples, source.volume + 1);
+  for (size_t c = 0; c < source.filesRead(); ++c) {
+    std::error_code ec;
+    const uintmax_t size = std::filesystem::file_size(source.files[c], ec);
+    if (ec || size < uintmax_t(end))
+      return false;
   }
-  nonFinite = arrangeRows(words, rowLength, rows, layers, swapBytes, lowerLeft);
   return true;
 }
 }
 
 struct vtkOndalumeVolumeFileReader::ReadAhead {
-  std::string file;
-  bool swap = false, lowerLeft = false; // how its rows were arranged
+  VolumeSource source;
+  bool lowerLeft = false; // how its rows were arranged
   std::thread worker;
   bool ok = false;
   std::string error;
@@ -184,8 +84,8 @@ vtkSmartPointer<vtkFloatArray> vtkOndalumeVolumeFileReader::TakeReadAhead(size_t
   if (!this->Ahead)
     return nullptr;
   this->Ahead->worker.join();
-  const bool taken = this->Ahead->ok && this->Ahead->file == this->FileName &&
-    this->Ahead->swap == (this->SwapBytes != 0) && this->Ahead->lowerLeft == (this->FileLowerLeft != 0);
+  const bool taken =
+    this->Ahead->ok && this->Ahead->source == this->Wanted() && this->Ahead->lowerLeft == (this->FileLowerLeft != 0);
   nonFinite = this->Ahead->nonFinite;
   this->Ahead.reset();
   return taken ? std::move(this->Spare) : nullptr;
@@ -194,30 +94,67 @@ vtkSmartPointer<vtkFloatArray> vtkOndalumeVolumeFileReader::TakeReadAhead(size_t
 void vtkOndalumeVolumeFileReader::StartReadAhead(const int extent[6])
 {
   const vtkIdType count = vtkStructuredData::GetNumberOfPoints(extent);
-  std::error_code ec;
-  if (this->NextFile.empty() || this->NextFile == this->FileName ||
-      std::filesystem::file_size(this->NextFile, ec) != uintmax_t(count) * 4 || ec)
+  if (this->NextSource.files.empty() || this->NextSource == this->Wanted() || !present(this->NextSource, count))
     return;
   if (!this->Spare || this->Spare->GetNumberOfValues() != count)
     this->Spare = newVolumeArray(count);
   this->Ahead = std::make_unique<ReadAhead>();
   ReadAhead* job = this->Ahead.get();
-  job->file = this->NextFile;
-  uint32_t* words = reinterpret_cast<uint32_t*>(this->Spare->GetPointer(0));
-  std::array<int, 6> ext;
-  std::copy(extent, extent + 6, ext.begin());
-  const bool swap = this->SwapBytes != 0, lowerLeft = this->FileLowerLeft != 0;
-  job->swap = swap;
-  job->lowerLeft = lowerLeft;
-  job->worker = std::thread([job, words, ext, swap, lowerLeft] {
+  job->source = this->NextSource;
+  job->lowerLeft = this->FileLowerLeft != 0;
+  float* values = this->Spare->GetPointer(0);
+  const VolumeShape shape = shapeOf(extent, job->lowerLeft);
+  job->worker = std::thread([job, values, shape] {
     runThisThreadInBackground();
-    job->ok = loadVolume(job->file, words, ext.data(), swap, lowerLeft, job->error, job->nonFinite);
+    job->ok = readVolume(job->source, shape, values, job->error, job->nonFinite);
   });
+}
+
+void vtkOndalumeVolumeFileReader::SetSource(const VolumeSource& source)
+{
+  const bool changed = !this->HasSource || source != this->Source;
+  this->Source = source;
+  this->HasSource = true;
+  this->Superclass::SetFileName(source.files.empty() ? nullptr : source.files[0].c_str());
+  if (changed)
+    this->Modified();
+}
+
+void vtkOndalumeVolumeFileReader::SetFileName(const char* name)
+{
+  if (this->HasSource) {
+    this->HasSource = false;
+    this->Modified();
+  }
+  this->Superclass::SetFileName(name);
+}
+
+namespace {
+VolumeSource plainSource(const std::string& file, bool bigEndian)
+{
+  VolumeSource source;
+  source.files = {file};
+  source.layout.bigEndian = bigEndian;
+  return source;
+}
+}
+
+void vtkOndalumeVolumeFileReader::SetNextFileHint(const std::string& file)
+{
+  this->NextSource = file.empty() ? VolumeSource() : plainSource(file, this->GetDataByteOrder() == VTK_FILE_BYTE_ORDER_BIG_ENDIAN);
+}
+
+VolumeSource vtkOndalumeVolumeFileReader::Wanted() const
+{
+  if (this->HasSource)
+    return this->Source;
+  auto* self = const_cast<vtkOndalumeVolumeFileReader*>(this);
+  return plainSource(this->FileName ? this->FileName : "", self->GetDataByteOrder() == VTK_FILE_BYTE_ORDER_BIG_ENDIAN);
 }
 
 long long vtkOndalumeVolumeFileReader::BytesRead()
 {
-  return totalBytes;
+  return volumeBytesRead();
 }
 
 void vtkOndalumeVolumeFileReader::ExecuteDataWithInformation(vtkDataObject* output, vtkInformation* outInfo)
@@ -229,20 +166,21 @@ void vtkOndalumeVolumeFileReader::ExecuteDataWithInformation(vtkDataObject* outp
     this->DataScalarType == VTK_FLOAT && this->NumberOfScalarComponents == 1 &&
     this->HeaderSize == 0 && !this->Transform &&
     std::equal(extent, extent + 6, this->DataExtent);
-  if (!wholeFile) {
+  if (!wholeFile && !this->HasSource) {
     Superclass::ExecuteDataWithInformation(output, outInfo);
     return;
   }
 
-  this->ReadLog.push_back(this->FileName);
+  const VolumeSource wanted = this->Wanted();
+  this->ReadLog.push_back(wanted.name());
   std::string error;
   size_t nonFinite = 0;
   if (vtkSmartPointer<vtkFloatArray> ready = this->TakeReadAhead(nonFinite)) {
     attachVolumeScalars(data, extent, "ImageFile", ready);
-  } else if (!loadVolume(this->FileName, reinterpret_cast<uint32_t*>(attachVolumeScalars(data, extent, "ImageFile")),
-                         extent, this->SwapBytes != 0, this->FileLowerLeft != 0, error, nonFinite)) {
-    this->Failure = std::string(this->FileName) + ": cannot read: " + error;
-    vtkErrorMacro(<< "cannot read " << this->FileName << ": " << error);
+  } else if (!readVolume(wanted, shapeOf(extent, this->FileLowerLeft != 0),
+                         attachVolumeScalars(data, extent, "ImageFile"), error, nonFinite)) {
+    this->Failure = error;
+    vtkErrorMacro(<< error);
     return;
   }
   this->NoteNonFinite(nonFinite, size_t(vtkStructuredData::GetNumberOfPoints(extent)));
@@ -253,7 +191,7 @@ void vtkOndalumeVolumeFileReader::NoteNonFinite(size_t count, size_t total)
 {
   if (count == 0)
     return;
-  const std::string file = this->FileName;
+  const std::string file = this->Wanted().name();
   if (count == total) {
     // Drawn, it would be one flat colour that looks like data.
     this->Failure = file + ": no finite sample: all " + std::to_string(total) + " values are NaN or infinite";
@@ -267,6 +205,6 @@ void vtkOndalumeVolumeFileReader::NoteNonFinite(size_t count, size_t total)
 void vtkOndalumeVolumeFileReader::PrintSelf(ostream& os, vtkIndent indent)
 {
   this->Superclass::PrintSelf(os, indent);
-  os << indent << "NextFile: " << (this->NextFile.empty() ? "(none)" : this->NextFile) << "\n";
+  os << indent << "Next: " << (this->NextSource.files.empty() ? "(none)" : this->NextSource.name()) << "\n";
   os << indent << "ReadingAhead: " << (this->Ahead ? "yes" : "no") << "\n";
 }

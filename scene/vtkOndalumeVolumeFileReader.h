@@ -1,10 +1,13 @@
 // A raw volume reader that gives the same output as vtkImageReader for a
 // whole-file request, but reads the file with one read() instead of one seek
-// and read per row, into pooled volume memory.
+// and read per row, into pooled volume memory. Given a source instead of a
+// file name, it reads the volume as the source's layout says (VolumeRead.h):
+// a volume among several in a file, behind a header, 64-bit, or the speed
+// made of velocity components.
 //
-// Given a hint of the file that will be named next, it reads that one on a
-// second thread right after each update, so that the next update finds it
-// ready.
+// Given a hint of the volume that will be asked for next, it reads that one
+// on a second thread right after each update, so that the next update finds
+// it ready.
 #pragma once
 
 #include <memory>
@@ -15,6 +18,8 @@
 #include <vtkFloatArray.h>
 #include <vtkImageReader.h>
 #include <vtkSmartPointer.h>
+
+#include "VolumeLayout.h"
 
 class vtkOndalumeVolumeFileReader : public vtkImageReader {
 public:
@@ -29,7 +34,12 @@ public:
   // thread) since the process started (for the benchmark).
   static double SecondsReading();
 
-  // The files this reader has read, in order.
+  // The volume to read: its files and layout. SetFileName names a plain
+  // file instead, laid out as the reader's settings say.
+  void SetSource(const VolumeSource& source);
+  void SetFileName(const char* name) override;
+
+  // The volumes this reader has read, in order, by name (VolumeSource::name).
   const std::vector<std::string>& FilesRead() const { return this->ReadLog; }
 
   // This reader's last read failure since the previous call ("" when
@@ -42,8 +52,10 @@ public:
   // file and the count.
   std::vector<std::string> TakeWarnings();
 
-  // The file likely to be named next ("" for none).
-  void SetNextFileHint(const std::string& file) { this->NextFile = file; }
+  // The volume likely to be asked for next (none: no files).
+  void SetNextSourceHint(const VolumeSource& source) { this->NextSource = source; }
+  // The same for a plain file named next ("" for none).
+  void SetNextFileHint(const std::string& file);
 
 protected:
   vtkOndalumeVolumeFileReader() = default;
@@ -58,10 +70,14 @@ private:
   // samples not finite.
   void NoteNonFinite(size_t count, size_t total);
   void StartReadAhead(const int extent[6]);
+  // The volume asked for: the source, or the plain file named.
+  VolumeSource Wanted() const;
 
   vtkSmartPointer<vtkFloatArray> Spare; // the read-ahead volume
   std::unique_ptr<ReadAhead> Ahead;
-  std::string NextFile;
+  VolumeSource Source;
+  bool HasSource = false;
+  VolumeSource NextSource;
   std::string Failure;
   std::vector<std::string> Warnings;
   std::set<std::string> Warned;

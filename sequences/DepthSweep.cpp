@@ -1,5 +1,6 @@
 // "Modification 1": the speed sheet sweeps down through every layer and
 // back up, with a depth gauge darkening cell by cell at the right edge.
+#include "DepthGauge.h"
 #include "vtkOndalumeLegendBar.h"
 #include "Recording.h"
 #include "Scene.h"
@@ -33,16 +34,23 @@ struct Sweep {
 };
 }
 
-void recordDepthSweep(Scene& s)
+Ptr<vtkLookupTable> newDepthTable(const RunDescription& run)
 {
-  // One cell per layer, labelled in km from the surface down to the grid's
-  // depth.
-  const int layers = s.run.samples[2];
+  // One cell per layer, labelled in km from the surface down: cell i covers
+  // the depths from i to i + 1 spacings.
+  const int layers = run.samples[2];
   auto depthLut = Ptr<vtkLookupTable>::New();
   depthLut->SetNumberOfTableValues(layers);
-  depthLut->SetRange(0, layers * s.run.spacing / 1000);
+  depthLut->SetRange(0, layers * run.spacing / 1000);
   for (int i = 0; i < layers; ++i)
     depthLut->SetTableValue(i, 1, 1, 1, 1);
+  return depthLut;
+}
+
+void recordDepthSweep(Scene& s)
+{
+  const Ptr<vtkLookupTable> depthLut = newDepthTable(s.run);
+  const int layers = s.run.samples[2];
   Ptr<vtkScalarBarActor> depthBar = Ptr<vtkOndalumeLegendBar>::New();
   depthBar->SetLookupTable(depthLut);
   depthBar->SetTitle("Depth (km.)");

@@ -1,6 +1,7 @@
 #include "Recording.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "InputCheck.h"
 #include "Scene.h"
@@ -56,9 +57,14 @@ int timeBarEnd(const Scene& s, int step)
   // step to the last (Scene.cpp); evenly saved steps end on whole runs of
   // timeEntriesPerStep entries.
   const std::vector<int>& steps = s.run.steps;
-  s.run.savedStepIndex(step); // a step the run holds
-  const long long start = std::max(0, steps[0] - (steps[1] - steps[0]));
+  const size_t index = s.run.savedStepIndex(step); // a step the run holds
   const long long entries = timeEntriesPerStep * (long long)steps.size();
+  if (!s.run.stepTimes.empty()) {
+    // Times of their own: the entry nearest the step's time.
+    const double start = timeBarStart(s.run), span = s.run.stepTimes.back() - start;
+    return int(std::floor(entries * (s.run.stepTimes[index] - start) / span + 0.5));
+  }
+  const long long start = std::max(0, steps[0] - (steps[1] - steps[0]));
   const long long span = steps.back() - start;
   return int((2 * entries * (step - start) + span) / (2 * span));
 }
@@ -160,19 +166,19 @@ void renderThroughInteractor(Scene& s)
 
 void loadTimeStep(Scene& s, int step)
 {
-  const std::string file = s.timeStepFile(step);
+  const VolumeSource source = s.timeStepSource(step);
   if (!s.recorder->live()) {
     // Named only: a later camera reset may need the sheet's bounds, and
     // the first picture drawn reads it.
-    s.speedReader->SetFileName(file.c_str());
-    s.speedReader->SetNextFileHint("");
+    s.speedReader->SetSource(source);
+    s.speedReader->SetNextSourceHint({});
     return;
   }
-  checkVolumeFile(file, s.run);
-  s.speedReader->SetFileName(file.c_str());
+  checkVolumeSource(source, s.run);
+  s.speedReader->SetSource(source);
   // Time runs forward: the next step is read ahead on the second core.
   const size_t next = s.run.savedStepIndex(step) + 1;
-  s.speedReader->SetNextFileHint(next < s.run.steps.size() ? s.timeStepFile(s.run.steps[next]) : "");
+  s.speedReader->SetNextSourceHint(next < s.run.steps.size() ? s.run.speedSource(next) : VolumeSource());
 }
 
 void markTimeBar(Scene& s, int step)

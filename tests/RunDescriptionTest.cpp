@@ -35,7 +35,7 @@ TEST(RunDescription, DefaultsAreTheBuiltInRun)
   EXPECT_EQ(run.last(1), 374);
   EXPECT_EQ(run.last(2), 99);
   EXPECT_EQ(run.spacing, 800);
-  EXPECT_TRUE(run.bigEndian);
+  EXPECT_TRUE(run.speedLayout.bigEndian);
   const double origin[3] = {-300000, -150000, -40000};
   for (int a = 0; a < 3; ++a)
     EXPECT_EQ(run.origin[a], origin[a]);
@@ -78,7 +78,7 @@ TEST(RunDescription, FieldsAreRead)
   EXPECT_EQ(run.samples[0], 12);
   EXPECT_EQ(run.samples[2], 5);
   EXPECT_EQ(run.spacing, 50000);
-  EXPECT_FALSE(run.bigEndian);
+  EXPECT_FALSE(run.speedLayout.bigEndian);
   EXPECT_EQ(run.steps, (std::vector<int>{5, 10, 15, 20, 25, 30}));
   EXPECT_EQ(run.speedPath(0), "/d/speed_005.bin");
   EXPECT_EQ(run.stepTime, 0.5);
@@ -117,7 +117,34 @@ TEST(RunDescription, BadDescriptionsNameFileLineAndField)
     {"[grid]\norigin = [0, 0, nan]\n", "run.toml:2: grid.origin: expected three numbers"},
     {"grid = 3\n", "run.toml:1: grid: unknown key"},
     {"[values]\nbyte_order = \"middle\"\n", "run.toml:2: values.byte_order: expected \"big\" or \"little\""},
-    {"[values]\ntype = \"float64\"\n", "run.toml:2: values.type: only \"float32\" volumes are read"},
+    {"[values]\ntype = \"float16\"\n", "run.toml:2: values.type: expected \"float32\" or \"float64\""},
+    {"[values]\nheader = -4\n", "run.toml:2: values.header: expected the bytes before the values"},
+    {"[values]\nrecords = \"cobol\"\n", "run.toml:2: values.records: expected \"none\" or \"fortran\""},
+    {"[speed]\nlayers = \"top_down\"\n", "run.toml:2: speed.layers: expected \"surface_last\" or \"surface_first\""},
+    {"[mesh]\nvalues_per_point = 3\nvalue = 4\n", "run.toml:3: mesh.value: value 4 is not one of the 3 values"},
+    {"[mesh]\nvalue = 0\n", "run.toml:2: mesh.value: value 0 is not one of the 1 value at each point"},
+    {"[speed]\nsteps_per_file = 0\n", "run.toml:2: speed.steps_per_file: expected from 1 to 100000"},
+    {"[speed]\nsteps_per_file = 5\n[files]\nspeed = [\"a\", \"b\"]\n",
+     "run.toml:4: files.speed: 2 file names for 22 saved steps, 5 a file (5 files)"},
+    {"[files]\nspeed = \"s_{step}_{file}.bin\"\n", "run.toml:2: files.speed: the pattern \"s_{step}_{file}.bin\""},
+    {"[files]\nspeed = \"s_{file}.bin\"\n[speed]\nsteps_per_file = 2\nfirst_file = -1\n",
+     "run.toml:5: speed.first_file: expected the first file's number"},
+    {"[files]\nvelocity = [\"x{step}\", \"y{step}\"]\n", "run.toml:2: files.velocity: expected the patterns of the x, y and z"},
+    {"[files]\nvelocity = [\"x{step}\", \"y{step}\", \"z\"]\n", "run.toml:2: files.velocity: the pattern \"z\""},
+    {"[files]\nspeed = \"s{step}\"\nvelocity = [\"x{step}\", \"y{step}\", \"z{step}\"]\n",
+     "run.toml:3: files.velocity: give the speed or its components, not both"},
+    {"[files]\nvelocity = [\"v{step}\", \"w{step}\", \"v{step}\"]\n",
+     "run.toml:2: files.velocity: step 10 (x) and step 10 (z) would both be read from \"v10\""},
+    {"[speed]\nhorizontal = true\n", "run.toml:2: speed.horizontal: the horizontal speed is made of velocity components"},
+    {"[speed]\nhorizontal = 1\n", "run.toml:2: speed.horizontal: expected true or false"},
+    {"[grid]\nsamples = [30000, 30000, 2]\n[values]\nrecords = \"fortran\"\n",
+     "run.toml:4: values.records: a volume of 7200000000 bytes is more than a Fortran record of 2 GiB holds"},
+    {"[steps]\nlist = [1, 2, 3, 4, 5, 6]\ntimes = [0, 1, 2]\n", "run.toml:3: steps.times: 3 times for 6 saved steps"},
+    {"[steps]\nlist = [1, 2, 3, 4, 5, 6]\ntimes = [0, 1, 2, 2, 3, 4]\n",
+     "run.toml:3: steps.times: the times must increase: 2.0 follows 2.0"},
+    {"[steps]\nlist = [1, 2, 3, 4, 5, 6]\ntimes = [-1, 1, 2, 3, 4, 5]\n", "run.toml:3: steps.times: times start at 0"},
+    {"[steps]\nlist = [1, 2, 3, 4, 5, 6]\ntimes = [0, 1, 2, 3, 4, 5]\ntime = 2\n",
+     "run.toml:3: steps.times: give either the time of each step or the time one step stands for"},
     {"[files]\nmesh = 3\n", "run.toml:2: files.mesh: expected a text in quotes"},
     {"[files]\nspeed = \"speed.bin\"\n", "run.toml:2: files.speed: the pattern \"speed.bin\" needs the step number once"},
     {"[files]\nspeed = \"s{step:6}.bin\"\n", "run.toml:2: files.speed: the pattern"},

@@ -2,6 +2,7 @@
 // goes, per sequence and in total, beside the floors it cannot beat: the
 // pictures drawn alone, a plain read() of the volumes it needed, and the
 // ffmpeg program encoding the same frames.
+#include "BenchLayouts.h"
 #include "ChildProcess.h"
 #include "FrameSize.h"
 #include "Grid.h"
@@ -252,7 +253,7 @@ void compareRenderModes(const std::string& dataDirectory, const FrameSize& frame
     surface.createInteractor = [] { return Ptr<vtkRenderWindowInteractor>::New(); };
     const ScenePtr scene = buildScene(dataDirectory, surface, frame);
     Scene& s = *scene;
-    s.speedReader->SetFileName(s.timeStepFile(50).c_str());
+    s.speedReader->SetSource(s.timeStepSource(50));
     for (vtkProp* prop : {static_cast<vtkProp*>(s.basinActor), static_cast<vtkProp*>(s.surfaceActor),
                           static_cast<vtkProp*>(s.speedBar), static_cast<vtkProp*>(s.timeBar)})
       s.mainRenderer->AddViewProp(prop);
@@ -276,6 +277,7 @@ struct Arguments {
   std::string results;
   std::vector<std::string> sizes;
   bool renderModes = false;
+  bool layouts = false;
 };
 
 // The benchmark's options, in the order --help shows them.
@@ -283,7 +285,7 @@ void declareOptions(CLI::App& app, Arguments& args)
 {
   options::setUp(app, "Records \"Do all\" into WORK/movies and prints time per sequence and the floors.",
                  {"ondalume-bench [--data DIR] [--work DIR] [--results FILE] [--size WxH[,WxH...]]",
-                  "ondalume-bench [--data DIR] --render-modes"});
+                  "ondalume-bench [--data DIR] --render-modes", "ondalume-bench [--work DIR] --layouts"});
   app.set_version_flag("--version", "ondalume-bench " ONDALUME_VERSION, "show the version and exit")
     ->group("Information");
   app.add_option("--data", args.data, "read the simulation files from DIR (default: " ONDALUME_DEFAULT_DATA_DIR ")")
@@ -302,10 +304,15 @@ void declareOptions(CLI::App& app, Arguments& args)
     ->group("Measurements");
   app.add_flag("--render-modes", args.renderModes, "only time on-screen against off-screen rendering")
     ->group("Measurements");
+  app.add_flag("--layouts", args.layouts,
+               "only time reading the demo world in each file layout (written under WORK/layouts) against a plain "
+               "read of the same bytes")
+    ->group("Measurements");
   app.footer("\nExamples:\n"
              "  ondalume-bench --data data/demo --results bench-results/today.txt\n"
              "  ondalume-bench --size 768x624,1920x1080\n"
-             "  ondalume-bench --render-modes\n");
+             "  ondalume-bench --render-modes\n"
+             "  ondalume-bench --layouts --work /scratch/bench\n");
 }
 
 struct Row {
@@ -467,6 +474,10 @@ int main(int argc, char** argv)
   if (frames.empty())
     frames.push_back(defaultFrameSize);
   const std::string &data = args.data, &work = args.work, &results = args.results;
+  if (args.layouts) {
+    setvbuf(stdout, nullptr, _IOLBF, 0);
+    return benchLayouts(args.work) ? 0 : 1;
+  }
   if (args.renderModes) {
     ensureDisplay();
     compareRenderModes(fs::absolute(data).string(), frames.front());

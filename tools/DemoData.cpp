@@ -2,6 +2,7 @@
 
 #include "FileReplace.h"
 #include "Grid.h"
+#include "InputCheck.h"
 #include "RunDescription.h"
 
 #include <algorithm>
@@ -157,6 +158,16 @@ float speedAt(int step, int i, int j, int k)
 }
 
 namespace {
+// A velocity component's share of the speed: the components point one of
+// three ways, by the point, always of length 1 (in x and y alone for the
+// horizontal speed, whose vertical component is half the speed).
+double componentShare(SpeedFrom from, size_t component, int way)
+{
+  static const double spatial[3][3] = {{0.6, 0.48, 0.64}, {0.8, 0.0, 0.6}, {0.0, 0.28, 0.96}};
+  static const double horizontal[3][3] = {{0.6, 0.8, 0.5}, {0.8, -0.6, 0.5}, {-1.0, 0.0, 0.5}};
+  return (from == SpeedFrom::Horizontal ? horizontal : spatial)[way % 3][component];
+}
+
 void commitOrThrow(FileReplacement& file)
 {
   if (!file.commit())
@@ -171,17 +182,43 @@ void writeVolume(const std::string& path, const std::function<float(int, int, in
 
 void writeVolume(const std::string& path, const RunDescription& run, const std::function<float(int, int, int)>& sample)
 {
+  writeVolumes(path, run, run.speedLayout, {[&](int i, int j, int k) { return sample(i, j, k); }});
+}
+
+namespace {
+// A value of the layout's type and byte order, appended to bytes.
+void putValue(std::vector<char>& bytes, size_t at, double value, const VolumeLayout& layout)
+{
+  const bool swap = layout.bigEndian != (__BYTE_ORDER__ == __ORDER_BIG_ENDIAN__);
+  if (layout.valueBytes == 8) {
+    uint64_t bits;
+    std::memcpy(&bits, &value, 8);
+    bits = swap ? __builtin_bswap64(bits) : bits;
+    std::memcpy(bytes.data() + at, &bits, 8);
+  } else {
+    const float f = float(value);
+    uint32_t bits;
+    std::memcpy(&bits, &f, 4);
+    bits = swap ? __builtin_bswap32(bits) : bits;
+    std::memcpy(bytes.data() + at, &bits, 4);
+  }
+}
+
+void putMarker(std::FILE* out, long long record, const VolumeLayout& layout)
+{
+  uint32_t marker = uint32_t(record);
+  if (layout.bigEndian != (__BYTE_ORDER__ == __ORDER_BIG_ENDIAN__))
+    marker = __builtin_bswap32(marker);
+  std::fwrite(&marker, 4, 1, out);
+}
+} // namespace
+
+void writeVolumes(const std::string& path, const RunDescription& run, const VolumeLayout& layout,
+                  const std::vector<std::function<float(int, int, int)>>& volumes)
+{
   const int nx = run.samples[0], ny = run.samples[1], nz = run.samples[2];
-  std::vector<uint32_t> words(size_t(nx) * ny * nz);
-  size_t n = 0;
-  for (int k = 0; k < nz; ++k)
-    for (int j = 0; j < ny; ++j)
-      for (int i = 0; i < nx; ++i) {
-        const float value = sample(i, j, k);
-        uint32_t bits;
-        std::memcpy(&bits, &value, 4);
-        words[n++] = run.bigEndian ? __builtin_bswap32(bits) : bits;
-      }
+  const size_t pointBytes = size_t(layout.valuesPerPoint) * layout.valueBytes;
+  const long long record = layout.recordBytes(run.samplesPerVolume());
 
   FileReplacement file(path);
   if (file.temporary().empty())
@@ -189,9 +226,35 @@ void writeVolume(const std::string& path, const RunDescription& run, const std::
   std::FILE* out = std::fopen(file.temporary().c_str(), "wb");
   if (!out)
     throw std::runtime_error(path + ": cannot create: " + std::strerror(errno));
-  const size_t written = std::fwrite(words.data(), 4, words.size(), out);
+  // A header of its own words, as a code's would be, padded with zeros.
+  std::vector<char> header(size_t(layout.headerBytes), 0);
+  const std::string words = "ondalume demo volume header";
+  std::memcpy(header.data(), words.data(), std::min(words.size(), header.size()));
+  bool good = std::fwrite(header.data(), 1, header.size(), out) == header.size();
+
+  std::vector<char> layer(size_t(nx) * ny * pointBytes);
+  for (const auto& sample : volumes) {
+    if (layout.recordMarkers)
+      putMarker(out, record, layout);
+    for (int fileLayer = 0; fileLayer < nz && good; ++fileLayer) {
+      const int k = layout.surfaceFirst ? nz - 1 - fileLayer : fileLayer;
+      size_t at = 0;
+      for (int j = 0; j < ny; ++j)
+        for (int i = 0; i < nx; ++i, at += pointBytes) {
+          const float value = sample(i, j, k);
+          // The other values of a point: numbers of their own, so that
+          // the wrong one read shows.
+          for (int v = 0; v < layout.valuesPerPoint; ++v)
+            putValue(layer, at + size_t(v) * layout.valueBytes,
+                     v == layout.value ? double(value) : 1.7 * value + 1000.0 * (v + 1), layout);
+        }
+      good = std::fwrite(layer.data(), 1, layer.size(), out) == layer.size();
+    }
+    if (layout.recordMarkers)
+      putMarker(out, record, layout);
+  }
   const bool closed = std::fclose(out) == 0;
-  if (written != words.size() || !closed)
+  if (!good || !closed)
     throw std::runtime_error(path + ": write failed: " + std::strerror(errno));
   commitOrThrow(file);
 }
@@ -252,14 +315,15 @@ bool isComplete(const RunDescription& run)
   std::string text((std::istreambuf_iterator<char>(stamp)), std::istreambuf_iterator<char>());
   if (text != stampFor(run))
     return false;
-  std::error_code ec;
-  if (fs::file_size(run.path(run.meshFile), ec) != uintmax_t(run.volumeBytes()) || ec)
-    return false;
   if (!fs::is_regular_file(run.path(run.borderFile)))
     return false;
-  for (size_t i = 0; i < run.steps.size(); ++i)
-    if (fs::file_size(run.speedPath(i), ec) != uintmax_t(run.volumeBytes()) || ec)
-      return false;
+  try {
+    checkVolumeSource(run.meshSource(), run);
+    for (size_t i = 0; i < run.steps.size(); ++i)
+      checkVolumeSource(run.speedSource(i), run);
+  } catch (const InputError&) {
+    return false;
+  }
   return true;
 }
 
@@ -279,13 +343,30 @@ void writeDataset(const RunDescription& run, const std::function<void(int, int)>
   std::vector<std::function<void()>> jobs;
   jobs.push_back([&] { writeBorder(run.path(run.borderFile), run); });
   jobs.push_back([&] {
-    writeVolume(run.path(run.meshFile), run, [&](int i, int j, int k) { return velocity(sampling, i, j, k); });
+    writeVolumes(run.path(run.meshFile), run, run.meshLayout,
+                 {[&](int i, int j, int k) { return velocity(sampling, i, j, k); }});
   });
-  for (size_t index = 0; index < run.steps.size(); ++index)
-    jobs.push_back([&, index] {
-      const int step = run.steps[index];
-      writeVolume(run.speedPath(index), run,
-                  [&, step](int i, int j, int k) { return speed(sampling, step, i, j, k); });
+  // One job a speed file (with its components).
+  const size_t perFile = size_t(run.speedLayout.stepsPerFile);
+  for (size_t first = 0; first < run.steps.size(); first += perFile)
+    jobs.push_back([&, first] {
+      const VolumeSource source = run.speedSource(first);
+      const size_t count = std::min(perFile, run.steps.size() - first);
+      std::vector<std::vector<std::function<float(int, int, int)>>> components(source.files.size());
+      for (size_t index = first; index < first + count; ++index) {
+        const int step = run.steps[index];
+        const auto magnitude = [&, step](int i, int j, int k) { return speed(sampling, step, i, j, k); };
+        if (source.files.size() == 1) {
+          components[0].push_back(magnitude);
+          continue;
+        }
+        for (size_t c = 0; c < source.files.size(); ++c)
+          components[c].push_back([&, magnitude, c](int i, int j, int k) {
+            return float(magnitude(i, j, k) * componentShare(run.speedFrom, c, i + j + k));
+          });
+      }
+      for (size_t c = 0; c < source.files.size(); ++c)
+        writeVolumes(source.files[c], run, run.speedLayout, components[c]);
     });
 
   std::atomic<size_t> next{0};
@@ -315,6 +396,43 @@ void writeDataset(const RunDescription& run, const std::function<void(int, int)>
     throw std::runtime_error(failure);
 
   std::ofstream(fs::path(dir) / stampName) << stampFor(run);
+}
+
+const std::vector<std::string>& layoutNames()
+{
+  static const std::vector<std::string> names{"plain", "float64-surface-first", "fortran", "components",
+                                              "interleaved-mesh"};
+  return names;
+}
+
+std::string layoutRunText(const std::string& name)
+{
+  const std::string region = "\n[region]\ntitle = \"State of California\"\n";
+  if (name == "plain")
+    return "# The demo world as the built-in run reads it.\n[values]\nbyte_order = \"big\"\n" + region;
+  const std::string surfaceFirst = "[values]\nbyte_order = \"little\"\ntype = \"float64\"\nheader = 1024\n"
+                                   "layers = \"surface_first\"\n";
+  if (name == "float64-surface-first")
+    return "# The demo world in 64-bit values, surface first, behind a 1024-byte header.\n" + surfaceFirst + region;
+  if (name == "fortran")
+    return "# The demo world in 64-bit values, surface first, behind a 1024-byte header, each volume a Fortran\n"
+           "# record.\n" +
+           surfaceFirst + "records = \"fortran\"\n" + region;
+  if (name == "components")
+    return "# The demo world's speed as three velocity components, five steps a file, little-endian.\n"
+           "[values]\nbyte_order = \"little\"\n\n[files]\n"
+           "velocity = [\"MZ47z_VX_R2_{step:04}00.bin\", \"MZ47z_VY_R2_{step:04}00.bin\", "
+           "\"MZ47z_VZ_R2_{step:04}00.bin\"]\n\n"
+           "[speed]\nsteps_per_file = 5\n" +
+           region;
+  if (name == "interleaved-mesh")
+    return "# The demo world's mesh as three values a point (vp, vs, density), vs the second.\n"
+           "[mesh]\nvalues_per_point = 3\nvalue = 2\n" +
+           region;
+  std::string known;
+  for (const std::string& n : layoutNames())
+    known += (known.empty() ? "" : ", ") + n;
+  throw std::invalid_argument("unknown layout '" + name + "' (known: " + known + ")");
 }
 
 } // namespace demo

@@ -10,6 +10,7 @@
 #include <vector>
 
 struct RunDescription;
+struct VolumeLayout;
 
 namespace demo {
 
@@ -28,6 +29,11 @@ float speedAt(int step, int i, int j, int k);
 void writeVolume(const std::string& path, const std::function<float(int, int, int)>& sample);
 void writeVolume(const std::string& path, const RunDescription& run, const std::function<float(int, int, int)>& sample);
 
+// Writes a file of volumes in a layout (VolumeLayout.h), one after
+// another, each from its sample function.
+void writeVolumes(const std::string& path, const RunDescription& run, const VolumeLayout& layout,
+                  const std::vector<std::function<float(int, int, int)>>& volumes);
+
 // Writes the border outline in the legacy VTK poly-data format, placed for
 // the default run's border mapping (or the run's).
 void writeBorder(const std::string& path);
@@ -44,5 +50,14 @@ bool isComplete(const RunDescription& run);
 // its byte order and file names, into its data directory.
 void writeDataset(const std::string& dir, const std::function<void(int, int)>& progress = {});
 void writeDataset(const RunDescription& run, const std::function<void(int, int)>& progress = {});
+
+// The demo world in each layout the field's codes write, as a run file:
+// "plain" (the built-in run's), "float64-surface-first" (64-bit
+// little-endian, surface first, a 1024-byte header), "fortran" (the same
+// as Fortran records), "components" (the speed as three little-endian
+// velocity components, five steps a file) and "interleaved-mesh" (the mesh
+// as three values a point). std::invalid_argument for another name.
+const std::vector<std::string>& layoutNames();
+std::string layoutRunText(const std::string& name);
 
 } // namespace demo

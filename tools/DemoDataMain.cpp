@@ -1,5 +1,6 @@
 // ondalume-demo-data DIR: writes the demo dataset into DIR.
 #include "DemoData.h"
+#include "FileReplace.h"
 #include "OndalumeConfig.h"
 #include "Options.h"
 #include "RunDescription.h"
@@ -7,8 +8,11 @@
 #include <chrono>
 #include <cstdio>
 #include <exception>
+#include <fstream>
+#include <iterator>
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <unistd.h>
 
@@ -17,6 +21,7 @@ namespace {
 struct Arguments {
   std::string dir;
   std::string run;
+  std::string layout;
   bool force = false;
 };
 
@@ -36,11 +41,20 @@ void declareOptions(CLI::App& app, Arguments& args)
   app.add_option("--run", args.run, "sample the run that FILE describes (a run.toml)")
     ->type_name("FILE")
     ->group("Input");
+  std::string layouts;
+  for (const std::string& name : demo::layoutNames())
+    layouts += (layouts.empty() ? "" : ", ") + name;
+  app.add_option("--layout", args.layout,
+                 "write the demo world in a layout of the field's codes, with the run.toml that reads it: " + layouts)
+    ->type_name("NAME")
+    ->group("Input")
+    ->excludes("--run");
   app.add_flag("--force", args.force, "write every file again, even over a complete set")->group("Output");
   app.footer("\nExamples:\n"
              "  ondalume-demo-data data/demo\n"
              "  ondalume-demo-data --force /scratch/demo\n"
-             "  ondalume-demo-data --run half.toml /scratch/half\n");
+             "  ondalume-demo-data --run half.toml /scratch/half\n"
+             "  ondalume-demo-data --layout components /scratch/components\n");
 }
 
 } // namespace
@@ -57,6 +71,18 @@ int main(int argc, char** argv)
   const std::string& dir = args.dir;
   const bool force = args.force;
   try {
+    if (!args.layout.empty()) {
+      // The run file that reads the layout, written first: the set then
+      // describes itself.
+      const std::string text = demo::layoutRunText(args.layout);
+      std::filesystem::create_directories(dir);
+      args.run = dir + "/" + runFileName;
+      std::ifstream old(args.run);
+      const std::string was((std::istreambuf_iterator<char>(old)), std::istreambuf_iterator<char>());
+      FileReplacement file(args.run);
+      if (was != text && !(file.write(text.data(), text.size()) && file.commit()))
+        throw std::runtime_error(args.run + ": cannot write: " + file.error().message());
+    }
     const RunDescription run = loadRun(dir, args.run);
     if (!force && demo::isComplete(run)) {
       std::printf("Demo dataset already complete in %s\n", dir.c_str());

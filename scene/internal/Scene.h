@@ -42,11 +42,17 @@ template <class T> using Ptr = vtkSmartPointer<T>;
 // the last shared with the next step's.
 constexpr int timeEntriesPerStep = 10;
 
+// The time the time bar starts at: a stride before the first saved step
+// (0 when the steps start at their stride), never below 0.
+double timeBarStart(const RunDescription& run);
+
 struct Scene {
   // The run the scene shows (and the directory its files are read from).
   RunDescription run;
-  // The speed volume of a saved step of the run.
+  // The speed volume of a saved step of the run: its (first) file, and
+  // what it is read from.
   std::string timeStepFile(int step) const;
+  VolumeSource timeStepSource(int step) const;
 
   // The size the window draws the pictures at, and the layout's measures
   // for it. The 3-D view fills any frame: the camera keeps its vertical

@@ -56,7 +56,7 @@ inline void checkVolumeFile(const std::string& path)
 
 inline void applyVolumeLayout(vtkImageReader* reader)
 {
-  applyVolumeLayout(reader, built_in::run());
+  applyVolumeLayout(reader, built_in::run(), built_in::run().speedLayout);
 }
 
 inline void checkBorderFile(const std::string& path)

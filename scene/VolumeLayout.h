@@ -1,0 +1,78 @@
+// How a set of volume files lays out its values, as the simulation codes
+// write them: a header to skip, Fortran record markers, the order of the
+// layers, 32- or 64-bit floats in either byte order, several values per
+// grid point, several saved steps per file. The default is the plain
+// layout: headerless big-endian 32-bit floats, x fastest, the surface
+// layer last, one volume a file.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct VolumeLayout {
+  bool bigEndian = true;
+  int valueBytes = 4;        // 4: 32-bit floats, 8: 64-bit
+  long long headerBytes = 0; // skipped at the start of each file
+  // Each volume is one Fortran unformatted record: its length in bytes, as
+  // a 4-byte integer in the file's byte order, before and after it.
+  bool recordMarkers = false;
+  bool surfaceFirst = false; // the layers from the surface down (else up to it)
+  int valuesPerPoint = 1;    // e.g. vp, vs and density at each point
+  int value = 0;             // the one the file set means, from 0
+  int stepsPerFile = 1;      // consecutive saved steps packed in a file
+
+  // The bytes of one volume's values (a record), of the grid's samples.
+  long long recordBytes(long long samples) const { return samples * valuesPerPoint * valueBytes; }
+  // From one volume's first value to the next one's.
+  long long volumeStride(long long samples) const { return recordBytes(samples) + (recordMarkers ? 8 : 0); }
+  // Where the values of the volume-th volume of a file start.
+  long long valuesOffset(long long samples, int volume) const
+  {
+    return headerBytes + volume * volumeStride(samples) + (recordMarkers ? 4 : 0);
+  }
+  // The size of a file of that many volumes.
+  long long fileBytes(long long samples, int volumes) const
+  {
+    return headerBytes + volumes * volumeStride(samples);
+  }
+  // The values are the grid's own 32-bit floats, one a sample, in the
+  // order the volume holds them in memory but for the byte order.
+  bool plainValues() const { return valueBytes == 4 && valuesPerPoint == 1; }
+
+  // "64-bit little-endian, surface first, header 1024 bytes, Fortran
+  // records, value 2 of 3 a point"; the defaults are not named but the
+  // value size and byte order.
+  std::string text() const;
+  bool operator==(const VolumeLayout& o) const;
+  bool operator!=(const VolumeLayout& o) const { return !(*this == o); }
+};
+
+// How the speed of a step is made from its files.
+enum class SpeedFrom {
+  Magnitude,  // one file set holds the speed itself
+  Components, // |v| = sqrt(vx^2 + vy^2 + vz^2) of three file sets
+  Horizontal, // sqrt(vx^2 + vy^2) of the first two
+};
+
+// The bytes one volume is read from: one file, or one file per velocity
+// component, each holding the volume as the volume-th of the file.
+struct VolumeSource {
+  std::vector<std::string> files;
+  int volume = 0;
+  VolumeLayout layout;
+  SpeedFrom from = SpeedFrom::Magnitude;
+
+  // The files read: all but the vertical component for the horizontal speed.
+  size_t filesRead() const { return from == SpeedFrom::Horizontal ? 2 : files.size(); }
+  // The volume as messages name it: "DIR/x.bin", "DIR/x.bin (volume 3)",
+  // "DIR/vx.bin, DIR/vy.bin, DIR/vz.bin (volume 3)".
+  std::string name() const;
+  bool operator==(const VolumeSource& o) const
+  {
+    return files == o.files && volume == o.volume && layout == o.layout && from == o.from;
+  }
+  bool operator!=(const VolumeSource& o) const { return !(*this == o); }
+};
+
+// Fortran splits records over 2 GiB into subrecords; those are not read.
+constexpr long long maximumRecordBytes = 0x7fffffffLL;

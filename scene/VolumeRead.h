@@ -1,0 +1,37 @@
+// One volume read from its files as their layout says (VolumeLayout.h),
+// into native 32-bit floats in the grid's order: x fastest, then y, then
+// z up to the surface. Each file's bytes pass once: plain 32-bit values
+// are read straight into the volume and arranged in place (byte swap,
+// layer order); other layouts pass through a small buffer a few rows at a
+// time, converted, picked and combined on the way, so no second volume is
+// ever held.
+#pragma once
+
+#include "VolumeLayout.h"
+
+#include <cstddef>
+#include <string>
+
+// The grid's samples along x, y and z, and whether a layer's rows are
+// kept in the file's order (lowerLeft) or reversed (the first row of the
+// file becomes the layer's last).
+struct VolumeShape {
+  int nx = 0, ny = 0, nz = 0;
+  bool lowerLeft = true;
+  long long samples() const { return (long long)nx * ny * nz; }
+};
+
+// Reads the source's volume into into (shape.samples() floats). On
+// failure: false, error telling what went wrong with which file, and into
+// zeroed. nonFinite is the count of NaN or infinite samples of the result.
+bool readVolume(const VolumeSource& source, const VolumeShape& shape, float* into, std::string& error,
+                size_t& nonFinite);
+
+// What is wrong with the record markers around a file's volume-th volume
+// ("" when they hold the record's length): fd is the file, open.
+std::string recordMarkerProblem(int fd, const VolumeLayout& layout, long long samples, int volume);
+
+// Bytes read from volume files, and the processor seconds spent reading
+// and arranging them (on any thread), since the process started.
+long long volumeBytesRead();
+double volumeSecondsReading();

@@ -1,0 +1,11 @@
+// The depth sweep's gauge: a cell a layer of the run, labelled in km.
+#pragma once
+
+#include <vtkLookupTable.h>
+#include <vtkSmartPointer.h>
+
+struct RunDescription;
+
+// The gauge's table: a white cell a layer, the top layer's first, over the
+// depths from 0 to the layers' count times the spacing, in km.
+vtkSmartPointer<vtkLookupTable> newDepthTable(const RunDescription& run);
