@@ -1,9 +1,11 @@
 #include "InputCheck.h"
 
 #include "BorderFile.h"
+#include "Sw4Image.h"
 #include "VolumeRead.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <set>
@@ -23,7 +25,9 @@ std::string gridText(const RunDescription& run)
 std::string expectedText(const RunDescription& run, const VolumeLayout& l, int volumes)
 {
   const long long samples = run.samplesPerVolume();
-  if (l == VolumeLayout{l.bigEndian} && volumes == 1)
+  VolumeLayout plain;
+  plain.bigEndian = l.bigEndian;
+  if (l == plain && volumes == 1)
     return std::to_string(run.volumeBytes()) + " (" + gridText(run) + (l.bigEndian ? " big" : " little") +
            "-endian floats)";
   std::string out = std::to_string(l.fileBytes(samples, volumes)) + " (";
@@ -36,8 +40,20 @@ std::string expectedText(const RunDescription& run, const VolumeLayout& l, int v
   return out;
 }
 
+// An SW4 image's header and patches, checked against the run's grid.
+void checkImageOfSource(const std::string& path, const RunDescription& run)
+{
+  const Sw4Image image = readSw4Image(path);
+  if (image.samples(0) != run.samples[0] || image.samples(1) != run.samples[1] || image.samples(2) != run.samples[2])
+    throw InputError(path + ": a grid of " + std::to_string(image.samples(0)) + " x " +
+                     std::to_string(image.samples(1)) + " x " + std::to_string(image.samples(2)) + ", not the run's " +
+                     gridText(run));
+}
+
 void checkFileOfSource(const std::string& path, const VolumeSource& source, const RunDescription& run)
 {
+  if (source.layout.format == FileFormat::Sw4)
+    return checkImageOfSource(path, run);
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0)
     throw InputError(path + ": cannot open: " + std::strerror(errno));
@@ -116,14 +132,45 @@ std::vector<std::string> runFileProblems(const RunDescription& run, vtkSmartPoin
   return problems;
 }
 
+namespace {
+std::string numberText(double value)
+{
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", value);
+  return text;
+}
+} // namespace
+
 std::vector<std::string> fileSetDescriptions(const RunDescription& run)
 {
   const auto plural = [](size_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
   };
   std::vector<std::string> lines;
-  lines.push_back("mesh: 1 file, " + run.meshLayout.text());
+  // An image describes itself: its header, patches and time.
+  const auto image = [](const std::string& path) {
+    try {
+      return readSw4Image(path).text();
+    } catch (const std::exception& e) {
+      return std::string(e.what());
+    }
+  };
+  if (run.meshLayout.format == FileFormat::Sw4)
+    lines.push_back("mesh: 1 SW4 volume image of " + run.meshQuantity + ": " + image(run.path(run.meshFile)));
+  else
+    lines.push_back("mesh: 1 file, " + run.meshLayout.text());
   const VolumeLayout& l = run.speedLayout;
+  if (l.format == FileFormat::Sw4 && !run.steps.empty()) {
+    const size_t components = run.speedNames(0).size();
+    std::string speed = "speed: " + plural(components, "SW4 volume image", "SW4 volume images") + " a step (" +
+                        plural(run.speedFileNames().size(), "file", "files") + "), the first " +
+                        image(run.speedPath(0)) + "; times from " + numberText(run.timeOf(0)) + " to " +
+                        numberText(run.timeOf(run.steps.size() - 1));
+    speed += run.speedFrom == SpeedFrom::Horizontal ? "; |v| = \u221a(ux\u00b2+uy\u00b2), the horizontal speed"
+                                                    : "; |v| = \u221a(ux\u00b2+uy\u00b2+uz\u00b2)";
+    lines.push_back(speed);
+    return lines;
+  }
   const size_t files = run.speedFileNames().size();
   std::string speed = "speed: ";
   if (run.velocityPatterns.empty())

@@ -1,5 +1,7 @@
 #include "RunDescription.h"
 
+#include "FilesDescribe.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -311,11 +313,20 @@ const char* const patternHelp =
 
 // The keys of a file set's layout, in [values] (both sets), [mesh] and
 // [speed].
-#define LAYOUT_KEYS "byte_order", "type", "header", "records", "layers", "values_per_point", "value"
+#define LAYOUT_KEYS "format", "byte_order", "type", "header", "records", "layers", "values_per_point", "value"
 
 // Reads the layout keys a table gives over layout.
 void readLayout(FieldReader& r, const toml::table* t, const std::string& table, VolumeLayout& layout)
 {
+  std::string format = layout.format == FileFormat::Sw4 ? "sw4" : "raw";
+  r.text(t, table, "format", format);
+  if (format != "raw" && format != "sw4")
+    r.fail(table + ".format", "expected \"raw\" or \"sw4\" (SW4 volume images), not " + shortText(format));
+  layout.format = format == "sw4" ? FileFormat::Sw4 : FileFormat::Raw;
+  if (layout.format == FileFormat::Sw4 && t)
+    for (const char* key : {"byte_order", "type", "header", "records", "layers", "values_per_point", "value"})
+      if (t->get(key))
+        r.fail(table + "." + key, "SW4 volume images describe their values themselves");
   std::string order = layout.bigEndian ? "big" : "little";
   r.text(t, table, "byte_order", order);
   if (order != "big" && order != "little")
@@ -362,6 +373,10 @@ void readLayout(FieldReader& r, const toml::table* t, const std::string& table, 
 std::string layoutText(const VolumeLayout& l, const VolumeLayout& base, bool stated = false)
 {
   std::string out;
+  if (l.format != base.format)
+    out += std::string("format = \"") + (l.format == FileFormat::Sw4 ? "sw4" : "raw") + "\"\n";
+  if (l.format == FileFormat::Sw4)
+    return out;
   if (stated || l.bigEndian != base.bigEndian)
     out += std::string("byte_order = \"") + (l.bigEndian ? "big" : "little") + "\"\n";
   if (stated || l.valueBytes != base.valueBytes)
@@ -415,8 +430,10 @@ void readRun(RunDescription& run, const toml::table& root)
   VolumeLayout common;
   readLayout(r, values, "values", common);
   run.meshLayout = run.speedLayout = common;
-  const toml::table* mesh = r.table("mesh", {"basin_level", LAYOUT_KEYS});
+  const toml::table* mesh = r.table("mesh", {"basin_level", "quantity", LAYOUT_KEYS});
   r.number(mesh, "mesh", "basin_level", run.basinLevel);
+  r.text(mesh, "mesh", "quantity", run.meshQuantity);
+  r.bound("mesh.quantity", run.meshQuantity.size(), "bytes", 16, "a quantity's name");
   readLayout(r, mesh, "mesh", run.meshLayout);
   const toml::table* speed =
     r.table("speed", {"range", "unit", "steps_per_file", "first_file", "horizontal", LAYOUT_KEYS});
@@ -769,7 +786,10 @@ std::string RunDescription::text() const
   out << "[region]\ntitle = " << tomlText(title) << "\n\n";
   VolumeLayout meshShared = meshLayout;
   meshShared.stepsPerFile = 1;
-  out << "[mesh]\nbasin_level = " << numberText(basinLevel) << "\n" << layoutText(meshShared, shared) << "\n";
+  out << "[mesh]\nbasin_level = " << numberText(basinLevel) << "\n" << layoutText(meshShared, shared);
+  if (meshLayout.format == FileFormat::Sw4)
+    out << "quantity = " << tomlText(meshQuantity) << "\n";
+  out << "\n";
   out << "[speed]\nrange = [" << numberText(speedRange[0]) << ", " << numberText(speedRange[1]) << "]\n";
   out << "unit = " << tomlText(speedUnit) << "\n";
   VolumeLayout speedOwn = speedLayout;
@@ -883,6 +903,13 @@ std::string readRunFile(const std::string& file)
 } // namespace
 
 RunDescription loadRun(const std::string& dataDirectory, const std::string& runFile)
+{
+  RunDescription run = loadRunFile(dataDirectory, runFile);
+  describeFromFiles(run);
+  return run;
+}
+
+RunDescription loadRunFile(const std::string& dataDirectory, const std::string& runFile)
 {
   std::string file = runFile;
   if (file.empty()) {

@@ -70,6 +70,7 @@ struct RunDescription {
   std::map<std::string, std::string> slideTitles;
   std::string speedUnit; // the speed's unit, for its legend ("" : none named)
   double basinLevel = 2500;                   // the mesh value whose surface is the basins' floor
+  std::string meshQuantity = "s";             // what SW4 mesh images must hold (their mode's name)
   double speedRange[2] = {1e-07, 3.1192195};  // the speed colour scale, logarithmic
 
   // The line of each field given in the file ("grid.samples").
@@ -139,6 +140,9 @@ RunDescription parseRun(const std::string& text, const std::string& file, const 
 // file of at most maximumRunFileBytes is read; a run.toml that is a broken
 // symbolic link is an error, not the defaults. Throws RunError.
 RunDescription loadRun(const std::string& dataDirectory, const std::string& runFile = "");
+// The same, without what files that describe themselves would add
+// (FilesDescribe.h): for the generator, which writes them.
+RunDescription loadRunFile(const std::string& dataDirectory, const std::string& runFile = "");
 
 // The name of the run file a data directory may hold.
 constexpr const char* runFileName = "run.toml";

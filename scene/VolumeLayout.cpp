@@ -2,6 +2,8 @@
 
 std::string VolumeLayout::text() const
 {
+  if (format == FileFormat::Sw4)
+    return "SW4 volume images";
   std::string out = std::to_string(valueBytes * 8) + "-bit " + (bigEndian ? "big" : "little") + "-endian";
   if (surfaceFirst)
     out += ", surface first";
@@ -16,7 +18,7 @@ std::string VolumeLayout::text() const
 
 bool VolumeLayout::operator==(const VolumeLayout& o) const
 {
-  return bigEndian == o.bigEndian && valueBytes == o.valueBytes && headerBytes == o.headerBytes &&
+  return format == o.format && bigEndian == o.bigEndian && valueBytes == o.valueBytes && headerBytes == o.headerBytes &&
          recordMarkers == o.recordMarkers && surfaceFirst == o.surfaceFirst && valuesPerPoint == o.valuesPerPoint &&
          value == o.value && stepsPerFile == o.stepsPerFile;
 }

@@ -9,7 +9,12 @@
 #include <string>
 #include <vector>
 
+// What a file set's files are: raw values, described by the run, or SW4
+// volume images, which describe themselves (Sw4Image.h).
+enum class FileFormat { Raw, Sw4 };
+
 struct VolumeLayout {
+  FileFormat format = FileFormat::Raw;
   bool bigEndian = true;
   int valueBytes = 4;        // 4: 32-bit floats, 8: 64-bit
   long long headerBytes = 0; // skipped at the start of each file

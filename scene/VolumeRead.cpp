@@ -1,11 +1,15 @@
 #include "VolumeRead.h"
 
+#include "Sw4Image.h"
+#include "VolumeBuffers.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <ctime>
 #include <fcntl.h>
 #include <unistd.h>
@@ -147,112 +151,177 @@ void rowOf(const char* bytes, float* out, int n, const VolumeLayout& layout, boo
     rowValues<uint32_t, float>(bytes, out, n, layout.valuesPerPoint, layout.value, swap);
 }
 
-// How a file's row goes into the volume: as it is, or as a component of
-// the speed (squared and summed; the last one's root taken).
-enum class Combine { Copy, FirstSquare, AddSquare, LastSquareRoot };
-
-size_t combineRow(float* into, const float* row, int n, Combine how)
+// The speed of a row's components: sqrt(x^2 + y^2 + z^2), or of x and y
+// alone without z. (Its square root never sets errno, the sum being
+// positive: without errno the loop runs in vector lanes.)
+__attribute__((optimize("no-math-errno"))) void speedRow(float* out, const float* x, const float* y, const float* z,
+                                                        size_t n)
 {
-  size_t nonFinite = 0;
-  switch (how) {
-  case Combine::Copy:
-    for (int i = 0; i < n; ++i) {
-      into[i] = row[i];
-      nonFinite += !std::isfinite(row[i]);
-    }
-    break;
-  case Combine::FirstSquare:
-    for (int i = 0; i < n; ++i)
-      into[i] = row[i] * row[i];
-    break;
-  case Combine::AddSquare:
-    for (int i = 0; i < n; ++i)
-      into[i] += row[i] * row[i];
-    break;
-  case Combine::LastSquareRoot:
-    for (int i = 0; i < n; ++i) {
-      into[i] = std::sqrt(into[i] + row[i] * row[i]);
-      nonFinite += !std::isfinite(into[i]);
-    }
-    break;
-  }
-  return nonFinite;
+  if (z)
+    for (size_t i = 0; i < n; ++i)
+      out[i] = std::sqrt(x[i] * x[i] + y[i] * y[i] + z[i] * z[i]);
+  else
+    for (size_t i = 0; i < n; ++i)
+      out[i] = std::sqrt(x[i] * x[i] + y[i] * y[i]);
 }
 
-// Reads one file's volume a few rows at a time into the volume, combined
-// as how says; the count of samples not finite when how ends a sample.
-bool readConverted(int fd, const VolumeSource& source, const VolumeShape& shape, float* into, Combine how,
-                   std::string& error, size_t& nonFinite)
+// Reads the files' volume a few rows at a time, file beside file, into
+// the volume: one file's values as they are, components as the speed they
+// make (squared and summed, and the root taken), each sample written once.
+// Returns false with error naming the file that cannot be read.
+bool readRows(const std::vector<std::string>& paths, const std::vector<int>& fds, const VolumeLayout& layout,
+              int volume, const VolumeShape& shape, float* into, std::string& error, size_t& nonFinite)
 {
-  const VolumeLayout& layout = source.layout;
   const bool swap = layout.bigEndian != hostBigEndian;
-  const size_t rowBytes = size_t(shape.nx) * layout.valuesPerPoint * layout.valueBytes;
+  const size_t files = fds.size(), nx = size_t(shape.nx);
+  const size_t rowBytes = nx * layout.valuesPerPoint * layout.valueBytes;
   const size_t rows = size_t(shape.ny) * shape.nz;
-  const size_t rowsPerChunk = std::max<size_t>(1, (size_t(1) << 20) / rowBytes);
-  std::vector<char> chunk(rowsPerChunk * rowBytes);
-  std::vector<float> row(size_t(shape.nx));
-  const long long offset = layout.valuesOffset(shape.samples(), source.volume);
+  // A few hundred KB a file: the chunks stay in the processor's cache.
+  const size_t rowsPerChunk = std::max<size_t>(1, (size_t(256) << 10) / rowBytes);
+  std::vector<std::vector<char>> chunks(files, std::vector<char>(rowsPerChunk * rowBytes));
+  std::vector<std::vector<float>> rowsOf(files, std::vector<float>(nx));
+  const long long offset = layout.valuesOffset(shape.samples(), volume);
   for (size_t first = 0; first < rows; first += rowsPerChunk) {
     const size_t count = std::min(rowsPerChunk, rows - first);
-    if (!readAt(fd, offset + (long long)(first * rowBytes), chunk.data(), count * rowBytes, error))
-      return false;
+    for (size_t c = 0; c < files; ++c)
+      if (!readAt(fds[c], offset + (long long)(first * rowBytes), chunks[c].data(), count * rowBytes, error)) {
+        error = paths[c] + ": cannot read: " + error;
+        return false;
+      }
     for (size_t r = 0; r < count; ++r) {
       const size_t fileLayer = (first + r) / size_t(shape.ny), fileRow = (first + r) % size_t(shape.ny);
       const size_t k = layout.surfaceFirst ? size_t(shape.nz) - 1 - fileLayer : fileLayer;
       const size_t j = shape.lowerLeft ? fileRow : size_t(shape.ny) - 1 - fileRow;
-      rowOf(chunk.data() + r * rowBytes, row.data(), shape.nx, layout, swap);
-      nonFinite += combineRow(into + (k * size_t(shape.ny) + j) * size_t(shape.nx), row.data(), shape.nx, how);
+      float* out = into + (k * size_t(shape.ny) + j) * nx;
+      if (files == 1) {
+        rowOf(chunks[0].data() + r * rowBytes, out, shape.nx, layout, swap);
+      } else {
+        // Native 32-bit components are taken from the chunks as they are.
+        const float* v[3] = {};
+        for (size_t c = 0; c < files; ++c) {
+          if (layout.plainValues() && !swap) {
+            v[c] = reinterpret_cast<const float*>(chunks[c].data() + r * rowBytes);
+          } else {
+            rowOf(chunks[c].data() + r * rowBytes, rowsOf[c].data(), shape.nx, layout, swap);
+            v[c] = rowsOf[c].data();
+          }
+        }
+        speedRow(out, v[0], v[1], files == 3 ? v[2] : nullptr, nx);
+      }
+      uint32_t rowCount = 0; // in 32 bits, for the vector lanes
+      for (size_t i = 0; i < nx; ++i)
+        rowCount += !std::isfinite(out[i]);
+      nonFinite += rowCount;
     }
   }
+  return true;
+}
+
+// The files opened, their record markers checked.
+bool openAll(const std::vector<std::string>& paths, const VolumeLayout& layout, int volume, long long samples,
+             std::vector<std::unique_ptr<File>>& files, std::vector<int>& fds, std::string& error)
+{
+  for (const std::string& path : paths) {
+    files.push_back(std::make_unique<File>(path));
+    if (files.back()->fd < 0) {
+      error = path + ": cannot read: " + std::strerror(errno);
+      return false;
+    }
+    fds.push_back(files.back()->fd);
+    const std::string problem = layout.recordMarkers ? recordMarkerProblem(fds.back(), layout, samples, volume) : "";
+    if (!problem.empty()) {
+      error = path + ": " + problem;
+      return false;
+    }
+  }
+  return true;
+}
+
+// The volume of raw files (or of images of one patch, as the raw layout
+// they are): plain 32-bit values of one file straight into the volume,
+// then arranged in place; any other layout a few rows at a time.
+bool readRaw(const std::vector<std::string>& paths, const VolumeLayout& layout, int volume, const VolumeShape& shape,
+             float* into, std::string& error, size_t& nonFinite)
+{
+  const long long samples = shape.samples();
+  std::vector<std::unique_ptr<File>> files;
+  std::vector<int> fds;
+  if (!openAll(paths, layout, volume, samples, files, fds, error))
+    return false;
+  if (paths.size() > 1 || !layout.plainValues())
+    return readRows(paths, fds, layout, volume, shape, into, error, nonFinite);
+  uint32_t* words = reinterpret_cast<uint32_t*>(into);
+  std::string problem;
+  if (!readAt(fds[0], layout.valuesOffset(samples, volume), reinterpret_cast<char*>(into), size_t(samples) * 4,
+              problem)) {
+    error = paths[0] + ": cannot read: " + problem;
+    return false;
+  }
+  const bool swap = layout.bigEndian != hostBigEndian;
+  if (!layout.surfaceFirst)
+    nonFinite = arrangeRows(words, size_t(shape.nx), size_t(shape.ny), size_t(shape.nz), swap, shape.lowerLeft);
+  else if (shape.lowerLeft) // the layers reversed, rows kept
+    nonFinite = arrangeRows(words, size_t(shape.nx) * shape.ny, size_t(shape.nz), 1, swap, false);
+  else // the layers and the rows reversed: every row of the volume
+    nonFinite = arrangeRows(words, size_t(shape.nx), size_t(shape.ny) * shape.nz, 1, swap, false);
+  return true;
+}
+
+// Volume images: each read and checked against the grid; of one patch
+// each, read as raw files; of several, put together on the grid one after
+// another (components in a pooled volume of their own, then summed).
+bool readImages(const std::vector<std::string>& paths, const VolumeShape& shape, float* into, std::string& error,
+                size_t& nonFinite)
+{
+  std::vector<Sw4Image> images;
+  for (const std::string& path : paths) {
+    try {
+      images.push_back(readSw4Image(path));
+    } catch (const std::exception& e) {
+      error = e.what();
+      return false;
+    }
+    const Sw4Image& image = images.back();
+    if (image.samples(0) != shape.nx || image.samples(1) != shape.ny || image.samples(2) != shape.nz) {
+      error = path + ": a grid of " + std::to_string(image.samples(0)) + " x " + std::to_string(image.samples(1)) +
+              " x " + std::to_string(image.samples(2)) + ", not the run's " + std::to_string(shape.nx) + " x " +
+              std::to_string(shape.ny) + " x " + std::to_string(shape.nz);
+      return false;
+    }
+  }
+  bool onePatchAlike = true;
+  for (const Sw4Image& image : images)
+    onePatchAlike = onePatchAlike && image.patches.size() == 1 && sw4Layout(image) == sw4Layout(images[0]);
+  if (onePatchAlike)
+    return readRaw(paths, sw4Layout(images[0]), 0, shape, into, error, nonFinite);
+
+  const size_t samples = size_t(shape.samples());
+  vtkSmartPointer<vtkFloatArray> own = images.size() > 1 ? newVolumeArray(shape.samples()) : nullptr;
+  float* values = own ? own->GetPointer(0) : into;
+  for (size_t c = 0; c < images.size(); ++c) {
+    if (!readSw4Values(images[c], values, error))
+      return false;
+    if (!own)
+      break;
+    for (size_t n = 0; n < samples; ++n)
+      into[n] = c == 0 ? values[n] * values[n] : into[n] + values[n] * values[n];
+  }
+  if (own)
+    for (size_t n = 0; n < samples; ++n)
+      into[n] = std::sqrt(into[n]);
+  for (size_t n = 0; n < samples; ++n)
+    nonFinite += !std::isfinite(into[n]);
   return true;
 }
 
 bool readSource(const VolumeSource& source, const VolumeShape& shape, float* into, std::string& error,
                 size_t& nonFinite)
 {
-  const VolumeLayout& layout = source.layout;
-  const long long samples = shape.samples();
-  const size_t files = source.filesRead();
   nonFinite = 0;
-  for (size_t c = 0; c < files; ++c) {
-    const std::string& path = source.files[c];
-    File file(path);
-    if (file.fd < 0) {
-      error = path + ": cannot read: " + std::strerror(errno);
-      return false;
-    }
-    std::string problem = layout.recordMarkers ? recordMarkerProblem(file.fd, layout, samples, source.volume) : "";
-    if (!problem.empty()) {
-      error = path + ": " + problem;
-      return false;
-    }
-    if (files == 1 && layout.plainValues()) {
-      // Straight into the volume, then arranged in place.
-      uint32_t* words = reinterpret_cast<uint32_t*>(into);
-      if (!readAt(file.fd, layout.valuesOffset(samples, source.volume), reinterpret_cast<char*>(into),
-                  size_t(samples) * 4, problem)) {
-        error = path + ": cannot read: " + problem;
-        return false;
-      }
-      const bool swap = layout.bigEndian != hostBigEndian;
-      if (!layout.surfaceFirst)
-        nonFinite = arrangeRows(words, size_t(shape.nx), size_t(shape.ny), size_t(shape.nz), swap, shape.lowerLeft);
-      else if (shape.lowerLeft) // the layers reversed, rows kept
-        nonFinite = arrangeRows(words, size_t(shape.nx) * shape.ny, size_t(shape.nz), 1, swap, false);
-      else // the layers and the rows reversed: every row of the volume
-        nonFinite = arrangeRows(words, size_t(shape.nx), size_t(shape.ny) * shape.nz, 1, swap, false);
-      return true;
-    }
-    const Combine how = files == 1 ? Combine::Copy
-                        : c == 0   ? Combine::FirstSquare
-                        : c + 1 < files ? Combine::AddSquare
-                                        : Combine::LastSquareRoot;
-    if (!readConverted(file.fd, source, shape, into, how, problem, nonFinite)) {
-      error = path + ": cannot read: " + problem;
-      return false;
-    }
-  }
-  return true;
+  const std::vector<std::string> paths(source.files.begin(), source.files.begin() + long(source.filesRead()));
+  if (source.layout.format == FileFormat::Sw4)
+    return readImages(paths, shape, into, error, nonFinite);
+  return readRaw(paths, source.layout, source.volume, shape, into, error, nonFinite);
 }
 } // namespace
 

@@ -54,9 +54,8 @@ RunDescription written(const Layout& layout, const std::string& text)
 {
   const std::string dir = testing_support::freshDirectory(std::string("layout-") + layout.name);
   std::ofstream(dir + "/run.toml") << text;
-  const RunDescription run = loadRun(dir);
-  demo::writeDataset(run);
-  return run;
+  demo::writeDataset(loadRunFile(dir));
+  return loadRun(dir);
 }
 RunDescription written(const Layout& layout)
 {
@@ -222,6 +221,152 @@ TEST(VolumeLayout, BadLayoutsAreRefusedNamingFileAndField)
       bad.damage(run.dataDirectory);
     const std::string out = testing_support::freshDirectory("layout-bad-out");
     const auto result = testing_support::run({program, "record", "--data", run.dataDirectory, "--output", out, "all"});
+    EXPECT_EQ(result.status, 1) << result.output;
+    for (const std::string& part : bad.message)
+      EXPECT_TRUE(contains(result.output, part)) << "expected: " << part << "\ngot: " << result.output;
+    EXPECT_EQ(testing_support::filesIn(out), std::vector<std::string>{}) << "nothing is written";
+  }
+}
+
+} // namespace
+
+namespace {
+
+// The small run as SW4 volume images: the grid and the times are the
+// files' own, so the run file that reads them leaves them out; the one the
+// generator writes from has them.
+std::string sw4Run(bool forWriting, const std::string& velocity = "\"ux_{step}.3Dimg\", \"uy_{step}.3Dimg\", "
+                                                                  "\"uz_{step}.3Dimg\"",
+                   const std::string& mesh = "")
+{
+  return std::string("[grid]\n") + (forWriting ? "samples = [12, 8, 5]\nspacing = 50000\n" : "") +
+         "origin = [-300000, -150000, -40000]\n\n[values]\nformat = \"sw4\"\n\n[files]\nmesh = \"mesh.3Dimg\"\n"
+         "velocity = [" + velocity + "]\nborder = \"border.vtk\"\n\n[steps]\nfirst = 5\nlast = 30\nstride = 5\n" +
+         (forWriting ? "time = 0.5\n" : "") + "unit = \"s\"\n\n[mesh]\n" + mesh + "\n[region]\ntitle = \"Small Region\"\n";
+}
+
+RunDescription writtenAsImages(const std::string& name, int refinedTop, const std::string& readText = sw4Run(false))
+{
+  const std::string dir = testing_support::freshDirectory("sw4-" + name);
+  std::ofstream(dir + "/run.toml") << sw4Run(true);
+  demo::writeDataset(loadRunFile(dir), {}, refinedTop);
+  std::ofstream(dir + "/run.toml") << readText;
+  return loadRun(dir);
+}
+
+float at(const std::vector<float>& v, int i, int j, int k)
+{
+  return v[(size_t(k) * 8 + j) * 12 + i];
+}
+
+TEST(Sw4Images, OnePatchIsThePlainRunAndTwoPatchesAreInterpolated)
+{
+  const RunDescription plainRun = written(plain);
+  const std::vector<std::vector<float>> expected = volumesOf(plainRun);
+
+  // One patch: the grid, the times and every value as the plain run's.
+  const RunDescription one = writtenAsImages("one", 0);
+  EXPECT_EQ(std::vector<int>(one.samples, one.samples + 3), (std::vector<int>{12, 8, 5}));
+  EXPECT_EQ(one.spacing, 50000);
+  EXPECT_EQ(one.origin[2], -40000) << "the top patch's top at depth -160 km, four spacings above the bottom";
+  EXPECT_EQ(one.stepTimes, (std::vector<double>{2.5, 5, 7.5, 10, 12.5, 15}));
+  const std::vector<std::vector<float>> volumes = volumesOf(one);
+  ASSERT_EQ(volumes.size(), expected.size());
+  EXPECT_TRUE(volumes[0] == expected[0]) << "the mesh";
+  for (size_t v = 1; v < volumes.size(); ++v)
+    EXPECT_LT(largestRelativeDifference(volumes[v], expected[v]), 1e-6) << "step " << one.steps[v - 1];
+
+  // Two patches: the top two spacings at 50 km, the rest at 100 km. The
+  // fine patch's layers and the coarse patch's points are the world's;
+  // between those, the coarse patch is interpolated linearly.
+  const RunDescription two = writtenAsImages("two", 2);
+  EXPECT_EQ(two.samples[2], 5);
+  const std::vector<std::vector<float>> refined = volumesOf(two);
+  ASSERT_EQ(refined.size(), expected.size());
+  for (size_t v = 0; v < refined.size(); ++v) {
+    SCOPED_TRACE(v == 0 ? std::string("the mesh") : "step " + std::to_string(two.steps[v - 1]));
+    const std::vector<float>&got = refined[v], &want = expected[v];
+    // The mesh is interpolated itself; the speed is made of interpolated
+    // components, so between two points it is at most their mean (the
+    // length of a mean of vectors is at most the mean of their lengths).
+    const bool mesh = v == 0;
+    const auto near = [](double a, double b) { return std::fabs(a - b) <= 1e-5 * std::max(std::fabs(b), 1e-7); };
+    const auto between = [&](double a, double mean) {
+      return mesh ? near(a, mean) : a >= 0 && a <= mean * (1 + 1e-5);
+    };
+    for (int j = 0; j < 8; ++j)
+      for (int i = 0; i < 12; ++i) {
+        for (int k = 2; k < 5; ++k)
+          ASSERT_TRUE(near(at(got, i, j, k), at(want, i, j, k))) << i << " " << j << " " << k;
+        const int i0 = std::min(i - i % 2, 10);
+        if (i % 2 == 0 && j % 2 == 0)
+          ASSERT_TRUE(near(at(got, i, j, 0), at(want, i, j, 0))) << "a coarse point " << i << " " << j;
+        else if (i == 11 && j % 2 == 0)
+          ASSERT_TRUE(near(at(got, i, j, 0), at(want, 10, j, 0))) << "the column past the coarse patch";
+        else if (j % 2 == 0)
+          ASSERT_TRUE(between(at(got, i, j, 0), (at(want, i0, j, 0) + at(want, i0 + 2, j, 0)) / 2)) << i << " " << j;
+        if (i % 2 == 0 && j % 2 == 0 && i < 11)
+          ASSERT_TRUE(between(at(got, i, j, 1), (at(want, i, j, 0) + at(want, i, j, 2)) / 2)) << "between layers";
+      }
+  }
+
+  // check describes the images.
+  const auto result = testing_support::run({testing_support::ondalumeProgram(), "check", "--data", two.dataDirectory});
+  EXPECT_EQ(result.status, 0) << result.output;
+  for (const std::string& part :
+       {"# mesh: 1 SW4 volume image of s: 4-byte floats, little-endian, mode s, 2 patches: h 100000 m, 6 x 4 x 2 "
+        "from depth -60000 m; h 50000 m, 12 x 8 x 3 from depth -160000 m; time 0",
+        "# speed: 3 SW4 volume images a step (18 files), the first 4-byte floats, little-endian, mode ux, 2 patches",
+        "; times from 2.5 to 15; |v| = \u221a(ux\u00b2+uy\u00b2+uz\u00b2)", "samples = [12, 8, 5]"})
+    EXPECT_TRUE(contains(result.output, part)) << "expected: " << part << "\ngot: " << result.output;
+}
+
+// Bad images: each refused by the recording naming the run file's field,
+// the image and what is wrong, with nothing written.
+TEST(Sw4Images, BadImagesAreRefusedNamingFileAndField)
+{
+  const auto patch = [](const std::string& path, long long at, const std::string& bytes) { overwrite(path, at, bytes); };
+  const auto doubleBytes = [](double value) { return std::string(reinterpret_cast<const char*>(&value), 8); };
+  const struct {
+    const char* name;
+    std::string readText;
+    std::function<void(const std::string& dir)> damage;
+    std::vector<std::string> message;
+  } cases[] = {
+    {"a truncated header", sw4Run(false), [](const std::string& d) { fs::resize_file(d + "/mesh.3Dimg", 30); },
+     {"files.mesh: ", "/mesh.3Dimg: SW4 volume image: header: the file ends within the header's 61 bytes (30 bytes)"}},
+    {"patches that do not add up to the file", sw4Run(false),
+     [](const std::string& d) { fs::resize_file(d + "/uy_10.3Dimg", fs::file_size(d + "/uy_10.3Dimg") + 1); },
+     {"files.velocity: ", "/uy_10.3Dimg: SW4 volume image: patches: their values take 1920 bytes after the header",
+      "; it is 2022"}},
+    {"a precision of 3", sw4Run(false), [&](const std::string& d) { patch(d + "/mesh.3Dimg", 0, std::string("\3\0\0\0", 4)); },
+     {"/mesh.3Dimg: SW4 volume image: precision: expected 4 or 8 bytes a value"}},
+    {"a curvilinear top patch", sw4Run(false),
+     [&](const std::string& d) { patch(d + "/mesh.3Dimg", 32, std::string("\1\0\0\0", 4)); },
+     {"grid info: 1: the top patch is curvilinear", "write the images without topography"}},
+    {"a vs image where the mesh is vp", sw4Run(false, "\"ux_{step}.3Dimg\", \"uy_{step}.3Dimg\", \"uz_{step}.3Dimg\"",
+                                               "quantity = \"p\"\n"),
+     nullptr, {"files.mesh: ", "/mesh.3Dimg: an image of s, where the mesh is p (mesh.quantity)"}},
+    {"the components out of order", sw4Run(false, "\"uy_{step}.3Dimg\", \"ux_{step}.3Dimg\", \"uz_{step}.3Dimg\""),
+     nullptr, {"files.velocity: step 5: ", "/uy_5.3Dimg: an image of uy, where ux is expected"}},
+    {"times that go backwards", sw4Run(false),
+     [&](const std::string& d) {
+       for (const char* c : {"x", "y", "z"})
+         patch(d + "/u" + c + "_20.3Dimg", 8, doubleBytes(1.0));
+     },
+     {"files.velocity: step 20: ", "/ux_20.3Dimg: time 1 does not follow the step before's, 7.5: the times go backwards"}},
+  };
+  const std::string program = testing_support::ondalumeProgram();
+  for (const auto& bad : cases) {
+    SCOPED_TRACE(bad.name);
+    const std::string dir = testing_support::freshDirectory("sw4-bad");
+    std::ofstream(dir + "/run.toml") << sw4Run(true);
+    demo::writeDataset(loadRunFile(dir));
+    std::ofstream(dir + "/run.toml") << bad.readText;
+    if (bad.damage)
+      bad.damage(dir);
+    const std::string out = testing_support::freshDirectory("sw4-bad-out");
+    const auto result = testing_support::run({program, "record", "--data", dir, "--output", out, "all"});
     EXPECT_EQ(result.status, 1) << result.output;
     for (const std::string& part : bad.message)
       EXPECT_TRUE(contains(result.output, part)) << "expected: " << part << "\ngot: " << result.output;

@@ -3,6 +3,7 @@
 #include "DemoData.h"
 #include "Grid.h"
 #include "RunDescription.h"
+#include "Sw4Image.h"
 #include "VolumeLayout.h"
 #include "vtkOndalumeVolumeFileReader.h"
 
@@ -13,6 +14,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <unistd.h>
 #include <vector>
 
@@ -32,12 +34,12 @@ RunDescription layoutSet(const std::string& name, const std::string& dir)
   const std::string text = demo::layoutRunText(name) + "\n[steps]\nfirst = 10\nlast = 60\nstride = 10\n";
   fs::create_directories(dir);
   std::ofstream(dir + "/" + runFileName) << text;
-  RunDescription run = loadRun(dir);
-  if (!demo::isComplete(run)) {
+  const RunDescription written = loadRunFile(dir);
+  if (!demo::isComplete(written)) {
     std::printf("  writing the demo world as %s into %s ...\n", name.c_str(), dir.c_str());
-    demo::writeDataset(run);
+    demo::writeDataset(written, {}, demo::refinedTopOf(name));
   }
-  return run;
+  return loadRun(dir);
 }
 
 // The processor seconds of the scene's reader over the mesh and the
@@ -48,12 +50,18 @@ double readerSeconds(const RunDescription& run)
   applyVolumeLayout(reader, run, run.speedLayout);
   gridRowsInFileOrder(reader);
   const double before = vtkOndalumeVolumeFileReader::SecondsReading();
+  const auto read = [&reader] {
+    reader->Update();
+    const std::string failure = reader->TakeFailure();
+    if (!failure.empty())
+      throw std::runtime_error(failure);
+  };
   reader->SetSource(run.meshSource());
-  reader->Update();
+  read();
   for (size_t i = 0; i < run.steps.size(); ++i) {
     reader->SetSource(run.speedSource(i));
     reader->SetNextSourceHint(i + 1 < run.steps.size() ? run.speedSource(i + 1) : VolumeSource());
-    reader->Update();
+    read();
   }
   return vtkOndalumeVolumeFileReader::SecondsReading() - before;
 }
@@ -72,17 +80,30 @@ double plainSeconds(const RunDescription& run)
   std::vector<VolumeSource> sources{run.meshSource()};
   for (size_t i = 0; i < run.steps.size(); ++i)
     sources.push_back(run.speedSource(i));
-  std::vector<uint64_t> buffer;
+  // One buffer, touched before the clock starts, as the reader's pooled
+  // volumes are.
+  static std::vector<uint64_t> buffer;
+  if (buffer.empty())
+    buffer.assign(size_t(run.samplesPerVolume()) * 12 / 8 + 1, 1); // 12 bytes a point: three 32-bit values
   const double start = processorSeconds();
   for (const VolumeSource& source : sources) {
-    const VolumeLayout& l = source.layout;
-    const size_t bytes = size_t(l.recordBytes(run.samplesPerVolume()));
-    buffer.resize(bytes / 8 + 1);
     for (size_t c = 0; c < source.filesRead(); ++c) {
+      // The values' bytes: where the layout puts them, or after an
+      // image's header and patches.
+      VolumeLayout l = source.layout;
+      size_t bytes = size_t(l.recordBytes(run.samplesPerVolume()));
+      off_t at = off_t(l.valuesOffset(run.samplesPerVolume(), source.volume));
+      if (l.format == FileFormat::Sw4) {
+        const Sw4Image image = readSw4Image(source.files[c]);
+        l.valueBytes = image.precision;
+        at = off_t(image.patches.front().offset);
+        bytes = size_t(image.fileBytes() - image.patches.front().offset);
+      }
+      if (buffer.size() < bytes / 8 + 1)
+        buffer.resize(bytes / 8 + 1, 1);
       const int fd = ::open(source.files[c].c_str(), O_RDONLY);
       char* into = reinterpret_cast<char*>(buffer.data());
       size_t done = 0;
-      const off_t at = off_t(l.valuesOffset(run.samplesPerVolume(), source.volume));
       while (fd >= 0 && done < bytes) {
         const ssize_t got = ::pread(fd, into + done, bytes - done, at + off_t(done));
         if (got <= 0)
@@ -92,8 +113,8 @@ double plainSeconds(const RunDescription& run)
       if (fd >= 0)
         ::close(fd);
       if (l.valueBytes == 8)
-        for (uint64_t& w : buffer)
-          w = __builtin_bswap64(w);
+        for (uint64_t* w = buffer.data(), *end = w + bytes / 8; w < end; ++w)
+          *w = __builtin_bswap64(*w);
       else
         for (uint32_t* w = reinterpret_cast<uint32_t*>(buffer.data()), *end = w + bytes / 4; w < end; ++w)
           *w = __builtin_bswap32(*w);
@@ -118,9 +139,16 @@ bool benchLayouts(const std::string& work)
       ours = std::min(ours, readerSeconds(run));
     }
     const double ratio = ours / plain;
-    within = within && ratio <= readingBound;
-    std::printf("%-24s %8.3f %8.3f %6.2f  (bound %.2f)  %s\n", name.c_str(), ours, plain, ratio, readingBound,
-                ratio <= readingBound ? "ok" : "OVER");
+    // Patches of several spacings are interpolated onto the grid: work
+    // beyond reading, measured but not bound.
+    const bool interpolated = demo::refinedTopOf(name) > 0;
+    within = within && (interpolated || ratio <= readingBound);
+    if (interpolated)
+      std::printf("%-24s %8.3f %8.3f %6.2f  (interpolated onto the finest spacing: no bound)\n", name.c_str(), ours,
+                  plain, ratio);
+    else
+      std::printf("%-24s %8.3f %8.3f %6.2f  (bound %.2f)  %s\n", name.c_str(), ours, plain, ratio, readingBound,
+                  ratio <= readingBound ? "ok" : "OVER");
   }
   return within;
 }

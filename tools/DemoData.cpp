@@ -3,6 +3,7 @@
 #include "FileReplace.h"
 #include "Grid.h"
 #include "InputCheck.h"
+#include "Sw4Image.h"
 #include "RunDescription.h"
 
 #include <algorithm>
@@ -259,6 +260,54 @@ void writeVolumes(const std::string& path, const RunDescription& run, const Volu
   commitOrThrow(file);
 }
 
+namespace {
+template <class T> void put(std::string& bytes, T value)
+{
+  bytes.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+} // namespace
+
+void writeSw4Image(const std::string& path, const RunDescription& run, int mode, double time,
+                   const std::function<float(int, int, int)>& sample, int refinedTop)
+{
+  // The patches, bottom first as SW4 writes them: the top refinedTop
+  // spacings at the grid's own, the rest at twice it (or one patch).
+  const int nx = run.samples[0], ny = run.samples[1], nz = run.samples[2];
+  const double h = run.spacing, topDepth = -(run.origin[2] + (nz - 1) * h);
+  struct Patch {
+    int ratio, top, intervals; // in the grid's layers from the top
+  };
+  std::vector<Patch> patches;
+  if (refinedTop > 0 && refinedTop < nz - 1)
+    patches = {{2, refinedTop, (nz - 1 - refinedTop) / 2}, {1, 0, refinedTop}};
+  else
+    patches = {{1, 0, nz - 1}};
+  std::string bytes;
+  put<int32_t>(bytes, 4);
+  put<int32_t>(bytes, int32_t(patches.size()));
+  put<double>(bytes, time);
+  put<int32_t>(bytes, -1);
+  put<double>(bytes, -1);
+  put<int32_t>(bytes, mode);
+  put<int32_t>(bytes, 0);
+  bytes.append("Fri Dec 18 00:00:00 2026\n", 25);
+  for (const Patch& p : patches) {
+    put<double>(bytes, h * p.ratio);
+    put<double>(bytes, topDepth + p.top * h);
+    for (const int size : {1, (nx - 1) / p.ratio + 1, 1, (ny - 1) / p.ratio + 1, 1, p.intervals + 1})
+      put<int32_t>(bytes, size);
+  }
+  for (const Patch& p : patches)
+    for (int k = 0; k <= p.intervals; ++k) // from the patch's top down
+      for (int j = 0; j < ny; j += p.ratio)
+        for (int i = 0; i < nx; i += p.ratio)
+          put<float>(bytes, sample(i, j, nz - 1 - p.top - k * p.ratio));
+
+  FileReplacement file(path);
+  if (!file.write(bytes.data(), bytes.size()) || !file.commit())
+    throw std::runtime_error(path + ": cannot write: " + file.error().message());
+}
+
 void writeBorder(const std::string& path)
 {
   writeBorder(path, defaultRun(""));
@@ -332,7 +381,7 @@ void writeDataset(const std::string& dir, const std::function<void(int, int)>& p
   writeDataset(defaultRun(dir), progress);
 }
 
-void writeDataset(const RunDescription& run, const std::function<void(int, int)>& progress)
+void writeDataset(const RunDescription& run, const std::function<void(int, int)>& progress, int refinedTop)
 {
   const std::string& dir = run.dataDirectory;
   fs::create_directories(dir);
@@ -343,8 +392,11 @@ void writeDataset(const RunDescription& run, const std::function<void(int, int)>
   std::vector<std::function<void()>> jobs;
   jobs.push_back([&] { writeBorder(run.path(run.borderFile), run); });
   jobs.push_back([&] {
-    writeVolumes(run.path(run.meshFile), run, run.meshLayout,
-                 {[&](int i, int j, int k) { return velocity(sampling, i, j, k); }});
+    const auto mesh = [&](int i, int j, int k) { return velocity(sampling, i, j, k); };
+    if (run.meshLayout.format == FileFormat::Sw4)
+      writeSw4Image(run.path(run.meshFile), run, sw4Mode(run.meshQuantity), 0, mesh, refinedTop);
+    else
+      writeVolumes(run.path(run.meshFile), run, run.meshLayout, {mesh});
   });
   // One job a speed file (with its components).
   const size_t perFile = size_t(run.speedLayout.stepsPerFile);
@@ -365,8 +417,13 @@ void writeDataset(const RunDescription& run, const std::function<void(int, int)>
             return float(magnitude(i, j, k) * componentShare(run.speedFrom, c, i + j + k));
           });
       }
-      for (size_t c = 0; c < source.files.size(); ++c)
-        writeVolumes(source.files[c], run, run.speedLayout, components[c]);
+      for (size_t c = 0; c < source.files.size(); ++c) {
+        if (run.speedLayout.format == FileFormat::Sw4)
+          writeSw4Image(source.files[c], run, sw4Mode(std::string("u") + "xyz"[c]), run.timeOf(first),
+                        components[c].front(), refinedTop);
+        else
+          writeVolumes(source.files[c], run, run.speedLayout, components[c]);
+      }
     });
 
   std::atomic<size_t> next{0};
@@ -400,9 +457,14 @@ void writeDataset(const RunDescription& run, const std::function<void(int, int)>
 
 const std::vector<std::string>& layoutNames()
 {
-  static const std::vector<std::string> names{"plain", "float64-surface-first", "fortran", "components",
-                                              "interleaved-mesh"};
+  static const std::vector<std::string> names{"plain",           "float64-surface-first", "fortran", "components",
+                                              "interleaved-mesh", "sw4",                   "sw4-refined"};
   return names;
+}
+
+int refinedTopOf(const std::string& name)
+{
+  return name == "sw4-refined" ? 19 : 0;
 }
 
 std::string layoutRunText(const std::string& name)
@@ -425,6 +487,17 @@ std::string layoutRunText(const std::string& name)
            "\"MZ47z_VZ_R2_{step:04}00.bin\"]\n\n"
            "[speed]\nsteps_per_file = 5\n" +
            region;
+  const std::string sw4 = "[values]\nformat = \"sw4\"\n\n[files]\nmesh = \"demo.cycle=0000.s.3Dimg\"\n"
+                          "velocity = [\"demo.cycle={step:04}.ux.3Dimg\", \"demo.cycle={step:04}.uy.3Dimg\", "
+                          "\"demo.cycle={step:04}.uz.3Dimg\"]\n";
+  if (name == "sw4")
+    return "# The demo world as SW4 volume images of one patch: the mesh as a vs image, each step as its\n"
+           "# velocity's ux, uy and uz.\n" +
+           sw4 + region;
+  if (name == "sw4-refined")
+    return "# The demo world as SW4 volume images of two patches: the top 19 spacings at 800 m, the rest at\n"
+           "# 1600 m.\n" +
+           sw4 + region;
   if (name == "interleaved-mesh")
     return "# The demo world's mesh as three values a point (vp, vs, density), vs the second.\n"
            "[mesh]\nvalues_per_point = 3\nvalue = 2\n" +

@@ -49,15 +49,28 @@ bool isComplete(const RunDescription& run);
 // With a run: the same world sampled on the run's grid, at its steps, in
 // its byte order and file names, into its data directory.
 void writeDataset(const std::string& dir, const std::function<void(int, int)>& progress = {});
-void writeDataset(const RunDescription& run, const std::function<void(int, int)>& progress = {});
+// SW4 volume images are written in one patch, or with refinedTop above 0
+// in two: the top refinedTop spacings at the grid's, the rest at twice it.
+void writeDataset(const RunDescription& run, const std::function<void(int, int)>& progress = {}, int refinedTop = 0);
+
+// An SW4 volume image of the world on the run's grid (its top at the depth
+// the run's origin gives, SW4's z pointing down): 32-bit values of mode,
+// at time, in one patch or two as above.
+void writeSw4Image(const std::string& path, const RunDescription& run, int mode, double time,
+                   const std::function<float(int, int, int)>& sample, int refinedTop = 0);
 
 // The demo world in each layout the field's codes write, as a run file:
 // "plain" (the built-in run's), "float64-surface-first" (64-bit
 // little-endian, surface first, a 1024-byte header), "fortran" (the same
 // as Fortran records), "components" (the speed as three little-endian
 // velocity components, five steps a file) and "interleaved-mesh" (the mesh
-// as three values a point). std::invalid_argument for another name.
+// as three values a point), "sw4" (SW4 volume images of one patch: the
+// mesh as a vs image, each step as ux, uy and uz images) and "sw4-refined"
+// (the same in two patches, the deeper one at twice the spacing).
+// std::invalid_argument for another name.
 const std::vector<std::string>& layoutNames();
 std::string layoutRunText(const std::string& name);
+// The refinedTop of writeDataset for the layout.
+int refinedTopOf(const std::string& name);
 
 } // namespace demo

@@ -83,7 +83,7 @@ int main(int argc, char** argv)
       if (was != text && !(file.write(text.data(), text.size()) && file.commit()))
         throw std::runtime_error(args.run + ": cannot write: " + file.error().message());
     }
-    const RunDescription run = loadRun(dir, args.run);
+    const RunDescription run = loadRunFile(dir, args.run);
     if (!force && demo::isComplete(run)) {
       std::printf("Demo dataset already complete in %s\n", dir.c_str());
       return 0;
@@ -99,10 +99,13 @@ int main(int argc, char** argv)
       if (!fs::equivalent(args.run, copy, same))
         fs::copy_file(args.run, copy, fs::copy_options::overwrite_existing);
     }
-    demo::writeDataset(run, [terminal](int done, int total) {
-      if (terminal)
-        std::fprintf(stderr, "\rwriting demo dataset: %d/%d files", done, total);
-    });
+    demo::writeDataset(
+      run,
+      [terminal](int done, int total) {
+        if (terminal)
+          std::fprintf(stderr, "\rwriting demo dataset: %d/%d files", done, total);
+      },
+      args.layout.empty() ? 0 : demo::refinedTopOf(args.layout));
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (terminal)
       std::fprintf(stderr, "\n");

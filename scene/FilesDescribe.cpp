@@ -1,0 +1,96 @@
+#include "FilesDescribe.h"
+
+#include "RunDescription.h"
+#include "Sw4Image.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+std::string gridText(int nx, int ny, int nz)
+{
+  return std::to_string(nx) + " x " + std::to_string(ny) + " x " + std::to_string(nz);
+}
+
+std::string number(double value)
+{
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", value);
+  return text;
+}
+
+} // namespace
+
+void describeFromFiles(RunDescription& run)
+{
+  const bool meshImage = run.meshLayout.format == FileFormat::Sw4;
+  const bool speedImages = run.speedLayout.format == FileFormat::Sw4;
+  if (!meshImage && !speedImages)
+    return;
+  const auto fail = [&run](const std::string& field, const std::string& problem) {
+    return RunError(run.where(field) + ": " + problem);
+  };
+  const auto image = [&](const std::string& field, const std::string& path) {
+    try {
+      return readSw4Image(path);
+    } catch (const std::exception& e) {
+      throw fail(field, e.what());
+    }
+  };
+
+  if (meshImage) {
+    const Sw4Image mesh = image("files.mesh", run.path(run.meshFile));
+    if (mesh.mode != sw4Mode(run.meshQuantity))
+      throw fail("files.mesh", mesh.file + ": an image of " + sw4ModeName(mesh.mode) + ", where the mesh is " +
+                                 run.meshQuantity + " (mesh.quantity)");
+    // The grid as the image has it: x and y from the run's origin, z up
+    // from the deepest layer to the top patch's top (SW4's z points down).
+    const int samples[3] = {mesh.samples(0), mesh.samples(1), mesh.samples(2)};
+    const double h = mesh.finest();
+    for (const char* field : {"grid.samples", "grid.spacing"})
+      if (run.lines.count(field))
+        throw fail(field, "the grid is the mesh image's (" + gridText(samples[0], samples[1], samples[2]) + " at " +
+                            number(h) + " m): leave it out");
+    std::copy(samples, samples + 3, run.samples);
+    run.spacing = h;
+    run.origin[2] = -(mesh.top().zmin + (samples[2] - 1) * h);
+  }
+
+  if (!speedImages)
+    return;
+  if (run.velocityPatterns.empty())
+    throw fail("files.speed", "SW4 writes no speed magnitude: name the ux, uy and uz images in files.velocity");
+  if (run.speedLayout.stepsPerFile != 1)
+    throw fail("speed.steps_per_file", "an SW4 volume image holds one time");
+  if (run.lines.count("steps.times") || run.lines.count("steps.time"))
+    throw fail(run.lines.count("steps.times") ? "steps.times" : "steps.time",
+               "the SW4 images hold their times: leave it out");
+  run.stepTimes.clear();
+  for (size_t i = 0; i < run.steps.size(); ++i) {
+    const VolumeSource source = run.speedSource(i);
+    double time = 0;
+    for (size_t c = 0; c < source.files.size(); ++c) {
+      const Sw4Image component = image("files.velocity", source.files[c]);
+      const std::string step = "step " + std::to_string(run.steps[i]) + ": " + component.file;
+      const int expected = sw4Mode(std::string("u") + "xyz"[c]);
+      if (component.mode != expected)
+        throw fail("files.velocity", step + ": an image of " + sw4ModeName(component.mode) + ", where " +
+                                       sw4ModeName(expected) + " is expected");
+      if (component.samples(0) != run.samples[0] || component.samples(1) != run.samples[1] ||
+          component.samples(2) != run.samples[2])
+        throw fail("files.velocity", step + ": a grid of " +
+                                       gridText(component.samples(0), component.samples(1), component.samples(2)) +
+                                       ", not the mesh's " + gridText(run.samples[0], run.samples[1], run.samples[2]));
+      if (c > 0 && component.time != time)
+        throw fail("files.velocity", step + ": time " + number(component.time) + ", where the x component's is " +
+                                       number(time));
+      time = component.time;
+    }
+    if (i > 0 && !(time > run.stepTimes.back()))
+      throw fail("files.velocity", "step " + std::to_string(run.steps[i]) + ": " + source.files[0] + ": time " +
+                                     number(time) + " does not follow the step before's, " +
+                                     number(run.stepTimes.back()) + ": the times go backwards");
+    run.stepTimes.push_back(time);
+  }
+}

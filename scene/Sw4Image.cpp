@@ -1,0 +1,337 @@
+#include "Sw4Image.h"
+
+#include "InputError.h"
+#include "VolumeLayout.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <iterator>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The header's size, and a patch's entry in the table after it.
+constexpr long long headerBytes = 4 + 4 + 8 + 4 + 8 + 4 + 4 + 25;
+constexpr long long patchBytes = 8 + 8 + 6 * 4;
+// Far beyond any run: a table that says more is not an image's.
+constexpr int maximumPatches = 64;
+
+const char* const modeNames[] = {"none", "ux",     "uy",     "uz",         "rho",   "lambda", "mu", "p",
+                                 "s",    "gradrho", "gradmu", "gradlambda", "gradp", "grads",  "qp", "qs"};
+
+// Reads values of the file's byte order from its bytes.
+struct Fields {
+  const unsigned char* bytes;
+  bool swap;
+  template <class T> T at(size_t offset) const
+  {
+    T value;
+    if (!swap) {
+      std::memcpy(&value, bytes + offset, sizeof(T));
+      return value;
+    }
+    unsigned char reversed[sizeof(T)];
+    for (size_t i = 0; i < sizeof(T); ++i)
+      reversed[i] = bytes[offset + sizeof(T) - 1 - i];
+    std::memcpy(&value, reversed, sizeof(T));
+    return value;
+  }
+};
+
+bool readAt(int fd, long long offset, void* into, size_t size)
+{
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t got = ::pread(fd, static_cast<char*>(into) + done, size - done, off_t(offset + (long long)done));
+    if (got < 0 && errno == EINTR)
+      continue;
+    if (got <= 0)
+      return false;
+    done += size_t(got);
+  }
+  return true;
+}
+
+std::string number(double value)
+{
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", value);
+  return text;
+}
+
+} // namespace
+
+std::string sw4ModeName(int mode)
+{
+  return mode >= 0 && mode < int(std::size(modeNames)) ? modeNames[mode] : "mode " + std::to_string(mode);
+}
+
+int sw4Mode(const std::string& name)
+{
+  for (int mode = 0; mode < int(std::size(modeNames)); ++mode)
+    if (name == modeNames[mode])
+      return mode;
+  return -1;
+}
+
+const Sw4Patch& Sw4Image::top() const
+{
+  return *std::min_element(patches.begin(), patches.end(),
+                           [](const Sw4Patch& a, const Sw4Patch& b) { return a.zmin < b.zmin; });
+}
+
+double Sw4Image::finest() const
+{
+  double h = patches.front().h;
+  for (const Sw4Patch& p : patches)
+    h = std::min(h, p.h);
+  return h;
+}
+
+int Sw4Image::samples(int axis) const
+{
+  const Sw4Patch& t = top();
+  if (axis == 0)
+    return t.ni;
+  if (axis == 1)
+    return t.nj;
+  double bottom = t.zmax();
+  for (const Sw4Patch& p : patches)
+    bottom = std::max(bottom, p.zmax());
+  return int(std::lround((bottom - t.zmin) / finest())) + 1;
+}
+
+long long Sw4Image::fileBytes() const
+{
+  long long bytes = headerBytes + patchBytes * (long long)patches.size();
+  for (const Sw4Patch& p : patches)
+    bytes += p.values() * precision;
+  return bytes;
+}
+
+std::string Sw4Image::text() const
+{
+  std::string out = std::to_string(precision) + "-byte floats, " + (bigEndian ? "big" : "little") + "-endian, mode " +
+                    sw4ModeName(mode) + ", " + std::to_string(patches.size()) +
+                    (patches.size() == 1 ? " patch" : " patches") + ":";
+  for (size_t i = 0; i < patches.size(); ++i) {
+    const Sw4Patch& p = patches[i];
+    out += std::string(i ? ";" : "") + " h " + number(p.h) + " m, " + std::to_string(p.ni) + " x " +
+           std::to_string(p.nj) + " x " + std::to_string(p.nk) + " from depth " + number(p.zmin) + " m";
+  }
+  return out + "; time " + number(time);
+}
+
+Sw4Image readSw4Image(const std::string& path)
+{
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    throw InputError(path + ": cannot open: " + std::strerror(errno));
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+    throw InputError(path + ": not a regular file");
+  const auto fail = [&path](const std::string& field, const std::string& problem) -> InputError {
+    return InputError(path + ": SW4 volume image: " + field + ": " + problem);
+  };
+
+  unsigned char header[headerBytes];
+  if (!readAt(fd, 0, header, sizeof header))
+    throw fail("header", "the file ends within the header's " + std::to_string(headerBytes) + " bytes (" +
+                           std::to_string(info.st_size) + " bytes)");
+  Sw4Image image;
+  image.file = path;
+  // The precision, 4 or 8, in the writer's byte order tells the order.
+  Fields f{header, false};
+  int precision = f.at<int32_t>(0);
+  if (precision != 4 && precision != 8) {
+    f.swap = true;
+    precision = f.at<int32_t>(0);
+    if (precision != 4 && precision != 8)
+      throw fail("precision", "expected 4 or 8 bytes a value, in either byte order: not a volume image");
+  }
+  const bool hostBig = __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__;
+  image.bigEndian = f.swap != hostBig;
+  image.precision = precision;
+  const int patches = f.at<int32_t>(4);
+  image.time = f.at<double>(8);
+  const int plane = f.at<int32_t>(16);
+  image.mode = f.at<int32_t>(28);
+  image.gridInfo = f.at<int32_t>(32);
+  image.created.assign(reinterpret_cast<const char*>(header) + 36, 25);
+  image.created = image.created.substr(0, image.created.find_first_of(std::string("\n\0", 2)));
+  if (plane != -1)
+    throw fail("plane", std::to_string(plane) + ": an image of a plane, not of a volume");
+  if (patches < 1 || patches > maximumPatches)
+    throw fail("patches", std::to_string(patches) + " patches: expected from 1 to " + std::to_string(maximumPatches));
+  if (!std::isfinite(image.time))
+    throw fail("time", "not a number");
+  if (image.gridInfo == 1)
+    throw fail("grid info", "1: the top patch is curvilinear, following the topography, and is not resampled here; "
+                            "write the images without topography (every patch Cartesian), or resample them onto a "
+                            "regular grid first");
+
+  std::vector<unsigned char> table(size_t(patchBytes) * patches);
+  if (!readAt(fd, headerBytes, table.data(), table.size()))
+    throw fail("patches", "the file ends within the table of " + std::to_string(patches) + " patches");
+  Fields t{table.data(), f.swap};
+  long long offset = headerBytes + patchBytes * patches;
+  for (int i = 0; i < patches; ++i) {
+    const size_t at = size_t(patchBytes) * i;
+    Sw4Patch p;
+    p.h = t.at<double>(at);
+    p.zmin = t.at<double>(at + 8);
+    p.ni = t.at<int32_t>(at + 20);
+    p.nj = t.at<int32_t>(at + 28);
+    p.nk = t.at<int32_t>(at + 36);
+    const std::string field = "patch " + std::to_string(i + 1);
+    if (!(p.h > 0) || !std::isfinite(p.h) || !std::isfinite(p.zmin))
+      throw fail(field, "a spacing of " + number(p.h) + " m at depth " + number(p.zmin) + " m");
+    if (p.ni < 2 || p.nj < 2 || p.nk < 2 || p.values() > 2000000000LL)
+      throw fail(field, std::to_string(p.ni) + " x " + std::to_string(p.nj) + " x " + std::to_string(p.nk) +
+                          " points: not a volume this program reads");
+    p.offset = offset;
+    offset += p.values() * precision;
+    image.patches.push_back(p);
+  }
+  if (image.fileBytes() != info.st_size)
+    throw fail("patches", "their values take " + std::to_string(image.fileBytes() - headerBytes -
+                                                                 patchBytes * patches) +
+                            " bytes after the header, so the file would be " + std::to_string(image.fileBytes()) +
+                            " bytes; it is " + std::to_string(info.st_size));
+
+  // Mesh refinement: each patch's spacing a whole multiple of the finest,
+  // the patches stacked in depth, each one's top the bottom of the one
+  // above, the same width.
+  std::vector<Sw4Patch> stack = image.patches;
+  std::sort(stack.begin(), stack.end(), [](const Sw4Patch& a, const Sw4Patch& b) { return a.zmin < b.zmin; });
+  const double h = image.finest();
+  for (size_t i = 0; i < stack.size(); ++i) {
+    const Sw4Patch& p = stack[i];
+    const double ratio = p.h / h;
+    const double width = (p.ni - 1) * p.h, topWidth = (stack[0].ni - 1) * stack[0].h;
+    if (std::fabs(ratio - std::round(ratio)) > 1e-9 || std::fabs(width - topWidth) > p.h ||
+        std::fabs((p.nj - 1) * p.h - (stack[0].nj - 1) * stack[0].h) > p.h)
+      throw fail("patches", "patch of spacing " + number(p.h) + " m does not refine the " + number(h) +
+                              " m grid over the same width");
+    if (i > 0 && std::fabs(p.zmin - stack[i - 1].zmax()) > 1e-6 * h)
+      throw fail("patches", "a patch starts at depth " + number(p.zmin) + " m, where the one above ends at " +
+                              number(stack[i - 1].zmax()) + " m");
+  }
+  if (stack[0].h != h)
+    throw fail("patches", "the top patch is not the finest: a coarser patch above a finer one is not read");
+  return image;
+}
+
+VolumeLayout sw4Layout(const Sw4Image& image)
+{
+  VolumeLayout layout;
+  layout.format = FileFormat::Raw;
+  layout.bigEndian = image.bigEndian;
+  layout.valueBytes = image.precision;
+  layout.headerBytes = image.patches.front().offset;
+  layout.surfaceFirst = true;
+  return layout;
+}
+
+namespace {
+// Where a fine-grid index falls in a patch r times coarser: the coarse
+// index below it (the last but one at most) and the weight of the one
+// above; past the patch's last point, its nearest (the last).
+struct Tap {
+  int low;
+  float weight;
+};
+std::vector<Tap> tapsOf(int fineCount, int coarseCount, int r)
+{
+  std::vector<Tap> taps(static_cast<size_t>(fineCount));
+  for (int f = 0; f < fineCount; ++f) {
+    const int low = std::min(f / r, coarseCount - 2);
+    const float weight = std::min(1.0f, float(f - low * r) / float(r));
+    taps[size_t(f)] = {low, weight};
+  }
+  return taps;
+}
+} // namespace
+
+bool readSw4Values(const Sw4Image& image, float* into, std::string& error)
+{
+  const int nx = image.samples(0), ny = image.samples(1), nz = image.samples(2);
+  const double h = image.finest(), top = image.top().zmin;
+  const int fd = ::open(image.file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = image.file + ": cannot read: " + std::strerror(errno);
+    return false;
+  }
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  const bool swap = image.bigEndian != (__BYTE_ORDER__ == __ORDER_BIG_ENDIAN__);
+  // Patch by patch, finest first: each grid layer is taken from the first
+  // patch that holds its depth.
+  std::vector<Sw4Patch> order = image.patches;
+  std::stable_sort(order.begin(), order.end(), [](const Sw4Patch& a, const Sw4Patch& b) { return a.h < b.h; });
+  std::vector<bool> done(size_t(nz), false);
+  std::vector<unsigned char> bytes;
+  std::vector<float> values, plane;
+  for (const Sw4Patch& p : order) {
+    bytes.resize(size_t(p.values()) * image.precision);
+    if (!readAt(fd, p.offset, bytes.data(), bytes.size())) {
+      error = image.file + ": cannot read: the file ends within a patch";
+      return false;
+    }
+    values.resize(size_t(p.values()));
+    const Fields f{bytes.data(), swap};
+    for (size_t i = 0; i < values.size(); ++i)
+      values[i] = image.precision == 8 ? float(f.at<double>(i * 8)) : f.at<float>(i * 4);
+    const size_t patchPlane = size_t(p.ni) * p.nj;
+    const int r = int(std::lround(p.h / h)); // fine spacings in one of this patch's
+    const std::vector<Tap> xs = tapsOf(nx, p.ni, r), ys = tapsOf(ny, p.nj, r);
+    plane.resize(patchPlane);
+    for (int layer = 0; layer < nz; ++layer) {
+      // Grid layer k counts up from the bottom; depth grows down.
+      const double depth = top + (nz - 1 - layer) * h;
+      if (done[size_t(layer)] || depth < p.zmin - 1e-6 * h || depth > p.zmax() + 1e-6 * h)
+        continue;
+      done[size_t(layer)] = true;
+      float* out = into + size_t(layer) * nx * ny;
+      const double kz = std::min(double(p.nk - 1), std::max(0.0, (depth - p.zmin) / p.h));
+      const int k0 = std::min(int(kz), p.nk - 2);
+      const float wz = float(kz - k0);
+      const float* below = values.data() + size_t(k0) * patchPlane;
+      if (r == 1 && (wz == 0 || wz == 1)) {
+        // A layer of the finest patch: as it is.
+        std::copy(below + (wz == 1 ? patchPlane : 0), below + (wz == 1 ? 2 : 1) * patchPlane, out);
+        continue;
+      }
+      // Between the patch's layers, then across its rows and columns.
+      // (Weights as (1 - w, w), so that a point of the patch is its value
+      // exactly.)
+      for (size_t n = 0; n < patchPlane; ++n)
+        plane[n] = (1 - wz) * below[n] + wz * below[n + patchPlane];
+      for (int j = 0; j < ny; ++j) {
+        const float* row0 = plane.data() + size_t(ys[size_t(j)].low) * p.ni;
+        const float* row1 = row0 + p.ni;
+        const float wy = ys[size_t(j)].weight;
+        float* line = out + size_t(j) * nx;
+        for (int i = 0; i < nx; ++i) {
+          const Tap t = xs[size_t(i)];
+          const float a = (1 - t.weight) * row0[t.low] + t.weight * row0[t.low + 1];
+          const float b = (1 - t.weight) * row1[t.low] + t.weight * row1[t.low + 1];
+          line[i] = (1 - wy) * a + wy * b;
+        }
+      }
+    }
+  }
+  return true;
+}

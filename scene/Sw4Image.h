@@ -1,0 +1,68 @@
+// SW4's volume images: a header, a table of patches, then each patch's
+// values. The header holds the precision (4 or 8 bytes), the number of
+// patches, the simulation time, a plane and a coordinate (-1: a volume),
+// the mode (the quantity), a grid-info flag and a 25-character date; each
+// patch its spacing h, the depth of its top (zmin, z down) and its sizes
+// (1, ni, 1, nj, 1, nk). Values are x fastest, then y, then z from the top
+// down, patch after patch; with grid info 1 the z coordinates of the
+// curvilinear top patch follow. The byte order is the writing machine's:
+// the precision, 4 or 8, tells which it is.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "VolumeLayout.h"
+
+struct Sw4Patch {
+  double h = 0, zmin = 0;
+  int ni = 0, nj = 0, nk = 0;
+  long long offset = 0; // of its first value in the file
+  long long values() const { return (long long)ni * nj * nk; }
+  double zmax() const { return zmin + (nk - 1) * h; }
+};
+
+struct Sw4Image {
+  std::string file;
+  int precision = 4;
+  bool bigEndian = false;
+  double time = 0;
+  int mode = 0;
+  int gridInfo = 0;
+  std::string created;
+  std::vector<Sw4Patch> patches; // in the file's order
+
+  // The patch at the surface (the least zmin) and the finest spacing.
+  const Sw4Patch& top() const;
+  double finest() const;
+  // The regular grid they make together at the finest spacing, from the
+  // top patch's top down to the deepest patch's bottom.
+  int samples(int axis) const;
+  // What the file's size must be.
+  long long fileBytes() const;
+  // "4-byte floats, little-endian, mode s, 1 patch: h 800 m, 750 x 375 x 100
+  // from depth -39200 m; time 10 s".
+  std::string text() const;
+};
+
+// The mode's name as SW4 writes it ("ux", "s", ...), or "mode N".
+std::string sw4ModeName(int mode);
+// The mode of a name ("ux" -> 1), or -1.
+int sw4Mode(const std::string& name);
+
+// Reads and checks a volume image's header and patches: InputError naming
+// the file and what is wrong (a truncated header, a precision that is
+// neither 4 nor 8, a plane image, patches whose sizes do not add up to the
+// file, patches that do not stack into one grid).
+Sw4Image readSw4Image(const std::string& path);
+
+// The raw layout of an image of one patch: its values after the table,
+// the surface first.
+VolumeLayout sw4Layout(const Sw4Image& image);
+
+// Reads the image's values onto its regular grid (samples() along each
+// axis, x fastest, z up to the surface), into into: one patch as it is,
+// several with the coarser ones interpolated onto the finest spacing
+// (trilinear; the last row or column a coarse patch cannot reach takes its
+// nearest value). false with error naming the file when it cannot.
+bool readSw4Values(const Sw4Image& image, float* into, std::string& error);
