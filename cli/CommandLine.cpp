@@ -4,6 +4,7 @@
 #include "FileReplace.h"
 
 #include "BuildScene.h"
+#include "ColourMaps.h"
 #include "Grid.h"
 #include "Manifest.h"
 #include "OndalumeConfig.h"
@@ -68,6 +69,8 @@ struct Arguments {
   std::string size;
   bool sizeGiven = false;
   bool resume = false;
+  std::string colours; // --colors: the colour map in place of the run's
+  bool coloursGiven = false;
 };
 
 // "prev: part0-1.mpg part0-2.mpg ..." per sequence, then the "Do all"
@@ -230,6 +233,16 @@ void declareOptions(CommandLine& cl)
   };
   addSize(app);
 
+  // --colors for what draws the speed: record, snapshot and map.
+  const auto addColours = [&args](CLI::App& on) {
+    on.add_option("--colors", args.colours,
+                  "colour the speed and the peak map with NAME: " + colourMapNameList() +
+                    " (default: the run's [speed] colors, else default, the blue-to-red hue ramp)")
+      ->each([&args](const std::string&) { args.coloursGiven = true; })
+      ->type_name("NAME")
+      ->group("Output");
+  };
+
   cl.record = app.add_subcommand("record", "record movies headless, one file per movie of each SEQUENCE");
   addData(*cl.record);
   addRun(*cl.record);
@@ -247,6 +260,7 @@ void declareOptions(CommandLine& cl)
     ->type_name("TEXT")
     ->group("Output");
   addSize(*cl.record);
+  addColours(*cl.record);
   cl.record->add_option("--jobs", args.jobs, "record the movies with N worker processes, longest first (default 1)")
     ->type_name("N")
     ->group("Output");
@@ -264,6 +278,7 @@ void declareOptions(CommandLine& cl)
   cl.snapshot = app.add_subcommand("snapshot", "write the first picture of the scene as a PNG file");
   addData(*cl.snapshot);
   addSize(*cl.snapshot);
+  addColours(*cl.snapshot);
   addRun(*cl.snapshot);
   cl.snapshot->add_option("picture", args.picture, "the PNG file to write")->type_name("FILE.png")->group("Arguments");
 
@@ -393,6 +408,25 @@ int recordShared(const RecordRequest& request)
   return status;
 }
 
+// --colors in place of the run's colour map: an unknown name is a usage
+// error, a map the run's speed unit cannot use an input error.
+void checkColoursOption(const Arguments& args)
+{
+  if (args.coloursGiven && !isColourMapName(args.colours))
+    throw options::UsageError("--colors: unknown colour map '" + options::shownWord(args.colours) + "' (expected " +
+                              colourMapNameList() + ")");
+}
+
+void applyColoursOption(const Arguments& args, RunDescription& run)
+{
+  if (!args.coloursGiven)
+    return;
+  checkColoursOption(args);
+  if (const std::string problem = colourMapProblem(args.colours, run.speedUnit); !problem.empty())
+    throw InputError("--colors " + args.colours + ": " + problem);
+  run.colours = args.colours;
+}
+
 // The data sets of a batch file. A line whose data or output directory is
 // missing, or whose run's files are not all there, is set aside with the
 // reason and the others are recorded; a line whose run file is broken stops
@@ -416,8 +450,9 @@ void resolveBatch(const Arguments& args, RecordRequest& request)
       if (!fs::is_directory(entry.data))
         throw InputError("data directory does not exist");
       checkOutputDirectory(entry.output);
-      addDataSet(request, resolveDataSet(entry.data, fs::absolute(entry.data).string(), "", entry.output),
-                 entry.movies);
+      DataSet set = resolveDataSet(entry.data, fs::absolute(entry.data).string(), "", entry.output);
+      applyColoursOption(args, set.run.run);
+      addDataSet(request, std::move(set), entry.movies);
     } catch (const RunError& e) {
       throw RunError(args.batch + ":" + std::to_string(entry.line) + ": " + e.what());
     } catch (const std::exception& e) {
@@ -548,7 +583,9 @@ int record(const Arguments& args)
   }
   // The run first: the movies' frames are counted for it, and a mistake in
   // it stops the recording before anything is written.
+  checkColoursOption(args);
   DataSet set = resolveDataSet("", request.settings.dataDirectory, request.settings.runFile, args.output);
+  applyColoursOption(args, set.run.run);
   // Single movies (all of "Do all", or those named) are jobs, shared out
   // or resumed; sequences play in this process as named.
   const bool shared = request.workers > 1 || launchedByMpi();
@@ -590,7 +627,9 @@ int snapshot(const Arguments& args)
   if (args.picture.empty())
     throw options::UsageError("snapshot takes one file name, e.g. 'ondalume snapshot start.png'");
   const RecordSettings settings = settingsOf(args, false);
-  const DataSet set = resolveDataSet("", settings.dataDirectory, settings.runFile, "");
+  checkColoursOption(args);
+  DataSet set = resolveDataSet("", settings.dataDirectory, settings.runFile, "");
+  applyColoursOption(args, set.run.run);
   // A directory, device, fifo or socket of that name, or one of the run's
   // files, is refused and left alone, since a rename onto it would remove
   // it (or fail after the scene was built). Written beside its name and

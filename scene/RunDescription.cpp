@@ -1,5 +1,7 @@
 #include "RunDescription.h"
 
+#include "ColourMaps.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -459,7 +461,7 @@ void readRun(RunDescription& run, const toml::table& root)
     }
   }
 
-  const toml::table* speed = r.table("speed", {"range", "unit"});
+  const toml::table* speed = r.table("speed", {"range", "unit", "colors"});
   r.text(speed, "speed", "unit", run.speedUnit);
   r.bound("speed.unit", utf8Characters(run.speedUnit), "characters", maximumUnitCharacters, "a unit");
   if (const auto range = r.numbers(speed, "speed", "range", 2, false, "two numbers [low, high]"); !range.empty()) {
@@ -467,6 +469,9 @@ void readRun(RunDescription& run, const toml::table& root)
       r.fail("speed.range", "the scale is logarithmic: expected 0 < low < high");
     std::copy(range.begin(), range.end(), run.speedRange);
   }
+  r.text(speed, "speed", "colors", run.colours);
+  if (const std::string problem = colourMapProblem(run.colours, run.speedUnit); !problem.empty())
+    r.fail("speed.colors", problem);
 }
 
 } // namespace
@@ -557,7 +562,10 @@ std::string RunDescription::text() const
   out << "[region]\ntitle = " << tomlText(title) << "\n\n";
   out << "[mesh]\nbasin_level = " << numberText(basinLevel) << "\n\n";
   out << "[speed]\nrange = [" << numberText(speedRange[0]) << ", " << numberText(speedRange[1]) << "]\n";
-  out << "unit = " << tomlText(speedUnit) << "\n\n";
+  out << "unit = " << tomlText(speedUnit) << "\n";
+  if (colours != "default")
+    out << "colors = " << tomlText(colours) << "\n";
+  out << "\n";
   out << "[presentation]\ntitle = " << tomlText(talkTitle()) << "\n";
   if (!slideTitles.empty()) {
     out << "slides = {";

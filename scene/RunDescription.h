@@ -58,6 +58,7 @@ struct RunDescription {
   std::string speedUnit; // the speed's unit, for its legend ("" : none named)
   double basinLevel = 2500;                   // the mesh value whose surface is the basins' floor
   double speedRange[2] = {1e-07, 3.1192195};  // the speed colour scale, logarithmic
+  std::string colours = "default";            // its colour map (ColourMaps.h)
 
   // The line of each field given in the file ("grid.samples").
   std::map<std::string, int> lines;

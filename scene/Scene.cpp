@@ -1,5 +1,6 @@
 #include "Scene.h"
 
+#include "ColourMaps.h"
 #include "Grid.h"
 #include "InputCheck.h"
 #include "vtkOndalumeImageMapToColors.h"
@@ -162,10 +163,7 @@ ScenePtr buildScene(const CheckedRun& checked, const RenderSurface& surface, con
 
   // Speed colour scale.
   s.speedLut = Ptr<vtkLookupTable>::New();
-  s.speedLut->SetTableRange(run.speedRange[0], run.speedRange[1]);
-  s.speedLut->SetScaleToLog10();
-  s.speedLut->SetHueRange(0.667, 0);
-  s.speedLut->Build();
+  applyColourMap(s.speedLut, run.colours, run.speedRange, centimetresPerSecond(run.speedUnit));
   // A NaN speed shows as the bottom of the scale: VTK's default dark red
   // would read as a speed near the top.
   s.speedLut->SetNanColor(s.speedLut->GetTableValue(0));
