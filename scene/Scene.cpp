@@ -27,6 +27,7 @@ void placeNormalized(vtkCoordinate* coordinate, double x, double y)
   coordinate->SetCoordinateSystemToNormalizedViewport();
   coordinate->SetValue(x, y);
 }
+} // namespace
 
 // A sheet cut from the volume, drawn as one quad under a texture of its
 // samples' colours. Drawn sample by sample, its 280,000 quads cost the
@@ -53,6 +54,13 @@ Ptr<vtkOndalumeSliceGeometryFilter> newSheet(vtkAlgorithm* volume, vtkLookupTabl
   actor->SetTexture(texture);
   return slice;
 }
+
+void placeBorder(vtkActor* border, const RunDescription& run)
+{
+  border->RotateX(180);
+  border->RotateZ(-90);
+  border->SetScale(run.borderScale[0], run.borderScale[1], 1);
+  border->AddPosition(run.borderOffset[0], run.borderOffset[1], 0);
 }
 
 RenderSurface offScreenSurface()
@@ -154,10 +162,7 @@ ScenePtr buildScene(const CheckedRun& checked, const RenderSurface& surface, con
   s.borderMapper->SetInputConnection(s.borderReader->GetOutputPort());
   s.borderActor = Ptr<vtkActor>::New();
   s.borderActor->SetMapper(s.borderMapper);
-  s.borderActor->RotateX(180);
-  s.borderActor->RotateZ(-90);
-  s.borderActor->SetScale(run.borderScale[0], run.borderScale[1], 1);
-  s.borderActor->AddPosition(run.borderOffset[0], run.borderOffset[1], 0);
+  placeBorder(s.borderActor, run);
   s.borderActor->GetProperty()->SetColor(1, 0, 0);
   s.borderActor->GetProperty()->SetLineWidth(float(s.scale()));
 

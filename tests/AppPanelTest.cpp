@@ -42,7 +42,8 @@ TEST(ControlPanel, EachButtonSitsAtItsPlaceAndRunsItsOperationOnce)
   };
   std::vector<Row> rows = {{{1001, 5, 5}, "Start", "start"}};
   for (const SequenceInfo& sequence : allSequences())
-    rows.push_back({sequence.place, sequence.button, sequence.name});
+    if (sequence.place.onPanel())
+      rows.push_back({sequence.place, sequence.button, sequence.name});
   ASSERT_EQ(rows.size(), 10u) << "Start and the nine sequences";
   for (const Row& row : rows) {
     SCOPED_TRACE(row.caption);
