@@ -28,6 +28,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -61,6 +62,7 @@ struct Arguments {
   std::string jobs = "1";
   std::string batch;
   std::string picture;
+  std::string mapName; // map: what to draw ("peak")
   std::string format;
   std::string deck; // the PowerPoint deck to write, if any
   std::string title; // --title: the talk's title on the page and the deck
@@ -171,6 +173,7 @@ struct CommandLine {
   CLI::App* record = nullptr;
   CLI::App* snapshot = nullptr;
   CLI::App* check = nullptr;
+  CLI::App* map = nullptr;
   CLI::App* help = nullptr;
   Arguments args;
 };
@@ -185,6 +188,7 @@ void declareOptions(CommandLine& cl)
                   "ondalume record [OPTIONS] SEQUENCE...      record movies headless",
                   "ondalume record [OPTIONS] MOVIE...         record single movies as \"Do all\" makes them",
                   "ondalume snapshot [OPTIONS] FILE.png       write the first picture of the scene",
+                  "ondalume map peak [OPTIONS] FILE.png       write the map of the peak speed at the surface",
                   "ondalume check [--data DIR] [--run FILE]   show the run in use and check its files"});
   const auto version = [] {
     std::string text = versionText();
@@ -282,6 +286,14 @@ void declareOptions(CommandLine& cl)
   addRun(*cl.snapshot);
   cl.snapshot->add_option("picture", args.picture, "the PNG file to write")->type_name("FILE.png")->group("Arguments");
 
+  cl.map = app.add_subcommand("map", "write the map of the peak speed at the surface over the saved steps as a PNG file");
+  addData(*cl.map);
+  addSize(*cl.map);
+  addColours(*cl.map);
+  addRun(*cl.map);
+  cl.map->add_option("what", args.mapName, "what to map: peak")->type_name("peak")->group("Arguments");
+  cl.map->add_option("picture", args.picture, "the PNG file to write")->type_name("FILE.png")->group("Arguments");
+
   cl.check = app.add_subcommand("check", "show the run in use and check every file it needs (exit 1 naming each problem)");
   addData(*cl.check);
   addRun(*cl.check);
@@ -327,6 +339,7 @@ void declareOptions(CommandLine& cl)
              "  ondalume record --jobs 2 --batch study.txt\n"
              "  mpirun -np 8 ondalume record --batch study.txt\n"
              "  ondalume snapshot start.png\n"
+             "  ondalume map peak --size 1920x1080 --colors shakemap pgv.png\n"
              "  ondalume check --data /scratch/run42\n"
              "  ondalume record --run half.toml --data /scratch/half all\n"
              "  ondalume --data=/scratch/run42\n";
@@ -622,20 +635,20 @@ int record(const Arguments& args)
   return recordHere(request, plan, book, skipped);
 }
 
-int snapshot(const Arguments& args)
+// The picture of a scene built for the command line's run: the scene is
+// made at the frame size, draw (if any) puts the picture in its window,
+// and the window is written as a PNG file. Written beside its name and
+// renamed when whole: a failed write leaves the file of an earlier run as
+// it was. A directory, device, fifo or socket of that name, or one of the
+// run's files, is refused and left alone, since a rename onto it would
+// remove it (or fail after the scene was built).
+int writePicture(const Arguments& args, const char* command, const std::function<void(Scene&)>& draw)
 {
-  if (args.picture.empty())
-    throw options::UsageError("snapshot takes one file name, e.g. 'ondalume snapshot start.png'");
   const RecordSettings settings = settingsOf(args, false);
   checkColoursOption(args);
   DataSet set = resolveDataSet("", settings.dataDirectory, settings.runFile, "");
   applyColoursOption(args, set.run.run);
-  // A directory, device, fifo or socket of that name, or one of the run's
-  // files, is refused and left alone, since a rename onto it would remove
-  // it (or fail after the scene was built). Written beside its name and
-  // renamed when whole: a failed write leaves the file of an earlier run
-  // as it was.
-  FileReplacement file(checkOutputTarget(args.picture, {"the picture", "", "snapshot"}, inputPathsOf(set)));
+  FileReplacement file(checkOutputTarget(args.picture, {"the picture", "", command}, inputPathsOf(set)));
   const auto fail = [&file] {
     throw OutputError(file.target() + ": cannot write the picture: " + file.error().message());
   };
@@ -644,6 +657,8 @@ int snapshot(const Arguments& args)
   ensureDisplay();
   const ScenePtr scene = buildScene(set.run, offScreenSurface(), settings.frame);
   checkVolumeReads(*scene);
+  if (draw)
+    draw(*scene);
   vtkNew<vtkWindowToImageFilter> grabber;
   grabber->SetInput(renderWindowOf(*scene));
   grabber->ShouldRerenderOff();
@@ -660,6 +675,25 @@ int snapshot(const Arguments& args)
     fail();
   std::printf("%s\n", args.picture.c_str());
   return 0;
+}
+
+int snapshot(const Arguments& args)
+{
+  if (args.picture.empty())
+    throw options::UsageError("snapshot takes one file name, e.g. 'ondalume snapshot start.png'");
+  return writePicture(args, "snapshot", nullptr);
+}
+
+// "map peak FILE.png": the peak speed at the surface over every saved step,
+// with its legend, as the peak movie ends.
+int map(const Arguments& args)
+{
+  if (args.mapName != "peak")
+    throw options::UsageError("map draws 'peak', the peak speed at the surface: 'ondalume map peak FILE.png'" +
+                              std::string(args.mapName.empty() ? "" : ", not '" + options::shownWord(args.mapName) + "'"));
+  if (args.picture.empty())
+    throw options::UsageError("map peak takes one file name, e.g. 'ondalume map peak pgv.png'");
+  return writePicture(args, "map", [](Scene& scene) { drawPeakMap(scene); });
 }
 
 // The run in use, as a run file would state it, then every file it needs
@@ -757,6 +791,8 @@ int runOndalume(int argc, char** argv, const DesktopStart& desktop)
     options::rejectLeftovers(cl.app);
     if (command == cl.check)
       return check(cl.args);
+    if (command == cl.map)
+      return map(cl.args);
     return command == cl.record ? record(cl.args) : snapshot(cl.args);
   } catch (const options::UsageError& e) {
     return options::reportUsageError("ondalume", e.what());

@@ -129,6 +129,8 @@ void drawPeakMap(Scene& s)
 {
   showPeakMapOnly(s);
   showPeak(s, peakUpTo(s.run, s.run.steps.size() - 1));
-  setTimeBar(s, timeBarEnd(s, s.run.steps.back()));
+  setTimeBar(s, -1);
+  for (int step : s.run.steps)
+    markTimeBar(s, step);
   renderTheWindow(s);
 }

@@ -73,7 +73,7 @@ const std::vector<SequenceInfo>& table()
       {"peak", "Peak Speed", {1012, -1, -1}, recordPeakSpeed,
        {peakMovie("part9-1.mpg", "Peak speed at the surface so far, growing step by step with the time bar, "
                                  "then the final map held")},
-       false},
+       false, true},
     };
     return list;
   }();
@@ -168,6 +168,16 @@ std::vector<MovieOfSequence> doAllMovies()
   for (const SequenceInfo* sequence : doAllSequences())
     for (const MovieFile& movie : sequence->movies)
       list.push_back({sequence, &movie});
+  return list;
+}
+
+std::vector<MovieOfSequence> presentedMovies()
+{
+  std::vector<MovieOfSequence> list = doAllMovies();
+  for (const SequenceInfo& sequence : allSequences())
+    if (sequence.presentedWhenRecorded)
+      for (const MovieFile& movie : sequence.movies)
+        list.push_back({&sequence, &movie});
   return list;
 }
 

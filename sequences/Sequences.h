@@ -118,6 +118,9 @@ struct SequenceInfo {
   void (*run)(Scene&);
   std::vector<MovieFile> movies;
   bool inDoAll; // played by "Do all"
+  // Shown on the page and in the deck, after the movies of "Do all", when
+  // its movies have been recorded.
+  bool presentedWhenRecorded = false;
 };
 
 // The presentation: every sequence, in the order of the movie files, which
@@ -134,6 +137,9 @@ struct MovieOfSequence {
 };
 // The movies "Do all" writes, in order.
 std::vector<MovieOfSequence> doAllMovies();
+// The movies the page and the deck show when they are there: those of "Do
+// all", then those presented when recorded.
+std::vector<MovieOfSequence> presentedMovies();
 // The movie of that name ("part7-2.mpg" or "part7-2", or its file in
 // another format, "part7-2.mp4"), or null.
 MovieOfSequence findMovie(const std::string& name);
