@@ -32,6 +32,8 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavcodec libavformat libswscale libavutil)
 # The slide deck is a zip archive.
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
+# Places given by longitude and latitude, taken into the run's projection.
+pkg_check_modules(PROJ REQUIRED IMPORTED_TARGET proj)
 
 # The manifest's checksums of the movies.
 find_package(OpenSSL REQUIRED COMPONENTS Crypto)

@@ -1,6 +1,7 @@
 #include "RunDescription.h"
 
 #include "ColourMaps.h"
+#include "PlacesFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -298,13 +299,15 @@ void readRun(RunDescription& run, const toml::table& root)
 {
   FieldReader r(run, root);
   for (auto&& [key, value] : root)
-    if (!value.is_table() || !std::set<std::string>{"grid", "values", "files", "steps", "border", "region", "mesh",
-                                                    "speed", "presentation"}
-                                   .count(std::string(key.str())))
+    if (key.str() != "places" && key.str() != "projection" &&
+        (!value.is_table() || !std::set<std::string>{"grid", "values", "files", "steps", "border", "region", "mesh",
+                                                     "speed", "presentation"}
+                                    .count(std::string(key.str()))))
       r.fail(std::string(key.str()), value.is_table()
-                                         ? "unknown table (known: grid, values, files, steps, border, region, mesh, speed, presentation)"
+                                         ? "unknown table (known: grid, values, files, steps, border, region, mesh, speed, presentation, projection, places)"
                                          : "unknown key: every field belongs to a table such as [grid]",
              int(key.source().begin.line));
+  readPlaces(run, root);
 
   const toml::table* grid = r.table("grid", {"samples", "spacing", "origin"});
   if (const auto samples = r.numbers(grid, "grid", "samples", 3, true, "three whole numbers [x, y, z]");
@@ -566,6 +569,7 @@ std::string RunDescription::text() const
   if (colours != "default")
     out << "colors = " << tomlText(colours) << "\n";
   out << "\n";
+  out << placesText(*this);
   out << "[presentation]\ntitle = " << tomlText(talkTitle()) << "\n";
   if (!slideTitles.empty()) {
     out << "slides = {";

@@ -284,6 +284,8 @@ ScenePtr buildScene(const CheckedRun& checked, const RenderSurface& surface, con
   s.interactor->SetRenderWindow(s.renderWindow);
   s.interactor->Initialize();
   s.recorder = std::make_unique<Recorder>(s.renderWindow);
+  if (!run.places.empty())
+    addPlaceMarks(s);
 
   // The event loop is the caller's: the desktop shell runs its own, and
   // headless recording needs none.

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <vtkActor.h>
 #include <vtkActor2D.h>
@@ -133,6 +134,14 @@ struct Scene {
   Ptr<vtkActor> peakActor;
   Ptr<vtkActor> peakBorderActor;
 
+  // The run's places (Places.h), when it has any: their marks and labels,
+  // placed before each picture of the main renderer over the sheet it
+  // shows (PlaceMarks.cpp).
+  Ptr<vtkActor2D> placeMarksActor;
+  Ptr<vtkActor2D> placeOutlinesActor;
+  std::vector<Ptr<vtkActor2D>> placeLabels;
+  Ptr<vtkCallbackCommand> placesCommand;
+
   // Camera, renderer, window and interaction.
   Ptr<vtkCamera> mainCamera;
   Ptr<vtkRenderer> mainRenderer;
@@ -150,6 +159,10 @@ Ptr<vtkOndalumeSliceGeometryFilter> newSheet(vtkAlgorithm* volume, vtkLookupTabl
 
 // Places the border actor as the first picture has it (buildScene).
 void placeBorder(vtkActor* border, const RunDescription& run);
+
+// Marks the run's places on the sheet in every picture that shows it;
+// part of buildScene for a run with places.
+void addPlaceMarks(Scene& scene);
 
 // Creates the overlay's objects; part of buildScene.
 void buildAxesOverlay(Scene& scene);
