@@ -430,14 +430,18 @@ void checkColoursOption(const Arguments& args)
                               colourMapNameList() + ")");
 }
 
-void applyColoursOption(const Arguments& args, RunDescription& run)
+void applyColoursOption(const Arguments& args, DataSet& set)
 {
   if (!args.coloursGiven)
     return;
   checkColoursOption(args);
+  RunDescription& run = set.run.run;
   if (const std::string problem = colourMapProblem(args.colours, run.speedUnit); !problem.empty())
     throw InputError("--colors " + args.colours + ": " + problem);
   run.colours = args.colours;
+  // What the movies are made from, for --resume: a movie of other colours
+  // is recorded again.
+  set.inputs.insert(set.inputs.end(), {"--colors", args.colours, "0"});
 }
 
 // The data sets of a batch file. A line whose data or output directory is
@@ -464,7 +468,7 @@ void resolveBatch(const Arguments& args, RecordRequest& request)
         throw InputError("data directory does not exist");
       checkOutputDirectory(entry.output);
       DataSet set = resolveDataSet(entry.data, fs::absolute(entry.data).string(), "", entry.output);
-      applyColoursOption(args, set.run.run);
+      applyColoursOption(args, set);
       addDataSet(request, std::move(set), entry.movies);
     } catch (const RunError& e) {
       throw RunError(args.batch + ":" + std::to_string(entry.line) + ": " + e.what());
@@ -598,7 +602,7 @@ int record(const Arguments& args)
   // it stops the recording before anything is written.
   checkColoursOption(args);
   DataSet set = resolveDataSet("", request.settings.dataDirectory, request.settings.runFile, args.output);
-  applyColoursOption(args, set.run.run);
+  applyColoursOption(args, set);
   // Single movies (all of "Do all", or those named) are jobs, shared out
   // or resumed; sequences play in this process as named.
   const bool shared = request.workers > 1 || launchedByMpi();
@@ -647,7 +651,7 @@ int writePicture(const Arguments& args, const char* command, const std::function
   const RecordSettings settings = settingsOf(args, false);
   checkColoursOption(args);
   DataSet set = resolveDataSet("", settings.dataDirectory, settings.runFile, "");
-  applyColoursOption(args, set.run.run);
+  applyColoursOption(args, set);
   FileReplacement file(checkOutputTarget(args.picture, {"the picture", "", command}, inputPathsOf(set)));
   const auto fail = [&file] {
     throw OutputError(file.target() + ": cannot write the picture: " + file.error().message());

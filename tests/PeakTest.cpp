@@ -211,6 +211,30 @@ TEST(PeakMovie, ThePageShowsItAfterDoAllsMoviesWhenRecorded)
   EXPECT_FALSE(findSequence("peak")->place.onPanel());
 }
 
+// --colors recolours the movies, and a resumed recording tells them apart.
+TEST(ColoursOption, RecoloursAndIsRecordedAgainWhenChanged)
+{
+  const RunDescription run = smallRunIn("colours-option", "little");
+  const std::string out = testing_support::freshDirectory("colours-option-out");
+  const auto record = [&](std::vector<std::string> extra) {
+    std::vector<std::string> argv{testing_support::ondalumeProgram(), "record", "--resume", "--data",
+                                  run.dataDirectory, "--output", out, "part3-1"};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    const auto r = testing_support::run(argv);
+    EXPECT_EQ(r.status, 0) << r.output;
+    return std::make_pair(r.output, bytesOf(out + "/part3-1.mpg"));
+  };
+  const auto plain = record({});
+  const auto viridis = record({"--colors", "viridis"});
+  EXPECT_FALSE(contains(viridis.first, "skipped")) << viridis.first;
+  EXPECT_NE(plain.second, viridis.second) << "the colours changed nothing";
+  const auto again = record({"--colors", "viridis"});
+  EXPECT_TRUE(contains(again.first, "skipped, already recorded")) << again.first;
+  EXPECT_EQ(again.second, viridis.second);
+  const auto back = record({"--colors", "default"});
+  EXPECT_EQ(back.second, plain.second) << "default is the hue ramp the movies always had";
+}
+
 // The still: the map at the size asked, written whole or not at all.
 TEST(PeakStill, IsWrittenAtTheSizeAskedOrNotAtAll)
 {
