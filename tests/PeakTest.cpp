@@ -164,8 +164,9 @@ TEST(PeakMap, PixelsShowThePeakThroughTheColourTable)
   }
 }
 
-// The peak movie is the same recorded alone, after another sequence, and
-// by a worker beside another movie; its frames are those counted for it.
+// The peak movie is the same recorded alone, after other sequences, and
+// by a worker beside another movie, and leaves the scene as it found it;
+// its frames are those counted for it.
 TEST(PeakMovie, IsTheSameHoweverItIsRecorded)
 {
   const RunDescription run = smallRunIn("peak-movie", "little");
@@ -185,6 +186,12 @@ TEST(PeakMovie, IsTheSameHoweverItIsRecorded)
   ASSERT_FALSE(movie.empty());
   EXPECT_TRUE(movie == bytesOf(chained + "/part9-1.mpg")) << "after speed and zoomin";
   EXPECT_TRUE(movie == bytesOf(jobs + "/part9-1.mpg")) << "by a worker";
+  // The scene is given back as the peak found it: what follows is as it
+  // would be without it.
+  const std::string peakFirst = record("peak-first", {"peak", "speed"});
+  const std::string speedOnly = record("speed-only", {"speed"});
+  EXPECT_TRUE(bytesOf(peakFirst + "/part3-2.mpg") == bytesOf(speedOnly + "/part3-2.mpg"));
+  EXPECT_FALSE(bytesOf(speedOnly + "/part3-2.mpg").empty());
   const int frames = MovieCounts(run).frames("part9-1");
   EXPECT_EQ(frames, int(run.steps.size()) * peakFramesPerStep + peakHoldFrames);
   EXPECT_EQ(testing_support::probeMovie(alone + "/part9-1.mpg").frames, frames);
