@@ -61,6 +61,8 @@ const StringTable& stringTable()
     {ids::indicatorOvr, "OVR"},
     {ids::indicatorRec, "REC"},
     {ids::viewStatusBar, "Show or hide the status bar\nToggle StatusBar"},
+    {findSequence("peak")->place.id,
+     "Record the peak speed at the surface over the saved steps (part9-1)\nPeak Speed Map"},
     {IDC_SETTINGS, "Choose the movies' format and size, the deck and where \"Do all\" writes\nSettings"},
   };
   return table;
@@ -90,7 +92,7 @@ const MenuTemplate& mainMenu()
        {"&Copy\tCtrl+C", ids::editCopy},
        {"&Paste\tCtrl+V", ids::editPaste},
      }},
-    {"&View", {{"&Status Bar", ids::viewStatusBar}}},
+    {"&View", {{"&Status Bar", ids::viewStatusBar}, {}, {"&Peak Speed Map", findSequence("peak")->place.id}}},
     {"&Help", {{"&About Ondalume...", ids::appAbout}}},
   };
   return menu;
@@ -145,7 +147,8 @@ const DialogTemplate& controlPanelTemplate()
     dialog.controls.push_back(button(IDC_DO_ALL, "Do all", 5, 140));
     dialog.controls.push_back(button(IDC_SETTINGS, "Settings...", 5, 20));
     for (const SequenceInfo& sequence : allSequences())
-      dialog.controls.push_back(button(sequence.place.id, sequence.button, sequence.place.x, sequence.place.y));
+      if (sequence.place.onPanel())
+        dialog.controls.push_back(button(sequence.place.id, sequence.button, sequence.place.x, sequence.place.y));
     // The tab order follows the control ids.
     std::sort(dialog.controls.begin(), dialog.controls.end(),
               [](const ControlTemplate& a, const ControlTemplate& b) { return a.id < b.id; });

@@ -4,6 +4,7 @@
 #include "FileReplace.h"
 
 #include "BuildScene.h"
+#include "ColourMaps.h"
 #include "Grid.h"
 #include "Manifest.h"
 #include "OndalumeConfig.h"
@@ -27,6 +28,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -60,6 +62,7 @@ struct Arguments {
   std::string jobs = "1";
   std::string batch;
   std::string picture;
+  std::string mapName; // map: what to draw ("peak")
   std::string format;
   std::string deck; // the PowerPoint deck to write, if any
   std::string title; // --title: the talk's title on the page and the deck
@@ -68,6 +71,8 @@ struct Arguments {
   std::string size;
   bool sizeGiven = false;
   bool resume = false;
+  std::string colours; // --colors: the colour map in place of the run's
+  bool coloursGiven = false;
 };
 
 // "prev: part0-1.mpg part0-2.mpg ..." per sequence, then the "Do all"
@@ -168,6 +173,7 @@ struct CommandLine {
   CLI::App* record = nullptr;
   CLI::App* snapshot = nullptr;
   CLI::App* check = nullptr;
+  CLI::App* map = nullptr;
   CLI::App* help = nullptr;
   Arguments args;
 };
@@ -182,6 +188,7 @@ void declareOptions(CommandLine& cl)
                   "ondalume record [OPTIONS] SEQUENCE...      record movies headless",
                   "ondalume record [OPTIONS] MOVIE...         record single movies as \"Do all\" makes them",
                   "ondalume snapshot [OPTIONS] FILE.png       write the first picture of the scene",
+                  "ondalume map peak [OPTIONS] FILE.png       write the map of the peak speed at the surface",
                   "ondalume check [--data DIR] [--run FILE]   show the run in use and check its files"});
   const auto version = [] {
     std::string text = versionText();
@@ -230,6 +237,16 @@ void declareOptions(CommandLine& cl)
   };
   addSize(app);
 
+  // --colors for what draws the speed: record, snapshot and map.
+  const auto addColours = [&args](CLI::App& on) {
+    on.add_option("--colors", args.colours,
+                  "colour the speed and the peak map with NAME: " + colourMapNameList() +
+                    " (default: the run's [speed] colors, else default, the blue-to-red hue ramp)")
+      ->each([&args](const std::string&) { args.coloursGiven = true; })
+      ->type_name("NAME")
+      ->group("Output");
+  };
+
   cl.record = app.add_subcommand("record", "record movies headless, one file per movie of each SEQUENCE");
   addData(*cl.record);
   addRun(*cl.record);
@@ -247,6 +264,7 @@ void declareOptions(CommandLine& cl)
     ->type_name("TEXT")
     ->group("Output");
   addSize(*cl.record);
+  addColours(*cl.record);
   cl.record->add_option("--jobs", args.jobs, "record the movies with N worker processes, longest first (default 1)")
     ->type_name("N")
     ->group("Output");
@@ -264,8 +282,17 @@ void declareOptions(CommandLine& cl)
   cl.snapshot = app.add_subcommand("snapshot", "write the first picture of the scene as a PNG file");
   addData(*cl.snapshot);
   addSize(*cl.snapshot);
+  addColours(*cl.snapshot);
   addRun(*cl.snapshot);
   cl.snapshot->add_option("picture", args.picture, "the PNG file to write")->type_name("FILE.png")->group("Arguments");
+
+  cl.map = app.add_subcommand("map", "write the map of the peak speed at the surface over the saved steps as a PNG file");
+  addData(*cl.map);
+  addSize(*cl.map);
+  addColours(*cl.map);
+  addRun(*cl.map);
+  cl.map->add_option("what", args.mapName, "what to map: peak")->type_name("peak")->group("Arguments");
+  cl.map->add_option("picture", args.picture, "the PNG file to write")->type_name("FILE.png")->group("Arguments");
 
   cl.check = app.add_subcommand("check", "show the run in use and check every file it needs (exit 1 naming each problem)");
   addData(*cl.check);
@@ -312,6 +339,7 @@ void declareOptions(CommandLine& cl)
              "  ondalume record --jobs 2 --batch study.txt\n"
              "  mpirun -np 8 ondalume record --batch study.txt\n"
              "  ondalume snapshot start.png\n"
+             "  ondalume map peak --size 1920x1080 --colors shakemap pgv.png\n"
              "  ondalume check --data /scratch/run42\n"
              "  ondalume record --run half.toml --data /scratch/half all\n"
              "  ondalume --data=/scratch/run42\n";
@@ -393,6 +421,29 @@ int recordShared(const RecordRequest& request)
   return status;
 }
 
+// --colors in place of the run's colour map: an unknown name is a usage
+// error, a map the run's speed unit cannot use an input error.
+void checkColoursOption(const Arguments& args)
+{
+  if (args.coloursGiven && !isColourMapName(args.colours))
+    throw options::UsageError("--colors: unknown colour map '" + options::shownWord(args.colours) + "' (expected " +
+                              colourMapNameList() + ")");
+}
+
+void applyColoursOption(const Arguments& args, DataSet& set)
+{
+  if (!args.coloursGiven)
+    return;
+  checkColoursOption(args);
+  RunDescription& run = set.run.run;
+  if (const std::string problem = colourMapProblem(args.colours, run.speedUnit); !problem.empty())
+    throw InputError("--colors " + args.colours + ": " + problem);
+  run.colours = args.colours;
+  // What the movies are made from, for --resume: a movie of other colours
+  // is recorded again.
+  set.inputs.insert(set.inputs.end(), {"--colors", args.colours, "0"});
+}
+
 // The data sets of a batch file. A line whose data or output directory is
 // missing, or whose run's files are not all there, is set aside with the
 // reason and the others are recorded; a line whose run file is broken stops
@@ -416,8 +467,9 @@ void resolveBatch(const Arguments& args, RecordRequest& request)
       if (!fs::is_directory(entry.data))
         throw InputError("data directory does not exist");
       checkOutputDirectory(entry.output);
-      addDataSet(request, resolveDataSet(entry.data, fs::absolute(entry.data).string(), "", entry.output),
-                 entry.movies);
+      DataSet set = resolveDataSet(entry.data, fs::absolute(entry.data).string(), "", entry.output);
+      applyColoursOption(args, set);
+      addDataSet(request, std::move(set), entry.movies);
     } catch (const RunError& e) {
       throw RunError(args.batch + ":" + std::to_string(entry.line) + ": " + e.what());
     } catch (const std::exception& e) {
@@ -548,7 +600,9 @@ int record(const Arguments& args)
   }
   // The run first: the movies' frames are counted for it, and a mistake in
   // it stops the recording before anything is written.
+  checkColoursOption(args);
   DataSet set = resolveDataSet("", request.settings.dataDirectory, request.settings.runFile, args.output);
+  applyColoursOption(args, set);
   // Single movies (all of "Do all", or those named) are jobs, shared out
   // or resumed; sequences play in this process as named.
   const bool shared = request.workers > 1 || launchedByMpi();
@@ -585,18 +639,20 @@ int record(const Arguments& args)
   return recordHere(request, plan, book, skipped);
 }
 
-int snapshot(const Arguments& args)
+// The picture of a scene built for the command line's run: the scene is
+// made at the frame size, draw (if any) puts the picture in its window,
+// and the window is written as a PNG file. Written beside its name and
+// renamed when whole: a failed write leaves the file of an earlier run as
+// it was. A directory, device, fifo or socket of that name, or one of the
+// run's files, is refused and left alone, since a rename onto it would
+// remove it (or fail after the scene was built).
+int writePicture(const Arguments& args, const char* command, const std::function<void(Scene&)>& draw)
 {
-  if (args.picture.empty())
-    throw options::UsageError("snapshot takes one file name, e.g. 'ondalume snapshot start.png'");
   const RecordSettings settings = settingsOf(args, false);
-  const DataSet set = resolveDataSet("", settings.dataDirectory, settings.runFile, "");
-  // A directory, device, fifo or socket of that name, or one of the run's
-  // files, is refused and left alone, since a rename onto it would remove
-  // it (or fail after the scene was built). Written beside its name and
-  // renamed when whole: a failed write leaves the file of an earlier run
-  // as it was.
-  FileReplacement file(checkOutputTarget(args.picture, {"the picture", "", "snapshot"}, inputPathsOf(set)));
+  checkColoursOption(args);
+  DataSet set = resolveDataSet("", settings.dataDirectory, settings.runFile, "");
+  applyColoursOption(args, set);
+  FileReplacement file(checkOutputTarget(args.picture, {"the picture", "", command}, inputPathsOf(set)));
   const auto fail = [&file] {
     throw OutputError(file.target() + ": cannot write the picture: " + file.error().message());
   };
@@ -605,6 +661,8 @@ int snapshot(const Arguments& args)
   ensureDisplay();
   const ScenePtr scene = buildScene(set.run, offScreenSurface(), settings.frame);
   checkVolumeReads(*scene);
+  if (draw)
+    draw(*scene);
   vtkNew<vtkWindowToImageFilter> grabber;
   grabber->SetInput(renderWindowOf(*scene));
   grabber->ShouldRerenderOff();
@@ -621,6 +679,25 @@ int snapshot(const Arguments& args)
     fail();
   std::printf("%s\n", args.picture.c_str());
   return 0;
+}
+
+int snapshot(const Arguments& args)
+{
+  if (args.picture.empty())
+    throw options::UsageError("snapshot takes one file name, e.g. 'ondalume snapshot start.png'");
+  return writePicture(args, "snapshot", nullptr);
+}
+
+// "map peak FILE.png": the peak speed at the surface over every saved step,
+// with its legend, as the peak movie ends.
+int map(const Arguments& args)
+{
+  if (args.mapName != "peak")
+    throw options::UsageError("map draws 'peak', the peak speed at the surface: 'ondalume map peak FILE.png'" +
+                              std::string(args.mapName.empty() ? "" : ", not '" + options::shownWord(args.mapName) + "'"));
+  if (args.picture.empty())
+    throw options::UsageError("map peak takes one file name, e.g. 'ondalume map peak pgv.png'");
+  return writePicture(args, "map", [](Scene& scene) { drawPeakMap(scene); });
 }
 
 // The run in use, as a run file would state it, then every file it needs
@@ -720,6 +797,8 @@ int runOndalume(int argc, char** argv, const DesktopStart& desktop)
     options::rejectLeftovers(cl.app);
     if (command == cl.check)
       return check(cl.args);
+    if (command == cl.map)
+      return map(cl.args);
     return command == cl.record ? record(cl.args) : snapshot(cl.args);
   } catch (const options::UsageError& e) {
     return options::reportUsageError("ondalume", e.what());

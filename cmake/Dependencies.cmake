@@ -32,6 +32,8 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavcodec libavformat libswscale libavutil)
 # The slide deck is a zip archive.
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
+# Places given by longitude and latitude, taken into the run's projection.
+pkg_check_modules(PROJ REQUIRED IMPORTED_TARGET proj)
 
 # The manifest's checksums of the movies.
 find_package(OpenSSL REQUIRED COMPONENTS Crypto)
@@ -39,3 +41,8 @@ find_package(X11 REQUIRED)
 find_package(CLI11 REQUIRED)
 find_package(tomlplusplus 3 REQUIRED)
 find_package(Threads REQUIRED)
+
+# Simulation output that describes itself: NetCDF files and HDF5 files
+# (the serial library, the one NetCDF itself is built on).
+pkg_check_modules(NETCDF REQUIRED IMPORTED_TARGET netcdf)
+pkg_check_modules(HDF5 REQUIRED IMPORTED_TARGET hdf5-serial)

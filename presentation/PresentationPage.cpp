@@ -146,7 +146,7 @@ std::vector<PresentationEntry> presentationEntries(const std::string& outputDir,
 {
   std::vector<PresentationEntry> entries;
   const fs::path dir = outputDir.empty() ? fs::path(".") : fs::path(outputDir);
-  for (const MovieOfSequence& m : doAllMovies()) {
+  for (const MovieOfSequence& m : presentedMovies()) {
     const std::string file = movieFileName(m.movie->name, format);
     std::error_code error;
     if (!fs::is_regular_file(dir / file, error))

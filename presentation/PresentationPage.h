@@ -33,7 +33,8 @@ struct PresentationWords {
 };
 
 // The "Do all" movies of that format present in the directory, in order,
-// with their frames in the run they were recorded from.
+// then the others presented when recorded (presentedMovies), with their
+// frames in the run they were recorded from.
 std::vector<PresentationEntry> presentationEntries(const std::string& outputDir, const MovieFormat& format,
                                                    const MovieCounts& counts, const PresentationWords& words = {});
 

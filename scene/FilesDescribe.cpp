@@ -1,7 +1,10 @@
 #include "FilesDescribe.h"
 
 #include "RunDescription.h"
+#include "GridFile.h"
 #include "Sw4Image.h"
+
+#include <algorithm>
 
 #include <cmath>
 #include <cstdio>
@@ -22,8 +25,85 @@ std::string number(double value)
 
 } // namespace
 
+namespace {
+bool gridFile(const VolumeLayout& layout)
+{
+  return layout.format == FileFormat::Netcdf || layout.format == FileFormat::Hdf5;
+}
+
+// NetCDF and HDF5: the grid from the mesh's variable, where its file has
+// coordinates (else the run's), the order of its layers where the file
+// tells it, and the steps' times from the speed's files.
+void describeGridFiles(RunDescription& run)
+{
+  const auto fail = [&run](const std::string& field, const std::string& problem) {
+    return RunError(run.where(field) + ": " + problem);
+  };
+  const auto variable = [&](const std::string& field, const VolumeLayout& layout, const std::string& path) {
+    try {
+      return describeGridVariable(layout.format, path, layout.variable);
+    } catch (const std::exception& e) {
+      throw fail(field, e.what());
+    }
+  };
+  if (gridFile(run.meshLayout)) {
+    const GridVariable mesh = variable("files.mesh", run.meshLayout, run.path(run.meshFile));
+    for (const char* field : {"grid.samples", "grid.spacing"})
+      if (run.lines.count(field) && (std::string(field) == "grid.samples" || mesh.coordinates))
+        throw fail(field, mesh.file + " gives the grid (" + mesh.text() + "): leave it out");
+    std::copy(mesh.samples, mesh.samples + 3, run.samples);
+    if (mesh.coordinates) {
+      run.spacing = mesh.spacing;
+      std::copy(mesh.origin, mesh.origin + 3, run.origin);
+    }
+    if (mesh.layerOrderKnown)
+      run.meshLayout.surfaceFirst = mesh.surfaceFirst;
+  }
+  if (!gridFile(run.speedLayout))
+    return;
+  if (!run.velocityPatterns.empty())
+    throw fail("files.velocity", "the speed of NetCDF and HDF5 files is read from one variable: name its files "
+                                 "in files.speed and the variable in speed.variable");
+  std::vector<double> times;
+  bool timed = true;
+  std::string unit;
+  for (size_t i = 0; i < run.steps.size(); ++i) {
+    const VolumeSource source = run.speedSource(i);
+    if (source.volume > 0)
+      continue; // its file described with the file's first step
+    const GridVariable speed = variable("files.speed", run.speedLayout, source.files[0]);
+    const std::string step = "step " + std::to_string(run.steps[i]) + ": " + speed.file;
+    if (speed.samples[0] != run.samples[0] || speed.samples[1] != run.samples[1] ||
+        speed.samples[2] != run.samples[2])
+      throw fail("files.speed", step + ": a grid of " + gridText(speed.samples[0], speed.samples[1], speed.samples[2]) +
+                                  ", not the mesh's " + gridText(run.samples[0], run.samples[1], run.samples[2]));
+    const size_t held = std::min(size_t(run.speedLayout.stepsPerFile), run.steps.size() - i);
+    if (speed.times < held)
+      throw fail("files.speed", step + ": " + std::to_string(speed.times) + " times, for " + std::to_string(held) +
+                                  " saved steps");
+    if (speed.layerOrderKnown)
+      run.speedLayout.surfaceFirst = speed.surfaceFirst;
+    timed = timed && speed.timeValues.size() >= held;
+    for (size_t k = 0; timed && k < held; ++k)
+      times.push_back(speed.timeValues[k]);
+    unit = speed.timeUnit;
+  }
+  if (!timed || run.lines.count("steps.times") || run.lines.count("steps.time"))
+    return; // the run's own times, or its step numbers
+  for (size_t i = 1; i < times.size(); ++i)
+    if (!(times[i] > times[i - 1]))
+      throw fail("files.speed", "step " + std::to_string(run.steps[i]) + ": " + run.speedPath(i) + ": time " +
+                                  number(times[i]) + " does not follow the step before's, " + number(times[i - 1]) +
+                                  ": the times go backwards");
+  run.stepTimes = times;
+  if (!run.lines.count("steps.unit"))
+    run.timeUnit = unit;
+}
+} // namespace
+
 void describeFromFiles(RunDescription& run)
 {
+  describeGridFiles(run);
   const bool meshImage = run.meshLayout.format == FileFormat::Sw4;
   const bool speedImages = run.speedLayout.format == FileFormat::Sw4;
   if (!meshImage && !speedImages)

@@ -1,6 +1,7 @@
 #include "InputCheck.h"
 
 #include "BorderFile.h"
+#include "GridFile.h"
 #include "Sw4Image.h"
 #include "VolumeRead.h"
 
@@ -50,10 +51,22 @@ void checkImageOfSource(const std::string& path, const RunDescription& run)
                      gridText(run));
 }
 
+// A NetCDF variable or HDF5 dataset: the run's grid, and the step's time.
+void checkGridFileOfSource(const std::string& path, const VolumeSource& source, const RunDescription& run)
+{
+  const GridVariable grid = describeGridVariable(source.layout.format, path, source.layout.variable);
+  if (grid.samples[0] != run.samples[0] || grid.samples[1] != run.samples[1] || grid.samples[2] != run.samples[2])
+    throw InputError(path + ": " + grid.text() + ": not the run's grid of " + gridText(run));
+  if (size_t(source.volume) >= grid.times)
+    throw InputError(path + ": " + grid.text() + ": no time " + std::to_string(source.volume + 1));
+}
+
 void checkFileOfSource(const std::string& path, const VolumeSource& source, const RunDescription& run)
 {
   if (source.layout.format == FileFormat::Sw4)
     return checkImageOfSource(path, run);
+  if (source.layout.format == FileFormat::Netcdf || source.layout.format == FileFormat::Hdf5)
+    return checkGridFileOfSource(path, source, run);
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0)
     throw InputError(path + ": cannot open: " + std::strerror(errno));
@@ -155,11 +168,31 @@ std::vector<std::string> fileSetDescriptions(const RunDescription& run)
       return std::string(e.what());
     }
   };
-  if (run.meshLayout.format == FileFormat::Sw4)
+  // NetCDF and HDF5 too.
+  const auto variable = [](const VolumeLayout& layout, const std::string& path) {
+    try {
+      return describeGridVariable(layout.format, path, layout.variable).text();
+    } catch (const std::exception& e) {
+      return std::string(e.what());
+    }
+  };
+  const auto gridFile = [](const VolumeLayout& layout) {
+    return layout.format == FileFormat::Netcdf || layout.format == FileFormat::Hdf5;
+  };
+  if (gridFile(run.meshLayout))
+    lines.push_back("mesh: 1 file, " + variable(run.meshLayout, run.path(run.meshFile)));
+  else if (run.meshLayout.format == FileFormat::Sw4)
     lines.push_back("mesh: 1 SW4 volume image of " + run.meshQuantity + ": " + image(run.path(run.meshFile)));
   else
     lines.push_back("mesh: 1 file, " + run.meshLayout.text());
   const VolumeLayout& l = run.speedLayout;
+  if (gridFile(l) && !run.steps.empty()) {
+    const size_t files = run.speedFileNames().size();
+    lines.push_back("speed: " + plural(files, "file", "files") + ", " +
+                    plural(size_t(l.stepsPerFile), "step a file", "steps a file") + ", the first " +
+                    variable(l, run.speedPath(0)));
+    return lines;
+  }
   if (l.format == FileFormat::Sw4 && !run.steps.empty()) {
     const size_t components = run.speedNames(0).size();
     std::string speed = "speed: " + plural(components, "SW4 volume image", "SW4 volume images") + " a step (" +

@@ -1,8 +1,11 @@
 #include "RunDescription.h"
 
 #include "FilesDescribe.h"
+#include "ColourMaps.h"
+#include "PlacesFile.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -281,6 +284,8 @@ size_t fieldOf(const std::string& pattern)
 std::string fromPattern(const std::string& pattern, long long step, long long file)
 {
   const size_t open = fieldOf(pattern);
+  if (open == std::string::npos)
+    return pattern; // one file of every step
   const size_t close = pattern.find('}', open);
   const std::string format = pattern.substr(open + 5, close - open - 5);
   const long long value = pattern.compare(open, 5, "{step") == 0 ? step : file;
@@ -313,20 +318,28 @@ const char* const patternHelp =
 
 // The keys of a file set's layout, in [values] (both sets), [mesh] and
 // [speed].
-#define LAYOUT_KEYS "format", "byte_order", "type", "header", "records", "layers", "values_per_point", "value"
+#define LAYOUT_KEYS "format", "variable", "byte_order", "type", "header", "records", "layers", "values_per_point", "value"
 
 // Reads the layout keys a table gives over layout.
 void readLayout(FieldReader& r, const toml::table* t, const std::string& table, VolumeLayout& layout)
 {
-  std::string format = layout.format == FileFormat::Sw4 ? "sw4" : "raw";
+  static const char* const formats[] = {"raw", "sw4", "netcdf", "hdf5"};
+  std::string format = formats[int(layout.format)];
   r.text(t, table, "format", format);
-  if (format != "raw" && format != "sw4")
-    r.fail(table + ".format", "expected \"raw\" or \"sw4\" (SW4 volume images), not " + shortText(format));
-  layout.format = format == "sw4" ? FileFormat::Sw4 : FileFormat::Raw;
-  if (layout.format == FileFormat::Sw4 && t)
+  const auto known = std::find(std::begin(formats), std::end(formats), format);
+  if (known == std::end(formats))
+    r.fail(table + ".format", "expected \"raw\", \"sw4\" (SW4 volume images), \"netcdf\" or \"hdf5\", not " +
+                                shortText(format));
+  layout.format = FileFormat(known - std::begin(formats));
+  r.text(t, table, "variable", layout.variable);
+  r.bound(table + ".variable", layout.variable.size(), "bytes", 256, "a variable's name");
+  // Files that describe themselves: NetCDF and HDF5 may be told the
+  // order of their layers when they do not say it.
+  if (layout.format != FileFormat::Raw && t)
     for (const char* key : {"byte_order", "type", "header", "records", "layers", "values_per_point", "value"})
-      if (t->get(key))
-        r.fail(table + "." + key, "SW4 volume images describe their values themselves");
+      if (t->get(key) && !(layout.format != FileFormat::Sw4 && std::string(key) == "layers"))
+        r.fail(table + "." + key, std::string(layout.format == FileFormat::Sw4 ? "SW4 volume images" : "such files") +
+                                    " describe their values themselves");
   std::string order = layout.bigEndian ? "big" : "little";
   r.text(t, table, "byte_order", order);
   if (order != "big" && order != "little")
@@ -373,10 +386,18 @@ void readLayout(FieldReader& r, const toml::table* t, const std::string& table, 
 std::string layoutText(const VolumeLayout& l, const VolumeLayout& base, bool stated = false)
 {
   std::string out;
+  static const char* const formats[] = {"raw", "sw4", "netcdf", "hdf5"};
   if (l.format != base.format)
-    out += std::string("format = \"") + (l.format == FileFormat::Sw4 ? "sw4" : "raw") + "\"\n";
+    out += std::string("format = \"") + formats[int(l.format)] + "\"\n";
+  if (l.variable != base.variable)
+    out += "variable = " + tomlText(l.variable) + "\n";
   if (l.format == FileFormat::Sw4)
     return out;
+  if (l.format != FileFormat::Raw) {
+    if (l.surfaceFirst != base.surfaceFirst)
+      out += std::string("layers = \"") + (l.surfaceFirst ? "surface_first" : "surface_last") + "\"\n";
+    return out;
+  }
   if (stated || l.bigEndian != base.bigEndian)
     out += std::string("byte_order = \"") + (l.bigEndian ? "big" : "little") + "\"\n";
   if (stated || l.valueBytes != base.valueBytes)
@@ -397,13 +418,15 @@ void readRun(RunDescription& run, const toml::table& root)
 {
   FieldReader r(run, root);
   for (auto&& [key, value] : root)
-    if (!value.is_table() || !std::set<std::string>{"grid", "values", "files", "steps", "border", "region", "mesh",
-                                                    "speed", "presentation"}
-                                   .count(std::string(key.str())))
+    if (key.str() != "places" && key.str() != "projection" &&
+        (!value.is_table() || !std::set<std::string>{"grid", "values", "files", "steps", "border", "region", "mesh",
+                                                     "speed", "presentation"}
+                                    .count(std::string(key.str()))))
       r.fail(std::string(key.str()), value.is_table()
-                                         ? "unknown table (known: grid, values, files, steps, border, region, mesh, speed, presentation)"
+                                         ? "unknown table (known: grid, values, files, steps, border, region, mesh, speed, presentation, projection, places)"
                                          : "unknown key: every field belongs to a table such as [grid]",
              int(key.source().begin.line));
+  readPlaces(run, root);
 
   const toml::table* grid = r.table("grid", {"samples", "spacing", "origin"});
   if (const auto samples = r.numbers(grid, "grid", "samples", 3, true, "three whole numbers [x, y, z]");
@@ -436,7 +459,7 @@ void readRun(RunDescription& run, const toml::table& root)
   r.bound("mesh.quantity", run.meshQuantity.size(), "bytes", 16, "a quantity's name");
   readLayout(r, mesh, "mesh", run.meshLayout);
   const toml::table* speed =
-    r.table("speed", {"range", "unit", "steps_per_file", "first_file", "horizontal", LAYOUT_KEYS});
+    r.table("speed", {"range", "unit", "colors", "steps_per_file", "first_file", "horizontal", LAYOUT_KEYS});
   readLayout(r, speed, "speed", run.speedLayout);
   long long stepsPerFile = 1, firstFile = 0;
   r.whole(speed, "speed", "steps_per_file", stepsPerFile);
@@ -470,8 +493,11 @@ void readRun(RunDescription& run, const toml::table& root)
     } else if (speed->is_string()) {
       run.speedPattern = speed->as_string()->get();
       r.boundName("files.speed", run.speedPattern);
-      if (!goodPattern(run.speedPattern))
-        r.fail("files.speed", "the pattern " + shortText(run.speedPattern) + patternHelp);
+      const bool oneFile = (run.speedLayout.format == FileFormat::Netcdf || run.speedLayout.format == FileFormat::Hdf5) &&
+                           run.speedPattern.find('{') == std::string::npos;
+      if (!oneFile && !goodPattern(run.speedPattern))
+        r.fail("files.speed", "the pattern " + shortText(run.speedPattern) + patternHelp +
+                                " (a NetCDF or HDF5 file of all the steps needs none)");
     } else {
       r.fail("files.speed", "expected a pattern such as \"speed_{step:06}.bin\" or a list of file names");
     }
@@ -575,6 +601,14 @@ void readRun(RunDescription& run, const toml::table& root)
   r.text(steps, "steps", "unit", run.timeUnit);
   r.bound("steps.unit", utf8Characters(run.timeUnit), "characters", maximumUnitCharacters, "a unit");
 
+  // One NetCDF or HDF5 file of every step, along its time dimension.
+  if (run.speedFiles.empty() && run.velocityPatterns.empty() && run.speedPattern.find('{') == std::string::npos)
+    run.speedLayout.stepsPerFile = int(run.steps.size());
+  for (const auto& [table, layout] : {std::pair{"mesh", &run.meshLayout}, std::pair{"speed", &run.speedLayout}})
+    if ((layout->format == FileFormat::Netcdf || layout->format == FileFormat::Hdf5) && layout->variable.empty())
+      r.fail(std::string(table) + ".variable", std::string("name the ") +
+                                                 (layout->format == FileFormat::Hdf5 ? "dataset" : "variable") +
+                                                 " that holds the " + table);
   const size_t perFile = size_t(run.speedLayout.stepsPerFile);
   const size_t speedFiles = (run.steps.size() + perFile - 1) / perFile;
   if (!run.speedFiles.empty() && run.speedFiles.size() != speedFiles)
@@ -636,6 +670,9 @@ void readRun(RunDescription& run, const toml::table& root)
       r.fail("speed.range", "the scale is logarithmic: expected 0 < low < high");
     std::copy(range.begin(), range.end(), run.speedRange);
   }
+  r.text(speed, "speed", "colors", run.colours);
+  if (const std::string problem = colourMapProblem(run.colours, run.speedUnit); !problem.empty())
+    r.fail("speed.colors", problem);
 }
 
 } // namespace
@@ -801,7 +838,10 @@ std::string RunDescription::text() const
     out << "first_file = " << firstFileNumber << "\n";
   if (speedFrom == SpeedFrom::Horizontal)
     out << "horizontal = true\n";
+  if (colours != "default")
+    out << "colors = " << tomlText(colours) << "\n";
   out << "\n";
+  out << placesText(*this);
   out << "[presentation]\ntitle = " << tomlText(talkTitle()) << "\n";
   if (!slideTitles.empty()) {
     out << "slides = {";

@@ -7,6 +7,8 @@
 // are checked by InputCheck.h, and read by the scene.
 #pragma once
 
+#include "Places.h"
+
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -72,6 +74,11 @@ struct RunDescription {
   double basinLevel = 2500;                   // the mesh value whose surface is the basins' floor
   std::string meshQuantity = "s";             // what SW4 mesh images must hold (their mode's name)
   double speedRange[2] = {1e-07, 3.1192195};  // the speed colour scale, logarithmic
+  std::string colours = "default";            // its colour map (ColourMaps.h)
+  // Places marked on the map, and the PROJ definition of the grid's x, y
+  // that takes longitudes and latitudes into it (Places.h).
+  std::vector<Place> places;
+  std::string projection;
 
   // The line of each field given in the file ("grid.samples").
   std::map<std::string, int> lines;

@@ -1,5 +1,6 @@
 #include "Scene.h"
 
+#include "ColourMaps.h"
 #include "Grid.h"
 #include "InputCheck.h"
 #include "vtkOndalumeImageMapToColors.h"
@@ -26,6 +27,7 @@ void placeNormalized(vtkCoordinate* coordinate, double x, double y)
   coordinate->SetCoordinateSystemToNormalizedViewport();
   coordinate->SetValue(x, y);
 }
+} // namespace
 
 // A sheet cut from the volume, drawn as one quad under a texture of its
 // samples' colours. Drawn sample by sample, its 280,000 quads cost the
@@ -52,6 +54,13 @@ Ptr<vtkOndalumeSliceGeometryFilter> newSheet(vtkAlgorithm* volume, vtkLookupTabl
   actor->SetTexture(texture);
   return slice;
 }
+
+void placeBorder(vtkActor* border, const RunDescription& run)
+{
+  border->RotateX(180);
+  border->RotateZ(-90);
+  border->SetScale(run.borderScale[0], run.borderScale[1], 1);
+  border->AddPosition(run.borderOffset[0], run.borderOffset[1], 0);
 }
 
 RenderSurface offScreenSurface()
@@ -165,19 +174,13 @@ ScenePtr buildScene(const CheckedRun& checked, const RenderSurface& surface, con
   s.borderMapper->SetInputConnection(s.borderReader->GetOutputPort());
   s.borderActor = Ptr<vtkActor>::New();
   s.borderActor->SetMapper(s.borderMapper);
-  s.borderActor->RotateX(180);
-  s.borderActor->RotateZ(-90);
-  s.borderActor->SetScale(run.borderScale[0], run.borderScale[1], 1);
-  s.borderActor->AddPosition(run.borderOffset[0], run.borderOffset[1], 0);
+  placeBorder(s.borderActor, run);
   s.borderActor->GetProperty()->SetColor(1, 0, 0);
   s.borderActor->GetProperty()->SetLineWidth(float(s.scale()));
 
   // Speed colour scale.
   s.speedLut = Ptr<vtkLookupTable>::New();
-  s.speedLut->SetTableRange(run.speedRange[0], run.speedRange[1]);
-  s.speedLut->SetScaleToLog10();
-  s.speedLut->SetHueRange(0.667, 0);
-  s.speedLut->Build();
+  applyColourMap(s.speedLut, run.colours, run.speedRange, centimetresPerSecond(run.speedUnit));
   // A NaN speed shows as the bottom of the scale: VTK's default dark red
   // would read as a speed near the top.
   s.speedLut->SetNanColor(s.speedLut->GetTableValue(0));
@@ -292,6 +295,8 @@ ScenePtr buildScene(const CheckedRun& checked, const RenderSurface& surface, con
   s.interactor->SetRenderWindow(s.renderWindow);
   s.interactor->Initialize();
   s.recorder = std::make_unique<Recorder>(s.renderWindow);
+  if (!run.places.empty())
+    addPlaceMarks(s);
 
   // The event loop is the caller's: the desktop shell runs its own, and
   // headless recording needs none.

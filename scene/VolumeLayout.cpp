@@ -4,6 +4,8 @@ std::string VolumeLayout::text() const
 {
   if (format == FileFormat::Sw4)
     return "SW4 volume images";
+  if (format == FileFormat::Netcdf || format == FileFormat::Hdf5)
+    return std::string(format == FileFormat::Netcdf ? "NetCDF variable " : "HDF5 dataset ") + variable;
   std::string out = std::to_string(valueBytes * 8) + "-bit " + (bigEndian ? "big" : "little") + "-endian";
   if (surfaceFirst)
     out += ", surface first";
@@ -20,7 +22,7 @@ bool VolumeLayout::operator==(const VolumeLayout& o) const
 {
   return format == o.format && bigEndian == o.bigEndian && valueBytes == o.valueBytes && headerBytes == o.headerBytes &&
          recordMarkers == o.recordMarkers && surfaceFirst == o.surfaceFirst && valuesPerPoint == o.valuesPerPoint &&
-         value == o.value && stepsPerFile == o.stepsPerFile;
+         value == o.value && stepsPerFile == o.stepsPerFile && variable == o.variable;
 }
 
 std::string VolumeSource::name() const

@@ -9,9 +9,10 @@
 #include <string>
 #include <vector>
 
-// What a file set's files are: raw values, described by the run, or SW4
-// volume images, which describe themselves (Sw4Image.h).
-enum class FileFormat { Raw, Sw4 };
+// What a file set's files are: raw values, described by the run, or files
+// that describe themselves: SW4 volume images (Sw4Image.h), NetCDF or HDF5
+// (GridFile.h).
+enum class FileFormat { Raw, Sw4, Netcdf, Hdf5 };
 
 struct VolumeLayout {
   FileFormat format = FileFormat::Raw;
@@ -25,6 +26,7 @@ struct VolumeLayout {
   int valuesPerPoint = 1;    // e.g. vp, vs and density at each point
   int value = 0;             // the one the file set means, from 0
   int stepsPerFile = 1;      // consecutive saved steps packed in a file
+  std::string variable;      // NetCDF's variable or HDF5's dataset
 
   // The bytes of one volume's values (a record), of the grid's samples.
   long long recordBytes(long long samples) const { return samples * valuesPerPoint * valueBytes; }

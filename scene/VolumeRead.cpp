@@ -1,5 +1,6 @@
 #include "VolumeRead.h"
 
+#include "GridFile.h"
 #include "Sw4Image.h"
 #include "VolumeBuffers.h"
 
@@ -170,7 +171,7 @@ __attribute__((optimize("no-math-errno"))) void speedRow(float* out, const float
 // make (squared and summed, and the root taken), each sample written once.
 // Returns false with error naming the file that cannot be read.
 bool readRows(const std::vector<std::string>& paths, const std::vector<int>& fds, const VolumeLayout& layout,
-              int volume, const VolumeShape& shape, float* into, std::string& error, size_t& nonFinite)
+              long long offset, const VolumeShape& shape, float* into, std::string& error, size_t& nonFinite)
 {
   const bool swap = layout.bigEndian != hostBigEndian;
   const size_t files = fds.size(), nx = size_t(shape.nx);
@@ -180,7 +181,6 @@ bool readRows(const std::vector<std::string>& paths, const std::vector<int>& fds
   const size_t rowsPerChunk = std::max<size_t>(1, (size_t(256) << 10) / rowBytes);
   std::vector<std::vector<char>> chunks(files, std::vector<char>(rowsPerChunk * rowBytes));
   std::vector<std::vector<float>> rowsOf(files, std::vector<float>(nx));
-  const long long offset = layout.valuesOffset(shape.samples(), volume);
   for (size_t first = 0; first < rows; first += rowsPerChunk) {
     const size_t count = std::min(rowsPerChunk, rows - first);
     for (size_t c = 0; c < files; ++c)
@@ -249,7 +249,7 @@ bool readRaw(const std::vector<std::string>& paths, const VolumeLayout& layout, 
   if (!openAll(paths, layout, volume, samples, files, fds, error))
     return false;
   if (paths.size() > 1 || !layout.plainValues())
-    return readRows(paths, fds, layout, volume, shape, into, error, nonFinite);
+    return readRows(paths, fds, layout, layout.valuesOffset(samples, volume), shape, into, error, nonFinite);
   uint32_t* words = reinterpret_cast<uint32_t*>(into);
   std::string problem;
   if (!readAt(fds[0], layout.valuesOffset(samples, volume), reinterpret_cast<char*>(into), size_t(samples) * 4,
@@ -314,16 +314,111 @@ bool readImages(const std::vector<std::string>& paths, const VolumeShape& shape,
   return true;
 }
 
+// Layers of a NetCDF variable or an HDF5 dataset, as the library hands
+// them, put in the grid's order (the rows as they are).
+bool readGridFile(const VolumeSource& source, const VolumeShape& shape, int firstLayer, int layers, float* into,
+                  std::string& error, size_t& nonFinite)
+{
+  GridVariable grid;
+  try {
+    grid = describeGridVariable(source.layout.format, source.files[0], source.layout.variable);
+  } catch (const std::exception& e) {
+    error = e.what();
+    return false;
+  }
+  if (grid.samples[0] != shape.nx || grid.samples[1] != shape.ny || grid.samples[2] != shape.nz ||
+      size_t(source.volume) >= grid.times) {
+    error = grid.file + ": " + grid.text() + ": not the run's grid of " + std::to_string(shape.nx) + " x " +
+            std::to_string(shape.ny) + " x " + std::to_string(shape.nz) + " at time " +
+            std::to_string(source.volume + 1);
+    return false;
+  }
+  // The file's layers for the grid's: reversed when they come surface first.
+  const bool reversed = source.layout.surfaceFirst;
+  const int fileFirst = reversed ? shape.nz - firstLayer - layers : firstLayer;
+  if (!readGridLayers(grid, size_t(source.volume), fileFirst, layers, into, error))
+    return false;
+  const size_t plane = size_t(shape.nx) * shape.ny;
+  if (reversed)
+    nonFinite = arrangeRows(reinterpret_cast<uint32_t*>(into), plane, size_t(layers), 1, false, false);
+  else
+    for (size_t n = 0; n < plane * size_t(layers); ++n)
+      nonFinite += !std::isfinite(into[n]);
+  return true;
+}
+
 bool readSource(const VolumeSource& source, const VolumeShape& shape, float* into, std::string& error,
                 size_t& nonFinite)
 {
   nonFinite = 0;
+  if (source.layout.format == FileFormat::Netcdf || source.layout.format == FileFormat::Hdf5)
+    return readGridFile(source, shape, 0, shape.nz, into, error, nonFinite);
   const std::vector<std::string> paths(source.files.begin(), source.files.begin() + long(source.filesRead()));
   if (source.layout.format == FileFormat::Sw4)
     return readImages(paths, shape, into, error, nonFinite);
   return readRaw(paths, source.layout, source.volume, shape, into, error, nonFinite);
 }
+// One layer of the files' volume: its rows alone, a layer of one layer.
+bool readRawLayer(const std::vector<std::string>& paths, const VolumeLayout& layout, long long valuesOffset,
+                  const VolumeShape& shape, int layer, float* into, std::string& error, size_t& nonFinite)
+{
+  std::vector<std::unique_ptr<File>> files;
+  std::vector<int> fds;
+  for (const std::string& path : paths) {
+    files.push_back(std::make_unique<File>(path));
+    if (files.back()->fd < 0) {
+      error = path + ": cannot read: " + std::strerror(errno);
+      return false;
+    }
+    fds.push_back(files.back()->fd);
+  }
+  const int fileLayer = layout.surfaceFirst ? shape.nz - 1 - layer : layer;
+  VolumeLayout one = layout;
+  one.surfaceFirst = false;
+  const long long layerBytes = (long long)shape.nx * shape.ny * layout.valuesPerPoint * layout.valueBytes;
+  return readRows(paths, fds, one, valuesOffset + fileLayer * layerBytes, {shape.nx, shape.ny, 1, shape.lowerLeft},
+                  into, error, nonFinite);
+}
 } // namespace
+
+bool readVolumeLayer(const VolumeSource& source, const VolumeShape& shape, int layer, float* into,
+                     std::string& error, size_t& nonFinite)
+{
+  Timed timed;
+  nonFinite = 0;
+  const std::vector<std::string> paths(source.files.begin(), source.files.begin() + long(source.filesRead()));
+  if (source.layout.format == FileFormat::Netcdf || source.layout.format == FileFormat::Hdf5)
+    return readGridFile(source, shape, layer, 1, into, error, nonFinite);
+  if (source.layout.format != FileFormat::Sw4)
+    return readRawLayer(paths, source.layout, source.layout.valuesOffset(shape.samples(), source.volume), shape,
+                       layer, into, error, nonFinite);
+  // Images: the surface is the top patch's first layer, at the finest
+  // spacing; another layer of several patches is taken from the whole.
+  std::vector<Sw4Image> images;
+  for (const std::string& path : paths) {
+    try {
+      images.push_back(readSw4Image(path));
+    } catch (const std::exception& e) {
+      error = e.what();
+      return false;
+    }
+  }
+  const Sw4Patch& top = images[0].top();
+  if (images[0].patches.size() == 1 || (layer == shape.nz - 1 && top.ni == shape.nx && top.nj == shape.ny)) {
+    VolumeLayout raw = sw4Layout(images[0]);
+    const VolumeShape patch{top.ni, top.nj, top.nk, shape.lowerLeft};
+    return readRawLayer(paths, raw, top.offset, patch, layer - (shape.nz - top.nk), into, error, nonFinite);
+  }
+  vtkSmartPointer<vtkFloatArray> whole = newVolumeArray(shape.samples());
+  if (!readSource(source, shape, whole->GetPointer(0), error, nonFinite))
+    return false;
+  const size_t count = size_t(shape.nx) * shape.ny;
+  std::copy_n(whole->GetPointer(0) + size_t(layer) * count, count, into);
+  nonFinite = 0;
+  for (size_t n = 0; n < count; ++n)
+    nonFinite += !std::isfinite(into[n]);
+  return true;
+}
 
 std::string recordMarkerProblem(int fd, const VolumeLayout& layout, long long samples, int volume)
 {

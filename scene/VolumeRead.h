@@ -27,6 +27,12 @@ struct VolumeShape {
 bool readVolume(const VolumeSource& source, const VolumeShape& shape, float* into, std::string& error,
                 size_t& nonFinite);
 
+// One layer of the source's volume (layer k, counted up from the bottom),
+// shape.nx x shape.ny floats, read without the rest of it where the
+// layout allows (raw files, the top patch of images).
+bool readVolumeLayer(const VolumeSource& source, const VolumeShape& shape, int layer, float* into,
+                     std::string& error, size_t& nonFinite);
+
 // What is wrong with the record markers around a file's volume-th volume
 // ("" when they hold the record's length): fd is the file, open.
 std::string recordMarkerProblem(int fd, const VolumeLayout& layout, long long samples, int volume);

@@ -16,6 +16,12 @@ MovieFile timed(const std::string& name, StepShare steps, int framesPerStep, int
   return {name, 0, 0, steps, framesPerStep, rendersPerStep, description};
 }
 
+// The peak movie: every saved step held, then the final map.
+MovieFile peakMovie(const std::string& name, const std::string& description)
+{
+  return {name, peakHoldFrames, 0, {0, sharedSteps - 1}, peakFramesPerStep, 1, description};
+}
+
 // A movie of the same frames and pictures in every run.
 MovieFile fixed(const std::string& name, int frames, int renders, const std::string& description)
 {
@@ -63,6 +69,11 @@ const std::vector<SequenceInfo>& table()
        {timed("part8-3.mpg", zoomTime1, 15, 2, "Close up of basins, wall and surface while time runs"),
         timed("part8-4.mpg", zoomTime2, 15, 2, "Close up while time runs to the end of the run")},
        true},
+      // Offered by the desktop's View menu, not by a panel button.
+      {"peak", "Peak Speed", {1012, -1, -1}, recordPeakSpeed,
+       {peakMovie("part9-1.mpg", "Peak speed at the surface so far, growing step by step with the time bar, "
+                                 "then the final map held")},
+       false, true},
     };
     return list;
   }();
@@ -104,7 +115,8 @@ MovieCounts::MovieCounts(const RunDescription& run)
     for (const MovieFile& movie : sequence.movies) {
       if (movie.framesPerStep > 0) {
         const int steps = stepsOf(run, movie.steps).count;
-        counts_[&movie] = {steps * movie.framesPerStep, steps * movie.rendersPerStep};
+        counts_[&movie] = {steps * movie.framesPerStep + movie.fixedFrames,
+                           steps * movie.rendersPerStep + movie.fixedRenders};
       } else {
         counts_[&movie] = {movie.fixedFrames, movie.fixedRenders};
       }
@@ -156,6 +168,16 @@ std::vector<MovieOfSequence> doAllMovies()
   for (const SequenceInfo* sequence : doAllSequences())
     for (const MovieFile& movie : sequence->movies)
       list.push_back({sequence, &movie});
+  return list;
+}
+
+std::vector<MovieOfSequence> presentedMovies()
+{
+  std::vector<MovieOfSequence> list = doAllMovies();
+  for (const SequenceInfo& sequence : allSequences())
+    if (sequence.presentedWhenRecorded)
+      for (const MovieFile& movie : sequence.movies)
+        list.push_back({&sequence, &movie});
   return list;
 }
 

@@ -22,6 +22,16 @@ void recordSurfaceSpeedContinued(Scene& s);
 void recordPreRotation(Scene& s);
 void recordZoomIn(Scene& s);
 void recordZoomAndTime(Scene& s);
+// The peak speed at the surface, growing over the saved steps (not in "Do
+// all"); it draws the same movie after any sequence, and leaves the scene
+// as it found it.
+void recordPeakSpeed(Scene& s);
+// The peak over every saved step drawn in the window as the peak movie
+// ends, for a still picture.
+void drawPeakMap(Scene& s);
+// The peak movie holds each step this many frames, then the final map.
+constexpr int peakFramesPerStep = 10;
+constexpr int peakHoldFrames = 75;
 
 // "Do all": the sequences of the presentation, in order (see
 // doAllSequences).
@@ -82,7 +92,7 @@ int stepOf(const RunDescription& run, int index);
 struct MovieFile {
   std::string name;
   // For a movie that does not play time: its frames and pictures, the same
-  // in every run.
+  // in every run; for one that does, those it adds after its steps.
   int fixedFrames;
   int fixedRenders;
   // For a movie that plays time: its share of the steps, and the frames
@@ -97,7 +107,8 @@ struct MovieFile {
 // tab order follows the ids) and its top-left corner in dialog units.
 struct PanelButton {
   int id;
-  int x, y;
+  int x, y; // both -1 for a sequence offered by a menu item instead
+  bool onPanel() const { return x >= 0; }
 };
 
 struct SequenceInfo {
@@ -107,6 +118,9 @@ struct SequenceInfo {
   void (*run)(Scene&);
   std::vector<MovieFile> movies;
   bool inDoAll; // played by "Do all"
+  // Shown on the page and in the deck, after the movies of "Do all", when
+  // its movies have been recorded.
+  bool presentedWhenRecorded = false;
 };
 
 // The presentation: every sequence, in the order of the movie files, which
@@ -123,6 +137,9 @@ struct MovieOfSequence {
 };
 // The movies "Do all" writes, in order.
 std::vector<MovieOfSequence> doAllMovies();
+// The movies the page and the deck show when they are there: those of "Do
+// all", then those presented when recorded.
+std::vector<MovieOfSequence> presentedMovies();
 // The movie of that name ("part7-2.mpg" or "part7-2", or its file in
 // another format, "part7-2.mp4"), or null.
 MovieOfSequence findMovie(const std::string& name);

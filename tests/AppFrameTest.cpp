@@ -40,6 +40,7 @@ const MenuRow menuTable[] = {
   {"&Edit", "&Copy\tCtrl+C", 57634, false},
   {"&Edit", "&Paste\tCtrl+V", 57637, false},
   {"&View", "&Status Bar", 59393, true},
+  {"&View", "&Peak Speed Map", 1012, true},
   {"&Help", "&About Ondalume...", 57664, true},
 };
 

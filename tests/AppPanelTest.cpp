@@ -7,6 +7,7 @@
 #include "Scene.h"
 #include "TestSupport.h"
 
+#include <QAction>
 #include <QLabel>
 #include <QPushButton>
 #include <QtTest/QTest>
@@ -42,7 +43,8 @@ TEST(ControlPanel, EachButtonSitsAtItsPlaceAndRunsItsOperationOnce)
   };
   std::vector<Row> rows = {{{1001, 5, 5}, "Start", "start"}};
   for (const SequenceInfo& sequence : allSequences())
-    rows.push_back({sequence.place, sequence.button, sequence.name});
+    if (sequence.place.onPanel())
+      rows.push_back({sequence.place, sequence.button, sequence.name});
   ASSERT_EQ(rows.size(), 10u) << "Start and the nine sequences";
   for (const Row& row : rows) {
     SCOPED_TRACE(row.caption);
@@ -55,6 +57,21 @@ TEST(ControlPanel, EachButtonSitsAtItsPlaceAndRunsItsOperationOnce)
     click(pushButton);
     EXPECT_EQ(recorded.calls, std::vector<std::string>{row.operation});
   }
+}
+
+// The peak speed movie has no button: the View menu's item runs it, and
+// the panel keeps its eleven buttons.
+TEST(ControlPanel, ThePeakMovieIsAMenuItemNotAButton)
+{
+  StartedApp started;
+  const SequenceInfo* peak = findSequence("peak");
+  ASSERT_NE(peak, nullptr);
+  EXPECT_EQ(started.view().control(peak->place.id), nullptr);
+  QAction* item = started.frame().menuAction(peak->place.id);
+  ASSERT_NE(item, nullptr);
+  RecordedOperations recorded(started.view());
+  item->trigger();
+  EXPECT_EQ(recorded.calls, std::vector<std::string>{"peak"});
 }
 
 // The panel as it has always been laid out: these captions at these

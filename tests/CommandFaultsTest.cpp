@@ -218,7 +218,7 @@ TEST(CommandFaults, UsageErrors)
     {{"recrod", "all"}, "unknown command 'recrod'; did you mean record?"},
     {{"snapshto", "a.png"}, "unknown command 'snapshto'; did you mean snapshot?"},
     {{"--data", demo, "hlp"}, "unknown command 'hlp'; did you mean help?"},
-    {{"frobnicate"}, "unknown command 'frobnicate'; the commands are record, snapshot, check and help"},
+    {{"frobnicate"}, "unknown command 'frobnicate'; the commands are record, snapshot, map, check and help"},
     {{"record", "--batch", work + "/batches"}, work + "/batches: is a directory, not a batch file"},
     {{"record", huge}, "unknown sequence '" + cut},
     {{"record", "--format", huge, "all"}, "--format: unknown movie format '" + cut},

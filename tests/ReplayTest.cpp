@@ -94,7 +94,7 @@ TEST(Replay, WordsThatMakeNoPlan)
     std::string message;
   } cases[] = {
     {{}, "no sequence named"},
-    {{"part9-1"}, "unknown sequence 'part9-1'; valid names are: prev prev2 basin"},
+    {{"part9-2"}, "unknown sequence 'part9-2'; valid names are: prev prev2 basin"},
     {{"part8-1.mpg"}, "unknown sequence 'part8-1.mpg'"}, // part 8 has no first movie
     {{"prev", "part0-2"}, "name either sequences or movies"},
   };

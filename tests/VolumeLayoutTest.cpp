@@ -4,10 +4,13 @@
 // refused naming the file and the field, with nothing recorded.
 #include "DemoData.h"
 #include "Grid.h"
+#include "GridFile.h"
 #include "InputCheck.h"
 #include "RunDescription.h"
 #include "SmallRun.h"
+#include "SurfaceLayer.h"
 #include "TestSupport.h"
+#include "VolumeRead.h"
 #include "vtkOndalumeVolumeFileReader.h"
 
 #include <cmath>
@@ -16,6 +19,7 @@
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <netcdf.h>
 
 #include <vtkFloatArray.h>
 #include <vtkImageData.h>
@@ -97,6 +101,13 @@ double largestRelativeDifference(const std::vector<float>& a, const std::vector<
 
 const Layout plain{"plain"};
 
+// The top layer of a volume of the small run.
+std::vector<float> surfaceOf(const std::vector<float>& volume)
+{
+  const size_t layer = 12 * 8;
+  return std::vector<float>(volume.end() - long(layer), volume.end());
+}
+
 // Each layout, what "check" says it reads, and whether its values are the
 // plain ones exactly (the speed made of components is rounded).
 struct Row {
@@ -143,10 +154,14 @@ TEST(VolumeLayout, EveryLayoutReadsBackThePlainVolumes)
     for (size_t v = 0; v < volumes.size(); ++v) {
       SCOPED_TRACE(v == 0 ? std::string("the mesh") : "step " + std::to_string(run.steps[v - 1]));
       ASSERT_EQ(volumes[v].size(), expected[v].size());
-      if (row.exact || v == 0)
+      if (row.exact || v == 0) {
         EXPECT_TRUE(volumes[v] == expected[v]);
-      else
+      } else {
         EXPECT_LT(largestRelativeDifference(volumes[v], expected[v]), 1e-6);
+      }
+      if (v > 0) {
+        EXPECT_TRUE(readSurfaceLayer(run, v - 1) == surfaceOf(volumes[v])) << "the surface read alone";
+      }
     }
   }
 }
@@ -282,6 +297,10 @@ TEST(Sw4Images, OnePatchIsThePlainRunAndTwoPatchesAreInterpolated)
   const RunDescription two = writtenAsImages("two", 2);
   EXPECT_EQ(two.samples[2], 5);
   const std::vector<std::vector<float>> refined = volumesOf(two);
+  for (const RunDescription* run : {&one, &two})
+    for (size_t i = 0; i < run->steps.size(); ++i)
+      EXPECT_TRUE(readSurfaceLayer(*run, i) == surfaceOf((run == &one ? volumes : refined)[i + 1]))
+        << "the surface read alone, step " << run->steps[i];
   ASSERT_EQ(refined.size(), expected.size());
   for (size_t v = 0; v < refined.size(); ++v) {
     SCOPED_TRACE(v == 0 ? std::string("the mesh") : "step " + std::to_string(two.steps[v - 1]));
@@ -299,21 +318,23 @@ TEST(Sw4Images, OnePatchIsThePlainRunAndTwoPatchesAreInterpolated)
         for (int k = 2; k < 5; ++k)
           ASSERT_TRUE(near(at(got, i, j, k), at(want, i, j, k))) << i << " " << j << " " << k;
         const int i0 = std::min(i - i % 2, 10);
-        if (i % 2 == 0 && j % 2 == 0)
+        if (i % 2 == 0 && j % 2 == 0) {
           ASSERT_TRUE(near(at(got, i, j, 0), at(want, i, j, 0))) << "a coarse point " << i << " " << j;
-        else if (i == 11 && j % 2 == 0)
+        } else if (i == 11 && j % 2 == 0) {
           ASSERT_TRUE(near(at(got, i, j, 0), at(want, 10, j, 0))) << "the column past the coarse patch";
-        else if (j % 2 == 0)
+        } else if (j % 2 == 0) {
           ASSERT_TRUE(between(at(got, i, j, 0), (at(want, i0, j, 0) + at(want, i0 + 2, j, 0)) / 2)) << i << " " << j;
-        if (i % 2 == 0 && j % 2 == 0 && i < 11)
+        }
+        if (i % 2 == 0 && j % 2 == 0 && i < 11) {
           ASSERT_TRUE(between(at(got, i, j, 1), (at(want, i, j, 0) + at(want, i, j, 2)) / 2)) << "between layers";
+        }
       }
   }
 
   // check describes the images.
   const auto result = testing_support::run({testing_support::ondalumeProgram(), "check", "--data", two.dataDirectory});
   EXPECT_EQ(result.status, 0) << result.output;
-  for (const std::string& part :
+  for (const char* part :
        {"# mesh: 1 SW4 volume image of s: 4-byte floats, little-endian, mode s, 2 patches: h 100000 m, 6 x 4 x 2 "
         "from depth -60000 m; h 50000 m, 12 x 8 x 3 from depth -160000 m; time 0",
         "# speed: 3 SW4 volume images a step (18 files), the first 4-byte floats, little-endian, mode ux, 2 patches",
@@ -366,6 +387,160 @@ TEST(Sw4Images, BadImagesAreRefusedNamingFileAndField)
     if (bad.damage)
       bad.damage(dir);
     const std::string out = testing_support::freshDirectory("sw4-bad-out");
+    const auto result = testing_support::run({program, "record", "--data", dir, "--output", out, "all"});
+    EXPECT_EQ(result.status, 1) << result.output;
+    for (const std::string& part : bad.message)
+      EXPECT_TRUE(contains(result.output, part)) << "expected: " << part << "\ngot: " << result.output;
+    EXPECT_EQ(testing_support::filesIn(out), std::vector<std::string>{}) << "nothing is written";
+  }
+}
+
+} // namespace
+
+namespace {
+
+// The small run in NetCDF (one file of every step along its time) or HDF5
+// (a file a step): written from a run file with the grid, read by one
+// without it (the files' coordinates give it).
+std::string gridFileRun(const std::string& format, bool forWriting, const std::string& speed = "")
+{
+  const bool netcdf = format == "netcdf";
+  return std::string("[grid]\n") + (forWriting ? "samples = [12, 8, 5]\nspacing = 50000\n" : "") +
+         "origin = [-300000, -150000, -40000]\n\n[values]\nformat = \"" + format + "\"\n\n[files]\nmesh = \"mesh." +
+         (netcdf ? "nc" : "h5") + "\"\nspeed = \"" + (speed.empty() ? netcdf ? "speed.nc" : "speed_{step}.h5" : speed) +
+         "\"\nborder = \"border.vtk\"\n\n[steps]\nfirst = 5\nlast = 30\nstride = 5\n" +
+         (forWriting ? "time = 0.5\n" : "") + "unit = \"s\"\n\n[mesh]\nvariable = \"vs\"\n\n[speed]\nvariable = \"speed\"\n"
+         "\n[region]\ntitle = \"Small Region\"\n";
+}
+
+RunDescription writtenAsGridFiles(const std::string& format, const std::string& readText)
+{
+  const std::string dir = testing_support::freshDirectory("grid-" + format);
+  std::ofstream(dir + "/run.toml") << gridFileRun(format, true);
+  demo::writeDataset(loadRunFile(dir));
+  std::ofstream(dir + "/run.toml") << readText;
+  return loadRun(dir);
+}
+
+TEST(GridFiles, NetcdfAndHdf5ReadThePlainVolumesWithTheirGridAndTimes)
+{
+  const std::vector<std::vector<float>> expected = volumesOf(written(plain));
+  for (const std::string format : {"netcdf", "hdf5"}) {
+    SCOPED_TRACE(format);
+    const RunDescription run = writtenAsGridFiles(format, gridFileRun(format, false));
+    EXPECT_EQ(std::vector<int>(run.samples, run.samples + 3), (std::vector<int>{12, 8, 5}));
+    EXPECT_EQ(run.spacing, 50000);
+    EXPECT_EQ(run.origin[2], -40000);
+    EXPECT_EQ(run.stepTimes, (std::vector<double>{2.5, 5, 7.5, 10, 12.5, 15}));
+    const std::vector<std::vector<float>> volumes = volumesOf(run);
+    ASSERT_EQ(volumes.size(), expected.size());
+    for (size_t v = 0; v < volumes.size(); ++v) {
+      EXPECT_TRUE(volumes[v] == expected[v]) << "volume " << v;
+      if (v > 0) {
+        EXPECT_TRUE(readSurfaceLayer(run, v - 1) == surfaceOf(volumes[v])) << "the surface read alone";
+      }
+    }
+    const auto result = testing_support::run({testing_support::ondalumeProgram(), "check", "--data", run.dataDirectory});
+    EXPECT_EQ(result.status, 0) << result.output;
+    const std::string described =
+      format == "netcdf"
+        ? "# speed: 1 file, 6 steps a file, the first NetCDF variable speed: 32-bit float (time 6, z 5, y 8, x 12), "
+          "spacing 50000 m from the coordinates, surface last, times 2.5 to 15"
+        : "# speed: 6 files, 1 step a file, the first HDF5 dataset speed: 32-bit float (z 5, y 8, x 12), spacing "
+          "50000 m from the coordinates, surface last, time 2.5";
+    EXPECT_TRUE(contains(result.output, described)) << result.output;
+  }
+}
+
+// A NetCDF variable laid out from the surface down, its z axis a depth
+// (positive down): read in the grid's order.
+TEST(GridFiles, DepthsPositiveDownAreReadSurfaceFirst)
+{
+  const RunDescription plainRun = written(plain);
+  const std::vector<float> mesh = volumesOf(plainRun)[0];
+  const std::string dir = testing_support::freshDirectory("grid-depth");
+  int id, dims[3], z, vs;
+  ASSERT_EQ(nc_create((dir + "/mesh.nc").c_str(), NC_NETCDF4 | NC_CLOBBER, &id), NC_NOERR);
+  const char* names[3] = {"depth", "y", "x"};
+  const size_t lengths[3] = {5, 8, 12};
+  for (int d = 0; d < 3; ++d)
+    nc_def_dim(id, names[d], lengths[d], &dims[d]);
+  nc_def_var(id, "depth", NC_DOUBLE, 1, &dims[0], &z);
+  nc_put_att_text(id, z, "positive", 4, "down");
+  nc_def_var(id, "vs", NC_FLOAT, 3, dims, &vs);
+  nc_enddef(id);
+  const double depths[5] = {-160000, -110000, -60000, -10000, 40000};
+  nc_put_var_double(id, z, depths);
+  std::vector<float> surfaceFirst;
+  for (int k = 4; k >= 0; --k)
+    surfaceFirst.insert(surfaceFirst.end(), mesh.begin() + k * 96, mesh.begin() + (k + 1) * 96);
+  nc_put_var_float(id, vs, surfaceFirst.data());
+  ASSERT_EQ(nc_close(id), NC_NOERR);
+  std::ofstream(dir + "/run.toml") << "[values]\nformat = \"netcdf\"\n[mesh]\nvariable = \"vs\"\n[grid]\nsamples = [12, 8, 5]\n";
+  VolumeSource source;
+  source.files = {dir + "/mesh.nc"};
+  source.layout.format = FileFormat::Netcdf;
+  source.layout.variable = "vs";
+  const GridVariable described = describeGridVariable(FileFormat::Netcdf, source.files[0], "vs");
+  EXPECT_TRUE(described.surfaceFirst);
+  source.layout.surfaceFirst = described.surfaceFirst;
+  std::vector<float> read(mesh.size());
+  std::string error;
+  size_t nonFinite = 0;
+  ASSERT_TRUE(readVolume(source, {12, 8, 5, true}, read.data(), error, nonFinite)) << error;
+  EXPECT_TRUE(read == mesh);
+}
+
+void rewrite(const std::string& path, const char* variable, size_t index, double value)
+{
+  int id, var;
+  ASSERT_EQ(nc_open(path.c_str(), NC_WRITE, &id), NC_NOERR);
+  nc_inq_varid(id, variable, &var);
+  nc_put_var1_double(id, var, &index, &value);
+  nc_close(id);
+}
+
+TEST(GridFiles, BadFilesAreRefusedNamingFileAndField)
+{
+  const struct {
+    const char* name;
+    std::string format, readText;
+    std::function<void(const std::string& dir)> damage;
+    std::vector<std::string> message;
+  } cases[] = {
+    {"not a NetCDF file", "netcdf", gridFileRun("netcdf", false),
+     [](const std::string& d) { fs::resize_file(d + "/mesh.nc", 100); },
+     {"files.mesh: ", "/mesh.nc: not a NetCDF file it can read"}},
+    {"a missing variable", "netcdf",
+     [] {
+       std::string text = gridFileRun("netcdf", false);
+       text.replace(text.find("variable = \"speed\""), 18, "variable = \"vel\"");
+       return text;
+     }(),
+     nullptr, {"files.speed: ", "/speed.nc: no variable 'vel' (the file holds: time, z, y, x, speed)"}},
+    {"an uneven axis", "netcdf", gridFileRun("netcdf", false),
+     [](const std::string& d) { rewrite(d + "/mesh.nc", "x", 3, -140000); },
+     {"files.mesh: ", "/mesh.nc: axis x: unevenly spaced: 60000 from index 2, 50000 from index 0"}},
+    {"times that go backwards", "netcdf", gridFileRun("netcdf", false),
+     [](const std::string& d) { rewrite(d + "/speed.nc", "time", 3, 1.0); },
+     {"files.speed: ", "/speed.nc: time: 1 at index 3 follows 7.5: the times go backwards"}},
+    {"a missing dataset", "hdf5", gridFileRun("hdf5", false),
+     [](const std::string& d) { fs::copy_file(d + "/mesh.h5", d + "/speed_20.h5", fs::copy_options::overwrite_existing); },
+     {"files.speed: ", "/speed_20.h5: no dataset 'speed'"}},
+    {"HDF5 times that go backwards", "hdf5", gridFileRun("hdf5", false),
+     [](const std::string& d) { fs::copy_file(d + "/speed_5.h5", d + "/speed_20.h5", fs::copy_options::overwrite_existing); },
+     {"files.speed: step 20: ", "/speed_20.h5: time 2.5 does not follow the step before's, 7.5: the times go backwards"}},
+  };
+  const std::string program = testing_support::ondalumeProgram();
+  for (const auto& bad : cases) {
+    SCOPED_TRACE(bad.name);
+    const std::string dir = testing_support::freshDirectory("grid-bad");
+    std::ofstream(dir + "/run.toml") << gridFileRun(bad.format, true);
+    demo::writeDataset(loadRunFile(dir));
+    std::ofstream(dir + "/run.toml") << bad.readText;
+    if (bad.damage)
+      bad.damage(dir);
+    const std::string out = testing_support::freshDirectory("grid-bad-out");
     const auto result = testing_support::run({program, "record", "--data", dir, "--output", out, "all"});
     EXPECT_EQ(result.status, 1) << result.output;
     for (const std::string& part : bad.message)

@@ -3,6 +3,7 @@
 #include "FileReplace.h"
 #include "Grid.h"
 #include "InputCheck.h"
+#include "GridFile.h"
 #include "Sw4Image.h"
 #include "RunDescription.h"
 
@@ -17,6 +18,9 @@
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+
+#include <hdf5.h>
+#include <netcdf.h>
 
 namespace fs = std::filesystem;
 
@@ -308,6 +312,113 @@ void writeSw4Image(const std::string& path, const RunDescription& run, int mode,
     throw std::runtime_error(path + ": cannot write: " + file.error().message());
 }
 
+namespace {
+void check(int status, const std::string& path)
+{
+  if (status != NC_NOERR)
+    throw std::runtime_error(path + ": cannot write NetCDF: " + nc_strerror(status));
+}
+
+// The grid's coordinates along an axis, in metres (z up).
+std::vector<double> coordinatesOf(const RunDescription& run, int axis)
+{
+  std::vector<double> values(size_t(run.samples[axis]));
+  for (size_t i = 0; i < values.size(); ++i)
+    values[i] = run.origin[axis] + run.spacing * double(i);
+  return values;
+}
+
+// One volume of the world in the grid's order (x fastest, z up).
+std::vector<float> volumeOf(const RunDescription& run, const std::function<float(int, int, int)>& sample)
+{
+  std::vector<float> values(size_t(run.samplesPerVolume()));
+  size_t n = 0;
+  for (int k = 0; k < run.samples[2]; ++k)
+    for (int j = 0; j < run.samples[1]; ++j)
+      for (int i = 0; i < run.samples[0]; ++i)
+        values[n++] = sample(i, j, k);
+  return values;
+}
+
+void writeNetcdf(const std::string& path, const RunDescription& run, const std::string& variable,
+                 const std::vector<std::function<float(int, int, int)>>& volumes, const std::vector<double>& times)
+{
+  FileReplacement file(path);
+  if (file.temporary().empty())
+    throw std::runtime_error(path + ": cannot create: " + file.error().message());
+  const std::lock_guard<std::mutex> hold(gridLibraryLock());
+  quietHdf5();
+  int id, dims[4], coordinate[4], var;
+  check(nc_create(file.temporary().c_str(), NC_NETCDF4 | NC_CLOBBER, &id), path);
+  const bool timed = !times.empty();
+  const char* names[4] = {"time", "z", "y", "x"};
+  const size_t lengths[4] = {times.size(), size_t(run.samples[2]), size_t(run.samples[1]), size_t(run.samples[0])};
+  for (int d = timed ? 0 : 1; d < 4; ++d) {
+    check(nc_def_dim(id, names[d], lengths[d], &dims[d]), path);
+    check(nc_def_var(id, names[d], NC_DOUBLE, 1, &dims[d], &coordinate[d]), path);
+    const std::string axis(1, "TZYX"[d]);
+    check(nc_put_att_text(id, coordinate[d], "axis", 1, axis.c_str()), path);
+    if (d > 0)
+      check(nc_put_att_text(id, coordinate[d], "units", 1, "m"), path);
+  }
+  check(nc_put_att_text(id, coordinate[1], "positive", 2, "up"), path);
+  check(nc_def_var(id, variable.c_str(), NC_FLOAT, timed ? 4 : 3, timed ? dims : dims + 1, &var), path);
+  check(nc_enddef(id), path);
+  for (int d = 1; d < 4; ++d)
+    check(nc_put_var_double(id, coordinate[d], coordinatesOf(run, 3 - d).data()), path);
+  if (timed)
+    check(nc_put_var_double(id, coordinate[0], times.data()), path);
+  for (size_t t = 0; t < volumes.size(); ++t) {
+    const std::vector<float> values = volumeOf(run, volumes[t]);
+    const size_t start[4] = {t, 0, 0, 0}, count[4] = {1, lengths[1], lengths[2], lengths[3]};
+    check(nc_put_vara_float(id, var, timed ? start : start + 1, timed ? count : count + 1, values.data()), path);
+  }
+  check(nc_close(id), path);
+  commitOrThrow(file);
+}
+
+void writeHdf5(const std::string& path, const RunDescription& run, const std::string& dataset,
+               const std::function<float(int, int, int)>& volume, const double* time)
+{
+  FileReplacement file(path);
+  if (file.temporary().empty())
+    throw std::runtime_error(path + ": cannot create: " + file.error().message());
+  const std::vector<float> values = volumeOf(run, volume);
+  const std::lock_guard<std::mutex> hold(gridLibraryLock());
+  quietHdf5();
+  const hid_t h5 = H5Fcreate(file.temporary().c_str(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT);
+  if (h5 < 0)
+    throw std::runtime_error(path + ": cannot write HDF5");
+  bool good = true;
+  const auto write = [&](const char* name, int rank, const hsize_t* dims, hid_t type, const void* values) {
+    const hid_t space = H5Screate_simple(rank, dims, nullptr);
+    const hid_t set = H5Dcreate2(h5, name, type, space, H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
+    good = good && set >= 0 && H5Dwrite(set, type, H5S_ALL, H5S_ALL, H5P_DEFAULT, values) >= 0;
+    H5Sclose(space);
+    return set;
+  };
+  const hsize_t dims[3] = {hsize_t(run.samples[2]), hsize_t(run.samples[1]), hsize_t(run.samples[0])};
+  const hid_t set = write(dataset.c_str(), 3, dims, H5T_NATIVE_FLOAT, values.data());
+  if (time) {
+    const hid_t scalar = H5Screate(H5S_SCALAR);
+    const hid_t attribute = H5Acreate2(set, "time", H5T_NATIVE_DOUBLE, scalar, H5P_DEFAULT, H5P_DEFAULT);
+    good = good && attribute >= 0 && H5Awrite(attribute, H5T_NATIVE_DOUBLE, time) >= 0;
+    H5Aclose(attribute);
+    H5Sclose(scalar);
+  }
+  H5Dclose(set);
+  for (int axis = 0; axis < 3; ++axis) {
+    const std::vector<double> coordinates = coordinatesOf(run, axis);
+    const hsize_t length = coordinates.size();
+    H5Dclose(write(std::string(1, "xyz"[axis]).c_str(), 1, &length, H5T_NATIVE_DOUBLE, coordinates.data()));
+  }
+  good = H5Fclose(h5) >= 0 && good;
+  if (!good)
+    throw std::runtime_error(path + ": cannot write HDF5");
+  commitOrThrow(file);
+}
+} // namespace
+
 void writeBorder(const std::string& path)
 {
   writeBorder(path, defaultRun(""));
@@ -395,6 +506,10 @@ void writeDataset(const RunDescription& run, const std::function<void(int, int)>
     const auto mesh = [&](int i, int j, int k) { return velocity(sampling, i, j, k); };
     if (run.meshLayout.format == FileFormat::Sw4)
       writeSw4Image(run.path(run.meshFile), run, sw4Mode(run.meshQuantity), 0, mesh, refinedTop);
+    else if (run.meshLayout.format == FileFormat::Netcdf)
+      writeNetcdf(run.path(run.meshFile), run, run.meshLayout.variable, {mesh}, {});
+    else if (run.meshLayout.format == FileFormat::Hdf5)
+      writeHdf5(run.path(run.meshFile), run, run.meshLayout.variable, mesh, nullptr);
     else
       writeVolumes(run.path(run.meshFile), run, run.meshLayout, {mesh});
   });
@@ -418,7 +533,14 @@ void writeDataset(const RunDescription& run, const std::function<void(int, int)>
           });
       }
       for (size_t c = 0; c < source.files.size(); ++c) {
-        if (run.speedLayout.format == FileFormat::Sw4)
+        std::vector<double> times;
+        for (size_t index = first; index < first + count; ++index)
+          times.push_back(run.timeOf(index));
+        if (run.speedLayout.format == FileFormat::Netcdf)
+          writeNetcdf(source.files[c], run, run.speedLayout.variable, components[c], times);
+        else if (run.speedLayout.format == FileFormat::Hdf5)
+          writeHdf5(source.files[c], run, run.speedLayout.variable, components[c].front(), &times.front());
+        else if (run.speedLayout.format == FileFormat::Sw4)
           writeSw4Image(source.files[c], run, sw4Mode(std::string("u") + "xyz"[c]), run.timeOf(first),
                         components[c].front(), refinedTop);
         else
@@ -458,7 +580,8 @@ void writeDataset(const RunDescription& run, const std::function<void(int, int)>
 const std::vector<std::string>& layoutNames()
 {
   static const std::vector<std::string> names{"plain",           "float64-surface-first", "fortran", "components",
-                                              "interleaved-mesh", "sw4",                   "sw4-refined"};
+                                              "interleaved-mesh", "sw4",                   "sw4-refined",
+                                              "netcdf",           "hdf5"};
   return names;
 }
 
@@ -498,6 +621,18 @@ std::string layoutRunText(const std::string& name)
     return "# The demo world as SW4 volume images of two patches: the top 19 spacings at 800 m, the rest at\n"
            "# 1600 m.\n" +
            sw4 + region;
+  if (name == "netcdf")
+    return "# The demo world in NetCDF: the mesh as the variable vs, the speed of every step as the variable\n"
+           "# speed along a time dimension, with coordinates x, y, z and time.\n"
+           "[values]\nformat = \"netcdf\"\n\n[files]\nmesh = \"demo_mesh.nc\"\nspeed = \"demo_speed.nc\"\n\n"
+           "[mesh]\nvariable = \"vs\"\n\n[speed]\nvariable = \"speed\"\n" +
+           region;
+  if (name == "hdf5")
+    return "# The demo world in HDF5: the mesh as the dataset vs, each step's speed as the dataset speed of a\n"
+           "# file of its own, with its time.\n"
+           "[values]\nformat = \"hdf5\"\n\n[files]\nmesh = \"demo_mesh.h5\"\nspeed = \"demo_{step:04}.h5\"\n\n"
+           "[mesh]\nvariable = \"vs\"\n\n[speed]\nvariable = \"speed\"\n" +
+           region;
   if (name == "interleaved-mesh")
     return "# The demo world's mesh as three values a point (vp, vs, density), vs the second.\n"
            "[mesh]\nvalues_per_point = 3\nvalue = 2\n" +

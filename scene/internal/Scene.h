@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <vtkActor.h>
 #include <vtkActor2D.h>
@@ -13,6 +14,7 @@
 #include <vtkCamera.h>
 #include <vtkCaptionActor2D.h>
 #include <vtkFlyingEdges3D.h>
+#include <vtkImageData.h>
 #include <vtkLookupTable.h>
 #include <vtkOutlineFilter.h>
 #include <vtkPolyDataMapper.h>
@@ -126,6 +128,26 @@ struct Scene {
   Ptr<vtkRenderer> axesRenderer;
   Ptr<vtkCallbackCommand> cameraSyncCommand;
 
+  // Peak speed at the surface (PeakMap.h), made when first shown: the
+  // field as an image at the surface's place, its colour scale and legend,
+  // the sheet, and a border of its own in the first picture's place.
+  Ptr<vtkImageData> peakField;
+  Ptr<vtkTrivialProducer> peakSource;
+  Ptr<vtkLookupTable> peakLut;
+  Ptr<vtkScalarBarActor> peakBar;
+  Ptr<vtkOndalumeSliceGeometryFilter> peakSlice;
+  Ptr<vtkOndalumeSliceMapper> peakMapper;
+  Ptr<vtkActor> peakActor;
+  Ptr<vtkActor> peakBorderActor;
+
+  // The run's places (Places.h), when it has any: their marks and labels,
+  // placed before each picture of the main renderer over the sheet it
+  // shows (PlaceMarks.cpp).
+  Ptr<vtkActor2D> placeMarksActor;
+  Ptr<vtkActor2D> placeOutlinesActor;
+  std::vector<Ptr<vtkActor2D>> placeLabels;
+  Ptr<vtkCallbackCommand> placesCommand;
+
   // Camera, renderer, window and interaction.
   Ptr<vtkCamera> mainCamera;
   Ptr<vtkRenderer> mainRenderer;
@@ -136,6 +158,17 @@ struct Scene {
   // Last, so that it goes first, while the window it watches is there.
   std::unique_ptr<Recorder> recorder;
 };
+
+// A sheet of the volume's samples through the colour table, drawn as one
+// textured quad on actor; the slice's extent says which plane.
+Ptr<vtkOndalumeSliceGeometryFilter> newSheet(vtkAlgorithm* volume, vtkLookupTable* lut, vtkActor* actor);
+
+// Places the border actor as the first picture has it (buildScene).
+void placeBorder(vtkActor* border, const RunDescription& run);
+
+// Marks the run's places on the sheet in every picture that shows it;
+// part of buildScene for a run with places.
+void addPlaceMarks(Scene& scene);
 
 // Creates the overlay's objects; part of buildScene.
 void buildAxesOverlay(Scene& scene);

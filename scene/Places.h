@@ -1,0 +1,35 @@
+// Places a run marks on its map: the epicentre, stations and cities, each
+// with a name, drawn on the surface wherever the speed sheet shows. A run
+// file lists them as [[places]] tables, each at world x, y in metres or at
+// a longitude and latitude taken into the grid's plane by the run's
+// projection ([projection] crs, a PROJ definition of the grid's x, y).
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct RunDescription;
+
+struct Place {
+  enum class Kind { Epicentre, Station, City };
+  std::string name;
+  Kind kind = Kind::City;
+  double x = 0, y = 0; // world metres in the grid's plane
+  bool fromLonLat = false;
+  double lon = 0, lat = 0; // degrees, when given so
+  int line = 0;            // its table's line in the run file
+};
+
+// "epicentre", "station", "city".
+const char* kindName(Place::Kind kind);
+
+// Whether a place lies on the grid's surface (its samples' span in x and y).
+bool insideGrid(const RunDescription& run, const Place& place);
+
+// Longitude and latitude (degrees) into the plane of a PROJ definition:
+// false, with the reason, when PROJ cannot.
+bool projectLonLat(const std::string& crs, double lon, double lat, double& x, double& y, std::string& problem);
+
+// The places and the projection as a run file states them, each place with
+// a comment saying whether it is inside the grid; "" without places.
+std::string placesText(const RunDescription& run);

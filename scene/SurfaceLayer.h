@@ -1,0 +1,15 @@
+// The surface layer of a saved step's speed: all a map of the ground needs,
+// read without the rest of the volume. Where the surface lies in a step's
+// file, and how its values are stored, is known here only.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+struct RunDescription;
+
+// The speeds of the surface layer of run.steps[stepIndex], samples[0] x
+// samples[1] floats in grid row order as the scene shows them: x fastest,
+// the rows y = 0, 1, ... in the order the file holds them. Throws
+// InputError naming the file when it cannot be read whole.
+std::vector<float> readSurfaceLayer(const RunDescription& run, size_t stepIndex);
