@@ -359,19 +359,14 @@ bool readSource(const VolumeSource& source, const VolumeShape& shape, float* int
   return readRaw(paths, source.layout, source.volume, shape, into, error, nonFinite);
 }
 // One layer of the files' volume: its rows alone, a layer of one layer.
-bool readRawLayer(const std::vector<std::string>& paths, const VolumeLayout& layout, long long valuesOffset,
-                  const VolumeShape& shape, int layer, float* into, std::string& error, size_t& nonFinite)
+bool readRawLayer(const std::vector<std::string>& paths, const VolumeLayout& layout, int volume,
+                  long long valuesOffset, const VolumeShape& shape, int layer, float* into, std::string& error,
+                  size_t& nonFinite)
 {
   std::vector<std::unique_ptr<File>> files;
   std::vector<int> fds;
-  for (const std::string& path : paths) {
-    files.push_back(std::make_unique<File>(path));
-    if (files.back()->fd < 0) {
-      error = path + ": cannot read: " + std::strerror(errno);
-      return false;
-    }
-    fds.push_back(files.back()->fd);
-  }
+  if (!openAll(paths, layout, volume, shape.samples(), files, fds, error))
+    return false;
   const int fileLayer = layout.surfaceFirst ? shape.nz - 1 - layer : layer;
   VolumeLayout one = layout;
   one.surfaceFirst = false;
@@ -390,8 +385,8 @@ bool readVolumeLayer(const VolumeSource& source, const VolumeShape& shape, int l
   if (source.layout.format == FileFormat::Netcdf || source.layout.format == FileFormat::Hdf5)
     return readGridFile(source, shape, layer, 1, into, error, nonFinite);
   if (source.layout.format != FileFormat::Sw4)
-    return readRawLayer(paths, source.layout, source.layout.valuesOffset(shape.samples(), source.volume), shape,
-                       layer, into, error, nonFinite);
+    return readRawLayer(paths, source.layout, source.volume, source.layout.valuesOffset(shape.samples(), source.volume),
+                        shape, layer, into, error, nonFinite);
   // Images: the surface is the top patch's first layer, at the finest
   // spacing; another layer of several patches is taken from the whole.
   std::vector<Sw4Image> images;
@@ -407,7 +402,7 @@ bool readVolumeLayer(const VolumeSource& source, const VolumeShape& shape, int l
   if (images[0].patches.size() == 1 || (layer == shape.nz - 1 && top.ni == shape.nx && top.nj == shape.ny)) {
     VolumeLayout raw = sw4Layout(images[0]);
     const VolumeShape patch{top.ni, top.nj, top.nk, shape.lowerLeft};
-    return readRawLayer(paths, raw, top.offset, patch, layer - (shape.nz - top.nk), into, error, nonFinite);
+    return readRawLayer(paths, raw, 0, top.offset, patch, layer - (shape.nz - top.nk), into, error, nonFinite);
   }
   vtkSmartPointer<vtkFloatArray> whole = newVolumeArray(shape.samples());
   if (!readSource(source, shape, whole->GetPointer(0), error, nonFinite))

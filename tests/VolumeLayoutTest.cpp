@@ -185,6 +185,19 @@ TEST(VolumeLayout, CheckSaysWhatItReadsForEachLayout)
   }
 }
 
+// The recording of a data directory is refused: exit 1, a message that
+// holds each part, and nothing written.
+void expectRecordingRefused(const std::string& dir, const std::vector<std::string>& message)
+{
+  const std::string out = testing_support::freshDirectory("layout-refused");
+  const auto result =
+    testing_support::run({testing_support::ondalumeProgram(), "record", "--data", dir, "--output", out, "all"});
+  EXPECT_EQ(result.status, 1) << result.output;
+  for (const std::string& part : message)
+    EXPECT_TRUE(contains(result.output, part)) << "expected: " << part << "\ngot: " << result.output;
+  EXPECT_EQ(testing_support::filesIn(out), std::vector<std::string>{}) << "nothing is written";
+}
+
 void overwrite(const std::string& path, long long at, const std::string& bytes)
 {
   std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
@@ -226,7 +239,6 @@ TEST(VolumeLayout, BadLayoutsAreRefusedNamingFileAndField)
     {"a value past the values at a point", plain, runText({"", "", "", "[mesh]\nvalues_per_point = 3\nvalue = 4\n"}),
      nullptr, {"run.toml:25: mesh.value: value 4 is not one of the 3 values at each point"}},
   };
-  const std::string program = testing_support::ondalumeProgram();
   for (const Bad& bad : cases) {
     SCOPED_TRACE(bad.name);
     const RunDescription run = written(bad.writtenAs);
@@ -234,12 +246,7 @@ TEST(VolumeLayout, BadLayoutsAreRefusedNamingFileAndField)
       std::ofstream(run.dataDirectory + "/run.toml") << bad.readAs;
     if (bad.damage)
       bad.damage(run.dataDirectory);
-    const std::string out = testing_support::freshDirectory("layout-bad-out");
-    const auto result = testing_support::run({program, "record", "--data", run.dataDirectory, "--output", out, "all"});
-    EXPECT_EQ(result.status, 1) << result.output;
-    for (const std::string& part : bad.message)
-      EXPECT_TRUE(contains(result.output, part)) << "expected: " << part << "\ngot: " << result.output;
-    EXPECT_EQ(testing_support::filesIn(out), std::vector<std::string>{}) << "nothing is written";
+    expectRecordingRefused(run.dataDirectory, bad.message);
   }
 }
 
@@ -377,7 +384,6 @@ TEST(Sw4Images, BadImagesAreRefusedNamingFileAndField)
      },
      {"files.velocity: step 20: ", "/ux_20.3Dimg: time 1 does not follow the step before's, 7.5: the times go backwards"}},
   };
-  const std::string program = testing_support::ondalumeProgram();
   for (const auto& bad : cases) {
     SCOPED_TRACE(bad.name);
     const std::string dir = testing_support::freshDirectory("sw4-bad");
@@ -386,12 +392,7 @@ TEST(Sw4Images, BadImagesAreRefusedNamingFileAndField)
     std::ofstream(dir + "/run.toml") << bad.readText;
     if (bad.damage)
       bad.damage(dir);
-    const std::string out = testing_support::freshDirectory("sw4-bad-out");
-    const auto result = testing_support::run({program, "record", "--data", dir, "--output", out, "all"});
-    EXPECT_EQ(result.status, 1) << result.output;
-    for (const std::string& part : bad.message)
-      EXPECT_TRUE(contains(result.output, part)) << "expected: " << part << "\ngot: " << result.output;
-    EXPECT_EQ(testing_support::filesIn(out), std::vector<std::string>{}) << "nothing is written";
+    expectRecordingRefused(dir, bad.message);
   }
 }
 
@@ -531,7 +532,6 @@ TEST(GridFiles, BadFilesAreRefusedNamingFileAndField)
      [](const std::string& d) { fs::copy_file(d + "/speed_5.h5", d + "/speed_20.h5", fs::copy_options::overwrite_existing); },
      {"files.speed: step 20: ", "/speed_20.h5: time 2.5 does not follow the step before's, 7.5: the times go backwards"}},
   };
-  const std::string program = testing_support::ondalumeProgram();
   for (const auto& bad : cases) {
     SCOPED_TRACE(bad.name);
     const std::string dir = testing_support::freshDirectory("grid-bad");
@@ -540,12 +540,7 @@ TEST(GridFiles, BadFilesAreRefusedNamingFileAndField)
     std::ofstream(dir + "/run.toml") << bad.readText;
     if (bad.damage)
       bad.damage(dir);
-    const std::string out = testing_support::freshDirectory("grid-bad-out");
-    const auto result = testing_support::run({program, "record", "--data", dir, "--output", out, "all"});
-    EXPECT_EQ(result.status, 1) << result.output;
-    for (const std::string& part : bad.message)
-      EXPECT_TRUE(contains(result.output, part)) << "expected: " << part << "\ngot: " << result.output;
-    EXPECT_EQ(testing_support::filesIn(out), std::vector<std::string>{}) << "nothing is written";
+    expectRecordingRefused(dir, bad.message);
   }
 }
 
