@@ -3,6 +3,7 @@
 #include "ThreadPriority.h"
 
 #include <chrono>
+#include <ctime>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -78,6 +79,15 @@ private:
 namespace {
 using Clock = std::chrono::steady_clock;
 std::atomic<long long> encodeNanoseconds{0};
+// The encoder threads' processor time, each thread's whole life.
+std::atomic<long long> encodeProcessorNanoseconds{0};
+
+void addThreadProcessorTime()
+{
+  timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  encodeProcessorNanoseconds += t.tv_sec * 1000000000LL + t.tv_nsec;
+}
 
 long long since(Clock::time_point start)
 {
@@ -326,6 +336,11 @@ double FrameEncoder::SecondsEncoding()
   return encodeNanoseconds * 1e-9;
 }
 
+double FrameEncoder::ProcessorSecondsEncoding()
+{
+  return encodeProcessorNanoseconds * 1e-9;
+}
+
 bool FrameEncoder::Push(const uint8_t* pixels, int width, int height)
 {
   if (this->Failed)
@@ -340,10 +355,12 @@ bool FrameEncoder::Push(const uint8_t* pixels, int width, int height)
     this->Converter = std::thread([this] {
       runThisThreadInBackground();
       this->Convert();
+      addThreadProcessorTime();
     });
     this->Writer = std::thread([this] {
       runThisThreadInBackground();
       this->Encode();
+      addThreadProcessorTime();
     });
   }
   std::vector<uint8_t> picture;

@@ -41,8 +41,10 @@ public:
 
   std::string ErrorText();
 
-  // Seconds spent converting and encoding, on both threads, process-wide.
+  // Seconds spent converting and encoding, on both threads, process-wide;
+  // and the processor time of those threads, counted as each one ends.
   static double SecondsEncoding();
+  static double ProcessorSecondsEncoding();
 
 private:
   void Convert();

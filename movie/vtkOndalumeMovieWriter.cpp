@@ -38,6 +38,11 @@ double vtkOndalumeMovieWriter::EncodeSeconds()
   return FrameEncoder::SecondsEncoding();
 }
 
+double vtkOndalumeMovieWriter::EncodeProcessorSeconds()
+{
+  return FrameEncoder::ProcessorSecondsEncoding();
+}
+
 vtkOndalumeMovieWriter::vtkOndalumeMovieWriter() = default;
 
 vtkOndalumeMovieWriter::~vtkOndalumeMovieWriter()

@@ -51,6 +51,8 @@ public:
   // thread.
   static double GrabSeconds();
   static double EncodeSeconds();
+  // The encoder threads' processor time, for the movies finished so far.
+  static double EncodeProcessorSeconds();
 
 protected:
   vtkOndalumeMovieWriter();
