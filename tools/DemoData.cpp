@@ -232,10 +232,9 @@ void writeVolumes(const std::string& path, const RunDescription& run, const Volu
   if (!out)
     throw std::runtime_error(path + ": cannot create: " + std::strerror(errno));
   // A header of its own words, as a code's would be, padded with zeros.
-  std::vector<char> header(size_t(layout.headerBytes), 0);
-  const std::string words = "ondalume demo volume header";
-  std::memcpy(header.data(), words.data(), std::min(words.size(), header.size()));
-  bool good = std::fwrite(header.data(), 1, header.size(), out) == header.size();
+  std::string header = "ondalume demo volume header";
+  header.resize(size_t(layout.headerBytes), '\0');
+  bool good = header.empty() || std::fwrite(header.data(), 1, header.size(), out) == header.size();
 
   std::vector<char> layer(size_t(nx) * ny * pointBytes);
   for (const auto& sample : volumes) {
@@ -282,10 +281,12 @@ void writeSw4Image(const std::string& path, const RunDescription& run, int mode,
     int ratio, top, intervals; // in the grid's layers from the top
   };
   std::vector<Patch> patches;
-  if (refinedTop > 0 && refinedTop < nz - 1)
-    patches = {{2, refinedTop, (nz - 1 - refinedTop) / 2}, {1, 0, refinedTop}};
-  else
-    patches = {{1, 0, nz - 1}};
+  if (refinedTop > 0 && refinedTop < nz - 1) {
+    patches.push_back({2, refinedTop, (nz - 1 - refinedTop) / 2});
+    patches.push_back({1, 0, refinedTop});
+  } else {
+    patches.push_back({1, 0, nz - 1});
+  }
   std::string bytes;
   put<int32_t>(bytes, 4);
   put<int32_t>(bytes, int32_t(patches.size()));
