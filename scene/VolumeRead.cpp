@@ -267,13 +267,9 @@ bool readRaw(const std::vector<std::string>& paths, const VolumeLayout& layout, 
   return true;
 }
 
-// Volume images: each read and checked against the grid; of one patch
-// each, read as raw files; of several, put together on the grid one after
-// another (components in a pooled volume of their own, then summed).
-bool readImages(const std::vector<std::string>& paths, const VolumeShape& shape, float* into, std::string& error,
-                size_t& nonFinite)
+// The images' headers and patches, read and checked.
+bool readHeaders(const std::vector<std::string>& paths, std::vector<Sw4Image>& images, std::string& error)
 {
-  std::vector<Sw4Image> images;
   for (const std::string& path : paths) {
     try {
       images.push_back(readSw4Image(path));
@@ -281,9 +277,22 @@ bool readImages(const std::vector<std::string>& paths, const VolumeShape& shape,
       error = e.what();
       return false;
     }
-    const Sw4Image& image = images.back();
+  }
+  return true;
+}
+
+// Volume images: each read and checked against the grid; of one patch
+// each, read as raw files; of several, put together on the grid one after
+// another (components in a pooled volume of their own, then summed).
+bool readImages(const std::vector<std::string>& paths, const VolumeShape& shape, float* into, std::string& error,
+                size_t& nonFinite)
+{
+  std::vector<Sw4Image> images;
+  if (!readHeaders(paths, images, error))
+    return false;
+  for (const Sw4Image& image : images) {
     if (image.samples(0) != shape.nx || image.samples(1) != shape.ny || image.samples(2) != shape.nz) {
-      error = path + ": a grid of " + std::to_string(image.samples(0)) + " x " + std::to_string(image.samples(1)) +
+      error = image.file + ": a grid of " + std::to_string(image.samples(0)) + " x " + std::to_string(image.samples(1)) +
               " x " + std::to_string(image.samples(2)) + ", not the run's " + std::to_string(shape.nx) + " x " +
               std::to_string(shape.ny) + " x " + std::to_string(shape.nz);
       return false;
@@ -390,14 +399,8 @@ bool readVolumeLayer(const VolumeSource& source, const VolumeShape& shape, int l
   // Images: the surface is the top patch's first layer, at the finest
   // spacing; another layer of several patches is taken from the whole.
   std::vector<Sw4Image> images;
-  for (const std::string& path : paths) {
-    try {
-      images.push_back(readSw4Image(path));
-    } catch (const std::exception& e) {
-      error = e.what();
-      return false;
-    }
-  }
+  if (!readHeaders(paths, images, error))
+    return false;
   const Sw4Patch& top = images[0].top();
   if (images[0].patches.size() == 1 || (layer == shape.nz - 1 && top.ni == shape.nx && top.nj == shape.ny)) {
     VolumeLayout raw = sw4Layout(images[0]);

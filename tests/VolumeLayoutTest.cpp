@@ -198,6 +198,21 @@ void expectRecordingRefused(const std::string& dir, const std::vector<std::strin
   EXPECT_EQ(testing_support::filesIn(out), std::vector<std::string>{}) << "nothing is written";
 }
 
+// Files written from one run file's text and read by another's, damaged
+// on the way (or not): the recording is refused.
+void expectRefusedWhenRead(const std::string& name, const std::string& writtenText, const std::string& readText,
+                           const std::function<void(const std::string& dir)>& damage,
+                           const std::vector<std::string>& message)
+{
+  const std::string dir = testing_support::freshDirectory(name);
+  std::ofstream(dir + "/run.toml") << writtenText;
+  demo::writeDataset(loadRunFile(dir));
+  std::ofstream(dir + "/run.toml") << readText;
+  if (damage)
+    damage(dir);
+  expectRecordingRefused(dir, message);
+}
+
 void overwrite(const std::string& path, long long at, const std::string& bytes)
 {
   std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
@@ -386,13 +401,7 @@ TEST(Sw4Images, BadImagesAreRefusedNamingFileAndField)
   };
   for (const auto& bad : cases) {
     SCOPED_TRACE(bad.name);
-    const std::string dir = testing_support::freshDirectory("sw4-bad");
-    std::ofstream(dir + "/run.toml") << sw4Run(true);
-    demo::writeDataset(loadRunFile(dir));
-    std::ofstream(dir + "/run.toml") << bad.readText;
-    if (bad.damage)
-      bad.damage(dir);
-    expectRecordingRefused(dir, bad.message);
+    expectRefusedWhenRead("sw4-bad", sw4Run(true), bad.readText, bad.damage, bad.message);
   }
 }
 
@@ -534,13 +543,7 @@ TEST(GridFiles, BadFilesAreRefusedNamingFileAndField)
   };
   for (const auto& bad : cases) {
     SCOPED_TRACE(bad.name);
-    const std::string dir = testing_support::freshDirectory("grid-bad");
-    std::ofstream(dir + "/run.toml") << gridFileRun(bad.format, true);
-    demo::writeDataset(loadRunFile(dir));
-    std::ofstream(dir + "/run.toml") << bad.readText;
-    if (bad.damage)
-      bad.damage(dir);
-    expectRecordingRefused(dir, bad.message);
+    expectRefusedWhenRead("grid-bad", gridFileRun(bad.format, true), bad.readText, bad.damage, bad.message);
   }
 }
 
