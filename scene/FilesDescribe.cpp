@@ -2,6 +2,7 @@
 
 #include "RunDescription.h"
 #include "GridFile.h"
+#include "MessageText.h"
 #include "Sw4Image.h"
 
 #include <algorithm>
@@ -10,18 +11,6 @@
 #include <cstdio>
 
 namespace {
-
-std::string gridText(int nx, int ny, int nz)
-{
-  return std::to_string(nx) + " x " + std::to_string(ny) + " x " + std::to_string(nz);
-}
-
-std::string number(double value)
-{
-  char text[32];
-  std::snprintf(text, sizeof text, "%g", value);
-  return text;
-}
 
 } // namespace
 
@@ -93,7 +82,7 @@ void describeGridFiles(RunDescription& run)
   for (size_t i = 1; i < times.size(); ++i)
     if (!(times[i] > times[i - 1]))
       throw fail("files.speed", "step " + std::to_string(run.steps[i]) + ": " + run.speedPath(i) + ": time " +
-                                  number(times[i]) + " does not follow the step before's, " + number(times[i - 1]) +
+                                  shortNumber(times[i]) + " does not follow the step before's, " + shortNumber(times[i - 1]) +
                                   ": the times go backwards");
   run.stepTimes = times;
   if (!run.lines.count("steps.unit"))
@@ -131,7 +120,7 @@ void describeFromFiles(RunDescription& run)
     for (const char* field : {"grid.samples", "grid.spacing"})
       if (run.lines.count(field))
         throw fail(field, "the grid is the mesh image's (" + gridText(samples[0], samples[1], samples[2]) + " at " +
-                            number(h) + " m): leave it out");
+                            shortNumber(h) + " m): leave it out");
     std::copy(samples, samples + 3, run.samples);
     run.spacing = h;
     run.origin[2] = -(mesh.top().zmin + (samples[2] - 1) * h);
@@ -163,14 +152,14 @@ void describeFromFiles(RunDescription& run)
                                        gridText(component.samples(0), component.samples(1), component.samples(2)) +
                                        ", not the mesh's " + gridText(run.samples[0], run.samples[1], run.samples[2]));
       if (c > 0 && component.time != time)
-        throw fail("files.velocity", step + ": time " + number(component.time) + ", where the x component's is " +
-                                       number(time));
+        throw fail("files.velocity", step + ": time " + shortNumber(component.time) + ", where the x component's is " +
+                                       shortNumber(time));
       time = component.time;
     }
     if (i > 0 && !(time > run.stepTimes.back()))
       throw fail("files.velocity", "step " + std::to_string(run.steps[i]) + ": " + source.files[0] + ": time " +
-                                     number(time) + " does not follow the step before's, " +
-                                     number(run.stepTimes.back()) + ": the times go backwards");
+                                     shortNumber(time) + " does not follow the step before's, " +
+                                     shortNumber(run.stepTimes.back()) + ": the times go backwards");
     run.stepTimes.push_back(time);
   }
 }

@@ -1,6 +1,7 @@
 #include "GridFile.h"
 
 #include "InputError.h"
+#include "MessageText.h"
 
 #include <algorithm>
 #include <cctype>
@@ -13,12 +14,6 @@
 
 namespace {
 
-std::string number(double value)
-{
-  char text[32];
-  std::snprintf(text, sizeof text, "%g", value);
-  return text;
-}
 
 std::string lower(std::string text)
 {
@@ -55,8 +50,8 @@ double spacingOf(const std::vector<double>& values, const std::string& file, con
   const double step = values[1] - values[0];
   for (size_t i = 1; i < values.size(); ++i)
     if (std::fabs(values[i] - values[i - 1] - step) > 1e-6 * std::fabs(step) || step == 0)
-      throw InputError(file + ": axis " + axis + ": unevenly spaced: " + number(values[i] - values[i - 1]) +
-                       " from index " + std::to_string(i - 1) + ", " + number(step) + " from index 0");
+      throw InputError(file + ": axis " + axis + ": unevenly spaced: " + shortNumber(values[i] - values[i - 1]) +
+                       " from index " + std::to_string(i - 1) + ", " + shortNumber(step) + " from index 0");
   return step;
 }
 
@@ -91,8 +86,8 @@ void takeCoordinates(GridVariable& g, const std::vector<double> coordinate[3], c
     if (!coordinate[0].empty() && !coordinate[1].empty() && coordinate[0].size() > 1 && coordinate[1].size() > 1) {
       const double dx = spacingOf(coordinate[0], g.file, "x"), dy = spacingOf(coordinate[1], g.file, "y");
       if (std::fabs(dx - dy) > 1e-6 * dx || std::fabs(std::fabs(dz) - dx) > 1e-6 * dx)
-        throw InputError(g.file + ": axes x, y and z: spacings " + number(dx) + ", " + number(dy) + " and " +
-                         number(std::fabs(dz)) + " m: the grid needs one spacing");
+        throw InputError(g.file + ": axes x, y and z: spacings " + shortNumber(dx) + ", " + shortNumber(dy) + " and " +
+                         shortNumber(std::fabs(dz)) + " m: the grid needs one spacing");
       g.coordinates = true;
       g.spacing = dx;
       g.origin[0] = coordinate[0].front();
@@ -103,8 +98,8 @@ void takeCoordinates(GridVariable& g, const std::vector<double> coordinate[3], c
   g.timeValues = times;
   for (size_t i = 1; i < times.size(); ++i)
     if (!(times[i] > times[i - 1]))
-      throw InputError(g.file + ": time: " + number(times[i]) + " at index " + std::to_string(i) + " follows " +
-                       number(times[i - 1]) + ": the times go backwards");
+      throw InputError(g.file + ": time: " + shortNumber(times[i]) + " at index " + std::to_string(i) + " follows " +
+                       shortNumber(times[i - 1]) + ": the times go backwards");
 }
 
 // --- NetCDF ---
@@ -394,12 +389,12 @@ std::string GridVariable::text() const
   out += "z " + std::to_string(samples[2]) + ", y " + std::to_string(samples[1]) + ", x " +
          std::to_string(samples[0]) + ")";
   if (coordinates)
-    out += ", spacing " + number(spacing) + " m from the coordinates";
+    out += ", spacing " + shortNumber(spacing) + " m from the coordinates";
   if (layerOrderKnown)
     out += surfaceFirst ? ", surface first" : ", surface last";
   if (!timeValues.empty())
-    out += timeValues.size() == 1 ? ", time " + number(timeValues[0])
-                                  : ", times " + number(timeValues.front()) + " to " + number(timeValues.back());
+    out += timeValues.size() == 1 ? ", time " + shortNumber(timeValues[0])
+                                  : ", times " + shortNumber(timeValues.front()) + " to " + shortNumber(timeValues.back());
   return out;
 }
 

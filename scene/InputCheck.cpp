@@ -1,6 +1,7 @@
 #include "InputCheck.h"
 
 #include "BorderFile.h"
+#include "MessageText.h"
 #include "GridFile.h"
 #include "Sw4Image.h"
 #include "VolumeRead.h"
@@ -16,10 +17,9 @@
 #include <vtkPolyData.h>
 
 namespace {
-std::string gridText(const RunDescription& run)
+std::string gridOf(const RunDescription& run)
 {
-  return std::to_string(run.samples[0]) + " x " + std::to_string(run.samples[1]) + " x " +
-         std::to_string(run.samples[2]);
+  return gridText(run.samples[0], run.samples[1], run.samples[2]);
 }
 
 // What a file of the layout should hold, for a message about its size.
@@ -29,12 +29,12 @@ std::string expectedText(const RunDescription& run, const VolumeLayout& l, int v
   VolumeLayout plain;
   plain.bigEndian = l.bigEndian;
   if (l == plain && volumes == 1)
-    return std::to_string(run.volumeBytes()) + " (" + gridText(run) + (l.bigEndian ? " big" : " little") +
+    return std::to_string(run.volumeBytes()) + " (" + gridOf(run) + (l.bigEndian ? " big" : " little") +
            "-endian floats)";
   std::string out = std::to_string(l.fileBytes(samples, volumes)) + " (";
   if (l.headerBytes > 0)
     out += "a header of " + std::to_string(l.headerBytes) + " bytes and ";
-  out += std::to_string(volumes) + (volumes == 1 ? " volume" : " volumes") + " of " + gridText(run) + " points, " +
+  out += std::to_string(volumes) + (volumes == 1 ? " volume" : " volumes") + " of " + gridOf(run) + " points, " +
          std::to_string(l.valuesPerPoint) + (l.valuesPerPoint == 1 ? " value" : " values") + " a point, " +
          std::to_string(l.valueBytes * 8) + "-bit " + (l.bigEndian ? "big" : "little") + "-endian" +
          (l.recordMarkers ? ", each a Fortran record with 8 bytes of markers" : "") + ")";
@@ -46,9 +46,8 @@ void checkImageOfSource(const std::string& path, const RunDescription& run)
 {
   const Sw4Image image = readSw4Image(path);
   if (image.samples(0) != run.samples[0] || image.samples(1) != run.samples[1] || image.samples(2) != run.samples[2])
-    throw InputError(path + ": a grid of " + std::to_string(image.samples(0)) + " x " +
-                     std::to_string(image.samples(1)) + " x " + std::to_string(image.samples(2)) + ", not the run's " +
-                     gridText(run));
+    throw InputError(path + ": a grid of " + gridText(image.samples(0), image.samples(1), image.samples(2)) +
+                     ", not the run's " + gridOf(run));
 }
 
 // A NetCDF variable or HDF5 dataset: the run's grid, and the step's time.
@@ -56,7 +55,7 @@ void checkGridFileOfSource(const std::string& path, const VolumeSource& source, 
 {
   const GridVariable grid = describeGridVariable(source.layout.format, path, source.layout.variable);
   if (grid.samples[0] != run.samples[0] || grid.samples[1] != run.samples[1] || grid.samples[2] != run.samples[2])
-    throw InputError(path + ": " + grid.text() + ": not the run's grid of " + gridText(run));
+    throw InputError(path + ": " + grid.text() + ": not the run's grid of " + gridOf(run));
   if (size_t(source.volume) >= grid.times)
     throw InputError(path + ": " + grid.text() + ": no time " + std::to_string(source.volume + 1));
 }
@@ -145,14 +144,6 @@ std::vector<std::string> runFileProblems(const RunDescription& run, vtkSmartPoin
   return problems;
 }
 
-namespace {
-std::string numberText(double value)
-{
-  char text[32];
-  std::snprintf(text, sizeof text, "%g", value);
-  return text;
-}
-} // namespace
 
 std::vector<std::string> fileSetDescriptions(const RunDescription& run)
 {
@@ -197,8 +188,8 @@ std::vector<std::string> fileSetDescriptions(const RunDescription& run)
     const size_t components = run.speedNames(0).size();
     std::string speed = "speed: " + plural(components, "SW4 volume image", "SW4 volume images") + " a step (" +
                         plural(run.speedFileNames().size(), "file", "files") + "), the first " +
-                        image(run.speedPath(0)) + "; times from " + numberText(run.timeOf(0)) + " to " +
-                        numberText(run.timeOf(run.steps.size() - 1));
+                        image(run.speedPath(0)) + "; times from " + shortNumber(run.timeOf(0)) + " to " +
+                        shortNumber(run.timeOf(run.steps.size() - 1));
     speed += run.speedFrom == SpeedFrom::Horizontal ? "; |v| = \u221a(ux\u00b2+uy\u00b2), the horizontal speed"
                                                     : "; |v| = \u221a(ux\u00b2+uy\u00b2+uz\u00b2)";
     lines.push_back(speed);

@@ -1,6 +1,7 @@
 #include "Sw4Image.h"
 
 #include "InputError.h"
+#include "MessageText.h"
 #include "VolumeLayout.h"
 
 #include <algorithm>
@@ -58,12 +59,6 @@ bool readAt(int fd, long long offset, void* into, size_t size)
   return true;
 }
 
-std::string number(double value)
-{
-  char text[32];
-  std::snprintf(text, sizeof text, "%g", value);
-  return text;
-}
 
 } // namespace
 
@@ -122,10 +117,10 @@ std::string Sw4Image::text() const
                     (patches.size() == 1 ? " patch" : " patches") + ":";
   for (size_t i = 0; i < patches.size(); ++i) {
     const Sw4Patch& p = patches[i];
-    out += std::string(i ? ";" : "") + " h " + number(p.h) + " m, " + std::to_string(p.ni) + " x " +
-           std::to_string(p.nj) + " x " + std::to_string(p.nk) + " from depth " + number(p.zmin) + " m";
+    out += std::string(i ? ";" : "") + " h " + shortNumber(p.h) + " m, " + std::to_string(p.ni) + " x " +
+           std::to_string(p.nj) + " x " + std::to_string(p.nk) + " from depth " + shortNumber(p.zmin) + " m";
   }
-  return out + "; time " + number(time);
+  return out + "; time " + shortNumber(time);
 }
 
 Sw4Image readSw4Image(const std::string& path)
@@ -195,7 +190,7 @@ Sw4Image readSw4Image(const std::string& path)
     p.nk = t.at<int32_t>(at + 36);
     const std::string field = "patch " + std::to_string(i + 1);
     if (!(p.h > 0) || !std::isfinite(p.h) || !std::isfinite(p.zmin))
-      throw fail(field, "a spacing of " + number(p.h) + " m at depth " + number(p.zmin) + " m");
+      throw fail(field, "a spacing of " + shortNumber(p.h) + " m at depth " + shortNumber(p.zmin) + " m");
     if (p.ni < 2 || p.nj < 2 || p.nk < 2 || p.values() > 2000000000LL)
       throw fail(field, std::to_string(p.ni) + " x " + std::to_string(p.nj) + " x " + std::to_string(p.nk) +
                           " points: not a volume this program reads");
@@ -221,11 +216,11 @@ Sw4Image readSw4Image(const std::string& path)
     const double width = (p.ni - 1) * p.h, topWidth = (stack[0].ni - 1) * stack[0].h;
     if (std::fabs(ratio - std::round(ratio)) > 1e-9 || std::fabs(width - topWidth) > p.h ||
         std::fabs((p.nj - 1) * p.h - (stack[0].nj - 1) * stack[0].h) > p.h)
-      throw fail("patches", "patch of spacing " + number(p.h) + " m does not refine the " + number(h) +
+      throw fail("patches", "patch of spacing " + shortNumber(p.h) + " m does not refine the " + shortNumber(h) +
                               " m grid over the same width");
     if (i > 0 && std::fabs(p.zmin - stack[i - 1].zmax()) > 1e-6 * h)
-      throw fail("patches", "a patch starts at depth " + number(p.zmin) + " m, where the one above ends at " +
-                              number(stack[i - 1].zmax()) + " m");
+      throw fail("patches", "a patch starts at depth " + shortNumber(p.zmin) + " m, where the one above ends at " +
+                              shortNumber(stack[i - 1].zmax()) + " m");
   }
   if (stack[0].h != h)
     throw fail("patches", "the top patch is not the finest: a coarser patch above a finer one is not read");

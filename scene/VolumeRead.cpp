@@ -1,6 +1,7 @@
 #include "VolumeRead.h"
 
 #include "GridFile.h"
+#include "MessageText.h"
 #include "Sw4Image.h"
 #include "VolumeBuffers.h"
 
@@ -292,9 +293,8 @@ bool readImages(const std::vector<std::string>& paths, const VolumeShape& shape,
     return false;
   for (const Sw4Image& image : images) {
     if (image.samples(0) != shape.nx || image.samples(1) != shape.ny || image.samples(2) != shape.nz) {
-      error = image.file + ": a grid of " + std::to_string(image.samples(0)) + " x " + std::to_string(image.samples(1)) +
-              " x " + std::to_string(image.samples(2)) + ", not the run's " + std::to_string(shape.nx) + " x " +
-              std::to_string(shape.ny) + " x " + std::to_string(shape.nz);
+      error = image.file + ": a grid of " + gridText(image.samples(0), image.samples(1), image.samples(2)) +
+              ", not the run's " + gridText(shape.nx, shape.ny, shape.nz);
       return false;
     }
   }
@@ -337,9 +337,8 @@ bool readGridFile(const VolumeSource& source, const VolumeShape& shape, int firs
   }
   if (grid.samples[0] != shape.nx || grid.samples[1] != shape.ny || grid.samples[2] != shape.nz ||
       size_t(source.volume) >= grid.times) {
-    error = grid.file + ": " + grid.text() + ": not the run's grid of " + std::to_string(shape.nx) + " x " +
-            std::to_string(shape.ny) + " x " + std::to_string(shape.nz) + " at time " +
-            std::to_string(source.volume + 1);
+    error = grid.file + ": " + grid.text() + ": not the run's grid of " + gridText(shape.nx, shape.ny, shape.nz) +
+            " at time " + std::to_string(source.volume + 1);
     return false;
   }
   // The file's layers for the grid's: reversed when they come surface first.
