@@ -1,5 +1,6 @@
 #include "Scene.h"
 
+#include "BasinSurface.h"
 #include "ColourMaps.h"
 #include "Grid.h"
 #include "InputCheck.h"
@@ -141,27 +142,31 @@ ScenePtr buildScene(const CheckedRun& checked, const RenderSurface& surface, con
   const Ptr<vtkPolyData> border = borderOf(checked);
   checkVolumeSource(run.meshSource(), run);
 
-  // The recording holds three volumes at most (the mesh, kept for the box
-  // outline, a time step and the one read ahead): their memory is made
-  // ready beside the first pictures.
-  prepareVolumeBlocks(3, size_t(run.volumeBytes()));
+  // The recording holds one volume at a time: the mesh until the basin is
+  // made from it, later the time step a sheet sweeps through. Its memory is
+  // made ready beside the first pictures.
+  prepareVolumeBlocks(1, size_t(run.volumeBytes()));
 
   ScenePtr owned(new Scene);
   Scene& s = *owned;
   s.run = run;
   s.frame = frame;
 
-  // Basin. The reader keeps its volume for the box outline, and the contour
-  // stays alive through the pipeline.
+  // Basin. The mesh and the full contour are let go once the surface drawn
+  // is made from them (the release flags); the box outline needs only the
+  // grid.
   s.meshReader = Ptr<vtkOndalumeVolumeFileReader>::New();
   applyVolumeLayout(s.meshReader, run, run.meshLayout);
   s.meshReader->SetSource(run.meshSource());
   gridRowsInFileOrder(s.meshReader);
+  s.meshReader->ReleaseDataFlagOn();
   s.basinContour = Ptr<vtkFlyingEdges3D>::New();
   s.basinContour->SetInputConnection(s.meshReader->GetOutputPort());
   s.basinContour->SetValue(0, run.basinLevel);
+  s.basinContour->ReleaseDataFlagOn();
+  s.basinSurface = newBasinSurface(s.basinContour, run, frame);
   s.basinMapper = Ptr<vtkPolyDataMapper>::New();
-  s.basinMapper->SetInputConnection(s.basinContour->GetOutputPort());
+  s.basinMapper->SetInputConnection(s.basinSurface->GetOutputPort());
   s.basinMapper->ScalarVisibilityOff();
   s.basinActor = Ptr<vtkActor>::New();
   s.basinActor->SetMapper(s.basinMapper);
@@ -195,12 +200,17 @@ ScenePtr buildScene(const CheckedRun& checked, const RenderSurface& surface, con
   s.speedBar->SetHeight(0.07);
   s.speedBar->SetTextPad(s.scaled(s.speedBar->GetTextPad()));
 
-  // Speed pipeline: one read feeds the sheet, the wall and the wall's frame.
+  // Speed pipeline: the sheet and the wall each read the plane they show
+  // (the whole volume when they sweep through it); the wall's read feeds
+  // its frame, too.
   s.speedReader = Ptr<vtkOndalumeVolumeFileReader>::New();
   applyVolumeLayout(s.speedReader, run, run.speedLayout);
   gridRowsInFileOrder(s.speedReader);
+  s.surfaceReader = Ptr<vtkOndalumeSheetReader>::New();
+  s.surfaceReader->SetVolumeReader(s.speedReader);
   s.surfaceActor = Ptr<vtkActor>::New();
-  s.surfaceSlice = newSheet(s.speedReader, s.speedLut, s.surfaceActor);
+  s.surfaceSlice = newSheet(s.surfaceReader, s.speedLut, s.surfaceActor);
+  s.surfaceReader->SetSlice(s.surfaceSlice);
   s.surfaceSlice->SetExtent(0, run.last(0), 0, run.last(1), run.last(2), run.last(2));
   s.surfaceMapper = Ptr<vtkOndalumeSliceMapper>::New();
   s.surfaceMapper->SetInputConnection(s.surfaceSlice->GetOutputPort());
@@ -209,7 +219,10 @@ ScenePtr buildScene(const CheckedRun& checked, const RenderSurface& surface, con
   s.surfaceMapper->ScalarVisibilityOn();
   s.surfaceActor->SetMapper(s.surfaceMapper);
   s.sectionActor = Ptr<vtkActor>::New();
-  s.sectionSlice = newSheet(s.speedReader, s.speedLut, s.sectionActor);
+  s.sectionReader = Ptr<vtkOndalumeSheetReader>::New();
+  s.sectionReader->SetVolumeReader(s.speedReader);
+  s.sectionSlice = newSheet(s.sectionReader, s.speedLut, s.sectionActor);
+  s.sectionReader->SetSlice(s.sectionSlice);
   s.sectionSlice->SetExtent(0, 0, 0, run.last(1), 0, run.last(2));
   s.sectionMapper = Ptr<vtkOndalumeSliceMapper>::New();
   s.sectionMapper->SetInputConnection(s.sectionSlice->GetOutputPort());
@@ -219,8 +232,10 @@ ScenePtr buildScene(const CheckedRun& checked, const RenderSurface& surface, con
   s.sectionActor->SetMapper(s.sectionMapper);
 
   // Outlines.
-  s.volumeOutline = Ptr<vtkOutlineFilter>::New();
-  s.volumeOutline->SetInputConnection(s.meshReader->GetOutputPort());
+  s.volumeOutline = Ptr<vtkOutlineSource>::New();
+  s.volumeOutline->SetBounds(run.origin[0], run.origin[0] + run.last(0) * run.spacing, run.origin[1],
+                             run.origin[1] + run.last(1) * run.spacing, run.origin[2],
+                             run.origin[2] + run.last(2) * run.spacing);
   s.volumeOutlineMapper = Ptr<vtkPolyDataMapper>::New();
   s.volumeOutlineMapper->SetInputConnection(s.volumeOutline->GetOutputPort());
   s.volumeOutlineActor = Ptr<vtkActor>::New();

@@ -14,6 +14,8 @@
 #include <memory>
 #include <ctime>
 #include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -44,6 +46,37 @@ struct File {
       ::close(fd);
   }
   int fd;
+};
+
+// The first bytes of an open file, mapped for reading; null bytes, with
+// error set, when the file is shorter or cannot be mapped.
+struct MappedFile {
+  MappedFile(int fd, long long length) : length(size_t(length))
+  {
+    struct stat status;
+    if (::fstat(fd, &status) != 0) {
+      error = std::strerror(errno);
+      return;
+    }
+    if (status.st_size < length) {
+      error = "file is shorter than the volume";
+      return;
+    }
+    void* mapped = ::mmap(nullptr, this->length, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (mapped == MAP_FAILED) {
+      error = std::strerror(errno);
+      return;
+    }
+    bytes = static_cast<const char*>(mapped);
+  }
+  ~MappedFile()
+  {
+    if (bytes)
+      ::munmap(const_cast<char*>(bytes), length);
+  }
+  size_t length;
+  const char* bytes = nullptr;
+  std::string error;
 };
 
 // Reads size bytes at offset; false with error set when the file ends
@@ -382,6 +415,53 @@ bool readRawLayer(const std::vector<std::string>& paths, const VolumeLayout& lay
   return readRows(paths, fds, one, valuesOffset + fileLayer * layerBytes, {shape.nx, shape.ny, 1, shape.lowerLeft},
                   into, error, nonFinite);
 }
+
+// One wall (the samples of column x of every row) of raw files. The files
+// are mapped and one value a row taken, so that only the pages holding
+// them are touched, without a copy of the rest. Components are read file
+// beside file and combined.
+bool readRawWall(const std::vector<std::string>& paths, const VolumeLayout& layout, int volume,
+                 const VolumeShape& shape, int column, float* into, std::string& error, size_t& nonFinite)
+{
+  std::vector<std::unique_ptr<File>> files;
+  std::vector<int> fds;
+  if (!openAll(paths, layout, volume, shape.samples(), files, fds, error))
+    return false;
+  const long long first = layout.valuesOffset(shape.samples(), volume);
+  const long long end = first + layout.recordBytes(shape.samples());
+  std::vector<std::unique_ptr<MappedFile>> maps;
+  for (size_t c = 0; c < fds.size(); ++c) {
+    maps.push_back(std::make_unique<MappedFile>(fds[c], end));
+    if (!maps.back()->bytes) {
+      error = paths[c] + ": cannot read: " + maps.back()->error;
+      return false;
+    }
+  }
+  const bool swap = layout.bigEndian != hostBigEndian;
+  const long long pointBytes = (long long)layout.valuesPerPoint * layout.valueBytes;
+  const long long start = first + column * pointBytes + (long long)layout.value * layout.valueBytes;
+  const long long rowBytes = (long long)shape.nx * pointBytes;
+  const size_t ny = size_t(shape.ny);
+  VolumeLayout one = layout;
+  one.valuesPerPoint = 1;
+  one.value = 0;
+  for (size_t row = 0; row < ny * size_t(shape.nz); ++row) {
+    const size_t fileLayer = row / ny, fileRow = row % ny;
+    const size_t k = layout.surfaceFirst ? size_t(shape.nz) - 1 - fileLayer : fileLayer;
+    const size_t j = shape.lowerLeft ? fileRow : ny - 1 - fileRow;
+    float v[3] = {};
+    for (size_t c = 0; c < maps.size(); ++c)
+      rowOf(maps[c]->bytes + start + (long long)row * rowBytes, &v[c], 1, one, swap);
+    float& out = into[k * ny + j];
+    if (maps.size() == 1)
+      out = v[0];
+    else
+      speedRow(&out, &v[0], &v[1], maps.size() == 3 ? &v[2] : nullptr, 1);
+    nonFinite += !std::isfinite(out);
+  }
+  totalBytes += (long long)(ny * size_t(shape.nz) * maps.size()) * layout.valueBytes;
+  return true;
+}
 } // namespace
 
 bool readVolumeLayer(const VolumeSource& source, const VolumeShape& shape, int layer, float* into,
@@ -414,6 +494,29 @@ bool readVolumeLayer(const VolumeSource& source, const VolumeShape& shape, int l
   nonFinite = 0;
   for (size_t n = 0; n < count; ++n)
     nonFinite += !std::isfinite(into[n]);
+  return true;
+}
+
+bool readVolumeWall(const VolumeSource& source, const VolumeShape& shape, int column, float* into,
+                    std::string& error, size_t& nonFinite)
+{
+  Timed timed;
+  nonFinite = 0;
+  if (source.layout.format == FileFormat::Raw) {
+    const std::vector<std::string> paths(source.files.begin(), source.files.begin() + long(source.filesRead()));
+    return readRawWall(paths, source.layout, source.volume, shape, column, into, error, nonFinite);
+  }
+  // Files that describe themselves: the wall is taken from the whole.
+  vtkSmartPointer<vtkFloatArray> whole = newVolumeArray(shape.samples());
+  if (!readSource(source, shape, whole->GetPointer(0), error, nonFinite))
+    return false;
+  const size_t nx = size_t(shape.nx), rows = size_t(shape.ny) * shape.nz;
+  const float* values = whole->GetPointer(0);
+  nonFinite = 0;
+  for (size_t r = 0; r < rows; ++r) {
+    into[r] = values[r * nx + size_t(column)];
+    nonFinite += !std::isfinite(into[r]);
+  }
   return true;
 }
 

@@ -33,6 +33,12 @@ bool readVolume(const VolumeSource& source, const VolumeShape& shape, float* int
 bool readVolumeLayer(const VolumeSource& source, const VolumeShape& shape, int layer, float* into,
                      std::string& error, size_t& nonFinite);
 
+// The wall of the source's volume at x index column: shape.ny x shape.nz
+// floats, y fastest, read one value a row from raw files (from the whole
+// volume for files that describe themselves).
+bool readVolumeWall(const VolumeSource& source, const VolumeShape& shape, int column, float* into,
+                    std::string& error, size_t& nonFinite);
+
 // What is wrong with the record markers around a file's volume-th volume
 // ("" when they hold the record's length): fd is the file, open.
 std::string recordMarkerProblem(int fd, const VolumeLayout& layout, long long samples, int volume);

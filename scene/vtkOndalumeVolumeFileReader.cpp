@@ -173,6 +173,7 @@ void vtkOndalumeVolumeFileReader::ExecuteDataWithInformation(vtkDataObject* outp
 
   const VolumeSource wanted = this->Wanted();
   this->ReadLog.push_back(wanted.name());
+  this->HoldsVolume = false;
   std::string error;
   size_t nonFinite = 0;
   if (vtkSmartPointer<vtkFloatArray> ready = this->TakeReadAhead(nonFinite)) {
@@ -184,7 +185,23 @@ void vtkOndalumeVolumeFileReader::ExecuteDataWithInformation(vtkDataObject* outp
     return;
   }
   this->NoteNonFinite(nonFinite, size_t(vtkStructuredData::GetNumberOfPoints(extent)));
+  this->Held = wanted;
+  this->HoldsVolume = std::equal(extent, extent + 6, this->DataExtent);
   this->StartReadAhead(extent);
+}
+
+const float* vtkOndalumeVolumeFileReader::HeldVolume()
+{
+  if (!this->HoldsVolume || this->Held != this->Wanted() || this->GetOutput()->GetMTime() < this->GetMTime())
+    return nullptr;
+  auto* values = vtkFloatArray::SafeDownCast(this->GetOutput()->GetPointData()->GetScalars());
+  return values ? values->GetPointer(0) : nullptr;
+}
+
+void vtkOndalumeVolumeFileReader::ReleaseVolume()
+{
+  this->HoldsVolume = false;
+  this->GetOutput()->ReleaseData();
 }
 
 void vtkOndalumeVolumeFileReader::NoteNonFinite(size_t count, size_t total)

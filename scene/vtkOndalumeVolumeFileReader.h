@@ -39,6 +39,16 @@ public:
   void SetSource(const VolumeSource& source);
   void SetFileName(const char* name) override;
 
+  // The volume asked for: the source, or the plain file named.
+  VolumeSource CurrentSource() const { return this->Wanted(); }
+
+  // The values of the whole volume asked for, when the output holds them
+  // (null when another volume, or none, was read last).
+  const float* HeldVolume();
+  // Gives the output's volume back to the pool; the next update reads it
+  // again.
+  void ReleaseVolume();
+
   // The volumes this reader has read, in order, by name (VolumeSource::name).
   const std::vector<std::string>& FilesRead() const { return this->ReadLog; }
 
@@ -82,4 +92,6 @@ private:
   std::vector<std::string> Warnings;
   std::set<std::string> Warned;
   std::vector<std::string> ReadLog;
+  VolumeSource Held; // the volume of the output, when HoldsVolume
+  bool HoldsVolume = false;
 };

@@ -71,7 +71,7 @@ int timeBarEnd(const Scene& s, int step)
 
 void checkVolumeReads(Scene& s)
 {
-  for (vtkOndalumeVolumeFileReader* reader : {s.meshReader.Get(), s.speedReader.Get()}) {
+  auto check = [&s](auto* reader) {
     for (const std::string& text : reader->TakeWarnings()) {
       if (s.recorder->observer)
         s.recorder->observer->warning(text);
@@ -81,7 +81,11 @@ void checkVolumeReads(Scene& s)
     const std::string failure = reader->TakeFailure();
     if (!failure.empty())
       throw InputError(failure);
-  }
+  };
+  for (vtkOndalumeVolumeFileReader* reader : {s.meshReader.Get(), s.speedReader.Get()})
+    check(reader);
+  for (vtkOndalumeSheetReader* reader : {s.surfaceReader.Get(), s.sectionReader.Get()})
+    check(reader);
 }
 
 void openGrabber(Scene& s)
@@ -175,10 +179,10 @@ void loadTimeStep(Scene& s, int step)
     return;
   }
   checkVolumeSource(source, s.run);
+  // The sheets read their planes of it; a plane is a small read, so none
+  // is read ahead, and no whole volume is read unless a sheet sweeps.
   s.speedReader->SetSource(source);
-  // Time runs forward: the next step is read ahead on the second core.
-  const size_t next = s.run.savedStepIndex(step) + 1;
-  s.speedReader->SetNextSourceHint(next < s.run.steps.size() ? s.run.speedSource(next) : VolumeSource());
+  s.speedReader->SetNextSourceHint({});
 }
 
 void markTimeBar(Scene& s, int step)

@@ -264,7 +264,7 @@ void oneSampleChanged(const std::string& path, float value)
   fs::copy_file(source, path);
   const uint32_t word = bigEndianBits(value);
   std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
-  file.seekp(4 * 1000);
+  file.seekp(std::streamoff(volumeFileBytes) - 4 * 1000); // in the surface layer, which every picture reads
   file.write(reinterpret_cast<const char*>(&word), 4);
 }
 
@@ -284,6 +284,8 @@ TEST(CommandFaults, NonFiniteSamples)
 {
   const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
   const std::string total = std::to_string(volumeFileBytes / 4);
+  // The surface sheet reads its layer alone.
+  const std::string layer = std::to_string(gridSizeX * gridSizeY) + " values of the surface layer";
   const struct {
     const char* name;
     std::string file; // in the data directory
@@ -294,18 +296,18 @@ TEST(CommandFaults, NonFiniteSamples)
     std::vector<std::string> options;
   } rows[] = {
     {"a speed volume all NaN", timeStepName(10), [&](auto& p) { allSamples(p, nan); }, "part3-1", 1,
-     ": no finite sample: all " + total + " values are NaN or infinite\n"},
+     ": no finite sample: all " + layer + " are NaN or infinite\n"},
     {"a speed volume all infinite", timeStepName(30), [&](auto& p) { allSamples(p, inf); }, "part3-1", 1,
-     ": no finite sample: all " + total + " values are NaN or infinite\n"},
+     ": no finite sample: all " + layer + " are NaN or infinite\n"},
     {"the mesh all infinite", meshFileName, [&](auto& p) { allSamples(p, -inf); }, "part0-1", 1,
      ": no finite sample: all " + total + " values are NaN or infinite\n"},
     {"one NaN in a speed volume", timeStepName(10), [&](auto& p) { oneSampleChanged(p, nan); }, "part3-1", 0,
-     ": 1 of " + total + " values are NaN or infinite\n"},
+     ": 1 of " + layer + " are NaN or infinite\n"},
     {"one infinity in the mesh", meshFileName, [&](auto& p) { oneSampleChanged(p, inf); }, "part0-1", 0,
      ": 1 of " + total + " values are NaN or infinite\n"},
     // A worker's warning travels to the process that shows the progress.
     {"one NaN in a speed volume, recorded by workers", timeStepName(10), [&](auto& p) { oneSampleChanged(p, nan); },
-     "part3-1", 0, ": 1 of " + total + " values are NaN or infinite\n", {"--jobs", "2"}},
+     "part3-1", 0, ": 1 of " + layer + " are NaN or infinite\n", {"--jobs", "2"}},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);

@@ -392,7 +392,9 @@ TEST(Faults, OutOfRangeSpeedsClampToTheScaleEnds)
     }
     const bool finite = std::isfinite(row.value);
     if (!finite) {
+      // One finite sample in the surface layer, which the sheet shows.
       std::fstream patch(volume, std::ios::in | std::ios::out | std::ios::binary);
+      patch.seekp(std::streamoff(gridSizeZ - 1) * gridSizeX * gridSizeY * 4);
       uint32_t word;
       const float sameColour = row.red ? 1e30f : 0.0f;
       std::memcpy(&word, &sameColour, 4);
@@ -406,8 +408,9 @@ TEST(Faults, OutOfRangeSpeedsClampToTheScaleEnds)
     const std::string out = testing_support::freshDirectory("faults-values-out");
     const auto r = record({"--data", data, "--output", out, "speed"}, 120s);
     ASSERT_EQ(r.status, 0) << r.output;
-    EXPECT_EQ(contains(r.output, ": " + std::to_string(volumeFileBytes / 4 - 1) + " of " +
-                                   std::to_string(volumeFileBytes / 4) + " values are NaN or infinite\n"),
+    const int layer = gridSizeX * gridSizeY;
+    EXPECT_EQ(contains(r.output, ": " + std::to_string(layer - 1) + " of " + std::to_string(layer) +
+                                   " values of the surface layer are NaN or infinite\n"),
               !finite)
       << r.output;
     EXPECT_EQ(filesIn(out), (std::vector<std::string>{"part3-1.mpg", "part3-2.mpg"}));

@@ -73,7 +73,7 @@ TEST_F(TimeBarTest, TimeStepsAreHeldAndReadOnce)
   recordTimeSteps(s, 210, 220);
   const long long read = vtkOndalumeVolumeFileReader::BytesRead() - before;
   endMovie(s);
-  EXPECT_EQ(read, 2 * volumeFileBytes) << "each step's volume read once";
+  EXPECT_EQ(read, 2 * volumeFileBytes / gridSizeZ) << "each step's surface layer read once, and no more of it";
   EXPECT_EQ(redEntries(), range(200, 219));
   EXPECT_EQ(std::string(s.speedReader->GetFileName()), s.timeStepFile(220));
 

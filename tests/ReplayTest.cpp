@@ -7,6 +7,7 @@
 #include "SequenceFixture.h"
 #include "vtkOndalumeVolumeFileReader.h"
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <filesystem>
@@ -224,6 +225,9 @@ TEST_F(ReplayScene, ReplayToTheLastMovieDrawsOnePictureAndReadsWhatItNeeds)
   auto filesRead = [&s] {
     std::vector<std::string> files = s.meshReader->FilesRead();
     files.insert(files.end(), s.speedReader->FilesRead().begin(), s.speedReader->FilesRead().end());
+    for (vtkOndalumeSheetReader* sheet : {s.surfaceReader.Get(), s.sectionReader.Get()})
+      for (const auto& plane : sheet->PlanesRead())
+        files.push_back(plane.source.name());
     return files;
   };
   struct AtBegin : RecordingObserver {
@@ -251,7 +255,10 @@ TEST_F(ReplayScene, ReplayToTheLastMovieDrawsOnePictureAndReadsWhatItNeeds)
   s.recorder->observer = nullptr;
   std::printf("replay to part8-4: %.2f s\n", std::chrono::duration<double>(atBegin.when - start).count());
   EXPECT_EQ(atBegin.renders, 2);
-  const std::vector<std::string> read(atBegin.files.begin() + long(filesBefore), atBegin.files.end());
+  // Whole volumes or planes of them: the files, each once.
+  std::vector<std::string> read(atBegin.files.begin() + long(filesBefore), atBegin.files.end());
+  std::sort(read.begin(), read.end());
+  read.erase(std::unique(read.begin(), read.end()), read.end());
   EXPECT_EQ(read, (std::vector<std::string>{s.run.path(meshFileName), s.timeStepFile(30), s.timeStepFile(180)}));
   EXPECT_EQ(filesIn(dir), std::vector<std::string>{"part8-4.mpg"});
 }

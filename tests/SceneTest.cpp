@@ -1,5 +1,7 @@
 // The scene after "Start": objects, settings and the first picture.
+#include "BasinSurface.h"
 #include "BuiltInRun.h"
+#include "Grid.h"
 #include "vtkOndalumeLegendBar.h"
 #include "Scene.h"
 #include "Sequences.h"
@@ -120,28 +122,76 @@ TEST_F(SceneTest, SlicesAndOutlinesCoverTheGrid)
   }
 }
 
-// The mesh is read once; once flipped it lets go of its volume, and the
-// speed pipeline takes that memory instead of new pages.
-TEST_F(SceneTest, MeshIsReadOnceAndTheRecordingHoldsThreeVolumes)
+// The mesh is read once and let go, with the full contour, once the basin
+// surface is made: the surface keeps a fraction of the contour's triangles
+// over the same bounds, give or take a bin. The sheets then read planes of
+// the time steps, not volumes: no volume's memory is taken for them.
+TEST_F(SceneTest, MeshIsReadOnceAndLetGoAndTheSheetsReadPlanes)
 {
-  const int blocksAtStart = volumeBlocksAllocated();
   Scene& sc = scene();
   const size_t readsBefore = sc.meshReader->FilesRead().size();
-  sc.basinContour->Update();
+  sc.basinSurface->Update();
   sc.volumeOutline->Update();
-  sc.basinContour->Update();
-  sc.volumeOutline->Update();
+  sc.basinSurface->Update();
   EXPECT_EQ(sc.meshReader->FilesRead().size() - readsBefore, 1u) << "the mesh was read again";
-  EXPECT_GT(sc.basinContour->GetOutput()->GetNumberOfPoints(), 0);
+  EXPECT_EQ(sc.meshReader->GetOutput()->GetPointData()->GetScalars(), nullptr) << "the mesh's volume kept";
+  EXPECT_EQ(sc.basinContour->GetOutput()->GetNumberOfPoints(), 0) << "the full contour kept";
 
-  // Time steps one after another, each read ahead: the mesh, a time step
-  // and the one read ahead are all the volumes there are.
+  // The same contour made apart, for comparison.
+  auto mesh = Ptr<vtkOndalumeVolumeFileReader>::New();
+  applyVolumeLayout(mesh, sc.run, sc.run.meshLayout);
+  mesh->SetSource(sc.run.meshSource());
+  gridRowsInFileOrder(mesh);
+  auto contour = Ptr<vtkFlyingEdges3D>::New();
+  contour->SetInputConnection(mesh->GetOutputPort());
+  contour->SetValue(0, sc.run.basinLevel);
+  contour->Update();
+  vtkPolyData* drawn = sc.basinSurface->GetOutput();
+  const vtkIdType full = contour->GetOutput()->GetNumberOfPolys();
+  EXPECT_GT(drawn->GetNumberOfPolys(), full / 10);
+  EXPECT_LT(drawn->GetNumberOfPolys(), full * 4 / 10);
+  double fullBounds[6], drawnBounds[6];
+  contour->GetOutput()->GetBounds(fullBounds);
+  drawn->GetBounds(drawnBounds);
+  const BasinBins bins = basinBins(sc.run, sc.frame);
+  for (int i = 0; i < 6; ++i)
+    EXPECT_NEAR(drawnBounds[i], fullBounds[i], i < 4 ? bins.across : bins.depth) << "bound " << i;
+
+  const int blocksBefore = volumeBlocksAllocated();
   for (int step : {10, 20, 30}) {
     sc.speedReader->SetFileName(sc.timeStepFile(step).c_str());
-    sc.speedReader->SetNextFileHint(sc.timeStepFile(step + 10));
     sc.surfaceSlice->Update();
+    sc.sectionSlice->Update();
   }
-  EXPECT_LE(volumeBlocksAllocated(), std::max(blocksAtStart, 3)) << "more than three volumes' memory";
+  EXPECT_TRUE(sc.speedReader->FilesRead().empty()) << "a whole time step read for its planes";
+  EXPECT_EQ(volumeBlocksAllocated(), blocksBefore);
+}
+
+// A frame size whose pixels are finer than the grid keeps the contour as
+// it is; a coarser one merges it in bins of about two pixels across.
+TEST(BasinSurface, BinsFollowTheFrameAndTheGrid)
+{
+  const RunDescription demo = defaultRun("");
+  RunDescription fine = demo;
+  fine.samples[0] = 1500;
+  fine.samples[1] = 750;
+  fine.samples[2] = 200;
+  fine.spacing = 400;
+  const struct {
+    const RunDescription& run;
+    FrameSize frame;
+    double across, depth;
+  } cases[] = {
+    {demo, {768, 624}, 1560.4, 800},
+    {demo, {1920, 1080}, 0, 0},
+    {fine, {768, 624}, 1561.5, 780.7},
+    {fine, {1920, 1080}, 624.6, 400},
+  };
+  for (const auto& c : cases) {
+    const BasinBins bins = basinBins(c.run, c.frame);
+    EXPECT_NEAR(bins.across, c.across, 0.1) << c.run.samples[0] << " at " << c.frame.width;
+    EXPECT_NEAR(bins.depth, c.depth, 0.1) << c.run.samples[0] << " at " << c.frame.width;
+  }
 }
 
 // The sheet and the wall are coloured by a texture of their samples: its

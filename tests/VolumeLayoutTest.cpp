@@ -11,6 +11,8 @@
 #include "SurfaceLayer.h"
 #include "TestSupport.h"
 #include "VolumeRead.h"
+#include "vtkOndalumeSheetReader.h"
+#include "vtkOndalumeSliceGeometryFilter.h"
 #include "vtkOndalumeVolumeFileReader.h"
 
 #include <cmath>
@@ -108,6 +110,26 @@ std::vector<float> surfaceOf(const std::vector<float>& volume)
   return std::vector<float>(volume.end() - long(layer), volume.end());
 }
 
+// The wall at x index column of a volume of the small run, y fastest.
+std::vector<float> wallOf(const std::vector<float>& volume, int column)
+{
+  std::vector<float> wall;
+  for (size_t row = 0; row < volume.size() / 12; ++row)
+    wall.push_back(volume[row * 12 + size_t(column)]);
+  return wall;
+}
+
+// The wall read alone from the step's files.
+std::vector<float> readWall(const RunDescription& run, size_t step, int column)
+{
+  std::vector<float> wall(size_t(run.samples[1]) * run.samples[2]);
+  std::string error;
+  size_t nonFinite = 0;
+  const VolumeShape shape{run.samples[0], run.samples[1], run.samples[2], true};
+  EXPECT_TRUE(readVolumeWall(run.speedSource(step), shape, column, wall.data(), error, nonFinite)) << error;
+  return wall;
+}
+
 // Each layout, what "check" says it reads, and whether its values are the
 // plain ones exactly (the speed made of components is rounded).
 struct Row {
@@ -161,9 +183,68 @@ TEST(VolumeLayout, EveryLayoutReadsBackThePlainVolumes)
       }
       if (v > 0) {
         EXPECT_TRUE(readSurfaceLayer(run, v - 1) == surfaceOf(volumes[v])) << "the surface read alone";
+        for (int column : {0, 7, 11})
+          EXPECT_TRUE(readWall(run, v - 1, column) == wallOf(volumes[v], column)) << "the wall read alone at " << column;
       }
     }
   }
+}
+
+// The sheet's reader reads the plane it shows from the files; a second
+// plane of the same volume (a sweep) has the whole volume read once and
+// the planes taken from it; a plane of the next volume is read alone
+// again and the whole volume let go. Each plane is placed where it lies.
+TEST(SheetReader, ReadsThePlaneShownAndTheWholeVolumeOnlyForASweep)
+{
+  const RunDescription run = written(plain);
+  const std::vector<std::vector<float>> volumes = volumesOf(run);
+  auto volume = vtkSmartPointer<vtkOndalumeVolumeFileReader>::New();
+  applyVolumeLayout(volume, run, run.speedLayout);
+  gridRowsInFileOrder(volume);
+  auto sheet = vtkSmartPointer<vtkOndalumeSheetReader>::New();
+  sheet->SetVolumeReader(volume);
+  auto slice = vtkSmartPointer<vtkOndalumeSliceGeometryFilter>::New();
+  slice->SetInputConnection(sheet->GetOutputPort());
+  sheet->SetSlice(slice);
+  const auto shown = [&] {
+    slice->Update();
+    vtkImageData* plane = sheet->GetOutput();
+    auto* values = vtkFloatArray::SafeDownCast(plane->GetPointData()->GetScalars());
+    return std::vector<float>(values->GetPointer(0), values->GetPointer(0) + values->GetNumberOfValues());
+  };
+  const auto origin = [&] { return std::vector<double>(sheet->GetOutput()->GetOrigin(), sheet->GetOutput()->GetOrigin() + 3); };
+
+  volume->SetSource(run.speedSource(0));
+  slice->SetExtent(0, 11, 0, 7, 4, 4);
+  EXPECT_TRUE(shown() == surfaceOf(volumes[1]));
+  EXPECT_EQ(origin(), (std::vector<double>{-300000, -150000, -40000 + 4 * 50000.0}));
+  double bounds[6];
+  slice->GetOutput()->GetBounds(bounds);
+  EXPECT_EQ(std::vector<double>(bounds, bounds + 6),
+            (std::vector<double>{-300000, 250000, -150000, 200000, 160000, 160000}));
+  EXPECT_EQ(sheet->PlanesRead().size(), 1u);
+  EXPECT_TRUE(volume->FilesRead().empty()) << "no whole volume for one plane";
+
+  // A sweep down the layers: one whole read, then copies.
+  for (int layer = 3; layer >= 0; --layer) {
+    slice->SetExtent(0, 11, 0, 7, layer, layer);
+    const std::vector<float> expected(volumes[1].begin() + layer * 96, volumes[1].begin() + (layer + 1) * 96);
+    EXPECT_TRUE(shown() == expected) << "layer " << layer;
+  }
+  EXPECT_EQ(volume->FilesRead().size(), 1u);
+  EXPECT_EQ(sheet->PlanesRead().size(), 1u);
+  EXPECT_NE(volume->HeldVolume(), nullptr);
+
+  // The next step: its wall alone, the whole volume given back.
+  volume->SetSource(run.speedSource(1));
+  slice->SetExtent(7, 7, 0, 7, 0, 4);
+  EXPECT_TRUE(shown() == wallOf(volumes[2], 7));
+  EXPECT_EQ(origin(), (std::vector<double>{-300000 + 7 * 50000.0, -150000, -40000}));
+  EXPECT_EQ(volume->FilesRead().size(), 1u);
+  EXPECT_EQ(sheet->PlanesRead().size(), 2u);
+  EXPECT_EQ(volume->HeldVolume(), nullptr);
+  EXPECT_EQ(volume->GetOutput()->GetPointData()->GetScalars(), nullptr) << "the volume's memory kept";
+  EXPECT_EQ(sheet->TakeFailure(), "");
 }
 
 TEST(VolumeLayout, CheckSaysWhatItReadsForEachLayout)

@@ -147,9 +147,8 @@ void printRow(const std::string& name, const Figures& f)
 
 // A plain read() and byte swap of each volume the run read, into one
 // buffer that is reused.
-double rawReadSeconds(const std::vector<std::string>& files)
+double rawReadSeconds(const std::vector<std::string>& files, size_t volumeBytes)
 {
-  const size_t volumeBytes = size_t(defaultRun("").volumeBytes());
   std::vector<uint32_t> buffer(volumeBytes / 4, 1);
   double seconds = 0;
   for (const std::string& file : files) {
@@ -168,6 +167,42 @@ double rawReadSeconds(const std::vector<std::string>& files)
     for (uint32_t& w : buffer)
       w = __builtin_bswap32(w);
     seconds += since(start);
+  }
+  return seconds;
+}
+
+// A plain pread() and byte swap of each plane the sheets read from their
+// files: a layer's bytes in one read, a wall's one value a row, of each
+// file the plane is read from.
+double rawPlaneSeconds(const std::vector<vtkOndalumeSheetReader::PlaneRead>& planes, const RunDescription& run)
+{
+  const long long nx = run.samples[0], ny = run.samples[1], nz = run.samples[2];
+  std::vector<uint32_t> buffer(size_t(std::max(nx * ny, ny * nz)), 1);
+  double seconds = 0;
+  for (const auto& plane : planes) {
+    const VolumeLayout& layout = plane.source.layout;
+    const long long point = (long long)layout.valuesPerPoint * layout.valueBytes;
+    const long long values = layout.valuesOffset(nx * ny * nz, plane.source.volume);
+    for (size_t c = 0; c < plane.source.filesRead(); ++c) {
+      const auto start = Clock::now();
+      const int fd = ::open(plane.source.files[c].c_str(), O_RDONLY);
+      if (fd < 0)
+        continue;
+      char* into = reinterpret_cast<char*>(buffer.data());
+      if (plane.axis == 2) {
+        const long long bytes = nx * ny * point;
+        if (::pread(fd, into, size_t(bytes), off_t(values + plane.index * bytes)) < 0)
+          std::perror(plane.source.files[c].c_str());
+      } else {
+        for (long long row = 0; row < ny * nz; ++row)
+          if (::pread(fd, into + row * 4, 4, off_t(values + (row * nx + plane.index) * point)) < 0)
+            break;
+      }
+      ::close(fd);
+      for (uint32_t& w : buffer)
+        w = __builtin_bswap32(w);
+      seconds += since(start);
+    }
   }
   return seconds;
 }
@@ -365,6 +400,9 @@ std::vector<Row> benchAtSize(const std::string& dataDirectory, const std::string
   std::vector<Row> rows = recordAll(*scene, counter);
   std::vector<std::string> volumes = scene->meshReader->FilesRead();
   volumes.insert(volumes.end(), scene->speedReader->FilesRead().begin(), scene->speedReader->FilesRead().end());
+  std::vector<vtkOndalumeSheetReader::PlaneRead> planes = scene->surfaceReader->PlanesRead();
+  planes.insert(planes.end(), scene->sectionReader->PlanesRead().begin(), scene->sectionReader->PlanesRead().end());
+  const RunDescription run = scene->run;
 
   std::printf("drawing each picture again, for the floor ...\n");
   scene.reset();
@@ -402,7 +440,9 @@ std::vector<Row> benchAtSize(const std::string& dataDirectory, const std::string
 
   // Floors.
   const std::set<std::string> distinctVolumes(volumes.begin(), volumes.end());
-  const double raw = rawReadSeconds(volumes);
+  const double rawVolumes = rawReadSeconds(volumes, size_t(run.volumeBytes()));
+  const double rawPlanes = rawPlaneSeconds(planes, run);
+  const double raw = rawVolumes + rawPlanes;
   const double ffmpeg =
     runSeconds(ffmpegEncoding(work + "/frames.rgb", dump.width, dump.height, work + "/ffmpeg"));
   const double own = ownEncodeSeconds(work + "/frames.rgb", dump.width, dump.height,
@@ -416,9 +456,14 @@ std::vector<Row> benchAtSize(const std::string& dataDirectory, const std::string
   for (size_t i = 1; i < volumes.size(); ++i)
     rereads += volumes[i] == volumes[i - 1];
 
-  std::printf("volumes read: %zu (%zu files), %.2f s of processor time, part of it read ahead on the second\n"
-              "core; plain read() + byte swap of the same: %.2f s\n",
-              volumes.size(), distinctVolumes.size(), total.reading, raw);
+  int layers = 0;
+  for (const auto& plane : planes)
+    layers += plane.axis == 2;
+  std::printf("volumes read whole: %zu (%zu files); planes read alone: %zu layers, %zu walls;\n"
+              "%.2f s of processor time; plain read() + byte swap of the same: %.2f s (%.2f s the volumes,\n"
+              "%.2f s the planes)\n",
+              volumes.size(), distinctVolumes.size(), size_t(layers), planes.size() - size_t(layers), total.reading,
+              raw, rawVolumes, rawPlanes);
   std::printf("encoding the %lld frames: ours %.1f frames/s, ffmpeg program %.1f frames/s\n", total.frames,
               ownRate, ffmpegRate);
   std::printf("\n");

@@ -17,6 +17,7 @@
 #include <vtkImageData.h>
 #include <vtkLookupTable.h>
 #include <vtkOutlineFilter.h>
+#include <vtkOutlineSource.h>
 #include <vtkPolyDataMapper.h>
 #include <vtkPropAssembly.h>
 #include <vtkRenderWindow.h>
@@ -34,6 +35,7 @@
 #include "Recorder.h"
 #include "InputCheck.h"
 #include "RunDescription.h"
+#include "vtkOndalumeSheetReader.h"
 #include "vtkOndalumeSliceGeometryFilter.h"
 #include "vtkOndalumeSliceMapper.h"
 #include "vtkOndalumeVolumeFileReader.h"
@@ -72,9 +74,12 @@ struct Scene {
   // this frame's width for the same size relative to the height.
   double widthFraction(double at768) const;
 
-  // Basin: the iso-surface of the velocity mesh at 2500 m/s.
+  // Basin: the iso-surface of the velocity mesh at 2500 m/s, with as many
+  // triangles as the frame can show (BasinSurface.h). Once it is made, the
+  // mesh's volume is let go.
   Ptr<vtkOndalumeVolumeFileReader> meshReader;
   Ptr<vtkFlyingEdges3D> basinContour;
+  Ptr<vtkPolyDataAlgorithm> basinSurface;
   Ptr<vtkPolyDataMapper> basinMapper;
   Ptr<vtkActor> basinActor;
 
@@ -87,8 +92,12 @@ struct Scene {
   Ptr<vtkLookupTable> speedLut;
   Ptr<vtkScalarBarActor> speedBar;
 
-  // Speed of one time step: the surface sheet and the vertical wall.
+  // Speed of one time step: the surface sheet and the vertical wall, each
+  // read as the plane it shows; the whole volume when a sheet sweeps
+  // through it (vtkOndalumeSheetReader.h).
   Ptr<vtkOndalumeVolumeFileReader> speedReader;
+  Ptr<vtkOndalumeSheetReader> surfaceReader;
+  Ptr<vtkOndalumeSheetReader> sectionReader;
   Ptr<vtkOndalumeSliceGeometryFilter> surfaceSlice;
   Ptr<vtkOndalumeSliceMapper> surfaceMapper;
   Ptr<vtkActor> surfaceActor;
@@ -97,7 +106,7 @@ struct Scene {
   Ptr<vtkActor> sectionActor;
 
   // Outlines of the volume and of the wall.
-  Ptr<vtkOutlineFilter> volumeOutline;
+  Ptr<vtkOutlineSource> volumeOutline;
   Ptr<vtkPolyDataMapper> volumeOutlineMapper;
   Ptr<vtkActor> volumeOutlineActor;
   Ptr<vtkOutlineFilter> sectionOutline;

@@ -1,0 +1,78 @@
+// The plane of a speed volume that one sheet shows, read without the rest
+// of the volume: a layer (its rows lie together in the files) or a wall
+// (one value a row). It follows a volume reader: its volume (the source
+// named on it), grid and row order.
+//
+// A sheet that moves to another plane of the volume it shows (a sweep
+// through the layers, a wall pushed through the volume) needs the whole:
+// the volume reader then reads it once and the planes are copied from it
+// while it is the volume shown. A plane of another volume is read from the
+// files again, and the volume reader gives its volume back.
+//
+// The output is the plane alone: an image whose extent starts at 0 and
+// whose origin is the plane's first sample, so that the sheet's extent,
+// clipped to it, cuts the plane at its place in the volume.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <vtkImageAlgorithm.h>
+#include <vtkSmartPointer.h>
+#include <vtkWeakPointer.h>
+
+#include "VolumeLayout.h"
+
+class vtkImageDataGeometryFilter;
+class vtkOndalumeVolumeFileReader;
+
+class vtkOndalumeSheetReader : public vtkImageAlgorithm {
+public:
+  static vtkOndalumeSheetReader* New();
+  vtkTypeMacro(vtkOndalumeSheetReader, vtkImageAlgorithm);
+  void PrintSelf(ostream& os, vtkIndent indent) override;
+
+  // The reader of the whole volume this follows.
+  void SetVolumeReader(vtkOndalumeVolumeFileReader* reader);
+  // The sheet whose extent names the plane. Not held: the sheet is this
+  // reader's consumer and holds it.
+  void SetSlice(vtkImageDataGeometryFilter* slice);
+
+  // Changed when the volume reader's volume or the sheet's extent changes.
+  vtkMTimeType GetMTime() override;
+
+  // As the volume reader's: the last failure ("" when none) and the
+  // warnings since the previous call, naming the file and the plane.
+  std::string TakeFailure();
+  std::vector<std::string> TakeWarnings();
+
+  // The planes read from files, in order.
+  struct PlaneRead {
+    VolumeSource source;
+    int axis;  // 0: a wall at x index, 2: a layer
+    int index;
+  };
+  const std::vector<PlaneRead>& PlanesRead() const { return this->ReadLog; }
+
+protected:
+  vtkOndalumeSheetReader();
+  int RequestInformation(vtkInformation* request, vtkInformationVector** inputVector,
+                         vtkInformationVector* outputVector) override;
+  int RequestData(vtkInformation* request, vtkInformationVector** inputVector,
+                  vtkInformationVector* outputVector) override;
+
+private:
+  // The plane in the volume's whole extent; false unless exactly two axes vary.
+  bool Plane(const int wholeExtent[6], int extent[6], int axes[3]);
+  // Reads the plane from the files into values; false with Failure set.
+  bool ReadPlane(const VolumeSource& source, const int whole[6], const int extent[6], int flat, float* values);
+
+  vtkSmartPointer<vtkOndalumeVolumeFileReader> Volume;
+  vtkWeakPointer<vtkImageDataGeometryFilter> Slice;
+  VolumeSource Last; // the volume of the plane shown last
+  bool HasLast = false;
+  int LastExtent[6] = {0, -1, 0, -1, 0, -1};
+  std::string Failure;
+  std::vector<std::string> Warnings;
+  std::vector<PlaneRead> ReadLog;
+};
