@@ -48,21 +48,22 @@ struct File {
   int fd;
 };
 
-// The first bytes of an open file, mapped for reading; null bytes, with
-// error set, when the file is shorter or cannot be mapped.
+// The bytes of an open file from offset (a multiple of the page size) to
+// end, mapped for reading; null bytes, with error set, when the file is
+// shorter or cannot be mapped.
 struct MappedFile {
-  MappedFile(int fd, long long length) : length(size_t(length))
+  MappedFile(int fd, long long offset, long long end) : length(size_t(end - offset))
   {
     struct stat status;
     if (::fstat(fd, &status) != 0) {
       error = std::strerror(errno);
       return;
     }
-    if (status.st_size < length) {
+    if (status.st_size < end) {
       error = "file is shorter than the volume";
       return;
     }
-    void* mapped = ::mmap(nullptr, this->length, PROT_READ, MAP_PRIVATE, fd, 0);
+    void* mapped = ::mmap(nullptr, this->length, PROT_READ, MAP_PRIVATE, fd, off_t(offset));
     if (mapped == MAP_FAILED) {
       error = std::strerror(errno);
       return;
@@ -417,9 +418,10 @@ bool readRawLayer(const std::vector<std::string>& paths, const VolumeLayout& lay
 }
 
 // One wall (the samples of column x of every row) of raw files. The files
-// are mapped and one value a row taken, so that only the pages holding
-// them are touched, without a copy of the rest. Components are read file
-// beside file and combined.
+// are mapped a window of rows at a time and one value a row taken, so that
+// only the pages holding them are touched, without a copy of the rest, and
+// no more than a window of the file is mapped at once. Components are read
+// file beside file and combined.
 bool readRawWall(const std::vector<std::string>& paths, const VolumeLayout& layout, int volume,
                  const VolumeShape& shape, int column, float* into, std::string& error, size_t& nonFinite)
 {
@@ -427,39 +429,46 @@ bool readRawWall(const std::vector<std::string>& paths, const VolumeLayout& layo
   std::vector<int> fds;
   if (!openAll(paths, layout, volume, shape.samples(), files, fds, error))
     return false;
-  const long long first = layout.valuesOffset(shape.samples(), volume);
-  const long long end = first + layout.recordBytes(shape.samples());
-  std::vector<std::unique_ptr<MappedFile>> maps;
-  for (size_t c = 0; c < fds.size(); ++c) {
-    maps.push_back(std::make_unique<MappedFile>(fds[c], end));
-    if (!maps.back()->bytes) {
-      error = paths[c] + ": cannot read: " + maps.back()->error;
-      return false;
-    }
-  }
   const bool swap = layout.bigEndian != hostBigEndian;
   const long long pointBytes = (long long)layout.valuesPerPoint * layout.valueBytes;
-  const long long start = first + column * pointBytes + (long long)layout.value * layout.valueBytes;
+  const long long first = layout.valuesOffset(shape.samples(), volume);
   const long long rowBytes = (long long)shape.nx * pointBytes;
-  const size_t ny = size_t(shape.ny);
+  const long long inRow = column * pointBytes + (long long)layout.value * layout.valueBytes;
+  const size_t ny = size_t(shape.ny), rows = ny * size_t(shape.nz);
+  const size_t rowsPerWindow = std::max<size_t>(1, size_t((32LL << 20) / rowBytes));
+  const long long page = ::sysconf(_SC_PAGESIZE);
   VolumeLayout one = layout;
   one.valuesPerPoint = 1;
   one.value = 0;
-  for (size_t row = 0; row < ny * size_t(shape.nz); ++row) {
-    const size_t fileLayer = row / ny, fileRow = row % ny;
-    const size_t k = layout.surfaceFirst ? size_t(shape.nz) - 1 - fileLayer : fileLayer;
-    const size_t j = shape.lowerLeft ? fileRow : ny - 1 - fileRow;
-    float v[3] = {};
-    for (size_t c = 0; c < maps.size(); ++c)
-      rowOf(maps[c]->bytes + start + (long long)row * rowBytes, &v[c], 1, one, swap);
-    float& out = into[k * ny + j];
-    if (maps.size() == 1)
-      out = v[0];
-    else
-      speedRow(&out, &v[0], &v[1], maps.size() == 3 ? &v[2] : nullptr, 1);
-    nonFinite += !std::isfinite(out);
+  for (size_t from = 0; from < rows; from += rowsPerWindow) {
+    const size_t count = std::min(rowsPerWindow, rows - from);
+    const long long start = first + (long long)from * rowBytes;
+    const long long mapped = start / page * page;
+    std::vector<std::unique_ptr<MappedFile>> maps;
+    for (size_t c = 0; c < fds.size(); ++c) {
+      maps.push_back(std::make_unique<MappedFile>(fds[c], mapped, start + (long long)count * rowBytes));
+      if (!maps.back()->bytes) {
+        error = paths[c] + ": cannot read: " + maps.back()->error;
+        return false;
+      }
+    }
+    for (size_t row = from; row < from + count; ++row) {
+      const size_t fileLayer = row / ny, fileRow = row % ny;
+      const size_t k = layout.surfaceFirst ? size_t(shape.nz) - 1 - fileLayer : fileLayer;
+      const size_t j = shape.lowerLeft ? fileRow : ny - 1 - fileRow;
+      const long long at = start - mapped + (long long)(row - from) * rowBytes + inRow;
+      float v[3] = {};
+      for (size_t c = 0; c < maps.size(); ++c)
+        rowOf(maps[c]->bytes + at, &v[c], 1, one, swap);
+      float& out = into[k * ny + j];
+      if (maps.size() == 1)
+        out = v[0];
+      else
+        speedRow(&out, &v[0], &v[1], maps.size() == 3 ? &v[2] : nullptr, 1);
+      nonFinite += !std::isfinite(out);
+    }
   }
-  totalBytes += (long long)(ny * size_t(shape.nz) * maps.size()) * layout.valueBytes;
+  totalBytes += (long long)(rows * fds.size()) * layout.valueBytes;
   return true;
 }
 } // namespace
