@@ -171,18 +171,13 @@ void renderThroughInteractor(Scene& s)
 void loadTimeStep(Scene& s, int step)
 {
   const VolumeSource source = s.timeStepSource(step);
-  if (!s.recorder->live()) {
-    // Named only: a later camera reset may need the sheet's bounds, and
-    // the first picture drawn reads it.
-    s.speedReader->SetSource(source);
-    s.speedReader->SetNextSourceHint({});
-    return;
-  }
-  checkVolumeSource(source, s.run);
+  // Unless live, named only: a later camera reset may need the sheet's
+  // bounds, and the first picture drawn reads it.
+  if (s.recorder->live())
+    checkVolumeSource(source, s.run);
   // The sheets read their planes of it; a plane is a small read, so none
   // is read ahead, and no whole volume is read unless a sheet sweeps.
   s.speedReader->SetSource(source);
-  s.speedReader->SetNextSourceHint({});
 }
 
 void markTimeBar(Scene& s, int step)
