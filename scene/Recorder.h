@@ -38,7 +38,9 @@ public:
 struct RenderCounters {
   long long renders = 0;
   double seconds = 0;
-  double floorSeconds = 0; // the same pictures drawn again (see Recording.h)
+  // The same pictures drawn again, and read back again where captured
+  // (floorProbe).
+  double floorSeconds = 0;
 };
 
 class Recorder {
@@ -59,6 +61,8 @@ public:
 
   RecordingObserver* observer = nullptr;
   RenderCounters counters;
+  // Each picture drawn twice and each captured one read twice, the second
+  // time counted in floorSeconds: the benchmark's floor.
   bool floorProbe = false;
 
   vtkSmartPointer<vtkWindowToImageFilter> grabber;

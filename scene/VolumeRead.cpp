@@ -14,8 +14,6 @@
 #include <memory>
 #include <ctime>
 #include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -46,38 +44,6 @@ struct File {
       ::close(fd);
   }
   int fd;
-};
-
-// The bytes of an open file from offset (a multiple of the page size) to
-// end, mapped for reading; null bytes, with error set, when the file is
-// shorter or cannot be mapped.
-struct MappedFile {
-  MappedFile(int fd, long long offset, long long end) : length(size_t(end - offset))
-  {
-    struct stat status;
-    if (::fstat(fd, &status) != 0) {
-      error = std::strerror(errno);
-      return;
-    }
-    if (status.st_size < end) {
-      error = "file is shorter than the volume";
-      return;
-    }
-    void* mapped = ::mmap(nullptr, this->length, PROT_READ, MAP_PRIVATE, fd, off_t(offset));
-    if (mapped == MAP_FAILED) {
-      error = std::strerror(errno);
-      return;
-    }
-    bytes = static_cast<const char*>(mapped);
-  }
-  ~MappedFile()
-  {
-    if (bytes)
-      ::munmap(const_cast<char*>(bytes), length);
-  }
-  size_t length;
-  const char* bytes = nullptr;
-  std::string error;
 };
 
 // Reads size bytes at offset; false with error set when the file ends
@@ -417,11 +383,12 @@ bool readRawLayer(const std::vector<std::string>& paths, const VolumeLayout& lay
                   into, error, nonFinite);
 }
 
-// One wall (the samples of column x of every row) of raw files. The files
-// are mapped a window of rows at a time and one value a row taken, so that
-// only the pages holding them are touched, without a copy of the rest, and
-// no more than a window of the file is mapped at once. Components are read
-// file beside file and combined.
+// One wall (the samples of column x of every row) of raw files. Narrow
+// rows are read whole, 128 KB of them at a time, and one value a row
+// taken: a wall's value lies on nearly every page of such a file, and a
+// copy of the pages costs less than mapping them. A row wider than
+// 16 KB gives its value alone. Components are read file beside file and
+// combined.
 bool readRawWall(const std::vector<std::string>& paths, const VolumeLayout& layout, int volume,
                  const VolumeShape& shape, int column, float* into, std::string& error, size_t& nonFinite)
 {
@@ -435,40 +402,39 @@ bool readRawWall(const std::vector<std::string>& paths, const VolumeLayout& layo
   const long long rowBytes = (long long)shape.nx * pointBytes;
   const long long inRow = column * pointBytes + (long long)layout.value * layout.valueBytes;
   const size_t ny = size_t(shape.ny), rows = ny * size_t(shape.nz);
-  const size_t rowsPerWindow = std::max<size_t>(1, size_t((32LL << 20) / rowBytes));
-  const long long page = ::sysconf(_SC_PAGESIZE);
+  const bool wholeRows = rowBytes <= (16LL << 10);
+  const size_t rowsPerChunk = wholeRows ? std::max<size_t>(1, size_t((128LL << 10) / rowBytes)) : 1;
+  // What is read of a chunk's rows: all of them, or the one value.
+  const long long readFrom = wholeRows ? 0 : inRow;
+  const long long stride = wholeRows ? rowBytes : layout.valueBytes;
+  const long long at = wholeRows ? inRow : 0;
+  std::vector<std::vector<char>> chunks(fds.size(), std::vector<char>(size_t(rowsPerChunk * stride)));
   VolumeLayout one = layout;
   one.valuesPerPoint = 1;
   one.value = 0;
-  for (size_t from = 0; from < rows; from += rowsPerWindow) {
-    const size_t count = std::min(rowsPerWindow, rows - from);
-    const long long start = first + (long long)from * rowBytes;
-    const long long mapped = start / page * page;
-    std::vector<std::unique_ptr<MappedFile>> maps;
-    for (size_t c = 0; c < fds.size(); ++c) {
-      maps.push_back(std::make_unique<MappedFile>(fds[c], mapped, start + (long long)count * rowBytes));
-      if (!maps.back()->bytes) {
-        error = paths[c] + ": cannot read: " + maps.back()->error;
+  for (size_t from = 0; from < rows; from += rowsPerChunk) {
+    const size_t count = std::min(rowsPerChunk, rows - from);
+    for (size_t c = 0; c < fds.size(); ++c)
+      if (!readAt(fds[c], first + (long long)from * rowBytes + readFrom, chunks[c].data(),
+                  wholeRows ? count * size_t(rowBytes) : size_t(layout.valueBytes), error)) {
+        error = paths[c] + ": cannot read: " + error;
         return false;
       }
-    }
     for (size_t row = from; row < from + count; ++row) {
       const size_t fileLayer = row / ny, fileRow = row % ny;
       const size_t k = layout.surfaceFirst ? size_t(shape.nz) - 1 - fileLayer : fileLayer;
       const size_t j = shape.lowerLeft ? fileRow : ny - 1 - fileRow;
-      const long long at = start - mapped + (long long)(row - from) * rowBytes + inRow;
       float v[3] = {};
-      for (size_t c = 0; c < maps.size(); ++c)
-        rowOf(maps[c]->bytes + at, &v[c], 1, one, swap);
+      for (size_t c = 0; c < fds.size(); ++c)
+        rowOf(chunks[c].data() + (long long)(row - from) * stride + at, &v[c], 1, one, swap);
       float& out = into[k * ny + j];
-      if (maps.size() == 1)
+      if (fds.size() == 1)
         out = v[0];
       else
-        speedRow(&out, &v[0], &v[1], maps.size() == 3 ? &v[2] : nullptr, 1);
+        speedRow(&out, &v[0], &v[1], fds.size() == 3 ? &v[2] : nullptr, 1);
       nonFinite += !std::isfinite(out);
     }
   }
-  totalBytes += (long long)(rows * fds.size()) * layout.valueBytes;
   return true;
 }
 } // namespace

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
+#include <unistd.h>
 
 #include <vtkFloatArray.h>
 #include <vtkImageData.h>
@@ -120,39 +122,74 @@ void copyPlane(const float* volume, const int whole[6], const int extent[6], flo
 }
 }
 
-bool vtkOndalumeSheetReader::ReadPlane(const VolumeSource& source, const int whole[6], const int extent[6], int flat,
-                                       float* values)
-{
-  const VolumeShape shape{whole[1] - whole[0] + 1, whole[3] - whole[2] + 1, whole[5] - whole[4] + 1,
-                          this->Volume->GetFileLowerLeft() != 0};
-  const int index = extent[2 * flat];
+struct vtkOndalumeSheetReader::SheetPlane {
+  VolumeShape shape;
+  int whole[6];
+  int extent[6];
+  int flat; // the axis across the plane
+  int index() const { return this->extent[2 * this->flat]; }
+  size_t samples() const
+  {
+    return size_t(this->extent[1] - this->extent[0] + 1) * (this->extent[3] - this->extent[2] + 1) *
+      (this->extent[5] - this->extent[4] + 1);
+  }
+  bool operator==(const SheetPlane& o) const
+  {
+    return this->shape.lowerLeft == o.shape.lowerLeft && this->flat == o.flat &&
+      std::equal(this->whole, this->whole + 6, o.whole) && std::equal(this->extent, this->extent + 6, o.extent);
+  }
+};
+
+struct vtkOndalumeSheetReader::ReadAhead {
+  VolumeSource source;
+  SheetPlane plane;
+  vtkSmartPointer<vtkFloatArray> values;
+  std::thread worker;
+  bool ok = false;
   std::string error;
   size_t nonFinite = 0;
-  bool ok = false;
-  if (flat == 2) {
-    ok = readVolumeLayer(source, shape, index, values, error, nonFinite);
-  } else if (flat == 0) {
-    ok = readVolumeWall(source, shape, index, values, error, nonFinite);
-  } else {
-    // A wall across y: taken from the whole volume.
-    vtkSmartPointer<vtkFloatArray> whole3 = newVolumeArray(shape.samples());
-    ok = readVolume(source, shape, whole3->GetPointer(0), error, nonFinite);
-    if (ok) {
-      const int full[6] = {0, shape.nx - 1, index, index, 0, shape.nz - 1};
-      copyPlane(whole3->GetPointer(0), whole, full, values);
-      const size_t count = size_t(shape.nx) * shape.nz;
-      nonFinite = size_t(std::count_if(values, values + count, [](float v) { return !std::isfinite(v); }));
-    }
-  }
-  this->ReadLog.push_back({source, flat, index});
+};
+
+vtkOndalumeSheetReader::~vtkOndalumeSheetReader()
+{
+  if (this->Ahead)
+    this->Ahead->worker.join();
+}
+
+bool vtkOndalumeSheetReader::ReadPlane(const VolumeSource& source, const SheetPlane& plane, float* values,
+                                       std::string& error, size_t& nonFinite)
+{
+  const VolumeShape& shape = plane.shape;
+  nonFinite = 0;
+  if (plane.flat == 2)
+    return readVolumeLayer(source, shape, plane.index(), values, error, nonFinite);
+  if (plane.flat == 0)
+    return readVolumeWall(source, shape, plane.index(), values, error, nonFinite);
+  // A wall across y: taken from the whole volume.
+  vtkSmartPointer<vtkFloatArray> whole3 = newVolumeArray(shape.samples());
+  if (!readVolume(source, shape, whole3->GetPointer(0), error, nonFinite))
+    return false;
+  const int full[6] = {0, shape.nx - 1, plane.index(), plane.index(), 0, shape.nz - 1};
+  copyPlane(whole3->GetPointer(0), plane.whole, full, values);
+  const size_t count = size_t(shape.nx) * shape.nz;
+  nonFinite = size_t(std::count_if(values, values + count, [](float v) { return !std::isfinite(v); }));
+  return true;
+}
+
+bool vtkOndalumeSheetReader::NotePlane(const VolumeSource& source, const SheetPlane& plane, bool ok,
+                                       const std::string& error, size_t nonFinite)
+{
+  this->ReadLog.push_back({source, plane.flat, plane.index()});
   if (!ok) {
     this->Failure = error;
     return false;
   }
   // Only the plane's own samples are counted: the rest is not read.
-  const size_t total = flat == 2 ? size_t(shape.nx) * shape.ny : flat == 0 ? size_t(shape.ny) * shape.nz
-                                                                           : size_t(shape.nx) * shape.nz;
-  const std::string what = planeName(whole, flat, index);
+  const VolumeShape& shape = plane.shape;
+  const size_t total = plane.flat == 2 ? size_t(shape.nx) * shape.ny
+    : plane.flat == 0                  ? size_t(shape.ny) * shape.nz
+                                       : size_t(shape.nx) * shape.nz;
+  const std::string what = planeName(plane.whole, plane.flat, plane.index());
   if (nonFinite == total)
     this->Failure = source.name() + ": no finite sample: all " + std::to_string(total) + " values of " + what +
                     " are NaN or infinite";
@@ -162,32 +199,66 @@ bool vtkOndalumeSheetReader::ReadPlane(const VolumeSource& source, const int who
   return nonFinite < total;
 }
 
+vtkSmartPointer<vtkFloatArray> vtkOndalumeSheetReader::TakeReadAhead(const VolumeSource& source,
+                                                                     const SheetPlane& plane, bool& ok,
+                                                                     std::string& error, size_t& nonFinite)
+{
+  if (!this->Ahead)
+    return nullptr;
+  this->Ahead->worker.join();
+  std::unique_ptr<ReadAhead> job = std::move(this->Ahead);
+  if (!(job->source == source && job->plane == plane))
+    return nullptr;
+  ok = job->ok;
+  error = job->error;
+  nonFinite = job->nonFinite;
+  return job->values;
+}
+
+void vtkOndalumeSheetReader::StartReadAhead(const VolumeSource& shown, const SheetPlane& plane)
+{
+  if (this->NextSource.files.empty() || this->NextSource == shown)
+    return;
+  for (size_t c = 0; c < this->NextSource.filesRead(); ++c)
+    if (::access(this->NextSource.files[c].c_str(), R_OK) != 0)
+      return; // not there yet: read when asked for, and its error told then
+  this->Ahead = std::make_unique<ReadAhead>();
+  ReadAhead* job = this->Ahead.get();
+  job->source = this->NextSource;
+  job->plane = plane;
+  job->values = vtkSmartPointer<vtkFloatArray>::New();
+  job->values->SetName("ImageFile");
+  job->values->SetNumberOfValues(vtkIdType(plane.samples()));
+  job->worker = std::thread(
+    [job] { job->ok = ReadPlane(job->source, job->plane, job->values->GetPointer(0), job->error, job->nonFinite); });
+}
+
 int vtkOndalumeSheetReader::RequestData(vtkInformation*, vtkInformationVector**, vtkInformationVector* outputVector)
 {
   vtkInformation* outInfo = outputVector->GetInformationObject(0);
   vtkImageData* output = vtkImageData::GetData(outputVector);
-  int whole[6], extent[6], axes[3];
+  SheetPlane plane;
+  int axes[3];
   if (!this->Volume)
     return 1;
-  this->Volume->GetOutputInformation(0)->Get(vtkStreamingDemandDrivenPipeline::WHOLE_EXTENT(), whole);
-  if (!this->Plane(whole, extent, axes)) {
+  this->Volume->GetOutputInformation(0)->Get(vtkStreamingDemandDrivenPipeline::WHOLE_EXTENT(), plane.whole);
+  if (!this->Plane(plane.whole, plane.extent, axes)) {
     output->Initialize();
     return 1;
   }
-  int plane[6];
-  outInfo->Get(vtkStreamingDemandDrivenPipeline::WHOLE_EXTENT(), plane);
-  output->SetExtent(plane);
+  const int* whole = plane.whole;
+  plane.flat = axes[2];
+  plane.shape = {whole[1] - whole[0] + 1, whole[3] - whole[2] + 1, whole[5] - whole[4] + 1,
+                 this->Volume->GetFileLowerLeft() != 0};
+  int extent[6];
+  outInfo->Get(vtkStreamingDemandDrivenPipeline::WHOLE_EXTENT(), extent);
+  output->SetExtent(extent);
   output->SetOrigin(outInfo->Get(vtkDataObject::ORIGIN()));
   output->SetSpacing(outInfo->Get(vtkDataObject::SPACING()));
-  auto values = vtkSmartPointer<vtkFloatArray>::New();
-  values->SetName("ImageFile");
-  values->SetNumberOfValues(vtkIdType(plane[1] + 1) * (plane[3] + 1) * (plane[5] + 1));
-  output->GetPointData()->SetScalars(values);
-  float* into = values->GetPointer(0);
 
   const VolumeSource source = this->Volume->CurrentSource();
   const bool sameVolume = this->HasLast && source == this->Last;
-  const bool samePlane = sameVolume && std::equal(extent, extent + 6, this->LastExtent);
+  const bool samePlane = sameVolume && std::equal(plane.extent, plane.extent + 6, this->LastExtent);
   const float* held = this->Volume->HeldVolume();
   if (!held && sameVolume && !samePlane) {
     // Another plane of the volume shown: a sweep, which the whole serves.
@@ -195,18 +266,32 @@ int vtkOndalumeSheetReader::RequestData(vtkInformation*, vtkInformationVector**,
     held = this->Volume->HeldVolume();
   }
   bool ok = true;
+  std::string error;
+  size_t nonFinite = 0;
+  vtkSmartPointer<vtkFloatArray> values;
   if (held) {
-    copyPlane(held, whole, extent, into);
+    values = vtkSmartPointer<vtkFloatArray>::New();
+    values->SetNumberOfValues(vtkIdType(plane.samples()));
+    copyPlane(held, whole, plane.extent, values->GetPointer(0));
   } else {
     // A new volume: the whole one shown before is no longer needed.
     this->Volume->ReleaseVolume();
-    ok = this->ReadPlane(source, whole, extent, axes[2], into);
+    values = this->TakeReadAhead(source, plane, ok, error, nonFinite);
+    if (!values) {
+      values = vtkSmartPointer<vtkFloatArray>::New();
+      values->SetNumberOfValues(vtkIdType(plane.samples()));
+      ok = ReadPlane(source, plane, values->GetPointer(0), error, nonFinite);
+    }
+    ok = this->NotePlane(source, plane, ok, error, nonFinite);
+    this->StartReadAhead(source, plane);
   }
+  values->SetName("ImageFile");
   if (!ok)
-    std::fill(into, into + values->GetNumberOfValues(), 0.0f);
+    std::fill(values->GetPointer(0), values->GetPointer(0) + values->GetNumberOfValues(), 0.0f);
+  output->GetPointData()->SetScalars(values);
   this->Last = source;
   this->HasLast = true;
-  std::copy(extent, extent + 6, this->LastExtent);
+  std::copy(plane.extent, plane.extent + 6, this->LastExtent);
   return 1;
 }
 

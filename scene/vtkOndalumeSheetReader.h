@@ -9,11 +9,17 @@
 // while it is the volume shown. A plane of another volume is read from the
 // files again, and the volume reader gives its volume back.
 //
+// Given the volume likely shown next (the next time step), a plane read
+// from the files is followed by the same plane of that volume, read on a
+// second thread while the picture is drawn, and taken by the next update
+// when it asks for that plane.
+//
 // The output is the plane alone: an image whose extent starts at 0 and
 // whose origin is the plane's first sample, so that the sheet's extent,
 // clipped to it, cuts the plane at its place in the volume.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,6 +29,7 @@
 
 #include "VolumeLayout.h"
 
+class vtkFloatArray;
 class vtkImageDataGeometryFilter;
 class vtkOndalumeVolumeFileReader;
 
@@ -37,6 +44,9 @@ public:
   // The sheet whose extent names the plane. Not held: the sheet is this
   // reader's consumer and holds it.
   void SetSlice(vtkImageDataGeometryFilter* slice);
+
+  // The volume likely shown next; none (no files) for no read-ahead.
+  void SetNextSourceHint(const VolumeSource& source) { this->NextSource = source; }
 
   // Changed when the volume reader's volume or the sheet's extent changes.
   vtkMTimeType GetMTime() override;
@@ -56,6 +66,7 @@ public:
 
 protected:
   vtkOndalumeSheetReader();
+  ~vtkOndalumeSheetReader() override;
   int RequestInformation(vtkInformation* request, vtkInformationVector** inputVector,
                          vtkInformationVector* outputVector) override;
   int RequestData(vtkInformation* request, vtkInformationVector** inputVector,
@@ -64,11 +75,24 @@ protected:
 private:
   // The plane in the volume's whole extent; false unless exactly two axes vary.
   bool Plane(const int wholeExtent[6], int extent[6], int axes[3]);
-  // Reads the plane from the files into values; false with Failure set.
-  bool ReadPlane(const VolumeSource& source, const int whole[6], const int extent[6], int flat, float* values);
+  struct SheetPlane;
+  struct ReadAhead;
+  // The plane of source read from the files into values (any thread).
+  static bool ReadPlane(const VolumeSource& source, const SheetPlane& plane, float* values, std::string& error,
+                        size_t& nonFinite);
+  // Notes a plane read: logged, and its failure or warning kept; false when
+  // it has no finite sample.
+  bool NotePlane(const VolumeSource& source, const SheetPlane& plane, bool ok, const std::string& error, size_t nonFinite);
+  // The values of the plane read ahead when they are of source and plane,
+  // else null; the read-ahead is over either way.
+  vtkSmartPointer<vtkFloatArray> TakeReadAhead(const VolumeSource& source, const SheetPlane& plane, bool& ok,
+                                               std::string& error, size_t& nonFinite);
+  void StartReadAhead(const VolumeSource& shown, const SheetPlane& plane);
 
   vtkSmartPointer<vtkOndalumeVolumeFileReader> Volume;
   vtkWeakPointer<vtkImageDataGeometryFilter> Slice;
+  std::unique_ptr<ReadAhead> Ahead;
+  VolumeSource NextSource;
   VolumeSource Last; // the volume of the plane shown last
   bool HasLast = false;
   int LastExtent[6] = {0, -1, 0, -1, 0, -1};

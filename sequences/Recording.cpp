@@ -118,8 +118,17 @@ void captureFrame(Scene& s)
   Recorder& r = *s.recorder;
   if (!r.writing())
     return;
-  if (r.takeStaleFrame())
+  if (r.takeStaleFrame()) {
     r.grabber->Modified();
+    if (r.floorProbe) {
+      // The new picture read back once more: the floor counts a picture
+      // as drawn and read, which every captured one is.
+      const auto again = std::chrono::steady_clock::now();
+      r.grabber->Update();
+      r.counters.floorSeconds += secondsSince(again);
+      r.grabber->Modified();
+    }
+  }
   r.writer->Write();
   throwOnWriterError(r);
   if (r.observer)
@@ -168,16 +177,20 @@ void renderThroughInteractor(Scene& s)
   countedRender(s, [&s] { s.interactor->Render(); });
 }
 
-void loadTimeStep(Scene& s, int step)
+void loadTimeStep(Scene& s, int step, int nextStep)
 {
   const VolumeSource source = s.timeStepSource(step);
   // Unless live, named only: a later camera reset may need the sheet's
   // bounds, and the first picture drawn reads it.
   if (s.recorder->live())
     checkVolumeSource(source, s.run);
-  // The sheets read their planes of it; a plane is a small read, so none
-  // is read ahead, and no whole volume is read unless a sheet sweeps.
+  // The sheets read their planes of it, and then the same planes of the
+  // next step on a second thread; no whole volume is read unless a sheet
+  // sweeps.
   s.speedReader->SetSource(source);
+  const VolumeSource next = nextStep >= 0 ? s.timeStepSource(nextStep) : VolumeSource();
+  for (vtkOndalumeSheetReader* reader : {s.surfaceReader.Get(), s.sectionReader.Get()})
+    reader->SetNextSourceHint(next);
 }
 
 void markTimeBar(Scene& s, int step)
@@ -199,12 +212,21 @@ void setTimeBar(Scene& s, int last)
     paintTimeBar(s, i, 1, 1, 1);
 }
 
+std::vector<int> savedStepsBetween(const RunDescription& run, int first, int last)
+{
+  std::vector<int> steps;
+  for (int step : run.steps)
+    if (step >= first && step <= last)
+      steps.push_back(step);
+  return steps;
+}
+
 void recordTimeSteps(Scene& s, int first, int last)
 {
-  for (int step : s.run.steps) {
-    if (step < first || step > last)
-      continue;
-    loadTimeStep(s, step);
+  const std::vector<int> steps = savedStepsBetween(s.run, first, last);
+  for (size_t i = 0; i < steps.size(); ++i) {
+    const int step = steps[i];
+    loadTimeStep(s, step, i + 1 < steps.size() ? steps[i + 1] : -1);
     markTimeBar(s, step);
     renderThroughInteractor(s);
     holdFrames(s, 15);

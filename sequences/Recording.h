@@ -9,10 +9,12 @@
 #include "MovieFormat.h"
 #include "Recorder.h"
 
+struct RunDescription;
 struct Scene;
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 // A movie that could not be written; the message names the file.
 class MovieError : public std::runtime_error {
@@ -58,8 +60,13 @@ void renderThroughInteractor(Scene& s);
 // the run does not hold throws std::invalid_argument.
 
 // Names the speed volume of a step on the speed reader; the next render
-// reads it. The file is checked first, and the next step read ahead.
-void loadTimeStep(Scene& s, int step);
+// reads it. The file is checked first. nextStep: the step the sequence
+// shows after it (-1 for none), whose planes are read while this one is
+// drawn.
+void loadTimeStep(Scene& s, int step, int nextStep = -1);
+
+// The saved steps of a run from first to last, in order.
+std::vector<int> savedStepsBetween(const RunDescription& run, int first, int last);
 
 // The time-bar entry where a step's run of entries ends: where the step's
 // time falls on the bar's labelled axis, from a stride before the first

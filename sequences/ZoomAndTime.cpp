@@ -11,9 +11,9 @@
 #include <vtkProperty.h>
 
 namespace {
-void recordTwoPassStep(Scene& s, int t)
+void recordTwoPassStep(Scene& s, int t, int next)
 {
-  loadTimeStep(s, t);
+  loadTimeStep(s, t, next);
   markTimeBar(s, t);
 
   s.mainRenderer->SetViewport(0, 0, 1, 1);
@@ -89,15 +89,17 @@ void recordZoomAndTime(Scene& s)
   renderTheWindow(s);
   openGrabber(s);
 
+  // Each step's planes are read while the step before it is drawn: the
+  // second movie's first step while the first movie's last.
+  const std::vector<int> steps1 = savedStepsBetween(s.run, first.first, first.last),
+                         steps2 = savedStepsBetween(s.run, second.first, second.last);
   beginMovie(s, "part8-3.mpg");
-  for (int t : s.run.steps)
-    if (t >= first.first && t <= first.last)
-      recordTwoPassStep(s, t);
+  for (size_t i = 0; i < steps1.size(); ++i)
+    recordTwoPassStep(s, steps1[i], i + 1 < steps1.size() ? steps1[i + 1] : steps2.empty() ? -1 : steps2[0]);
   endMovie(s);
 
   beginMovie(s, "part8-4.mpg");
-  for (int t : s.run.steps)
-    if (t >= second.first && t <= second.last)
-      recordTwoPassStep(s, t);
+  for (size_t i = 0; i < steps2.size(); ++i)
+    recordTwoPassStep(s, steps2[i], i + 1 < steps2.size() ? steps2[i + 1] : -1);
   endMovie(s);
 }

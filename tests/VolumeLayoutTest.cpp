@@ -247,6 +247,47 @@ TEST(SheetReader, ReadsThePlaneShownAndTheWholeVolumeOnlyForASweep)
   EXPECT_EQ(sheet->TakeFailure(), "");
 }
 
+// With the next step named, each plane read is followed by the same plane
+// of that step on a second thread. Whatever the guess, the update shows
+// the plane asked for: the next step's, another step's, another plane, or
+// after a guess of a file that is not there.
+TEST(SheetReader, PlanesReadAheadAreTheOnesAskedForOrLeft)
+{
+  const RunDescription run = written(plain);
+  ASSERT_GE(run.steps.size(), 4u);
+  const std::vector<std::vector<float>> volumes = volumesOf(run);
+  auto volume = vtkSmartPointer<vtkOndalumeVolumeFileReader>::New();
+  applyVolumeLayout(volume, run, run.speedLayout);
+  gridRowsInFileOrder(volume);
+  auto sheet = vtkSmartPointer<vtkOndalumeSheetReader>::New();
+  sheet->SetVolumeReader(volume);
+  auto slice = vtkSmartPointer<vtkOndalumeSliceGeometryFilter>::New();
+  slice->SetInputConnection(sheet->GetOutputPort());
+  sheet->SetSlice(slice);
+  const auto show = [&](size_t step, size_t next, int wall) {
+    volume->SetSource(run.speedSource(step));
+    sheet->SetNextSourceHint(next < run.steps.size() ? run.speedSource(next) : VolumeSource());
+    slice->SetExtent(wall, wall, 0, 7, 0, 4);
+    slice->Update();
+    auto* values = vtkFloatArray::SafeDownCast(sheet->GetOutput()->GetPointData()->GetScalars());
+    return std::vector<float>(values->GetPointer(0), values->GetPointer(0) + values->GetNumberOfValues());
+  };
+  EXPECT_TRUE(show(0, 1, 3) == wallOf(volumes[1], 3));
+  EXPECT_TRUE(show(1, 2, 3) == wallOf(volumes[2], 3)) << "the step read ahead";
+  EXPECT_TRUE(show(3, 0, 3) == wallOf(volumes[4], 3)) << "another step than the one read ahead";
+  EXPECT_TRUE(show(0, 1, 5) == wallOf(volumes[1], 5)) << "the step read ahead, another wall";
+
+  VolumeSource missing = run.speedSource(2);
+  missing.files[0] += ".missing";
+  volume->SetSource(run.speedSource(1));
+  sheet->SetNextSourceHint(missing);
+  slice->Modified();
+  slice->Update();
+  EXPECT_TRUE(show(2, 99, 5) == wallOf(volumes[3], 5)) << "after a guess of no file";
+  EXPECT_EQ(sheet->TakeFailure(), "") << "a wrong guess is no failure";
+  EXPECT_EQ(sheet->PlanesRead().size(), 6u) << "the planes shown, each logged once";
+}
+
 TEST(VolumeLayout, CheckSaysWhatItReadsForEachLayout)
 {
   const std::string program = testing_support::ondalumeProgram();

@@ -172,17 +172,21 @@ double rawReadSeconds(const std::vector<std::string>& files, size_t volumeBytes)
 }
 
 // A plain pread() and byte swap of each plane the sheets read from their
-// files: a layer's bytes in one read, a wall's one value a row, of each
-// file the plane is read from.
+// files, of each file the plane is read from: a layer's bytes in one read,
+// a wall's rows read whole 128 KB at a time (its value lies on nearly
+// every page), or a wall of wide rows one value a row.
 double rawPlaneSeconds(const std::vector<vtkOndalumeSheetReader::PlaneRead>& planes, const RunDescription& run)
 {
   const long long nx = run.samples[0], ny = run.samples[1], nz = run.samples[2];
-  std::vector<uint32_t> buffer(size_t(std::max(nx * ny, ny * nz)), 1);
+  std::vector<uint32_t> buffer, rows;
   double seconds = 0;
   for (const auto& plane : planes) {
     const VolumeLayout& layout = plane.source.layout;
     const long long point = (long long)layout.valuesPerPoint * layout.valueBytes;
     const long long values = layout.valuesOffset(nx * ny * nz, plane.source.volume);
+    const long long rowBytes = nx * point;
+    const long long bytes = plane.axis == 2 ? nx * ny * point : ny * nz * 4;
+    buffer.resize(size_t(bytes / 4 + 1), 1);
     for (size_t c = 0; c < plane.source.filesRead(); ++c) {
       const auto start = Clock::now();
       const int fd = ::open(plane.source.files[c].c_str(), O_RDONLY);
@@ -190,9 +194,19 @@ double rawPlaneSeconds(const std::vector<vtkOndalumeSheetReader::PlaneRead>& pla
         continue;
       char* into = reinterpret_cast<char*>(buffer.data());
       if (plane.axis == 2) {
-        const long long bytes = nx * ny * point;
         if (::pread(fd, into, size_t(bytes), off_t(values + plane.index * bytes)) < 0)
           std::perror(plane.source.files[c].c_str());
+      } else if (rowBytes <= (16LL << 10)) {
+        const long long perChunk = std::max(1LL, (128LL << 10) / rowBytes);
+        rows.resize(size_t(perChunk * rowBytes / 4 + 1));
+        for (long long row = 0; row < ny * nz; row += perChunk) {
+          const long long count = std::min(perChunk, ny * nz - row);
+          if (::pread(fd, rows.data(), size_t(count * rowBytes), off_t(values + row * rowBytes)) < 0)
+            break;
+          for (long long r = 0; r < count; ++r)
+            std::memcpy(into + (row + r) * 4, reinterpret_cast<char*>(rows.data()) + r * rowBytes + plane.index * point,
+                        4);
+        }
       } else {
         for (long long row = 0; row < ny * nz; ++row)
           if (::pread(fd, into + row * 4, 4, off_t(values + (row * nx + plane.index) * point)) < 0)
@@ -379,7 +393,7 @@ std::vector<Row> benchAtSize(const std::string& dataDirectory, const std::string
   // The recording is timed on its own, in a fresh process, as a user
   // runs it. The floors are measured in a second recording on a scene
   // built afresh: there each picture is drawn again right after it is
-  // drawn, and every frame is kept for the encoder comparison, work that
+  // drawn (and read back again where captured), and every frame is kept for the encoder comparison, work that
   // would otherwise crowd the first recording's threads.
   auto recordAll = [](Scene& s, FrameDump& dump) {
     std::vector<Row> rows;
@@ -478,8 +492,9 @@ std::vector<Row> benchAtSize(const std::string& dataDirectory, const std::string
   const double readRatio = raw > 0 ? total.reading / raw : 0;
   const double encodeRatio = ffmpegRate > 0 ? ownRate / ffmpegRate : 0;
   std::printf("do-all wall %.2f s, render floor %.2f s, encoder processor time %.2f s on %u cores (%.2f s a core);\n"
-              "the encoder runs beside the drawing, so the wall time is bound by the floor plus the encoder's share\n"
-              "of the cores: more than 25 %% beyond that is hidden work\n",
+              "the floor is each picture drawn again and, where captured, read back again; the encoder runs beside\n"
+              "the drawing, so the wall time is bound by the floor plus the encoder's share of the cores: more than\n"
+              "25 %% beyond that is hidden work\n",
               total.wall, total.floor, total.encodeProcessor, cores, encoderShare);
   std::printf("ratio  do-all wall / render floor      %5.2f  (the floor alone, for comparison)\n",
               total.wall / total.floor);
