@@ -46,7 +46,9 @@ Ptr<vtkOndalumeSliceGeometryFilter> newSheet(vtkAlgorithm* volume, vtkLookupTabl
   auto colours = Ptr<vtkOndalumeImageMapToColors>::New();
   colours->SetInputConnection(samples->GetOutputPort());
   colours->SetLookupTable(lut);
-  colours->SetOutputFormatToRGB();
+  // Four bytes a texel: the texture goes to the renderer as it is, where
+  // three are widened texel by texel (five times the upload's time).
+  colours->SetOutputFormatToRGBA();
   auto texture = Ptr<vtkTexture>::New();
   texture->SetInputConnection(colours->GetOutputPort());
   texture->InterpolateOn();

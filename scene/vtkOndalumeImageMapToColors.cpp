@@ -50,7 +50,8 @@ bool vtkOndalumeImageMapToColors::FastCase(vtkImageData* input) const
 {
   vtkDataArray* scalars = input ? input->GetPointData()->GetScalars() : nullptr;
   return scalars && scalars->GetDataType() == VTK_FLOAT && scalars->GetNumberOfComponents() == 1 &&
-    this->ActiveComponent == 0 && this->OutputFormat == VTK_RGB && !this->PassAlphaToOutput &&
+    this->ActiveComponent == 0 && (this->OutputFormat == VTK_RGB || this->OutputFormat == VTK_RGBA) &&
+    !this->PassAlphaToOutput &&
     logTable(this->LookupTable);
 }
 
@@ -92,11 +93,11 @@ void vtkOndalumeImageMapToColors::PrepareSteps()
   }
   this->Below = int(table->GetIndex(0.0));
   const vtkIdType colours = table->GetNumberOfTableValues();
-  this->Colours.resize(size_t(colours) * 3);
+  this->Colours.resize(size_t(colours) * 4);
   for (vtkIdType i = 0; i < colours; ++i)
-    std::memcpy(&this->Colours[size_t(i) * 3], table->GetPointer(i), 3);
+    std::memcpy(&this->Colours[size_t(i) * 4], table->GetPointer(i), 4);
   const unsigned char* nan = table->GetNanColorAsUnsignedChars();
-  std::memcpy(this->NanColour, nan, 3);
+  std::memcpy(this->NanColour, nan, 4);
   this->First = int(first);
   this->StepsTime = time;
 }
@@ -127,29 +128,37 @@ void vtkOndalumeImageMapToColors::ThreadedRequestData(vtkInformation* request, v
   input->GetContinuousIncrements(outExt, inIncrements[0], inIncrements[1], inIncrements[2]);
   output->GetContinuousIncrements(outExt, outIncrements[0], outIncrements[1], outIncrements[2]);
   const int rowLength = outExt[1] - outExt[0] + 1;
+  if (this->OutputFormat == VTK_RGBA)
+    this->ColourRows<4>(in, out, outExt, rowLength, inIncrements, outIncrements);
+  else
+    this->ColourRows<3>(in, out, outExt, rowLength, inIncrements, outIncrements);
+}
+
+template <int Bytes>
+void vtkOndalumeImageMapToColors::ColourRows(const float* in, uint8_t* out, const int outExt[6], int rowLength,
+                                             const vtkIdType inIncrements[3], const vtkIdType outIncrements[3]) const
+{
   const uint32_t* steps = this->Steps.data();
   const uint16_t* buckets = this->Buckets.data();
-  const uint8_t* firstColour = &this->Colours[size_t(this->First) * 3];
+  const uint8_t* firstColour = &this->Colours[size_t(this->First) * 4];
   for (int z = outExt[4]; z <= outExt[5]; ++z) {
     for (int y = outExt[2]; y <= outExt[3]; ++y) {
-      for (int x = 0; x < rowLength; ++x, ++in, out += 3) {
+      for (int x = 0; x < rowLength; ++x, ++in, out += Bytes) {
         const uint32_t bits = toBits(*in);
         const uint8_t* colour;
         if ((bits & 0x7fffffffu) > positiveInfinityBits)
           colour = this->NanColour;
         else if (bits == 0 || (bits & 0x80000000u))
-          colour = &this->Colours[size_t(this->Below) * 3];
+          colour = &this->Colours[size_t(this->Below) * 4];
         else {
           const uint16_t bucket = buckets[bits >> 16];
           size_t above = bucket & ~splitBucket;
           if (bucket & splitBucket)
             while (above < this->Steps.size() && steps[above] <= bits)
               ++above;
-          colour = firstColour + above * 3;
+          colour = firstColour + above * 4;
         }
-        out[0] = colour[0];
-        out[1] = colour[1];
-        out[2] = colour[2];
+        std::memcpy(out, colour, Bytes);
       }
       in += inIncrements[1];
       out += outIncrements[1];

@@ -257,6 +257,16 @@ int vtkOndalumeSheetReader::RequestData(vtkInformation*, vtkInformationVector**,
   output->SetSpacing(outInfo->Get(vtkDataObject::SPACING()));
 
   const VolumeSource source = this->Volume->CurrentSource();
+  if (source.files.empty() || source.files[0].empty()) {
+    // No time step named yet (a sequence recorded alone, from the first
+    // picture): the plane in its place, of zeros, and nothing read.
+    auto zeros = vtkSmartPointer<vtkFloatArray>::New();
+    zeros->SetName("ImageFile");
+    zeros->SetNumberOfValues(vtkIdType(plane.samples()));
+    std::fill(zeros->GetPointer(0), zeros->GetPointer(0) + zeros->GetNumberOfValues(), 0.0f);
+    output->GetPointData()->SetScalars(zeros);
+    return 1;
+  }
   const bool sameVolume = this->HasLast && source == this->Last;
   const bool samePlane = sameVolume && std::equal(plane.extent, plane.extent + 6, this->LastExtent);
   const float* held = this->Volume->HeldVolume();

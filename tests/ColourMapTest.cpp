@@ -73,12 +73,12 @@ Ptr<vtkImageData> imageOf(const std::vector<float>& values, int width)
 }
 
 template <class Filter>
-std::vector<uint8_t> coloured(vtkImageData* image, vtkScalarsToColors* table)
+std::vector<uint8_t> coloured(vtkImageData* image, vtkScalarsToColors* table, int format = VTK_RGB)
 {
   auto filter = Ptr<Filter>::New();
   filter->SetInputData(image);
   filter->SetLookupTable(table);
-  filter->SetOutputFormatToRGB();
+  filter->SetOutputFormat(format);
   filter->Update();
   vtkDataArray* colours = filter->GetOutput()->GetPointData()->GetScalars();
   const auto* bytes = static_cast<const uint8_t*>(colours->GetVoidPointer(0));
@@ -120,19 +120,22 @@ TEST(Grid, SheetColoursAreVtksColours)
        return t;
      }},
   };
-  for (const Table& t : tables) {
-    const Ptr<vtkLookupTable> table = t.make();
-    const std::vector<float> values = probingSamples(table->GetTableRange(), int(table->GetNumberOfTableValues()));
-    const Ptr<vtkImageData> image = imageOf(values, 997);
-    const std::vector<uint8_t> ours = coloured<vtkOndalumeImageMapToColors>(image, table);
-    const std::vector<uint8_t> theirs = coloured<vtkImageMapToColors>(image, table);
-    ASSERT_EQ(ours.size(), theirs.size()) << t.name;
-    size_t wrong = 0, firstWrong = 0;
-    for (size_t i = 0; i < ours.size(); i += 3)
-      if (std::memcmp(&ours[i], &theirs[i], 3) != 0 && wrong++ == 0)
-        firstWrong = i / 3;
-    EXPECT_EQ(wrong, 0u) << t.name << ": first at value " << values[firstWrong % values.size()];
-  }
+  for (const Table& t : tables)
+    for (const int format : {VTK_RGB, VTK_RGBA}) {
+      const int bytes = format == VTK_RGBA ? 4 : 3;
+      const Ptr<vtkLookupTable> table = t.make();
+      const std::vector<float> values = probingSamples(table->GetTableRange(), int(table->GetNumberOfTableValues()));
+      const Ptr<vtkImageData> image = imageOf(values, 997);
+      const std::vector<uint8_t> ours = coloured<vtkOndalumeImageMapToColors>(image, table, format);
+      const std::vector<uint8_t> theirs = coloured<vtkImageMapToColors>(image, table, format);
+      ASSERT_EQ(ours.size(), theirs.size()) << t.name;
+      size_t wrong = 0, firstWrong = 0;
+      for (size_t i = 0; i < ours.size(); i += bytes)
+        if (std::memcmp(&ours[i], &theirs[i], bytes) != 0 && wrong++ == 0)
+          firstWrong = i / bytes;
+      EXPECT_EQ(wrong, 0u) << t.name << (format == VTK_RGBA ? " (RGBA)" : " (RGB)") << ": first at value "
+                           << values[firstWrong % values.size()];
+    }
 }
 
 // A table changed after a first use colours the next update with its new

@@ -214,6 +214,22 @@ TEST_F(ReplayScene, DryRunLeavesTheRecordedState)
   }
 }
 
+// A sequence recorded alone starts from the first picture, with no time
+// step named: the wall pushed through the volume is there, of no value,
+// its outline drawn, and its movies are made.
+TEST_F(ReplayScene, ASequenceAloneBeforeAnyStepIsRecorded)
+{
+  const std::string dir = testing_support::freshDirectory("replay-zoomin-alone");
+  EXPECT_NO_THROW(play({"zoomin"}, {}, dir));
+  EXPECT_EQ(filesIn(dir), (std::vector<std::string>{"part7-1.mpg", "part7-2.mpg"}));
+  EXPECT_TRUE(scene().sectionReader->PlanesRead().empty()) << "no plane read of no step";
+  double bounds[6];
+  scene().sectionOutline->GetOutput()->GetBounds(bounds);
+  EXPECT_EQ(bounds[0], bounds[1]) << "the wall's outline, across x";
+  EXPECT_LT(bounds[2], bounds[3]);
+  EXPECT_LT(bounds[4], bounds[5]);
+}
+
 // Replay to the last movie of "Do all" draws one picture (twice), the one
 // the movie before it ended on, and reads only the volumes that bounds or that
 // picture need: the mesh, the sheet of step 30 (clipping ranges while the
