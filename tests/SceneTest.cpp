@@ -232,12 +232,11 @@ TEST_F(SceneTest, SheetTextureHasTheMappersColours)
                               std::to_string(c.extent[0]) + ", layer " + std::to_string(c.extent[4]);
     ASSERT_EQ(image->GetNumberOfPoints(), expected->GetNumberOfTuples()) << where;
     vtkDataArray* colours = image->GetPointData()->GetScalars();
-    ASSERT_EQ(colours->GetNumberOfComponents(), 3) << where;
+    ASSERT_EQ(colours->GetNumberOfComponents(), 4) << where;
     const auto* got = static_cast<const uint8_t*>(image->GetScalarPointer());
     const uint8_t* want = expected->GetPointer(0);
     for (vtkIdType p = 0; p < expected->GetNumberOfTuples(); ++p)
-      ASSERT_TRUE(got[3 * p] == want[4 * p] && got[3 * p + 1] == want[4 * p + 1] && got[3 * p + 2] == want[4 * p + 2])
-        << where << ": sample " << p;
+      ASSERT_TRUE(std::equal(got + 4 * p, got + 4 * p + 4, want + 4 * p)) << where << ": sample " << p;
   }
 }
 
