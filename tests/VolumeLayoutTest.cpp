@@ -190,6 +190,22 @@ TEST(VolumeLayout, EveryLayoutReadsBackThePlainVolumes)
   }
 }
 
+// A sheet's reader following a volume reader of the run's speed, and the
+// sheet that names its plane.
+struct SheetRig {
+  explicit SheetRig(const RunDescription& run)
+  {
+    applyVolumeLayout(volume, run, run.speedLayout);
+    gridRowsInFileOrder(volume);
+    sheet->SetVolumeReader(volume);
+    slice->SetInputConnection(sheet->GetOutputPort());
+    sheet->SetSlice(slice);
+  }
+  vtkSmartPointer<vtkOndalumeVolumeFileReader> volume = vtkSmartPointer<vtkOndalumeVolumeFileReader>::New();
+  vtkSmartPointer<vtkOndalumeSheetReader> sheet = vtkSmartPointer<vtkOndalumeSheetReader>::New();
+  vtkSmartPointer<vtkOndalumeSliceGeometryFilter> slice = vtkSmartPointer<vtkOndalumeSliceGeometryFilter>::New();
+};
+
 // The sheet's reader reads the plane it shows from the files; a second
 // plane of the same volume (a sweep) has the whole volume read once and
 // the planes taken from it; a plane of the next volume is read alone
@@ -198,14 +214,10 @@ TEST(SheetReader, ReadsThePlaneShownAndTheWholeVolumeOnlyForASweep)
 {
   const RunDescription run = written(plain);
   const std::vector<std::vector<float>> volumes = volumesOf(run);
-  auto volume = vtkSmartPointer<vtkOndalumeVolumeFileReader>::New();
-  applyVolumeLayout(volume, run, run.speedLayout);
-  gridRowsInFileOrder(volume);
-  auto sheet = vtkSmartPointer<vtkOndalumeSheetReader>::New();
-  sheet->SetVolumeReader(volume);
-  auto slice = vtkSmartPointer<vtkOndalumeSliceGeometryFilter>::New();
-  slice->SetInputConnection(sheet->GetOutputPort());
-  sheet->SetSlice(slice);
+  const SheetRig rig(run);
+  vtkOndalumeVolumeFileReader* volume = rig.volume;
+  vtkOndalumeSheetReader* sheet = rig.sheet;
+  vtkOndalumeSliceGeometryFilter* slice = rig.slice;
   const auto shown = [&] {
     slice->Update();
     vtkImageData* plane = sheet->GetOutput();
@@ -256,14 +268,10 @@ TEST(SheetReader, PlanesReadAheadAreTheOnesAskedForOrLeft)
   const RunDescription run = written(plain);
   ASSERT_GE(run.steps.size(), 4u);
   const std::vector<std::vector<float>> volumes = volumesOf(run);
-  auto volume = vtkSmartPointer<vtkOndalumeVolumeFileReader>::New();
-  applyVolumeLayout(volume, run, run.speedLayout);
-  gridRowsInFileOrder(volume);
-  auto sheet = vtkSmartPointer<vtkOndalumeSheetReader>::New();
-  sheet->SetVolumeReader(volume);
-  auto slice = vtkSmartPointer<vtkOndalumeSliceGeometryFilter>::New();
-  slice->SetInputConnection(sheet->GetOutputPort());
-  sheet->SetSlice(slice);
+  const SheetRig rig(run);
+  vtkOndalumeVolumeFileReader* volume = rig.volume;
+  vtkOndalumeSheetReader* sheet = rig.sheet;
+  vtkOndalumeSliceGeometryFilter* slice = rig.slice;
   const auto show = [&](size_t step, size_t next, int wall) {
     volume->SetSource(run.speedSource(step));
     sheet->SetNextSourceHint(next < run.steps.size() ? run.speedSource(next) : VolumeSource());
