@@ -38,9 +38,8 @@ public:
 struct RenderCounters {
   long long renders = 0;
   double seconds = 0;
-  // The same pictures drawn again, and read back again where captured
-  // (floorProbe).
-  double floorSeconds = 0;
+  double floorSeconds = 0;    // the same pictures drawn again (floorProbe)
+  double readBackSeconds = 0; // the captured ones read back again (floorProbe)
 };
 
 class Recorder {
@@ -62,7 +61,7 @@ public:
   RecordingObserver* observer = nullptr;
   RenderCounters counters;
   // Each picture drawn twice and each captured one read twice, the second
-  // time counted in floorSeconds: the benchmark's floor.
+  // time counted in floorSeconds and readBackSeconds: the benchmark's floor.
   bool floorProbe = false;
 
   vtkSmartPointer<vtkWindowToImageFilter> grabber;

@@ -121,11 +121,10 @@ void captureFrame(Scene& s)
   if (r.takeStaleFrame()) {
     r.grabber->Modified();
     if (r.floorProbe) {
-      // The new picture read back once more: the floor counts a picture
-      // as drawn and read, which every captured one is.
+      // The new picture read back once more, for the benchmark's floor.
       const auto again = std::chrono::steady_clock::now();
       r.grabber->Update();
-      r.counters.floorSeconds += secondsSince(again);
+      r.counters.readBackSeconds += secondsSince(again);
       r.grabber->Modified();
     }
   }
