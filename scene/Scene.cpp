@@ -5,6 +5,7 @@
 #include "Grid.h"
 #include "InputCheck.h"
 #include "vtkOndalumeImageMapToColors.h"
+#include "vtkOndalumeSheetTexture.h"
 #include "vtkOndalumeLegendBar.h"
 #include "vtkOndalumeRenderer.h"
 #include "vtkOndalumeSliceGeometryFilter.h"
@@ -49,7 +50,7 @@ Ptr<vtkOndalumeSliceGeometryFilter> newSheet(vtkAlgorithm* volume, vtkLookupTabl
   // Four bytes a texel: the texture goes to the renderer as it is, where
   // three are widened texel by texel (five times the upload's time).
   colours->SetOutputFormatToRGBA();
-  auto texture = Ptr<vtkTexture>::New();
+  auto texture = Ptr<vtkOndalumeSheetTexture>::New();
   texture->SetInputConnection(colours->GetOutputPort());
   texture->InterpolateOn();
   texture->RepeatOff();

@@ -1,0 +1,5 @@
+#include "vtkOndalumeSheetTexture.h"
+
+#include <vtkObjectFactory.h>
+
+vtkStandardNewMacro(vtkOndalumeSheetTexture);
