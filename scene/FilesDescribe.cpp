@@ -11,10 +11,6 @@
 #include <cstdio>
 
 namespace {
-
-} // namespace
-
-namespace {
 bool gridFile(const VolumeLayout& layout)
 {
   return layout.format == FileFormat::Netcdf || layout.format == FileFormat::Hdf5;

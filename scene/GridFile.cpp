@@ -14,7 +14,6 @@
 
 namespace {
 
-
 std::string lower(std::string text)
 {
   for (char& c : text)

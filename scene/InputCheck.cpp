@@ -144,7 +144,6 @@ std::vector<std::string> runFileProblems(const RunDescription& run, vtkSmartPoin
   return problems;
 }
 
-
 std::vector<std::string> fileSetDescriptions(const RunDescription& run)
 {
   const auto plural = [](size_t n, const char* one, const char* many) {

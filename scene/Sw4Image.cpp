@@ -59,7 +59,6 @@ bool readAt(int fd, long long offset, void* into, size_t size)
   return true;
 }
 
-
 } // namespace
 
 std::string sw4ModeName(int mode)

@@ -51,20 +51,6 @@ vtkMTimeType vtkOndalumeSheetReader::GetMTime()
   return time;
 }
 
-std::string vtkOndalumeSheetReader::TakeFailure()
-{
-  std::string failure;
-  failure.swap(this->Failure);
-  return failure;
-}
-
-std::vector<std::string> vtkOndalumeSheetReader::TakeWarnings()
-{
-  std::vector<std::string> warnings;
-  warnings.swap(this->Warnings);
-  return warnings;
-}
-
 bool vtkOndalumeSheetReader::Plane(const int whole[6], int extent[6], int axes[3])
 {
   if (!this->Slice)
@@ -123,11 +109,16 @@ void copyPlane(const float* volume, const int whole[6], const int extent[6], flo
 }
 
 struct vtkOndalumeSheetReader::SheetPlane {
-  VolumeShape shape;
-  int whole[6];
-  int extent[6];
-  int flat; // the axis across the plane
+  int whole[6];   // the volume's extent
+  int extent[6];  // the plane's, in the volume
+  int flat;       // the axis across the plane
+  bool lowerLeft; // the volume reader's row order
   int index() const { return this->extent[2 * this->flat]; }
+  VolumeShape shape() const
+  {
+    return {this->whole[1] - this->whole[0] + 1, this->whole[3] - this->whole[2] + 1,
+            this->whole[5] - this->whole[4] + 1, this->lowerLeft};
+  }
   size_t samples() const
   {
     return size_t(this->extent[1] - this->extent[0] + 1) * (this->extent[3] - this->extent[2] + 1) *
@@ -135,7 +126,7 @@ struct vtkOndalumeSheetReader::SheetPlane {
   }
   bool operator==(const SheetPlane& o) const
   {
-    return this->shape.lowerLeft == o.shape.lowerLeft && this->flat == o.flat &&
+    return this->lowerLeft == o.lowerLeft && this->flat == o.flat &&
       std::equal(this->whole, this->whole + 6, o.whole) && std::equal(this->extent, this->extent + 6, o.extent);
   }
 };
@@ -150,6 +141,17 @@ struct vtkOndalumeSheetReader::ReadAhead {
   size_t nonFinite = 0;
 };
 
+namespace {
+// The values of a plane, to be filled.
+vtkSmartPointer<vtkFloatArray> newPlaneValues(size_t samples)
+{
+  auto values = vtkSmartPointer<vtkFloatArray>::New();
+  values->SetName("ImageFile");
+  values->SetNumberOfValues(vtkIdType(samples));
+  return values;
+}
+}
+
 vtkOndalumeSheetReader::~vtkOndalumeSheetReader()
 {
   if (this->Ahead)
@@ -159,7 +161,7 @@ vtkOndalumeSheetReader::~vtkOndalumeSheetReader()
 bool vtkOndalumeSheetReader::ReadPlane(const VolumeSource& source, const SheetPlane& plane, float* values,
                                        std::string& error, size_t& nonFinite)
 {
-  const VolumeShape& shape = plane.shape;
+  const VolumeShape shape = plane.shape();
   nonFinite = 0;
   if (plane.flat == 2)
     return readVolumeLayer(source, shape, plane.index(), values, error, nonFinite);
@@ -185,10 +187,7 @@ bool vtkOndalumeSheetReader::NotePlane(const VolumeSource& source, const SheetPl
     return false;
   }
   // Only the plane's own samples are counted: the rest is not read.
-  const VolumeShape& shape = plane.shape;
-  const size_t total = plane.flat == 2 ? size_t(shape.nx) * shape.ny
-    : plane.flat == 0                  ? size_t(shape.ny) * shape.nz
-                                       : size_t(shape.nx) * shape.nz;
+  const size_t total = plane.samples();
   const std::string what = planeName(plane.whole, plane.flat, plane.index());
   if (nonFinite == total)
     this->Failure = source.name() + ": no finite sample: all " + std::to_string(total) + " values of " + what +
@@ -226,9 +225,7 @@ void vtkOndalumeSheetReader::StartReadAhead(const VolumeSource& shown, const She
   ReadAhead* job = this->Ahead.get();
   job->source = this->NextSource;
   job->plane = plane;
-  job->values = vtkSmartPointer<vtkFloatArray>::New();
-  job->values->SetName("ImageFile");
-  job->values->SetNumberOfValues(vtkIdType(plane.samples()));
+  job->values = newPlaneValues(plane.samples());
   job->worker = std::thread(
     [job] { job->ok = ReadPlane(job->source, job->plane, job->values->GetPointer(0), job->error, job->nonFinite); });
 }
@@ -246,10 +243,8 @@ int vtkOndalumeSheetReader::RequestData(vtkInformation*, vtkInformationVector**,
     output->Initialize();
     return 1;
   }
-  const int* whole = plane.whole;
   plane.flat = axes[2];
-  plane.shape = {whole[1] - whole[0] + 1, whole[3] - whole[2] + 1, whole[5] - whole[4] + 1,
-                 this->Volume->GetFileLowerLeft() != 0};
+  plane.lowerLeft = this->Volume->GetFileLowerLeft() != 0;
   int extent[6];
   outInfo->Get(vtkStreamingDemandDrivenPipeline::WHOLE_EXTENT(), extent);
   output->SetExtent(extent);
@@ -260,10 +255,8 @@ int vtkOndalumeSheetReader::RequestData(vtkInformation*, vtkInformationVector**,
   if (source.files.empty() || source.files[0].empty()) {
     // No time step named yet (a sequence recorded alone, from the first
     // picture): the plane in its place, of zeros, and nothing read.
-    auto zeros = vtkSmartPointer<vtkFloatArray>::New();
-    zeros->SetName("ImageFile");
-    zeros->SetNumberOfValues(vtkIdType(plane.samples()));
-    std::fill(zeros->GetPointer(0), zeros->GetPointer(0) + zeros->GetNumberOfValues(), 0.0f);
+    vtkSmartPointer<vtkFloatArray> zeros = newPlaneValues(plane.samples());
+    zeros->FillValue(0.0f);
     output->GetPointData()->SetScalars(zeros);
     return 1;
   }
@@ -275,29 +268,25 @@ int vtkOndalumeSheetReader::RequestData(vtkInformation*, vtkInformationVector**,
     this->Volume->Update();
     held = this->Volume->HeldVolume();
   }
-  bool ok = true;
-  std::string error;
-  size_t nonFinite = 0;
   vtkSmartPointer<vtkFloatArray> values;
   if (held) {
-    values = vtkSmartPointer<vtkFloatArray>::New();
-    values->SetNumberOfValues(vtkIdType(plane.samples()));
-    copyPlane(held, whole, plane.extent, values->GetPointer(0));
+    values = newPlaneValues(plane.samples());
+    copyPlane(held, plane.whole, plane.extent, values->GetPointer(0));
   } else {
     // A new volume: the whole one shown before is no longer needed.
     this->Volume->ReleaseVolume();
+    bool ok = true;
+    std::string error;
+    size_t nonFinite = 0;
     values = this->TakeReadAhead(source, plane, ok, error, nonFinite);
     if (!values) {
-      values = vtkSmartPointer<vtkFloatArray>::New();
-      values->SetNumberOfValues(vtkIdType(plane.samples()));
+      values = newPlaneValues(plane.samples());
       ok = ReadPlane(source, plane, values->GetPointer(0), error, nonFinite);
     }
-    ok = this->NotePlane(source, plane, ok, error, nonFinite);
+    if (!this->NotePlane(source, plane, ok, error, nonFinite))
+      values->FillValue(0.0f);
     this->StartReadAhead(source, plane);
   }
-  values->SetName("ImageFile");
-  if (!ok)
-    std::fill(values->GetPointer(0), values->GetPointer(0) + values->GetNumberOfValues(), 0.0f);
   output->GetPointData()->SetScalars(values);
   this->Last = source;
   this->HasLast = true;

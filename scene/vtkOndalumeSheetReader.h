@@ -27,13 +27,15 @@
 #include <vtkSmartPointer.h>
 #include <vtkWeakPointer.h>
 
+#include "ReadProblems.h"
 #include "VolumeLayout.h"
 
 class vtkFloatArray;
 class vtkImageDataGeometryFilter;
 class vtkOndalumeVolumeFileReader;
 
-class vtkOndalumeSheetReader : public vtkImageAlgorithm {
+// Its read problems (ReadProblems.h) name the file and the plane.
+class vtkOndalumeSheetReader : public vtkImageAlgorithm, public ReadProblems {
 public:
   static vtkOndalumeSheetReader* New();
   vtkTypeMacro(vtkOndalumeSheetReader, vtkImageAlgorithm);
@@ -50,11 +52,6 @@ public:
 
   // Changed when the volume reader's volume or the sheet's extent changes.
   vtkMTimeType GetMTime() override;
-
-  // As the volume reader's: the last failure ("" when none) and the
-  // warnings since the previous call, naming the file and the plane.
-  std::string TakeFailure();
-  std::vector<std::string> TakeWarnings();
 
   // The planes read from files, in order.
   struct PlaneRead {
@@ -96,7 +93,5 @@ private:
   VolumeSource Last; // the volume of the plane shown last
   bool HasLast = false;
   int LastExtent[6] = {0, -1, 0, -1, 0, -1};
-  std::string Failure;
-  std::vector<std::string> Warnings;
   std::vector<PlaneRead> ReadLog;
 };

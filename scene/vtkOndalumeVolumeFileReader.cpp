@@ -25,20 +25,6 @@
 
 vtkStandardNewMacro(vtkOndalumeVolumeFileReader);
 
-std::string vtkOndalumeVolumeFileReader::TakeFailure()
-{
-  std::string failure;
-  failure.swap(this->Failure);
-  return failure;
-}
-
-std::vector<std::string> vtkOndalumeVolumeFileReader::TakeWarnings()
-{
-  std::vector<std::string> warnings;
-  warnings.swap(this->Warnings);
-  return warnings;
-}
-
 double vtkOndalumeVolumeFileReader::SecondsReading()
 {
   return volumeSecondsReading();

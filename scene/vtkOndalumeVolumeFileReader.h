@@ -19,9 +19,13 @@
 #include <vtkImageReader.h>
 #include <vtkSmartPointer.h>
 
+#include "ReadProblems.h"
 #include "VolumeLayout.h"
 
-class vtkOndalumeVolumeFileReader : public vtkImageReader {
+// Its read problems (ReadProblems.h): a failure to read a volume, or a
+// volume with no finite sample; a warning per file with some samples NaN or
+// infinite (once per file for the reader's life), naming the count.
+class vtkOndalumeVolumeFileReader : public vtkImageReader, public ReadProblems {
 public:
   static vtkOndalumeVolumeFileReader* New();
   vtkTypeMacro(vtkOndalumeVolumeFileReader, vtkImageReader);
@@ -52,16 +56,6 @@ public:
   // The volumes this reader has read, in order, by name (VolumeSource::name).
   const std::vector<std::string>& FilesRead() const { return this->ReadLog; }
 
-  // This reader's last read failure since the previous call ("" when
-  // none), naming the file; the recording checks it after each render.
-  // A volume with no finite sample is such a failure.
-  std::string TakeFailure();
-
-  // Warnings since the previous call, one per file with some samples NaN
-  // or infinite (given once per file for the reader's life), naming the
-  // file and the count.
-  std::vector<std::string> TakeWarnings();
-
   // The volume likely to be asked for next (none: no files).
   void SetNextSourceHint(const VolumeSource& source) { this->NextSource = source; }
   // The same for a plain file named next ("" for none).
@@ -88,8 +82,6 @@ private:
   VolumeSource Source;
   bool HasSource = false;
   VolumeSource NextSource;
-  std::string Failure;
-  std::vector<std::string> Warnings;
   std::set<std::string> Warned;
   std::vector<std::string> ReadLog;
   VolumeSource Held; // the volume of the output, when HoldsVolume

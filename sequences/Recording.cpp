@@ -71,7 +71,8 @@ int timeBarEnd(const Scene& s, int step)
 
 void checkVolumeReads(Scene& s)
 {
-  auto check = [&s](auto* reader) {
+  ReadProblems* const readers[] = {s.meshReader, s.speedReader, s.surfaceReader, s.sectionReader};
+  for (ReadProblems* reader : readers) {
     for (const std::string& text : reader->TakeWarnings()) {
       if (s.recorder->observer)
         s.recorder->observer->warning(text);
@@ -81,11 +82,7 @@ void checkVolumeReads(Scene& s)
     const std::string failure = reader->TakeFailure();
     if (!failure.empty())
       throw InputError(failure);
-  };
-  for (vtkOndalumeVolumeFileReader* reader : {s.meshReader.Get(), s.speedReader.Get()})
-    check(reader);
-  for (vtkOndalumeSheetReader* reader : {s.surfaceReader.Get(), s.sectionReader.Get()})
-    check(reader);
+  }
 }
 
 void openGrabber(Scene& s)

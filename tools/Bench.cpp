@@ -396,8 +396,9 @@ std::vector<Row> benchAtSize(const std::string& dataDirectory, const std::string
   // The recording is timed on its own, in a fresh process, as a user
   // runs it. The floors are measured in a second recording on a scene
   // built afresh: there each picture is drawn again right after it is
-  // drawn (and read back again where captured), and every frame is kept for the encoder comparison, work that
-  // would otherwise crowd the first recording's threads.
+  // drawn (and read back again where captured), and every frame is kept
+  // for the encoder comparison, work that would otherwise crowd the first
+  // recording's threads.
   auto recordAll = [](Scene& s, FrameDump& dump) {
     std::vector<Row> rows;
     dump.recorder = s.recorder.get();
