@@ -14,7 +14,7 @@
 BasinBins basinBins(const RunDescription& run, const FrameSize& frame)
 {
   const double width = run.last(0) * run.spacing;
-  const double across = basinBinPixels * width / frame.width;
+  const double across = basinBinPixels * width / (gridWidthInFrameHeights * frame.height);
   if (across <= run.spacing)
     return {};
   // Depth is drawn at the same scale, but the basins are shallow: half the

@@ -148,8 +148,8 @@ TEST_F(SceneTest, MeshIsReadOnceAndLetGoAndTheSheetsReadPlanes)
   contour->Update();
   vtkPolyData* drawn = sc.basinSurface->GetOutput();
   const vtkIdType full = contour->GetOutput()->GetNumberOfPolys();
-  EXPECT_GT(drawn->GetNumberOfPolys(), full / 10);
-  EXPECT_LT(drawn->GetNumberOfPolys(), full * 4 / 10);
+  EXPECT_GT(drawn->GetNumberOfPolys(), full / 30);
+  EXPECT_LT(drawn->GetNumberOfPolys(), full / 8);
   double fullBounds[6], drawnBounds[6];
   contour->GetOutput()->GetBounds(fullBounds);
   drawn->GetBounds(drawnBounds);
@@ -167,8 +167,8 @@ TEST_F(SceneTest, MeshIsReadOnceAndLetGoAndTheSheetsReadPlanes)
   EXPECT_EQ(volumeBlocksAllocated(), blocksBefore);
 }
 
-// A frame size whose pixels are finer than the grid keeps the contour as
-// it is; a coarser one merges it in bins of about two pixels across.
+// The bins are a pixel and a half of the grid drawn whole, which the frame's
+// height sets; never finer than the grid.
 TEST(BasinSurface, BinsFollowTheFrameAndTheGrid)
 {
   const RunDescription demo = defaultRun("");
@@ -182,10 +182,12 @@ TEST(BasinSurface, BinsFollowTheFrameAndTheGrid)
     FrameSize frame;
     double across, depth;
   } cases[] = {
-    {demo, {768, 624}, 1560.4, 800},
-    {demo, {1920, 1080}, 0, 0},
-    {fine, {768, 624}, 1561.5, 780.7},
-    {fine, {1920, 1080}, 624.6, 400},
+    {demo, {768, 624}, 3273.6, 1636.8},
+    {demo, {1920, 1080}, 1891.4, 945.7},
+    {demo, {1024, 4000}, 0, 0},
+    {fine, {768, 624}, 3275.8, 1637.9},
+    {fine, {1920, 1080}, 1892.7, 946.3},
+    {fine, {1920, 2400}, 851.7, 425.9},
   };
   for (const auto& c : cases) {
     const BasinBins bins = basinBins(c.run, c.frame);
