@@ -133,13 +133,14 @@ public:
 
   ~Monitor() override { window_->RemoveObserver(rendered_); }
 
-  // Reads the picture the window shows now.
+  // Reads the picture the window drew last, from the buffer it draws in
+  // (an off-screen window does not swap).
   void refresh()
   {
     const int* size = window_->GetSize();
     const int width = size[0], height = size[1];
     vtkNew<vtkUnsignedCharArray> pixels;
-    if (width <= 0 || height <= 0 || !window_->GetPixelData(0, 0, width - 1, height - 1, 1, pixels, 0))
+    if (width <= 0 || height <= 0 || !window_->GetPixelData(0, 0, width - 1, height - 1, 0, pixels, 0))
       return;
     // VTK's rows go bottom-up.
     picture_ = QImage(pixels->GetPointer(0), width, height, 3 * width, QImage::Format_RGB888).mirrored();

@@ -666,6 +666,7 @@ int writePicture(const Arguments& args, const char* command, const std::function
   vtkNew<vtkWindowToImageFilter> grabber;
   grabber->SetInput(renderWindowOf(*scene));
   grabber->ShouldRerenderOff();
+  grabber->ReadFrontBufferOff();
   // Encoded in memory, so that the file is written here, where a failed
   // write keeps the system's reason.
   vtkNew<vtkPNGWriter> png;

@@ -73,6 +73,9 @@ RenderSurface offScreenSurface()
   surface.createWindow = [] {
     auto window = Ptr<vtkRenderWindow>::New();
     window->SetOffScreenRendering(1);
+    // Nothing shows it: its pictures are read from the buffer they are
+    // drawn in, not copied to a display buffer after each.
+    window->SwapBuffersOff();
     return window;
   };
   surface.createInteractor = [] { return Ptr<vtkRenderWindowInteractor>::New(); };

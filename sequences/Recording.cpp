@@ -37,8 +37,11 @@ template <class Draw> void countedRender(Scene& s, Draw draw)
   r.counters.seconds += secondsSince(start);
   ++r.counters.renders;
   if (r.floorProbe) {
+    // Until the picture is in the window: drawing may go on beside the
+    // caller until the picture is read.
     const auto again = std::chrono::steady_clock::now();
     draw();
+    s.renderWindow->WaitForCompletion();
     r.counters.floorSeconds += secondsSince(again);
   }
   checkVolumeReads(s);
@@ -91,6 +94,9 @@ void openGrabber(Scene& s)
   r.grabber = Ptr<vtkWindowToImageFilter>::New();
   r.grabber->SetInput(s.renderWindow);
   r.grabber->ShouldRerenderOff();
+  // Read where the picture is drawn: an off-screen window does not swap,
+  // and an on-screen one keeps its picture there after swapping.
+  r.grabber->ReadFrontBufferOff();
 }
 
 void beginMovie(Scene& s, const std::string& fileName)

@@ -295,8 +295,9 @@ TEST(Faults, ADeadWorkersMoviesAreRecordedByAnother)
     const char* says;
   } rows[] = {
     {"worker killed", false, "a worker killed by signal 9 (Killed) while recording "},
-    // Xlib ends the worker at its next call, which may be after its movie.
-    {"its X server killed", true, "a worker exited with status 1"},
+    // Xlib ends the worker at its next call to the server, if it makes one:
+    // drawing off-screen needs none, so the worker may finish its movies.
+    {"its X server killed", true, nullptr},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -320,8 +321,13 @@ TEST(Faults, ADeadWorkersMoviesAreRecordedByAnother)
     const auto r = child.wait(300s);
     ASSERT_FALSE(child.timedOut()) << r.output;
     EXPECT_EQ(r.status, 0) << r.output;
-    EXPECT_TRUE(contains(r.output, row.says)) << r.output;
-    EXPECT_TRUE(contains(r.output, "; a new worker records its movies\n")) << r.output;
+    const bool workerDied = row.says ? true : contains(r.output, "a worker exited with status 1");
+    if (row.says) {
+      EXPECT_TRUE(contains(r.output, row.says)) << r.output;
+    }
+    if (workerDied) {
+      EXPECT_TRUE(contains(r.output, "; a new worker records its movies\n")) << r.output;
+    }
     EXPECT_EQ(filesIn(out), movies) << "every movie, no temporary file left";
     int total = 0;
     for (const auto& [movie, count] : frames) {

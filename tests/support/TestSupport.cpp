@@ -163,6 +163,7 @@ Picture grabWindow(vtkRenderWindow* window)
   auto grabber = vtkSmartPointer<vtkWindowToImageFilter>::New();
   grabber->SetInput(window);
   grabber->ShouldRerenderOff();
+  grabber->ReadFrontBufferOff();
   grabber->Update();
   vtkImageData* image = grabber->GetOutput();
   int dims[3];
