@@ -37,8 +37,9 @@ template <class Draw> void countedRender(Scene& s, Draw draw)
   r.counters.seconds += secondsSince(start);
   ++r.counters.renders;
   if (r.floorProbe) {
-    // Until the picture is in the window: drawing may go on beside the
-    // caller until the picture is read.
+    // Until the picture is in the window, and from a window done with the
+    // one before: drawing may go on beside the caller until it is read.
+    s.renderWindow->WaitForCompletion();
     const auto again = std::chrono::steady_clock::now();
     draw();
     s.renderWindow->WaitForCompletion();
