@@ -1,6 +1,7 @@
 #include "FrameEncoder.h"
 #include "FrameSize.h"
 #include "ThreadPriority.h"
+#include "Yuv420.h"
 
 #include <chrono>
 #include <ctime>
@@ -13,7 +14,6 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/frame.h>
 #include <libavutil/opt.h>
-#include <libswscale/swscale.h>
 }
 
 void FrameFree::operator()(AVFrame* frame) const
@@ -421,13 +421,9 @@ std::string FrameEncoder::ErrorText()
 // First thread: RGB to YUV 4:2:0.
 void FrameEncoder::Convert()
 {
-  SwsContext* scaler = sws_getContext(this->Width, this->Height, AV_PIX_FMT_RGB24, this->Width, this->Height,
-                                      AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr);
-  if (!scaler)
-    this->Failure("cannot set up the colour conversion");
   FramePtr last;
   std::vector<uint8_t> rgb;
-  while (scaler && this->Pictures->Take(rgb)) {
+  while (this->Pictures->Take(rgb)) {
     const auto start = Clock::now();
     FramePtr frame;
     if (rgb.empty()) {
@@ -444,10 +440,10 @@ void FrameEncoder::Convert()
       if (frame) {
         // Window images are bottom-up and movie frames top-down: start at
         // the last row and step backwards.
-        const int stride = 3 * this->Width;
-        const uint8_t* source[1] = {rgb.data() + size_t(this->Height - 1) * stride};
-        const int sourceStride[1] = {-stride};
-        sws_scale(scaler, source, sourceStride, 0, this->Height, frame->data, frame->linesize);
+        const std::ptrdiff_t stride = 3 * std::ptrdiff_t(this->Width);
+        rgbToYuv420(rgb.data() + (this->Height - 1) * stride, -stride, this->Width, this->Height,
+                    {frame->data[0], frame->data[1], frame->data[2], frame->linesize[0], frame->linesize[1],
+                     frame->linesize[2]});
         last.reset(av_frame_clone(frame.get()));
       }
       std::lock_guard<std::mutex> lock(this->SpareLock);
@@ -462,7 +458,6 @@ void FrameEncoder::Convert()
       break;
   }
   this->Converted->Close();
-  sws_freeContext(scaler);
 }
 
 // Second thread: encode and write, then finish the file.

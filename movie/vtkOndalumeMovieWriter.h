@@ -1,7 +1,7 @@
 // Movie writer of VTK's movie-writer family, on FFmpeg's libraries: writes
 // the movie in the format set (MovieFormat.h; the default format unless
-// set), whatever the file's name. swscale makes the RGB to YUV 4:2:0
-// conversion.
+// set), whatever the file's name, converting RGB to YUV 4:2:0 itself
+// (Yuv420.h).
 //
 // Start / Write / End as for every VTK movie writer: each Write encodes the
 // current image of the input (a bottom-up RGB image, such as a window
