@@ -490,23 +490,26 @@ std::vector<Row> benchAtSize(const std::string& dataDirectory, const std::string
   auto verdict = [](bool ok) { return ok ? "ok" : "OVER"; };
   // The encoder runs beside the drawing, on threads of its own: its
   // processor time hides behind the drawing only on the cores the drawing
-  // leaves free. Each captured picture is read back from the window, which
-  // the drawing alone does not count. So the recording's wall time is
-  // bound by the floor, the reading back and the encoder's share of the
-  // cores: beyond 25 % more is hidden work.
+  // leaves free. Each captured picture is read back from the window, and
+  // the files are read and the basin made, none of which the drawing
+  // alone counts. So the recording's wall time is bound by the floor, the
+  // reading back, the reading and the contour, and the encoder's share of
+  // the cores: beyond 25 % more is hidden work.
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   const double encoderShare = total.encodeProcessor / cores;
-  const double wallRatio = total.wall / (total.floor + total.readBack + encoderShare);
+  const double counted = total.floor + total.readBack + total.reading + total.contour;
+  const double wallRatio = total.wall / (counted + encoderShare);
   const double readRatio = raw > 0 ? total.reading / raw : 0;
   const double encodeRatio = ffmpegRate > 0 ? ownRate / ffmpegRate : 0;
-  std::printf("do-all wall %.2f s, render floor %.2f s, the captured pictures read back %.2f s, encoder processor\n"
-              "time %.2f s on %u cores (%.2f s a core). The encoder runs beside the drawing, so the wall time is\n"
-              "bound by the floor, the reading back and the encoder's share of the cores: more than 25 %% beyond\n"
-              "that is hidden work\n",
-              total.wall, total.floor, total.readBack, total.encodeProcessor, cores, encoderShare);
+  std::printf("do-all wall %.2f s, render floor %.2f s, the captured pictures read back %.2f s, reading %.2f s,\n"
+              "contour %.2f s, encoder processor time %.2f s on %u cores (%.2f s a core). The encoder runs beside\n"
+              "the drawing, so the wall time is bound by the floor, the reading back, the reading and the contour,\n"
+              "and the encoder's share of the cores: more than 25 %% beyond that is hidden work\n",
+              total.wall, total.floor, total.readBack, total.reading, total.contour, total.encodeProcessor, cores,
+              encoderShare);
   std::printf("ratio  do-all wall / render floor      %5.2f  (the floor alone, for comparison)\n",
               total.wall / total.floor);
-  std::printf("ratio  wall/(floor+readback+enc/cores) %5.2f  (bound 1.25)  %s\n", wallRatio,
+  std::printf("ratio  wall/(floor+reads+enc/cores)    %5.2f  (bound 1.25)  %s\n", wallRatio,
               verdict(wallRatio <= 1.25));
   std::printf("ratio  reading / plain read            %5.2f  (bound 1.50)  %s\n", readRatio,
               verdict(readRatio <= 1.5));
