@@ -319,6 +319,14 @@ void Encoder::Close()
 }
 } // namespace
 
+size_t FrameEncoder::QueuedBytesAtMost(int width, int height)
+{
+  // Each stage's queue and the picture each thread holds, in RGB and in
+  // YUV, and the RGB pictures kept for reuse once converted.
+  const size_t rgb = size_t(width) * height * 3, yuv = rgb / 2;
+  return (queuedPictures + 2) * (2 * rgb + yuv);
+}
+
 FrameEncoder::FrameEncoder(std::string path, MovieFormat format)
   : Path(std::move(path)), Format(std::move(format)),
     Pictures(std::make_unique<Channel<std::vector<uint8_t>>>(queuedPictures)),

@@ -10,6 +10,7 @@
 #include "MovieFormat.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -45,6 +46,11 @@ public:
   // and the processor time of those threads, counted as each one ends.
   static double SecondsEncoding();
   static double ProcessorSecondsEncoding();
+
+  // The most memory the pictures waiting between the stages take for
+  // frames of a size. How much of it is in use depends on how far the
+  // encoder is behind the drawing, and so on what else the machine runs.
+  static size_t QueuedBytesAtMost(int width, int height);
 
 private:
   void Convert();

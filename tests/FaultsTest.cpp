@@ -4,6 +4,8 @@
 // time limit, and checks the exit status, the message and the files left.
 #include "ChildProcess.h"
 #include "BuiltInRun.h"
+#include "FrameEncoder.h"
+#include "FrameSize.h"
 #include "PeakMemory.h"
 #include "Recording.h"
 #include "Scene.h"
@@ -602,7 +604,10 @@ TEST(FaultsSlow, DoAllTwiceKeepsItsPeakMemory)
   std::printf("peak resident: before %lld kB, first run %lld kB, second run %lld kB\n", before, firstPeak,
               secondPeak);
   EXPECT_GT(firstPeak, before);
-  EXPECT_LE(std::llabs(secondPeak - firstPeak), firstPeak / 20);
+  // Beside 5 %, the pictures waiting for the encoder: how many depends on
+  // the machine's load, not on the run. Less than one volume of the demo.
+  const long long queued = (long long)(FrameEncoder::QueuedBytesAtMost(defaultFrameSize.width, defaultFrameSize.height) / 1024);
+  EXPECT_LE(std::llabs(secondPeak - firstPeak), firstPeak / 20 + queued);
   for (const SequenceInfo* s : doAllSequences())
     for (const MovieFile& m : s->movies)
       EXPECT_EQ(testing_support::probeMovie(second + "/" + m.name).frames, MovieCounts().frames(m)) << m.name;
