@@ -43,7 +43,7 @@ FileReplacement::FileReplacement(std::string target) : target_(std::move(target)
   const std::string pattern = target_ + "." + ownerTag() + ".XXXXXX" + suffix;
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
-  const int fd = ::mkstemps(name.data(), int(suffix.size()));
+  const int fd = makeRememberedTemporaryFile(name.data(), int(suffix.size()));
   if (fd < 0) {
     error_ = std::error_code(errno, std::generic_category());
     return;
@@ -55,7 +55,6 @@ FileReplacement::FileReplacement(std::string target) : target_(std::move(target)
   ::fchmod(fd, 0666 & ~mask);
   ::close(fd);
   temporary_ = name.data();
-  rememberTemporaryFile(temporary_);
 }
 
 FileReplacement::~FileReplacement()

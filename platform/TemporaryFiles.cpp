@@ -1,6 +1,7 @@
 #include "TemporaryFiles.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <unistd.h>
@@ -39,6 +40,15 @@ void rememberTemporaryFile(const std::string& path)
       used[i] = 1;
       return;
     }
+}
+
+int makeRememberedTemporaryFile(char* pattern, int suffixLength)
+{
+  SignalsBlocked blocked;
+  const int fd = ::mkstemps(pattern, suffixLength);
+  if (fd >= 0)
+    rememberTemporaryFile(pattern);
+  return fd;
 }
 
 void forgetTemporaryFile(const std::string& path)

@@ -8,5 +8,11 @@
 void rememberTemporaryFile(const std::string& path);
 void forgetTemporaryFile(const std::string& path);
 
+// Makes a file as mkstemps(3) does on pattern (its name written back into
+// it) and remembers it, with signals held off from before the file exists
+// until it is remembered: a signal in between would leave it behind. The
+// file's descriptor, or -1 with errno set.
+int makeRememberedTemporaryFile(char* pattern, int suffixLength);
+
 // Unlinks every remembered file. Safe in a signal handler.
 void removeTemporaryFiles();
