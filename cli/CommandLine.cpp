@@ -663,10 +663,7 @@ int writePicture(const Arguments& args, const char* command, const std::function
   checkVolumeReads(*scene);
   if (draw)
     draw(*scene);
-  vtkNew<vtkWindowToImageFilter> grabber;
-  grabber->SetInput(renderWindowOf(*scene));
-  grabber->ShouldRerenderOff();
-  grabber->ReadFrontBufferOff();
+  const auto grabber = newPictureGrabber(renderWindowOf(*scene));
   // Encoded in memory, so that the file is written here, where a failed
   // write keeps the system's reason.
   vtkNew<vtkPNGWriter> png;

@@ -18,6 +18,7 @@ class Recorder;
 struct Scene;
 class vtkRenderWindow;
 class vtkRenderWindowInteractor;
+class vtkWindowToImageFilter;
 
 // Where the render window lives. The default is an off-screen window of the
 // size of the movie frames; the desktop shell has one that shows the window
@@ -27,6 +28,11 @@ struct RenderSurface {
   std::function<vtkSmartPointer<vtkRenderWindowInteractor>()> createInteractor;
 };
 RenderSurface offScreenSurface();
+
+// A grabber of the window's last picture, read without drawing again from
+// the buffer it is drawn in: an off-screen window does not swap, and an
+// on-screen one keeps its picture there after swapping.
+vtkSmartPointer<vtkWindowToImageFilter> newPictureGrabber(vtkRenderWindow* window);
 
 // What a command that needs the scene meets before "Start" made one.
 struct SceneMissing : std::runtime_error {

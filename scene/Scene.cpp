@@ -82,6 +82,15 @@ RenderSurface offScreenSurface()
   return surface;
 }
 
+vtkSmartPointer<vtkWindowToImageFilter> newPictureGrabber(vtkRenderWindow* window)
+{
+  auto grabber = Ptr<vtkWindowToImageFilter>::New();
+  grabber->SetInput(window);
+  grabber->ShouldRerenderOff();
+  grabber->ReadFrontBufferOff();
+  return grabber;
+}
+
 double timeBarStart(const RunDescription& run)
 {
   if (run.stepTimes.empty())

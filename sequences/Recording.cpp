@@ -92,12 +92,7 @@ void checkVolumeReads(Scene& s)
 void openGrabber(Scene& s)
 {
   Recorder& r = *s.recorder;
-  r.grabber = Ptr<vtkWindowToImageFilter>::New();
-  r.grabber->SetInput(s.renderWindow);
-  r.grabber->ShouldRerenderOff();
-  // Read where the picture is drawn: an off-screen window does not swap,
-  // and an on-screen one keeps its picture there after swapping.
-  r.grabber->ReadFrontBufferOff();
+  r.grabber = newPictureGrabber(s.renderWindow);
 }
 
 void beginMovie(Scene& s, const std::string& fileName)

@@ -323,11 +323,10 @@ TEST(Faults, ADeadWorkersMoviesAreRecordedByAnother)
     const auto r = child.wait(300s);
     ASSERT_FALSE(child.timedOut()) << r.output;
     EXPECT_EQ(r.status, 0) << r.output;
-    const bool workerDied = row.says ? true : contains(r.output, "a worker exited with status 1");
     if (row.says) {
       EXPECT_TRUE(contains(r.output, row.says)) << r.output;
     }
-    if (workerDied) {
+    if (row.says || contains(r.output, "a worker exited with status 1")) {
       EXPECT_TRUE(contains(r.output, "; a new worker records its movies\n")) << r.output;
     }
     EXPECT_EQ(filesIn(out), movies) << "every movie, no temporary file left";
@@ -606,7 +605,8 @@ TEST(FaultsSlow, DoAllTwiceKeepsItsPeakMemory)
   EXPECT_GT(firstPeak, before);
   // Beside 5 %, the pictures waiting for the encoder: how many depends on
   // the machine's load, not on the run. Less than one volume of the demo.
-  const long long queued = (long long)(FrameEncoder::QueuedBytesAtMost(defaultFrameSize.width, defaultFrameSize.height) / 1024);
+  const long long queued =
+    (long long)(FrameEncoder::QueuedBytesAtMost(defaultFrameSize.width, defaultFrameSize.height) / 1024);
   EXPECT_LE(std::llabs(secondPeak - firstPeak), firstPeak / 20 + queued);
   for (const SequenceInfo* s : doAllSequences())
     for (const MovieFile& m : s->movies)

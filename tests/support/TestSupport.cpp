@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "BuildScene.h"
 #include "ImageRows.h"
 
 #include <algorithm>
@@ -160,10 +161,7 @@ void writePng(const Picture& picture, const std::string& path)
 
 Picture grabWindow(vtkRenderWindow* window)
 {
-  auto grabber = vtkSmartPointer<vtkWindowToImageFilter>::New();
-  grabber->SetInput(window);
-  grabber->ShouldRerenderOff();
-  grabber->ReadFrontBufferOff();
+  const auto grabber = newPictureGrabber(window);
   grabber->Update();
   vtkImageData* image = grabber->GetOutput();
   int dims[3];
