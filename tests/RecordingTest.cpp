@@ -154,7 +154,7 @@ TEST_F(TimeBarTest, MoviesAreWrittenInTheFormatSetUnderItsFileName)
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.format);
-    const std::string dir = testing_support::freshDirectory("format-" + c.format);
+    const std::string dir = testing_support::freshDirectory("writer-format-" + c.format);
     Heard heard;
     Scene& s = scene();
     s.recorder->format = parseMovieFormat(c.format);
