@@ -3,7 +3,7 @@
 #include "CommandProgress.h"
 #include "Ondalume.h"
 #include "Recording.h"
-#include "RenderWindowSurface.h"
+#include "DesktopRenderSurface.h"
 #include "Resource.h"
 #include "BuildScene.h"
 #include "Grid.h"
