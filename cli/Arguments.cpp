@@ -19,8 +19,8 @@ std::optional<MovieFormat> chosenFormat(const Arguments& args)
   try {
     return parseMovieFormat(args.format.value);
   } catch (const std::invalid_argument&) {
-    throw options::UsageError("--format: unknown movie format '" + options::shownWord(args.format.value) + "' (expected " +
-                              movieFormatNames() + ")");
+    throw options::UsageError("--format: unknown movie format '" + options::shownWord(args.format.value) +
+                              "' (expected " + movieFormatNames() + ")");
   }
 }
 
@@ -57,9 +57,6 @@ std::string dataDirectoryOf(const std::string& dir)
   return dir.empty() ? defaultDataDirectory() : std::filesystem::absolute(dir).string();
 }
 
-// The settings the command line gives: the data directory and run file,
-// the format and the frame size (checked against the format when one is
-// known).
 RecordSettings settingsOf(const Arguments& args, bool checkSizeForFormat)
 {
   RecordSettings settings;
@@ -78,8 +75,8 @@ RecordSettings settingsOf(const Arguments& args, bool checkSizeForFormat)
 void checkColoursOption(const Arguments& args)
 {
   if (args.colours.given() && !isColourMapName(args.colours.value))
-    throw options::UsageError("--colors: unknown colour map '" + options::shownWord(args.colours.value) + "' (expected " +
-                              colourMapNameList() + ")");
+    throw options::UsageError("--colors: unknown colour map '" + options::shownWord(args.colours.value) +
+                              "' (expected " + colourMapNameList() + ")");
 }
 
 void applyColoursOption(const Arguments& args, DataSet& set)

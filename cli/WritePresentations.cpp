@@ -26,7 +26,8 @@ void writePresentations(const RecordRequest& request, RunSummary& summary)
   }
   if (!request.deck.empty() && !request.dataSets.empty()) {
     const DataSet& set = request.dataSets.front();
-    writePresentationDeck(set.output, request.settings.format, request.deck, set.counts, wordsOf(set.run.run, request.title));
+    writePresentationDeck(set.output, request.settings.format, request.deck, set.counts,
+                          wordsOf(set.run.run, request.title));
     summary.written(set.output, "the deck " + request.deck);
   }
 }

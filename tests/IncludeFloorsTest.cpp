@@ -122,7 +122,8 @@ TEST(IncludeFloors, AFolderIncludesNothingOfTheFloorsAboveIt)
         continue;
       for (const std::string& included : unit.includes) {
         const std::string& where = sourceTree().at(included).folder;
-        EXPECT_FALSE(floor.above.count(where)) << floor.folder << "/" << name << " includes " << where << "/" << included;
+        EXPECT_FALSE(floor.above.count(where))
+          << floor.folder << "/" << name << " includes " << where << "/" << included;
       }
     }
 }
