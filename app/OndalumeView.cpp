@@ -3,12 +3,12 @@
 #include "CommandProgress.h"
 #include "Ondalume.h"
 #include "Recording.h"
-#include "RenderWindowSurface.h"
+#include "DesktopRenderSurface.h"
 #include "Resource.h"
 #include "BuildScene.h"
 #include "Grid.h"
 #include "OutputTarget.h"
-#include "RecordRequest.h"
+#include "DataSet.h"
 #include "RunSummary.h"
 #include "Sequences.h"
 #include "PresentationPage.h"
@@ -215,7 +215,7 @@ void COndalumeView::startScene()
   scene_ = buildScene(set.run, surface_.surface(settings.frame), settings.frame);
   sceneFrame_ = settings.frame;
   counts_ = set.counts;
-  words_ = wordsOf(set);
+  words_ = wordsOf(set.run.run);
   // The window is captioned by the talk the run makes.
   if (FrameWindow* frame = parentFrame())
     frame->setWindowTitle(QString::fromStdString(words_.title) + " - Ondalume");

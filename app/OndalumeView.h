@@ -3,7 +3,7 @@
 // that the panel owns.
 #pragma once
 
-#include "RenderWindowSurface.h"
+#include "DesktopRenderSurface.h"
 #include "BuildScene.h"
 #include "PresentationPage.h"
 #include "Sequences.h"

@@ -2,7 +2,6 @@
 
 #include "OutputTarget.h"
 #include "PresentationPage.h"
-#include "RecordRequest.h"
 #include "Resource.h"
 #include "framework/CommandIds.h"
 

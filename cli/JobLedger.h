@@ -11,7 +11,7 @@
 #pragma once
 
 #include "JobProtocol.h"
-#include "JobSharing.h"
+#include "RecordJob.h"
 
 #include <map>
 #include <string>

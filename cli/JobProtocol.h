@@ -9,20 +9,14 @@
 //   error MESSAGE           the worker failed outside any movie, and why
 //   warning LABEL MESSAGE   odd input that did not stop the movie
 // LABEL is the job's data directory, empty without a batch. Forked workers
-// write the lines to a pipe, MPI ranks send each as a message.
-//
-// A field may hold any text: a backslash, tab or newline in it is written
-// as \\, \t or \n, so that a line never holds a newline and every tab
-// separates fields.
+// write the lines to a pipe, MPI ranks send each as a message. The fields
+// are escaped as TabFields.h writes them.
 #pragma once
+
+#include "TabFields.h"
 
 #include <optional>
 #include <string>
-#include <vector>
-
-// The fields as one line (no newline at its end), and back.
-std::string joinFields(const std::vector<std::string>& fields);
-std::vector<std::string> splitFields(const std::string& line);
 
 struct JobEvent {
   enum class Kind { Begin, Partial, Frame, End, Fail, Error, Warning };

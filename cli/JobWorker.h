@@ -4,7 +4,7 @@
 // worker goes on from a fresh scene.
 #pragma once
 
-#include "JobSharing.h"
+#include "RecordJob.h"
 #include "RecordRequest.h"
 #include "Recorder.h"
 

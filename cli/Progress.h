@@ -5,7 +5,7 @@
 // them, fed with the workers' reports).
 #pragma once
 
-#include "JobSharing.h"
+#include "RecordJob.h"
 #include "RecordRequest.h"
 #include "Recording.h"
 

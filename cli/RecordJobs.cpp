@@ -1,6 +1,7 @@
 #include "RecordJobs.h"
 
 #include "JobLedger.h"
+#include "JobSharing.h"
 #include "JobProtocol.h"
 #include "JobWorker.h"
 #include "Progress.h"

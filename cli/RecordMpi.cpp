@@ -1,6 +1,7 @@
 #include "RecordMpi.h"
 
 #include "JobProtocol.h"
+#include "JobSharing.h"
 #include "JobWorker.h"
 #include "Progress.h"
 

@@ -8,7 +8,8 @@
 #pragma once
 
 #include "Recorder.h"
-#include "RecordRequest.h"
+#include "DataSet.h"
+#include "RecordSettings.h"
 #include "Sequences.h"
 
 #include <set>

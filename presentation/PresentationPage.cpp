@@ -2,6 +2,7 @@
 
 #include "FileReplace.h"
 #include "PageFiles.h"
+#include "RunDescription.h"
 #include "Sequences.h"
 
 #include <vtkImageData.h>
@@ -139,6 +140,17 @@ std::string htmlEscape(const std::string& text)
     }
   }
   return out;
+}
+
+PresentationWords wordsOf(const RunDescription& run, const std::string& title)
+{
+  PresentationWords words;
+  words.title = title.empty() ? run.talkTitle() : title;
+  // By the movie's short name, however the run file wrote it.
+  for (const auto& [movie, slideTitle] : run.slideTitles)
+    if (const MovieFile* m = findMovie(movie).movie)
+      words.slideTitles[m->name.substr(0, m->name.find('.'))] = slideTitle;
+  return words;
 }
 
 std::vector<PresentationEntry> presentationEntries(const std::string& outputDir, const MovieFormat& format,

@@ -32,6 +32,12 @@ struct PresentationWords {
   std::map<std::string, std::string> slideTitles;
 };
 
+struct RunDescription;
+
+// The presenter's words of a run: the title given (--title), else the
+// run's, and the run's slide titles.
+PresentationWords wordsOf(const RunDescription& run, const std::string& title = "");
+
 // The "Do all" movies of that format present in the directory, in order,
 // then the others presented when recorded (presentedMovies), with their
 // frames in the run they were recorded from.

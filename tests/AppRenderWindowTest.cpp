@@ -6,7 +6,7 @@
 #include "BuiltInRun.h"
 #include "DemoData.h"
 #include "SmallRun.h"
-#include "RenderWindowSurface.h"
+#include "DesktopRenderSurface.h"
 #include "Scene.h"
 #include "TestSupport.h"
 

@@ -8,7 +8,7 @@
 #include "AppTestSupport.h"
 #include "DeckCheck.h"
 #include "Recorder.h"
-#include "RenderWindowSurface.h"
+#include "DesktopRenderSurface.h"
 #include "Resource.h"
 #include "Scene.h"
 #include "SettingsDlg.h"

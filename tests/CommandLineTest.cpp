@@ -1,14 +1,21 @@
 // The headless command line: usage errors, input errors and what is left
 // on disk, driving the real program.
 #include "BuiltInRun.h"
+#include "ChildProcess.h"
 #include "MovieFormat.h"
 #include "OndalumeConfig.h"
+#include "RunDescription.h"
 #include "Sequences.h"
 #include "TestSupport.h"
 
+#include <cerrno>
+#include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using testing_support::run;
@@ -122,6 +129,76 @@ TEST(CommandLine, DataBeforeTheCommand)
     EXPECT_TRUE(contains(r.output, work + "/nowhere: data directory does not exist")) << r.output;
   }
   EXPECT_TRUE(fs::is_empty(work));
+}
+
+// The help counts the frames of the run in use from its run file alone: it
+// opens none of the simulation files, which may be slow, unreadable or
+// not there yet. An image that is a FIFO would hold an open forever.
+TEST(CommandLine, HelpOpensNoDataFile)
+{
+  const std::string work = testing_support::freshDirectory("cli-help-data");
+  const std::string runText = "[values]\nformat = \"sw4\"\n\n[files]\nmesh = \"mesh.3Dimg\"\n"
+                              "velocity = [\"ux_{step}.3Dimg\", \"uy_{step}.3Dimg\", \"uz_{step}.3Dimg\"]\n"
+                              "border = \"border.vtk\"\n\n[steps]\nfirst = 10\nlast = 300\nstride = 10\nunit = \"s\"\n";
+  const auto runDirectory = [&](const std::string& name, bool fifos) {
+    const std::string dir = work + "/" + name;
+    fs::create_directory(dir);
+    std::ofstream(dir + "/run.toml") << runText;
+    if (fifos) {
+      std::vector<std::string> images{"mesh.3Dimg", "border.vtk"};
+      for (int step = 10; step <= 300; step += 10)
+        for (const char* component : {"ux", "uy", "uz"})
+          images.push_back(std::string(component) + "_" + std::to_string(step) + ".3Dimg");
+      for (const std::string& image : images)
+        EXPECT_EQ(::mkfifo((dir + "/" + image).c_str(), 0600), 0) << image << ": " << std::strerror(errno);
+    }
+    return dir;
+  };
+  const std::string fifos = runDirectory("fifos", true), missing = runDirectory("missing", false);
+  // Each movie's frames as the help lists them ("part0-1 30"), for the
+  // run's 30 steps; some differ from the built-in run's.
+  const MovieCounts counts(loadRunFile(missing)), builtIn;
+  std::vector<std::string> entries;
+  bool differ = false;
+  for (const SequenceInfo& sequence : allSequences())
+    for (const MovieFile& movie : sequence.movies) {
+      entries.push_back(" " + movie.name.substr(0, movie.name.find('.')) + " " + std::to_string(counts.frames(movie)));
+      differ = differ || counts.frames(movie) != builtIn.frames(movie);
+    }
+  ASSERT_TRUE(differ) << "the run's steps must tell it from the built-in run";
+
+  const std::string unreadable = work + "/unreadable";
+  fs::create_directory(unreadable);
+  fs::permissions(unreadable, fs::perms::none);
+  const struct {
+    std::vector<std::string> args;
+    std::string frames; // the line that names the run counted
+  } cases[] = {
+    {{"--help", "--data", fifos}, "Frames of each movie for " + fifos + "/run.toml:\n"},
+    {{"record", "--help", "--data", fifos}, "Frames of each movie for " + fifos + "/run.toml:\n"},
+    {{"--help", "--data", missing}, "Frames of each movie for " + missing + "/run.toml:\n"},
+    // Without a run.toml to be seen, the built-in run; root sees that there is none.
+    {{"--help", "--data", unreadable},
+     ::geteuid() == 0 ? "Frames of each movie for the built-in run:\n" : "Frames of each movie for the built-in run ("},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    std::vector<std::string> argv = {program};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    ChildProcess child(ChildOptions{argv, {}, "", true});
+    // Generous: a help that opened a FIFO would never end.
+    const RunResult r = child.wait(std::chrono::seconds(60));
+    ASSERT_FALSE(child.timedOut()) << "the help opened a simulation file";
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_TRUE(contains(r.output, "ondalume record [OPTIONS] SEQUENCE...")) << r.output;
+    EXPECT_TRUE(contains(r.output, c.frames)) << r.output;
+    if (c.frames.find("run.toml") == std::string::npos)
+      continue;
+    for (const std::string& entry : entries) {
+      EXPECT_TRUE(contains(r.output, entry + " ") || contains(r.output, entry + "\n")) << entry << "\n" << r.output;
+    }
+  }
+  fs::permissions(unreadable, fs::perms::owner_all);
 }
 
 // The generator and the benchmark share the parser: the same exits and

@@ -12,7 +12,7 @@
 // the manifest again under a lock on the directory before writing it.
 #pragma once
 
-#include "JobSharing.h"
+#include "RecordJob.h"
 #include "Recorder.h"
 
 #include <map>
@@ -36,12 +36,6 @@ struct MovieOrigin {
 struct DataSet;
 struct RecordRequest;
 struct RecordSettings;
-struct RunDescription;
-
-// The input files of a run as they are now: its run file (if any), the
-// mesh, the border and every speed volume present, each by the name the
-// run gives it.
-std::vector<std::string> inputsOf(const RunDescription& run);
 
 // A movie recorded now from that data set (its inputs as the request
 // found them) in the settings' format and size (bytes unknown).

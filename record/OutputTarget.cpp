@@ -1,16 +1,18 @@
 #include "OutputTarget.h"
 
 #include "FileReplace.h"
+#include "Manifest.h"
 #include "Options.h"
-#include "RecordRequest.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -49,6 +51,33 @@ std::string followLinks(const std::string& path, const std::function<void(const 
 }
 
 } // namespace
+
+void makeOutputDirectory(const std::string& dir)
+{
+  if (dir.empty())
+    return;
+  struct stat info {};
+  if (::lstat(dir.c_str(), &info) == 0 || errno != ENOENT)
+    return;
+  if (::mkdir(dir.c_str(), 0777) == 0)
+    std::fprintf(stderr, "made the output directory %s\n", dir.c_str());
+}
+
+void checkOutputDirectory(const std::string& dir)
+{
+  const std::string shown = dir.empty() ? std::filesystem::current_path().string() : dir;
+  struct stat info {};
+  if (::stat(dir.empty() ? "." : dir.c_str(), &info) != 0)
+    throw OutputError(shown + (errno == ENOENT ? ": output directory " : ": output directory: ") +
+                      (errno == ENOENT ? std::string("does not exist") : std::string(std::strerror(errno))));
+  if (!S_ISDIR(info.st_mode))
+    throw OutputError(shown + ": not a directory (--output names the directory for the movies)");
+  if (::access(dir.empty() ? "." : dir.c_str(), W_OK) != 0)
+    throw OutputError(shown + ": cannot write movies here: " + std::strerror(errno));
+  const std::string manifest = (dir.empty() ? "." : dir) + "/" + Manifest::fileName;
+  if (::lstat(manifest.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+    throw OutputError(manifest + ": not a file: the record of the movies written here cannot be kept (remove it)");
+}
 
 std::string checkOutputTarget(const std::string& path, const OutputTarget& target,
                               const std::vector<std::string>& taken)

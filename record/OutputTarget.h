@@ -1,11 +1,27 @@
-// A file the user names for the program to write beside its movies (the
-// deck) or instead of them (the snapshot's picture), checked before
-// anything is recorded or drawn: what is there under that name must be
-// ours to replace.
+// Where a recording writes, checked before anything is recorded or drawn:
+// the output directory, and a file the user names for the program to write
+// beside its movies (the deck) or instead of them (the snapshot's picture),
+// where what is there under that name must be ours to replace.
 #pragma once
 
+#include <stdexcept>
 #include <string>
 #include <vector>
+
+// An output (a movie directory, the deck, a picture) that cannot be
+// written there.
+class OutputError : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+
+// --output names a directory that is not there but whose parent is: it is
+// made, and a line says so. Anything else is left to checkOutputDirectory.
+void makeOutputDirectory(const std::string& dir);
+
+// The output directory exists and takes files, and its manifest, if there
+// is one, is a file: OutputError otherwise.
+void checkOutputDirectory(const std::string& dir);
 
 // What is written, for the messages ("the deck"), the extension its name
 // must have (".pptx"; empty: any) and the option that names it.

@@ -1,4 +1,4 @@
-#include "RenderWindowSurface.h"
+#include "DesktopRenderSurface.h"
 
 #include "BuildScene.h"
 #include "framework/Application.h"
@@ -423,36 +423,42 @@ void DesktopRenderSurface::holdEvents(bool on)
 RenderSurface DesktopRenderSurface::surface(const FrameSize& frame)
 {
   RenderSurface surface;
-  const bool scaled = !fitsScreen(frame);
-  surface.createWindow = [this, frame, scaled] {
-    scaledDown_ = scaled;
-    frame_ = frame;
-    // Too large for the screen: the command line's off-screen window, so
-    // that the pictures are its pictures, and the monitor on the screen.
-    if (scaled)
-      return offScreenSurface().createWindow();
-    shown_ = true;
-    auto window = vtkSmartPointer<vtkRenderWindow>::New();
-    // Beside the panel rather than over it: a desktop without a window
-    // manager would put both at its corner.
-    if (panelFrame()) {
-      const QPoint place = besideThePanel(QSize(frame.width, frame.height));
-      window->SetPosition(place.x(), place.y());
-    }
-    return window;
-  };
-  surface.createInteractor = [this] {
-    auto interactor = vtkSmartPointer<vtkOndalumeDesktopInteractor>::New();
-    // The exit key and the window's close button end the interactor's loop
-    // in a program of its own; here they only put the window away, since
-    // the application goes on and "Start" brings the window back.
-    auto exit = vtkSmartPointer<vtkCallbackCommand>::New();
-    exit->SetClientData(this);
-    exit->SetCallback([](vtkObject*, unsigned long, void* surface, void*) {
-      static_cast<DesktopRenderSurface*>(surface)->hide();
-    });
-    interactor->AddObserver(vtkCommand::ExitEvent, exit);
-    return vtkSmartPointer<vtkRenderWindowInteractor>(interactor);
-  };
+  const bool scaledDown = !fitsScreen(frame);
+  surface.createWindow = [this, frame, scaledDown] { return makeWindow(frame, scaledDown); };
+  surface.createInteractor = [this] { return makeInteractor(); };
   return surface;
+}
+
+vtkSmartPointer<vtkRenderWindow> DesktopRenderSurface::makeWindow(const FrameSize& frame, bool scaledDown)
+{
+  scaledDown_ = scaledDown;
+  frame_ = frame;
+  // Too large for the screen: the command line's off-screen window, so
+  // that the pictures are its pictures, and the monitor on the screen.
+  if (scaledDown)
+    return offScreenSurface().createWindow();
+  shown_ = true;
+  auto window = vtkSmartPointer<vtkRenderWindow>::New();
+  // Beside the panel rather than over it: a desktop without a window
+  // manager would put both at its corner.
+  if (panelFrame()) {
+    const QPoint place = besideThePanel(QSize(frame.width, frame.height));
+    window->SetPosition(place.x(), place.y());
+  }
+  return window;
+}
+
+vtkSmartPointer<vtkRenderWindowInteractor> DesktopRenderSurface::makeInteractor()
+{
+  auto interactor = vtkSmartPointer<vtkOndalumeDesktopInteractor>::New();
+  // The exit key and the window's close button end the interactor's loop
+  // in a program of its own; here they only put the window away, since
+  // the application goes on and "Start" brings the window back.
+  auto exit = vtkSmartPointer<vtkCallbackCommand>::New();
+  exit->SetClientData(this);
+  exit->SetCallback([](vtkObject*, unsigned long, void* surface, void*) {
+    static_cast<DesktopRenderSurface*>(surface)->hide();
+  });
+  interactor->AddObserver(vtkCommand::ExitEvent, exit);
+  return interactor;
 }

@@ -27,7 +27,7 @@ public:
 
   // What buildScene makes the window and interactor with, for pictures of
   // that size: on screen when the window fits the screen, else off-screen
-  // with the monitor.
+  // with the monitor. Nothing changes here until the window is made.
   RenderSurface surface(const FrameSize& frame = defaultFrameSize);
 
   // Whether a window of that size, with its frame, fits the panel's
@@ -60,6 +60,13 @@ private:
   class Pump;
   class Monitor;
   void hide();
+  // The window of the scene being built, made at its full size: on the
+  // screen, or off-screen when scaledDown, for serve() to show in the
+  // monitor. How it is shown is the state of this surface from here on.
+  vtkSmartPointer<vtkRenderWindow> makeWindow(const FrameSize& frame, bool scaledDown);
+  // Its interactor, whose exit key and close button only put the window
+  // away.
+  vtkSmartPointer<vtkRenderWindowInteractor> makeInteractor();
 
   Scene* scene_ = nullptr;
   bool shown_ = false;

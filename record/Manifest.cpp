@@ -2,8 +2,7 @@
 
 #include "Checksum.h"
 #include "RecordRequest.h"
-#include "RunDescription.h"
-#include "JobProtocol.h"
+#include "TabFields.h"
 #include "OndalumeConfig.h"
 #include "FileReplace.h"
 #include "MovieFormat.h"
@@ -34,20 +33,6 @@ std::string directoryOf(const std::string& output)
   return output.empty() ? "." : output;
 }
 
-// "NAME", "SIZE", "SECONDS.NANOSECONDS" of a file, or nothing when it
-// cannot be seen (it is then not an input).
-bool describePath(const std::string& path, const std::string& name, std::vector<std::string>& out)
-{
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0)
-    return false;
-  char mtime[48];
-  std::snprintf(mtime, sizeof mtime, "%lld.%09ld", static_cast<long long>(info.st_mtim.tv_sec),
-                info.st_mtim.tv_nsec);
-  out.insert(out.end(), {name, std::to_string(static_cast<long long>(info.st_size)), mtime});
-  return true;
-}
-
 long long sizeOf(const std::string& path)
 {
   struct stat info {};
@@ -55,20 +40,6 @@ long long sizeOf(const std::string& path)
 }
 
 } // namespace
-
-std::vector<std::string> inputsOf(const RunDescription& run)
-{
-  // The run file (if any), then the files it names, each by the name the
-  // run gives it.
-  std::vector<std::string> inputs;
-  if (!run.file.empty())
-    describePath(run.file, run.file, inputs);
-  describePath(run.path(run.meshFile), run.meshFile, inputs);
-  describePath(run.path(run.borderFile), run.borderFile, inputs);
-  for (const std::string& name : run.speedFileNames())
-    describePath(run.path(name), name, inputs);
-  return inputs;
-}
 
 MovieOrigin originNow(const DataSet& set, const RecordSettings& settings)
 {

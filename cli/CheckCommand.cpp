@@ -1,0 +1,35 @@
+#include "CheckCommand.h"
+
+#include "Arguments.h"
+#include "FilesDescribe.h"
+#include "InputCheck.h"
+#include "RunDescription.h"
+#include "Sequences.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+int checkCommand(const Arguments& args)
+{
+  const RunDescription run = loadRun(dataDirectoryOf(args.data), args.run);
+  std::fputs(run.text().c_str(), stdout);
+  for (const std::string& line : fileSetDescriptions(run))
+    std::printf("# %s\n", line.c_str());
+  const MovieCounts counts(run);
+  int frames = 0;
+  for (const MovieOfSequence& m : doAllMovies())
+    frames += counts.frames(*m.movie);
+  std::printf("# %zu saved steps; \"Do all\" writes %zu movies, %d frames\n", run.steps.size(), doAllMovies().size(),
+              frames);
+  const std::vector<std::string> problems = runFileProblems(run);
+  for (const std::string& problem : problems)
+    std::fprintf(stderr, "ondalume: %s\n", problem.c_str());
+  if (!problems.empty()) {
+    std::fprintf(stderr, "ondalume: %zu problem%s with the run's files\n", problems.size(),
+                 problems.size() == 1 ? "" : "s");
+    return 1;
+  }
+  std::printf("# every file of the run is there, of the size its layout gives\n");
+  return 0;
+}

@@ -1,0 +1,238 @@
+#include "RecordCommand.h"
+
+#include "Arguments.h"
+#include "Batch.h"
+#include "JobSharing.h"
+#include "Manifest.h"
+#include "Options.h"
+#include "OutputTarget.h"
+#include "PresentationPage.h"
+#include "PrivateDisplay.h"
+#include "Progress.h"
+#include "RecordJobs.h"
+#include "RecordMpi.h"
+#include "RecordPlan.h"
+#include "RecordRequest.h"
+#include "RunSummary.h"
+#include "Sequences.h"
+#include "WritePresentations.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// --jobs: a whole number of worker processes.
+int jobCount(const std::string& value)
+{
+  const bool number = !value.empty() && value.size() <= 2 && value.find_first_not_of("0123456789") == std::string::npos;
+  if (!number || std::stoi(value) < 1 || std::stoi(value) > 64)
+    throw options::UsageError("--jobs needs a number of workers from 1 to 64");
+  return std::stoi(value);
+}
+
+// The request's jobs recorded by workers or MPI ranks, each movie entered
+// in its directory's manifest once written; with resume, the movies already
+// there from the same input are skipped.
+int recordShared(const RecordRequest& request)
+{
+  ManifestBook book(request);
+  RunSummary summary;
+  std::vector<RecordJob> skipped;
+  const std::vector<RecordJob> list = request.resume ? jobsLeft(request.jobs, book, skipped) : request.jobs;
+  const std::string note = skipped.empty() ? "" : skippedLine(skipped, request.settings.format);
+  const auto written = [&book, &summary](const RecordJob& job) {
+    summary.movieWritten(job.output);
+    book.written(job);
+  };
+  const auto pages = [&request, &summary] {
+    writePresentations(request, summary);
+    summary.print();
+  };
+  if (launchedByMpi())
+    return recordOverMpi(request, list, pages, written, note);
+  if (!note.empty())
+    std::fprintf(stderr, "%s\n", note.c_str());
+  const int status = recordInJobs(request, list, written);
+  pages();
+  return status;
+}
+
+// The data sets of a batch file. A line whose data or output directory is
+// missing, or whose run's files are not all there, is set aside with the
+// reason and the others are recorded; a line whose run file is broken stops
+// the run before anything is recorded.
+void resolveBatch(const Arguments& args, RecordRequest& request)
+{
+  if (!args.words.empty() || !args.data.empty() || !args.output.empty())
+    throw options::UsageError("--batch names the data, output directories and movies in its file; "
+                              "give no names, --data or --output with it");
+  std::vector<BatchEntry> entries;
+  try {
+    entries = readBatchFile(args.batch);
+  } catch (const BatchError& e) {
+    throw options::UsageError(e.what());
+  }
+  if (!args.run.empty())
+    throw options::UsageError("--batch takes each data set's run from its data directory (run.toml); "
+                              "give no --run with it");
+  for (const BatchEntry& entry : entries) {
+    try {
+      if (!fs::is_directory(entry.data))
+        throw InputError("data directory does not exist");
+      checkOutputDirectory(entry.output);
+      DataSet set = resolveDataSet(entry.data, fs::absolute(entry.data).string(), "", entry.output);
+      applyColoursOption(args, set);
+      addDataSet(request, std::move(set), entry.movies);
+    } catch (const RunError& e) {
+      throw RunError(args.batch + ":" + std::to_string(entry.line) + ": " + e.what());
+    } catch (const std::exception& e) {
+      request.unusable.emplace_back(entry.data, e.what());
+    }
+  }
+}
+
+// Every file the request reads or may write: the runs' inputs, and in each
+// output directory every movie of the format, its poster, the page and the
+// manifest.
+std::vector<std::string> pathsOf(const RecordRequest& request)
+{
+  std::vector<std::string> paths;
+  std::set<std::string> directories;
+  for (const DataSet& set : request.dataSets) {
+    const std::vector<std::string> inputs = inputPathsOf(set);
+    paths.insert(paths.end(), inputs.begin(), inputs.end());
+    const std::string dir = set.output.empty() ? "." : set.output;
+    if (!directories.insert(dir).second)
+      continue;
+    for (const SequenceInfo& sequence : allSequences())
+      for (const MovieFile& movie : sequence.movies) {
+        const fs::path file = fs::path(dir) / movieFileName(movie.name, request.settings.format);
+        paths.push_back(file.string());
+        paths.push_back(fs::path(file).replace_extension(".png").string());
+      }
+    paths.push_back(dir + "/" + presentationPageName);
+    paths.push_back(dir + "/" + Manifest::fileName);
+  }
+  return paths;
+}
+
+// PowerPoint plays H.264 in MP4, and a deck is of one output directory.
+void checkDeck(const Arguments& args, const MovieFormat& format)
+{
+  if (!args.deck.given())
+    return;
+  if (args.deck.value.empty())
+    throw options::UsageError("--deck needs a file name, e.g. --deck talk.pptx");
+  if (format != parseMovieFormat("mp4"))
+    throw options::UsageError("--deck needs --format mp4: the deck's movies are the MP4 files (PowerPoint plays "
+                              "H.264 in MP4), and the movies are " + format.codecTitle + " in this run");
+  if (!args.batch.empty())
+    throw options::UsageError("--deck makes the deck of one output directory; it cannot be given with --batch");
+}
+
+// Records the plan of the one data set in this process, each movie entered
+// in the manifest of the book; skipped (when resumed) names the movies already there.
+int recordHere(const RecordRequest& request, const RecordPlan& plan, ManifestBook& book,
+               const std::vector<RecordJob>& skipped)
+{
+  const DataSet& set = request.dataSets.front();
+  if (!skipped.empty())
+    std::fprintf(stderr, "%s\n", skippedLine(skipped, request.settings.format).c_str());
+  RunSummary summary;
+  Progress progress(framesOf(plan, set.counts), isatty(STDERR_FILENO), set.counts);
+  if (!plan.runs.empty()) {
+    ensureDisplay();
+    MoviesDone done(progress);
+    ManifestObserver observer(book, set.output, done);
+    try {
+      runRecordPlan(plan, set, request.settings, &observer);
+    } catch (const std::exception&) {
+      // As the jobs do, the movies not written are named, then the reason.
+      progress.finish();
+      std::string missing;
+      for (const MovieFile* movie : moviesWritten(plan)) {
+        const std::string file = movieFileName(movie->name, request.settings.format);
+        if (!done.movies.count(movie->name) && missing.find(file) == std::string::npos)
+          missing += (missing.empty() ? "" : ", ") + file;
+      }
+      std::fprintf(stderr, "ondalume: not recorded: %s\n", missing.c_str());
+      throw;
+    }
+    // The summary counts files: one written twice is one.
+    std::set<std::string> files;
+    for (const MovieFile* movie : moviesWritten(plan))
+      if (files.insert(movie->name).second)
+        summary.movieWritten(set.output);
+  }
+  progress.finish();
+  writePresentations(request, summary);
+  summary.print();
+  return 0;
+}
+
+} // namespace
+
+int recordCommand(const Arguments& args)
+{
+  RecordRequest request;
+  request.workers = jobCount(args.jobs);
+  request.settings = settingsOf(args, true);
+  checkDeck(args, request.settings.format);
+  request.resume = args.resume;
+  request.title = args.title;
+  if (const size_t characters = utf8Characters(args.title); characters > maximumTitleCharacters)
+    throw options::UsageError("--title: " + std::to_string(characters) + " characters: a title holds at most " +
+                              std::to_string(maximumTitleCharacters));
+  if (!args.batch.empty()) {
+    resolveBatch(args, request);
+    if (!launchedByMpi())
+      removeLeftovers(request);
+    return recordShared(request);
+  }
+  // The run first: the movies' frames are counted for it, and a mistake in
+  // it stops the recording before anything is written.
+  checkColoursOption(args);
+  DataSet set = resolveDataSet("", request.settings.dataDirectory, request.settings.runFile, args.output);
+  applyColoursOption(args, set);
+  // Single movies (all of "Do all", or those named) are jobs, shared out
+  // or resumed; sequences play in this process as named.
+  const bool shared = request.workers > 1 || launchedByMpi();
+  RecordPlan plan;
+  std::vector<std::string> movies;
+  try {
+    if (shared || request.resume)
+      movies = moviesForJobs(args.words);
+    else
+      plan = planRecording(args.words);
+  } catch (const PlanError& e) {
+    throw options::UsageError(e.what());
+  }
+  makeOutputDirectory(args.output);
+  checkOutputDirectory(args.output);
+  addDataSet(request, std::move(set), movies);
+  // The deck's place, told before the movies are recorded rather than
+  // after; a link is written where it points.
+  if (args.deck.given())
+    request.deck = checkOutputTarget(args.deck.value, {"the deck", ".pptx", "--deck"}, pathsOf(request));
+  if (!launchedByMpi())
+    removeLeftovers(request);
+  if (shared)
+    return recordShared(request);
+  ManifestBook book(request);
+  std::vector<RecordJob> skipped;
+  if (request.resume) {
+    std::vector<std::string> left;
+    for (const RecordJob& job : jobsLeft(request.jobs, book, skipped))
+      left.push_back(job.movie);
+    if (!left.empty())
+      plan = planRecording(left);
+  }
+  return recordHere(request, plan, book, skipped);
+}

@@ -1,0 +1,69 @@
+#include "DataSet.h"
+
+#include "RunDescription.h"
+
+#include <cstdio>
+#include <sys/stat.h>
+
+namespace {
+
+// "NAME", "SIZE", "SECONDS.NANOSECONDS" of a file, or nothing when it
+// cannot be seen (it is then not an input).
+bool describePath(const std::string& path, const std::string& name, std::vector<std::string>& out)
+{
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0)
+    return false;
+  char mtime[48];
+  std::snprintf(mtime, sizeof mtime, "%lld.%09ld", static_cast<long long>(info.st_mtim.tv_sec),
+                info.st_mtim.tv_nsec);
+  out.insert(out.end(), {name, std::to_string(static_cast<long long>(info.st_size)), mtime});
+  return true;
+}
+
+} // namespace
+
+DataSet resolveDataSet(const std::string& label, const std::string& dataDirectory, const std::string& runFile,
+                       const std::string& output)
+{
+  DataSet set;
+  set.label = label;
+  set.output = output;
+  set.run = checkRun(loadRun(dataDirectory, runFile));
+  const RunDescription& run = set.run.run;
+  for (const auto& [movie, title] : run.slideTitles)
+    if (!findMovie(movie).movie)
+      throw RunError(run.where("presentation.slides." + movie) + ": no movie of that name (the movies are " +
+                     allSequences().front().movies.front().name.substr(0, 7) + " to " +
+                     allSequences().back().movies.back().name.substr(0, 7) + ", as in --help)");
+  set.counts = MovieCounts(set.run.run);
+  set.inputs = inputsOf(set.run.run);
+  return set;
+}
+
+std::vector<std::string> inputsOf(const RunDescription& run)
+{
+  // The run file (if any), then the files it names, each by the name the
+  // run gives it.
+  std::vector<std::string> inputs;
+  if (!run.file.empty())
+    describePath(run.file, run.file, inputs);
+  describePath(run.path(run.meshFile), run.meshFile, inputs);
+  describePath(run.path(run.borderFile), run.borderFile, inputs);
+  for (const std::string& name : run.speedFileNames())
+    describePath(run.path(name), name, inputs);
+  return inputs;
+}
+
+std::vector<std::string> inputPathsOf(const DataSet& set)
+{
+  const RunDescription& run = set.run.run;
+  std::vector<std::string> paths;
+  if (!run.file.empty())
+    paths.push_back(run.file);
+  paths.push_back(run.path(run.meshFile));
+  paths.push_back(run.path(run.borderFile));
+  for (const std::string& name : run.speedFileNames())
+    paths.push_back(run.path(name));
+  return paths;
+}

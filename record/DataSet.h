@@ -1,0 +1,32 @@
+// One data set of a recording: its run loaded and its files checked once,
+// its movie counts, its input files as the manifest records them, and
+// where its movies go.
+#pragma once
+
+#include "InputCheck.h"
+#include "Sequences.h"
+
+#include <string>
+#include <vector>
+
+struct DataSet {
+  std::string label;  // the data directory as the batch line names it; "" for --data's
+  std::string output; // the movie directory; "": the working directory
+  CheckedRun run;
+  MovieCounts counts;              // of its run
+  std::vector<std::string> inputs; // NAME, SIZE, MTIME of each input file (inputsOf)
+};
+
+// The data set of a data directory (absolute) and run file: the run loaded
+// and its files checked (RunError), counted and listed.
+DataSet resolveDataSet(const std::string& label, const std::string& dataDirectory, const std::string& runFile,
+                       const std::string& output);
+
+// The input files of a run as they are now: its run file (if any), the
+// mesh, the border and every speed volume present, each by the name the
+// run gives it, as NAME, SIZE, MTIME.
+std::vector<std::string> inputsOf(const RunDescription& run);
+
+// The files a data set's run reads: its run file, mesh, border and speed
+// volumes.
+std::vector<std::string> inputPathsOf(const DataSet& set);
