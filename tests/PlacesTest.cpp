@@ -1,13 +1,8 @@
 // Places on the map: read from the run file in metres or in longitude and
-// latitude through the run's projection, listed by "check" with those
-// outside the grid, and drawn at their pixels over the sheet.
-#include "BuildScene.h"
-#include "DemoData.h"
-#include "InputCheck.h"
-#include "PeakMap.h"
+// latitude through the run's projection, and listed by "check" with those
+// outside the grid. PlaceMarksTest draws them.
+#include "PlacesRun.h"
 #include "RunDescription.h"
-#include "Scene.h"
-#include "Sequences.h"
 #include "SmallRun.h"
 #include "TestSupport.h"
 
@@ -17,48 +12,9 @@
 
 using testing_support::contains;
 
+using namespace places_run;
+
 namespace {
-
-// An equirectangular plane on a sphere: x = R lon, y = R lat (radians), so
-// the places' metres are known here without PROJ.
-const char* const sphere = "+proj=eqc +lat_ts=0 +lat_0=0 +lon_0=0 +x_0=0 +y_0=0 +R=6371000 +units=m +no_defs";
-constexpr double radius = 6371000, degree = 3.14159265358979323846 / 180;
-
-const std::string places = std::string("\n[projection]\ncrs = \"") + sphere + R"("
-
-[[places]]
-name = "Source"
-kind = "epicentre"
-lon = 0.9
-lat = 0.45
-
-[[places]]
-name = "West"
-kind = "station"
-x = -200000
-y = -100000
-
-[[places]]
-name = "Faraway"
-kind = "station"
-lon = 10
-lat = 10
-
-[[places]]
-name = "Harbour"
-kind = "city"
-x = 150000
-y = 100000
-)";
-
-RunDescription placesRun(const std::string& name, const std::string& extra)
-{
-  const std::string dir = testing_support::freshDirectory(name);
-  std::ofstream(dir + "/run.toml") << smallRun << extra;
-  const RunDescription run = loadRun(dir);
-  demo::writeDataset(run);
-  return run;
-}
 
 TEST(Places, AreReadInMetresOrThroughTheProjection)
 {
@@ -110,41 +66,6 @@ TEST(Places, CheckListsThemAndThoseOutsideTheGrid)
   EXPECT_TRUE(contains(r.output, "name = \"Faraway\"")) << r.output;
   EXPECT_TRUE(contains(r.output, "# at x 1111949.266, y 1111949.266 m: outside the grid, not drawn")) << r.output;
   EXPECT_TRUE(contains(r.output, "# at x -200000, y -100000 m: inside the grid")) << r.output;
-}
-
-bool white(const uint8_t* p)
-{
-  return p[0] > 240 && p[1] > 240 && p[2] > 240;
-}
-
-// Each place inside the grid has its mark's white fill at its pixel over
-// the peak map; without places that pixel shows the map.
-TEST(Places, AreDrawnAtTheirPixels)
-{
-  const RunDescription run = placesRun("places-pixels", places);
-  const RunDescription bare = placesRun("places-bare", "");
-  const ScenePtr scene = buildScene(checkRun(run));
-  drawPeakMap(*scene);
-  const testing_support::Picture picture = testing_support::grabWindow(scene->renderWindow);
-  const ScenePtr bareScene = buildScene(checkRun(bare));
-  drawPeakMap(*bareScene);
-  const testing_support::Picture barePicture = testing_support::grabWindow(bareScene->renderWindow);
-
-  const double top = run.origin[2] + run.last(2) * run.spacing;
-  const double expected[][2] = {{radius * 0.9 * degree, radius * 0.45 * degree}, {-200000, -100000}, {150000, 100000}};
-  for (const auto& at : expected) {
-    SCOPED_TRACE(std::to_string(at[0]) + ", " + std::to_string(at[1]));
-    scene->mainRenderer->SetWorldPoint(at[0], at[1], top, 1);
-    scene->mainRenderer->WorldToDisplay();
-    double display[3];
-    scene->mainRenderer->GetDisplayPoint(display);
-    const int x = int(std::lround(display[0])), y = picture.height - 1 - int(std::lround(display[1]));
-    EXPECT_TRUE(white(picture.at(x, y))) << "no mark at pixel " << x << ", " << y;
-    EXPECT_FALSE(white(barePicture.at(x, y))) << "the map itself is white there";
-    // The mark is small: twice its size away to the left is the map.
-    const int away = x - int(2 * 9 * scene->scale()) - 2;
-    EXPECT_EQ(picture.at(away, y)[0], barePicture.at(away, y)[0]);
-  }
 }
 
 } // namespace

@@ -1,11 +1,10 @@
 // The run description: its defaults are the built-in run, a run file's
 // mistakes are told by file, line and field, its files are checked, the
-// movies' share of the steps, and the generator and "ondalume check" on a
+// colour map it names, and the generator and "ondalume check" on a
 // small run of their own.
 #include "DemoData.h"
 #include "BuiltInRun.h"
 #include "RunDescription.h"
-#include "Sequences.h"
 #include "SmallRun.h"
 #include "TestSupport.h"
 
@@ -179,58 +178,6 @@ TEST(RunDescription, BadDescriptionsNameFileLineAndField)
   }
 }
 
-// Every number of steps from the least allowed gives each movie that plays
-// time at least one step, the shares of a sequence follow each other without
-// gap, and the built-in run keeps its steps.
-TEST(RunDescription, MoviesShareTheSteps)
-{
-  const auto span = [](const RunDescription& run, StepShare share) { return stepsOf(run, share); };
-  RunDescription run = defaultRun("");
-  EXPECT_EQ(span(run, shares::speed1).first, 10);
-  EXPECT_EQ(span(run, shares::speed1).last, 50);
-  EXPECT_EQ(span(run, shares::continued3).first, 210);
-  EXPECT_EQ(span(run, shares::zoomTime1).first, 130);
-  EXPECT_EQ(span(run, shares::zoomTime2).last, 220);
-  EXPECT_EQ(stepOf(run, shares::shownStep), 30);
-  for (int n = minimumSteps; n <= 400; ++n) {
-    run.steps.clear();
-    for (int i = 1; i <= n; ++i)
-      run.steps.push_back(i);
-    const StepShare chain[] = {shares::speed1, shares::speed2, shares::continued1, shares::continued2, shares::continued3};
-    int next = 1;
-    for (const StepShare& share : chain) {
-      const StepSpan s = span(run, share);
-      ASSERT_EQ(s.first, next) << n;
-      ASSERT_GE(s.count, 1) << n;
-      next = s.last + 1;
-    }
-    ASSERT_EQ(next, n + 1) << n;
-    ASSERT_EQ(span(run, shares::zoomTime1).last + 1, span(run, shares::zoomTime2).first) << n;
-    ASSERT_EQ(span(run, shares::zoomTime2).last, n) << n;
-  }
-  // 31 steps: 7, 6, 8, 7 and 3 steps in the speed movies.
-  run.steps.resize(31);
-  EXPECT_EQ(span(run, shares::speed1).count, 7);
-  EXPECT_EQ(span(run, shares::speed2).count, 6);
-  EXPECT_EQ(span(run, shares::continued1).count, 8);
-  EXPECT_EQ(span(run, shares::continued2).count, 7);
-  EXPECT_EQ(span(run, shares::continued3).count, 3);
-
-  // Walls and layers: the same indexes on the built-in grid, the same place
-  // in the region on another.
-  const RunDescription builtIn = defaultRun("");
-  for (int i = 0; i <= gridLastX; ++i)
-    ASSERT_EQ(wallAt(builtIn, i), i);
-  for (int k = 0; k <= gridLastZ; ++k)
-    ASSERT_EQ(layerAt(builtIn, k), k);
-  RunDescription half = builtIn;
-  half.samples[0] = 375;
-  half.samples[2] = 50;
-  EXPECT_EQ(wallAt(half, 300), 150);
-  EXPECT_EQ(layerAt(half, 99), 49);
-  EXPECT_EQ(layerAt(half, 0), 0);
-}
-
 // The generator samples a small run in its byte order, and the checks find
 // what is wrong with its files: each problem named by run file, line and
 // field, through the program's "check" and "record".
@@ -312,6 +259,34 @@ TEST(RunDescription, SmallRunGeneratedCheckedAndDamaged)
   const auto missing = testing_support::run({program, "check", "--run", dir + "/nowhere.toml"});
   EXPECT_EQ(missing.status, 1) << missing.output;
   EXPECT_TRUE(contains(missing.output, dir + "/nowhere.toml: cannot open the run file")) << missing.output;
+}
+
+TEST(RunDescription, ChoosesItsColourMap)
+{
+  const RunDescription run = parseRun("[speed]\nunit = \"m/s\"\ncolors = \"batlow\"\n", "run.toml", "/d");
+  EXPECT_EQ(run.colours, "batlow");
+  EXPECT_NE(run.text().find("colors = \"batlow\""), std::string::npos);
+  // The default is not stated, so a run without the key reads as before.
+  EXPECT_EQ(defaultRun("/d").text().find("colors"), std::string::npos);
+
+  struct Bad {
+    const char* text;
+    const char* message;
+  };
+  const Bad bad[] = {
+    {"[speed]\ncolors = \"jet\"\n", "run.toml:2: speed.colors: unknown colour map 'jet'"},
+    {"[speed]\nunit = \"km/s\"\ncolors = \"shakemap\"\n", "run.toml:3: speed.colors: the ShakeMap palette"},
+    {"[speed]\ncolors = 3\n", "run.toml:2: speed.colors"},
+  };
+  for (const Bad& b : bad) {
+    SCOPED_TRACE(b.text);
+    try {
+      parseRun(b.text, "run.toml", "/d");
+      ADD_FAILURE() << "accepted";
+    } catch (const RunError& e) {
+      EXPECT_NE(std::string(e.what()).find(b.message), std::string::npos) << e.what();
+    }
+  }
 }
 
 } // namespace

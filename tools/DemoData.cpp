@@ -1,7 +1,6 @@
 #include "DemoData.h"
 
 #include "FileReplace.h"
-#include "Grid.h"
 #include "InputCheck.h"
 #include "GridFile.h"
 #include "Sw4Image.h"

@@ -1,7 +1,8 @@
 #include "RunDescription.h"
 
 #include "FilesDescribe.h"
-#include "ColourMaps.h"
+#include "InputFile.h"
+#include "ColourMapNames.h"
 #include "PlacesFile.h"
 
 #include <algorithm>
@@ -881,39 +882,20 @@ RunDescription parseRun(const std::string& text, const std::string& file, const 
 
 namespace {
 
-// What a file that is not a regular file is, for the message refusing it.
-std::string kindOf(mode_t mode)
-{
-  if (S_ISDIR(mode))
-    return "a directory";
-  if (S_ISFIFO(mode))
-    return "a named pipe (FIFO)";
-  if (S_ISCHR(mode))
-    return "a character device";
-  if (S_ISBLK(mode))
-    return "a block device";
-  if (S_ISSOCK(mode))
-    return "a socket";
-  return "not a regular file";
-}
-
 // The text of a run file. Only a regular file is read, and no more of it
 // than a run file may hold: a FIFO cannot hang the open (O_NONBLOCK), and
 // a device such as /dev/zero is refused before a byte is read.
 std::string readRunFile(const std::string& file)
 {
-  const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) {
-    const int error = errno;
+  const InputFile input(file);
+  if (!input.isOpen()) {
+    const int error = input.openError();
     struct stat link;
     if (error == ENOENT && ::lstat(file.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
       throw RunError(file + ": a symbolic link to nothing");
     throw RunError(file + ": cannot open the run file: " + std::strerror(error));
   }
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
+  const int fd = input.fd();
   struct stat status;
   if (::fstat(fd, &status) != 0)
     throw RunError(file + ": cannot read the run file: " + std::strerror(errno));

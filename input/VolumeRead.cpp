@@ -1,6 +1,7 @@
 #include "VolumeRead.h"
 
 #include "GridFile.h"
+#include "InputFile.h"
 #include "MessageText.h"
 #include "Sw4Image.h"
 #include "VolumeBuffers.h"
@@ -36,32 +37,12 @@ struct Timed {
   ~Timed() { readingNanoseconds += now() - start; }
 };
 
-struct File {
-  explicit File(const std::string& path) : fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
-  ~File()
-  {
-    if (fd >= 0)
-      ::close(fd);
-  }
-  int fd;
-};
-
-// Reads size bytes at offset; false with error set when the file ends
-// first or cannot be read.
-bool readAt(int fd, long long offset, char* into, size_t size, std::string& error)
+// Reads a volume's bytes (InputFile.h), counted.
+bool readVolumeBytes(int fd, long long offset, void* into, size_t size, std::string& error)
 {
-  size_t done = 0;
-  while (done < size) {
-    const ssize_t got = ::pread(fd, into + done, size - done, off_t(offset + (long long)done));
-    if (got < 0 && errno == EINTR)
-      continue;
-    if (got <= 0) {
-      error = got == 0 ? "file is shorter than the volume" : std::strerror(errno);
-      return false;
-    }
-    done += size_t(got);
-  }
-  totalBytes += (long long)done;
+  if (!readAt(fd, offset, into, size, error, "file is shorter than the volume"))
+    return false;
+  totalBytes += (long long)size;
   return true;
 }
 
@@ -185,7 +166,7 @@ bool readRows(const std::vector<std::string>& paths, const std::vector<int>& fds
   for (size_t first = 0; first < rows; first += rowsPerChunk) {
     const size_t count = std::min(rowsPerChunk, rows - first);
     for (size_t c = 0; c < files; ++c)
-      if (!readAt(fds[c], offset + (long long)(first * rowBytes), chunks[c].data(), count * rowBytes, error)) {
+      if (!readVolumeBytes(fds[c], offset + (long long)(first * rowBytes), chunks[c].data(), count * rowBytes, error)) {
         error = paths[c] + ": cannot read: " + error;
         return false;
       }
@@ -220,15 +201,15 @@ bool readRows(const std::vector<std::string>& paths, const std::vector<int>& fds
 
 // The files opened, their record markers checked.
 bool openAll(const std::vector<std::string>& paths, const VolumeLayout& layout, int volume, long long samples,
-             std::vector<std::unique_ptr<File>>& files, std::vector<int>& fds, std::string& error)
+             std::vector<std::unique_ptr<InputFile>>& files, std::vector<int>& fds, std::string& error)
 {
   for (const std::string& path : paths) {
-    files.push_back(std::make_unique<File>(path));
-    if (files.back()->fd < 0) {
-      error = path + ": cannot read: " + std::strerror(errno);
+    files.push_back(std::make_unique<InputFile>(path));
+    if (!files.back()->isOpen()) {
+      error = path + ": cannot read: " + std::strerror(files.back()->openError());
       return false;
     }
-    fds.push_back(files.back()->fd);
+    fds.push_back(files.back()->fd());
     const std::string problem = layout.recordMarkers ? recordMarkerProblem(fds.back(), layout, samples, volume) : "";
     if (!problem.empty()) {
       error = path + ": " + problem;
@@ -245,7 +226,7 @@ bool readRaw(const std::vector<std::string>& paths, const VolumeLayout& layout, 
              float* into, std::string& error, size_t& nonFinite)
 {
   const long long samples = shape.samples();
-  std::vector<std::unique_ptr<File>> files;
+  std::vector<std::unique_ptr<InputFile>> files;
   std::vector<int> fds;
   if (!openAll(paths, layout, volume, samples, files, fds, error))
     return false;
@@ -253,7 +234,7 @@ bool readRaw(const std::vector<std::string>& paths, const VolumeLayout& layout, 
     return readRows(paths, fds, layout, layout.valuesOffset(samples, volume), shape, into, error, nonFinite);
   uint32_t* words = reinterpret_cast<uint32_t*>(into);
   std::string problem;
-  if (!readAt(fds[0], layout.valuesOffset(samples, volume), reinterpret_cast<char*>(into), size_t(samples) * 4,
+  if (!readVolumeBytes(fds[0], layout.valuesOffset(samples, volume), reinterpret_cast<char*>(into), size_t(samples) * 4,
               problem)) {
     error = paths[0] + ": cannot read: " + problem;
     return false;
@@ -371,7 +352,7 @@ bool readRawLayer(const std::vector<std::string>& paths, const VolumeLayout& lay
                   long long valuesOffset, const VolumeShape& shape, int layer, float* into, std::string& error,
                   size_t& nonFinite)
 {
-  std::vector<std::unique_ptr<File>> files;
+  std::vector<std::unique_ptr<InputFile>> files;
   std::vector<int> fds;
   if (!openAll(paths, layout, volume, shape.samples(), files, fds, error))
     return false;
@@ -392,7 +373,7 @@ bool readRawLayer(const std::vector<std::string>& paths, const VolumeLayout& lay
 bool readRawWall(const std::vector<std::string>& paths, const VolumeLayout& layout, int volume,
                  const VolumeShape& shape, int column, float* into, std::string& error, size_t& nonFinite)
 {
-  std::vector<std::unique_ptr<File>> files;
+  std::vector<std::unique_ptr<InputFile>> files;
   std::vector<int> fds;
   if (!openAll(paths, layout, volume, shape.samples(), files, fds, error))
     return false;
@@ -415,7 +396,7 @@ bool readRawWall(const std::vector<std::string>& paths, const VolumeLayout& layo
   for (size_t from = 0; from < rows; from += rowsPerChunk) {
     const size_t count = std::min(rowsPerChunk, rows - from);
     for (size_t c = 0; c < fds.size(); ++c)
-      if (!readAt(fds[c], first + (long long)from * rowBytes + readFrom, chunks[c].data(),
+      if (!readVolumeBytes(fds[c], first + (long long)from * rowBytes + readFrom, chunks[c].data(),
                   wholeRows ? count * size_t(rowBytes) : size_t(layout.valueBytes), error)) {
         error = paths[c] + ": cannot read: " + error;
         return false;
@@ -502,7 +483,7 @@ std::string recordMarkerProblem(int fd, const VolumeLayout& layout, long long sa
   for (const long long at : {start, start + 4 + record}) {
     uint32_t marker = 0;
     std::string error;
-    if (!readAt(fd, at, reinterpret_cast<char*>(&marker), 4, error))
+    if (!readVolumeBytes(fd, at, reinterpret_cast<char*>(&marker), 4, error))
       return "volume " + std::to_string(volume + 1) + ": no record marker at byte " + std::to_string(at) + ": " +
              error;
     if (layout.bigEndian != hostBigEndian)
