@@ -214,7 +214,6 @@ Sw4Image readSw4Image(const std::string& path)
 VolumeLayout sw4Layout(const Sw4Image& image)
 {
   VolumeLayout layout;
-  layout.format = FileFormat::Raw;
   layout.bigEndian = image.bigEndian;
   layout.valueBytes = image.precision;
   layout.headerBytes = image.patches.front().offset;

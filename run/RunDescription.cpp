@@ -2,6 +2,8 @@
 
 #include "FilesDescribe.h"
 #include "InputFile.h"
+#include "InputFormat.h"
+#include "TomlText.h"
 #include "ColourMapNames.h"
 #include "PlacesFile.h"
 
@@ -24,56 +26,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// The text of a number as the run file would hold it: the shortest that
-// reads back the same.
-std::string numberText(double value)
-{
-  char text[40];
-  if (value == std::floor(value) && std::fabs(value) < 1e15) {
-    std::snprintf(text, sizeof text, "%.1f", value);
-    return text;
-  }
-  for (int digits = 1; digits <= 17; ++digits) {
-    std::snprintf(text, sizeof text, "%.*g", digits, value);
-    if (std::strtod(text, nullptr) == value)
-      break;
-  }
-  std::string s = text;
-  if (s.find_first_of(".eEn") == std::string::npos)
-    s += ".0";
-  return s;
-}
-
-// A text as a TOML basic string, in double quotes.
-std::string tomlText(const std::string& text)
-{
-  std::string out = "\"";
-  for (const char c : text) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned char>(c));
-      out += escape;
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
-}
-
-// A text quoted in a message, cut short when long.
-std::string shortText(const std::string& text)
-{
-  size_t cut = 60;
-  if (text.size() <= cut)
-    return tomlText(text);
-  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xc0) == 0x80)
-    --cut; // not inside a UTF-8 character
-  return tomlText(text.substr(0, cut)) + "...";
-}
 
 // Where the string that opens at text[at] ends: just past its closing
 // quotes, or at the end of its line when a one-line string is not closed
@@ -158,7 +110,7 @@ public:
   }
 
   // The table of that name (none when absent); its keys must be among known.
-  const toml::table* table(const std::string& name, std::initializer_list<const char*> known)
+  const toml::table* table(const std::string& name, const std::vector<std::string>& known)
   {
     const toml::node* node = root.get(name);
     if (!node)
@@ -170,12 +122,12 @@ public:
     run.lines[name] = line;
     for (auto&& [key, value] : t) {
       bool ok = false;
-      for (const char* k : known)
+      for (const std::string& k : known)
         ok = ok || key.str() == k;
       if (!ok) {
         std::string list;
-        for (const char* k : known)
-          list += std::string(list.empty() ? "" : ", ") + k;
+        for (const std::string& k : known)
+          list += (list.empty() ? "" : ", ") + k;
         fail(name + "." + std::string(key.str()), "unknown key (known in [" + name + "]: " + list + ")",
              int(key.source().begin.line));
       }
@@ -317,102 +269,64 @@ const char* const patternHelp =
   " needs the step number once, as {step} or {step:0N} (N digits, zeros in front), or the file's number, as "
   "{file} or {file:0N}";
 
-// The keys of a file set's layout, in [values] (both sets), [mesh] and
-// [speed].
-#define LAYOUT_KEYS "format", "variable", "byte_order", "type", "header", "records", "layers", "values_per_point", "value"
-
-// Reads the layout keys a table gives over layout.
-void readLayout(FieldReader& r, const toml::table* t, const std::string& table, VolumeLayout& layout)
+// The keys of a table that may hold a file set's layout ([values], [mesh]
+// or [speed]): its own, then every format's (InputFormat.h).
+std::vector<std::string> withLayoutKeys(std::vector<std::string> own)
 {
-  static const char* const formats[] = {"raw", "sw4", "netcdf", "hdf5"};
-  std::string format = formats[int(layout.format)];
-  r.text(t, table, "format", format);
-  const auto known = std::find(std::begin(formats), std::end(formats), format);
-  if (known == std::end(formats))
-    r.fail(table + ".format", "expected \"raw\", \"sw4\" (SW4 volume images), \"netcdf\" or \"hdf5\", not " +
-                                shortText(format));
-  layout.format = FileFormat(known - std::begin(formats));
-  r.text(t, table, "variable", layout.variable);
-  r.bound(table + ".variable", layout.variable.size(), "bytes", 256, "a variable's name");
-  // Files that describe themselves: NetCDF and HDF5 may be told the
-  // order of their layers when they do not say it.
-  if (layout.format != FileFormat::Raw && t)
-    for (const char* key : {"byte_order", "type", "header", "records", "layers", "values_per_point", "value"})
-      if (t->get(key) && !(layout.format != FileFormat::Sw4 && std::string(key) == "layers"))
-        r.fail(table + "." + key, std::string(layout.format == FileFormat::Sw4 ? "SW4 volume images" : "such files") +
-                                    " describe their values themselves");
-  std::string order = layout.bigEndian ? "big" : "little";
-  r.text(t, table, "byte_order", order);
-  if (order != "big" && order != "little")
-    r.fail(table + ".byte_order", "expected \"big\" or \"little\", not " + shortText(order));
-  layout.bigEndian = order == "big";
-
-  std::string type = layout.valueBytes == 8 ? "float64" : "float32";
-  r.text(t, table, "type", type);
-  if (type != "float32" && type != "float64")
-    r.fail(table + ".type", "expected \"float32\" or \"float64\", not " + shortText(type));
-  layout.valueBytes = type == "float64" ? 8 : 4;
-
-  r.whole(t, table, "header", layout.headerBytes);
-  if (layout.headerBytes < 0 || layout.headerBytes > (1LL << 40))
-    r.fail(table + ".header", "expected the bytes before the values, from 0 to 2^40");
-
-  std::string records = layout.recordMarkers ? "fortran" : "none";
-  r.text(t, table, "records", records);
-  if (records != "none" && records != "fortran")
-    r.fail(table + ".records", "expected \"none\" or \"fortran\" (a 4-byte length before and after each "
-                               "volume), not " + shortText(records));
-  layout.recordMarkers = records == "fortran";
-
-  std::string layers = layout.surfaceFirst ? "surface_first" : "surface_last";
-  r.text(t, table, "layers", layers);
-  if (layers != "surface_last" && layers != "surface_first")
-    r.fail(table + ".layers", "expected \"surface_last\" or \"surface_first\", not " + shortText(layers));
-  layout.surfaceFirst = layers == "surface_first";
-
-  long long perPoint = layout.valuesPerPoint, value = layout.value + 1;
-  r.whole(t, table, "values_per_point", perPoint);
-  if (perPoint < 1 || perPoint > 64)
-    r.fail(table + ".values_per_point", "expected from 1 to 64 values at each grid point");
-  r.whole(t, table, "value", value);
-  if (value < 1 || value > perPoint)
-    r.fail(table + ".value", "value " + std::to_string(value) + " is not one of the " + std::to_string(perPoint) +
-                               " value" + (perPoint == 1 ? "" : "s") + " at each point (counted from 1)");
-  layout.valuesPerPoint = int(perPoint);
-  layout.value = int(value - 1);
+  for (const std::string& key : layoutKeyNames())
+    own.push_back(key);
+  return own;
 }
 
-// The keys of a layout that differ from base's, as a run file gives them;
-// the byte order and the value type always when stated is set.
+// A table's layout keys as a format reads them.
+class TableKeys : public LayoutKeys {
+public:
+  TableKeys(FieldReader& r, const toml::table* t, const std::string& table) : r(r), t(t), table(table) {}
+  bool given(const char* key) const override { return t && t->get(key); }
+  void text(const char* key, std::string& into) override { r.text(t, table, key, into); }
+  void whole(const char* key, long long& into) override { r.whole(t, table, key, into); }
+  [[noreturn]] void fail(const char* key, const std::string& problem) override { r.fail(table + "." + key, problem); }
+
+private:
+  FieldReader& r;
+  const toml::table* t;
+  std::string table;
+};
+
+// Reads the layout keys a table gives over layout: the format, its
+// variable, then the format's own keys; a format whose files describe
+// themselves refuses the others'.
+void readLayout(FieldReader& r, const toml::table* t, const std::string& table, VolumeLayout& layout)
+{
+  std::string name = layout.formatName();
+  r.text(t, table, "format", name);
+  const InputFormat* format = findInputFormat(name);
+  if (!format)
+    r.fail(table + ".format", "expected " + inputFormatList() + ", not " + shortText(name));
+  layout.format = format;
+  r.text(t, table, "variable", layout.variable);
+  r.bound(table + ".variable", layout.variable.size(), "bytes", 256, "a variable's name");
+  if (format->describedBy() && t) {
+    const std::vector<const char*> own = format->keys();
+    for (const std::string& key : layoutKeyNames())
+      if (key != "format" && key != "variable" && t->get(key) &&
+          std::find(own.begin(), own.end(), key) == own.end())
+        r.fail(table + "." + key, std::string(format->describedBy()) + " describe their values themselves");
+  }
+  TableKeys keys(r, t, table);
+  format->readKeys(keys, layout);
+}
+
+// The layout keys that differ from base's, as a run file gives them; the
+// byte order and the value type always when stated is set.
 std::string layoutText(const VolumeLayout& l, const VolumeLayout& base, bool stated = false)
 {
   std::string out;
-  static const char* const formats[] = {"raw", "sw4", "netcdf", "hdf5"};
   if (l.format != base.format)
-    out += std::string("format = \"") + formats[int(l.format)] + "\"\n";
+    out += std::string("format = \"") + l.formatName() + "\"\n";
   if (l.variable != base.variable)
     out += "variable = " + tomlText(l.variable) + "\n";
-  if (l.format == FileFormat::Sw4)
-    return out;
-  if (l.format != FileFormat::Raw) {
-    if (l.surfaceFirst != base.surfaceFirst)
-      out += std::string("layers = \"") + (l.surfaceFirst ? "surface_first" : "surface_last") + "\"\n";
-    return out;
-  }
-  if (stated || l.bigEndian != base.bigEndian)
-    out += std::string("byte_order = \"") + (l.bigEndian ? "big" : "little") + "\"\n";
-  if (stated || l.valueBytes != base.valueBytes)
-    out += std::string("type = \"float") + (l.valueBytes == 8 ? "64" : "32") + "\"\n";
-  if (l.headerBytes != base.headerBytes)
-    out += "header = " + std::to_string(l.headerBytes) + "\n";
-  if (l.recordMarkers != base.recordMarkers)
-    out += std::string("records = \"") + (l.recordMarkers ? "fortran" : "none") + "\"\n";
-  if (l.surfaceFirst != base.surfaceFirst)
-    out += std::string("layers = \"") + (l.surfaceFirst ? "surface_first" : "surface_last") + "\"\n";
-  if (l.valuesPerPoint != base.valuesPerPoint || l.value != base.value)
-    out += "values_per_point = " + std::to_string(l.valuesPerPoint) + "\nvalue = " + std::to_string(l.value + 1) +
-           "\n";
-  return out;
+  return out + l.format->keysText(l, base, stated);
 }
 
 void readRun(RunDescription& run, const toml::table& root)
@@ -450,17 +364,17 @@ void readRun(RunDescription& run, const toml::table& root)
     std::copy(origin.begin(), origin.end(), run.origin);
 
   // The layout of both file sets, then what differs for each.
-  const toml::table* values = r.table("values", {LAYOUT_KEYS});
+  const toml::table* values = r.table("values", layoutKeyNames());
   VolumeLayout common;
   readLayout(r, values, "values", common);
   run.meshLayout = run.speedLayout = common;
-  const toml::table* mesh = r.table("mesh", {"basin_level", "quantity", LAYOUT_KEYS});
+  const toml::table* mesh = r.table("mesh", withLayoutKeys({"basin_level", "quantity"}));
   r.number(mesh, "mesh", "basin_level", run.basinLevel);
   r.text(mesh, "mesh", "quantity", run.meshQuantity);
   r.bound("mesh.quantity", run.meshQuantity.size(), "bytes", 16, "a quantity's name");
   readLayout(r, mesh, "mesh", run.meshLayout);
   const toml::table* speed =
-    r.table("speed", {"range", "unit", "colors", "steps_per_file", "first_file", "horizontal", LAYOUT_KEYS});
+    r.table("speed", withLayoutKeys({"range", "unit", "colors", "steps_per_file", "first_file", "horizontal"}));
   readLayout(r, speed, "speed", run.speedLayout);
   long long stepsPerFile = 1, firstFile = 0;
   r.whole(speed, "speed", "steps_per_file", stepsPerFile);
@@ -494,8 +408,7 @@ void readRun(RunDescription& run, const toml::table& root)
     } else if (speed->is_string()) {
       run.speedPattern = speed->as_string()->get();
       r.boundName("files.speed", run.speedPattern);
-      const bool oneFile = (run.speedLayout.format == FileFormat::Netcdf || run.speedLayout.format == FileFormat::Hdf5) &&
-                           run.speedPattern.find('{') == std::string::npos;
+      const bool oneFile = run.speedLayout.format->holdsEveryStep() && run.speedPattern.find('{') == std::string::npos;
       if (!oneFile && !goodPattern(run.speedPattern))
         r.fail("files.speed", "the pattern " + shortText(run.speedPattern) + patternHelp +
                                 " (a NetCDF or HDF5 file of all the steps needs none)");
@@ -606,10 +519,8 @@ void readRun(RunDescription& run, const toml::table& root)
   if (run.speedFiles.empty() && run.velocityPatterns.empty() && run.speedPattern.find('{') == std::string::npos)
     run.speedLayout.stepsPerFile = int(run.steps.size());
   for (const auto& [table, layout] : {std::pair{"mesh", &run.meshLayout}, std::pair{"speed", &run.speedLayout}})
-    if ((layout->format == FileFormat::Netcdf || layout->format == FileFormat::Hdf5) && layout->variable.empty())
-      r.fail(std::string(table) + ".variable", std::string("name the ") +
-                                                 (layout->format == FileFormat::Hdf5 ? "dataset" : "variable") +
-                                                 " that holds the " + table);
+    if (const char* word = layout->format->variableWord(); word && layout->variable.empty())
+      r.fail(std::string(table) + ".variable", std::string("name the ") + word + " that holds the " + table);
   const size_t perFile = size_t(run.speedLayout.stepsPerFile);
   const size_t speedFiles = (run.steps.size() + perFile - 1) / perFile;
   if (!run.speedFiles.empty() && run.speedFiles.size() != speedFiles)
@@ -825,7 +736,7 @@ std::string RunDescription::text() const
   VolumeLayout meshShared = meshLayout;
   meshShared.stepsPerFile = 1;
   out << "[mesh]\nbasin_level = " << numberText(basinLevel) << "\n" << layoutText(meshShared, shared);
-  if (meshLayout.format == FileFormat::Sw4)
+  if (meshLayout.format->namesQuantity())
     out << "quantity = " << tomlText(meshQuantity) << "\n";
   out << "\n";
   out << "[speed]\nrange = [" << numberText(speedRange[0]) << ", " << numberText(speedRange[1]) << "]\n";

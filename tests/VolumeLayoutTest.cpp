@@ -5,6 +5,7 @@
 #include "DemoData.h"
 #include "Grid.h"
 #include "GridFile.h"
+#include "InputFormat.h"
 #include "InputCheck.h"
 #include "RunDescription.h"
 #include "SmallRun.h"
@@ -619,9 +620,9 @@ TEST(GridFiles, DepthsPositiveDownAreReadSurfaceFirst)
   std::ofstream(dir + "/run.toml") << "[values]\nformat = \"netcdf\"\n[mesh]\nvariable = \"vs\"\n[grid]\nsamples = [12, 8, 5]\n";
   VolumeSource source;
   source.files = {dir + "/mesh.nc"};
-  source.layout.format = FileFormat::Netcdf;
+  source.layout.format = findInputFormat("netcdf");
   source.layout.variable = "vs";
-  const GridVariable described = describeGridVariable(FileFormat::Netcdf, source.files[0], "vs");
+  const GridVariable described = describeGridVariable(source.layout, source.files[0]);
   EXPECT_TRUE(described.surfaceFirst);
   source.layout.surfaceFirst = described.surfaceFirst;
   std::vector<float> read(mesh.size());
