@@ -64,8 +64,37 @@ TEST(Places, CheckListsThemAndThoseOutsideTheGrid)
   EXPECT_TRUE(contains(r.output, "name = \"Source\"\nkind = \"epicentre\"\nlon = 0.9\nlat = 0.45\n# at x 100075"))
     << r.output;
   EXPECT_TRUE(contains(r.output, "name = \"Faraway\"")) << r.output;
-  EXPECT_TRUE(contains(r.output, "# at x 1111949.266, y 1111949.266 m: outside the grid, not drawn")) << r.output;
-  EXPECT_TRUE(contains(r.output, "# at x -200000, y -100000 m: inside the grid")) << r.output;
+  EXPECT_TRUE(contains(r.output, "# at x 1111949.2664455874, y 1111949.2664455874 m: outside the grid, not drawn"))
+    << r.output;
+  EXPECT_TRUE(contains(r.output, "x = -200000.0\ny = -100000.0\n# at x -200000.0, y -100000.0 m: inside the grid"))
+    << r.output;
+}
+
+// The run's text states each place exactly: a name with a quote and a
+// control character escaped, coordinates that ten digits would round in
+// full; and the text reads back as the same run.
+TEST(Places, TextStatesThemExactlyAndReadsBack)
+{
+  const std::string odd = std::string(smallRun) + "\n[[places]]\nname = \"Gate \\\"N\\\" \\u0007\"\nkind = \"station\"\n"
+                          "x = 123456.78901234567\ny = -0.30000000000000004\n";
+  const RunDescription run = parseRun(odd + places, "run.toml", "/d");
+  ASSERT_EQ(run.places.size(), 5u);
+  EXPECT_EQ(run.places[0].name, "Gate \"N\" \a");
+  const std::string text = run.text();
+  EXPECT_TRUE(contains(text, "name = \"Gate \\\"N\\\" \\u0007\"\n")) << text;
+  EXPECT_TRUE(contains(text, "x = 123456.78901234567\ny = -0.30000000000000004\n")) << text;
+
+  const RunDescription back = parseRun(text, "run.toml", "/d");
+  EXPECT_EQ(back.text(), text);
+  ASSERT_EQ(back.places.size(), run.places.size());
+  for (size_t i = 0; i < run.places.size(); ++i) {
+    SCOPED_TRACE(run.places[i].name);
+    EXPECT_EQ(back.places[i].name, run.places[i].name);
+    EXPECT_EQ(back.places[i].kind, run.places[i].kind);
+    EXPECT_EQ(back.places[i].x, run.places[i].x);
+    EXPECT_EQ(back.places[i].y, run.places[i].y);
+    EXPECT_EQ(back.places[i].fromLonLat, run.places[i].fromLonLat);
+  }
 }
 
 } // namespace
