@@ -2,16 +2,11 @@
 
 #include "InputFormat.h"
 #include "MessageText.h"
-#include "RunDescription.h"
+#include "RunFileFields.h"
 
 #include <algorithm>
 
 namespace {
-
-RunError fieldError(const RunDescription& run, const std::string& field, const std::string& problem)
-{
-  return RunError(run.where(field) + ": " + problem);
-}
 
 // The grid of the mesh's file, where it gives one: the run's own grid is
 // then refused.
@@ -22,13 +17,13 @@ void describeMesh(RunDescription& run)
   try {
     mesh = format.describeMesh(run.path(run.meshFile), run.meshLayout, run.meshQuantity);
   } catch (const std::exception& e) {
-    throw fieldError(run, "files.mesh", e.what());
+    failField(run, "files.mesh", e.what());
   }
   if (!mesh.gridKnown)
     return;
   for (const char* field : {"grid.samples", "grid.spacing"})
     if (run.lines.count(field) && (std::string(field) == "grid.samples" || mesh.spacing))
-      throw fieldError(run, field, mesh.gridGiven + ": leave it out");
+      failField(run, field, mesh.gridGiven + ": leave it out");
   std::copy(mesh.samples, mesh.samples + 3, run.samples);
   if (mesh.spacing)
     run.spacing = *mesh.spacing;
@@ -51,7 +46,7 @@ void describeSpeed(RunDescription& run)
   if (run.lines.count("steps.times") || run.lines.count("steps.time"))
     setup.timesField = run.lines.count("steps.times") ? "steps.times" : "steps.time";
   if (const FieldProblem problem = format.speedProblem(setup); !problem.problem.empty())
-    throw fieldError(run, problem.field, problem.problem);
+    failField(run, problem.field, problem.problem);
   const std::string field = run.velocityPatterns.empty() ? "files.speed" : "files.velocity";
   std::vector<double> times;
   bool timed = true;
@@ -65,7 +60,7 @@ void describeSpeed(RunDescription& run)
     try {
       step = format.describeStep(source, "step " + std::to_string(run.steps[i]), run.samples, held);
     } catch (const std::exception& e) {
-      throw fieldError(run, field, e.what());
+      failField(run, field, e.what());
     }
     if (step.surfaceFirst)
       run.speedLayout.surfaceFirst = *step.surfaceFirst;
@@ -78,7 +73,7 @@ void describeSpeed(RunDescription& run)
     return;
   for (size_t i = 1; i < times.size(); ++i)
     if (!(times[i] > times[i - 1]))
-      throw fieldError(run, field, "step " + std::to_string(run.steps[i]) + ": " + run.speedPath(i) + ": time " +
+      failField(run, field, "step " + std::to_string(run.steps[i]) + ": " + run.speedPath(i) + ": time " +
                                      shortNumber(times[i]) + " does not follow the step before's, " +
                                      shortNumber(times[i - 1]) + ": the times go backwards");
   run.stepTimes = times;

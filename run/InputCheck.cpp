@@ -21,9 +21,12 @@ void checkVolumeFile(const std::string& path, const RunDescription& run)
   checkVolumeSource(source, run);
 }
 
-std::vector<std::string> runFileProblems(const RunDescription& run, vtkSmartPointer<vtkPolyData>* border)
+namespace {
+// Every file of the run checked, the border read into border (left null
+// when it cannot be).
+std::vector<FileProblem> checkFiles(const RunDescription& run, vtkSmartPointer<vtkPolyData>& border)
 {
-  std::vector<std::string> problems;
+  std::vector<FileProblem> problems;
   std::set<std::string> told;
   const auto volume = [&](const std::string& field, const VolumeSource& source, const std::string& what) {
     try {
@@ -31,7 +34,7 @@ std::vector<std::string> runFileProblems(const RunDescription& run, vtkSmartPoin
     } catch (const InputError& e) {
       // A file that several steps share is told of once.
       if (told.insert(e.what()).second)
-        problems.push_back(run.where(field) + ": " + what + e.what());
+        problems.push_back({field, what + e.what()});
     }
   };
   volume("files.mesh", run.meshSource(), "");
@@ -40,13 +43,26 @@ std::vector<std::string> runFileProblems(const RunDescription& run, vtkSmartPoin
   for (size_t i = 0; i < run.steps.size(); ++i)
     volume(speedField, run.speedSource(i), "step " + std::to_string(run.steps[i]) + ": ");
   try {
-    vtkSmartPointer<vtkPolyData> read = readBorderFile(run.path(run.borderFile));
-    if (border)
-      *border = read;
+    border = readBorderFile(run.path(run.borderFile));
   } catch (const std::exception& e) {
-    problems.push_back(run.where("files.border") + ": " + e.what());
+    problems.push_back({"files.border", e.what()});
   }
   return problems;
+}
+
+std::vector<std::string> problemLines(const RunDescription& run, const std::vector<FileProblem>& problems)
+{
+  std::vector<std::string> lines;
+  for (const FileProblem& problem : problems)
+    lines.push_back(run.where(problem.field) + ": " + problem.message);
+  return lines;
+}
+} // namespace
+
+std::vector<std::string> runFileProblems(const RunDescription& run)
+{
+  vtkSmartPointer<vtkPolyData> border;
+  return problemLines(run, checkFiles(run, border));
 }
 
 std::vector<std::string> fileSetDescriptions(const RunDescription& run)
@@ -68,22 +84,23 @@ std::vector<std::string> fileSetDescriptions(const RunDescription& run)
   return lines;
 }
 
-CheckedRun checkRun(RunDescription run)
+std::string CheckedRun::problemOf(const std::string& field) const
 {
-  CheckedRun checked{std::move(run), nullptr};
-  if (checked.run.file.empty())
-    return checked;
-  std::string text;
-  for (const std::string& problem : runFileProblems(checked.run, &checked.border))
-    text += (text.empty() ? "" : "\n") + problem;
-  if (!text.empty())
-    throw InputError(text);
-  return checked;
+  for (const FileProblem& problem : problems)
+    if (problem.field == field)
+      return problem.message;
+  return "";
 }
 
-vtkPolyData* borderOf(const CheckedRun& checked)
+CheckedRun checkRun(RunDescription run)
 {
-  if (!checked.border)
-    checked.border = readBorderFile(checked.run.path(checked.run.borderFile));
-  return checked.border;
+  CheckedRun checked;
+  checked.run = std::move(run);
+  checked.problems = checkFiles(checked.run, checked.border);
+  if (checked.run.file.empty() || checked.problems.empty())
+    return checked;
+  std::string text;
+  for (const std::string& line : problemLines(checked.run, checked.problems))
+    text += (text.empty() ? "" : "\n") + line;
+  throw InputError(text);
 }

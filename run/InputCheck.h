@@ -26,24 +26,40 @@ void checkVolumeSource(const VolumeSource& source, const RunDescription& run);
 // header 1024 bytes; |v| = ...".
 std::vector<std::string> fileSetDescriptions(const RunDescription& run);
 
-// Every file the run needs, checked (present, a regular file, the size of
-// the grid; the border read): one message per problem, each naming the run
-// file's field when there is a run file. Empty when all is well. The border
-// read, when it reads, is handed back through border.
-std::vector<std::string> runFileProblems(const RunDescription& run, vtkSmartPointer<vtkPolyData>* border = nullptr);
-
-// A run with its files checked, and its border as read then: the scenes
-// made of it take the border from here instead of reading it again.
-struct CheckedRun {
-  RunDescription run;
-  // Read by the check of a run file; for the built-in run, whose files are
-  // checked as they are used, by the first scene made of it.
-  mutable vtkSmartPointer<vtkPolyData> border;
+// A problem with one of the run's files: the run file's field it concerns
+// ("files.mesh", "files.border", "steps", "files.speed",
+// "files.velocity") and the message, which names the file ("step 10:
+// DIR/x.bin: cannot open: ...").
+struct FileProblem {
+  std::string field, message;
 };
 
-// A run file's run has every file checked: InputError with one problem a
-// line. The built-in run's files are checked as they are used.
-CheckedRun checkRun(RunDescription run);
+// Every file the run needs, checked (present, a regular file, the size of
+// the grid; the border read): one message per problem, each naming the run
+// file's field (the field alone without a run file) and the file. Empty
+// when all is well.
+std::vector<std::string> runFileProblems(const RunDescription& run);
 
-// The border of a checked run, read now if no check read it (InputError).
-vtkPolyData* borderOf(const CheckedRun& checked);
+// A run with its files checked once, and its border as the check read it:
+// the scenes made of it take both from here. Only checkRun makes one.
+struct CheckedRun {
+  RunDescription run;
+  // Null when it could not be read.
+  vtkSmartPointer<vtkPolyData> border;
+  // What the check found wrong with the built-in run's files: that run is
+  // shown and recorded as far as its files allow, a problem told where its
+  // file is needed. A run file's run has none (checkRun refuses it).
+  std::vector<FileProblem> problems;
+
+  // The problem with the file of a field, "" when there is none.
+  std::string problemOf(const std::string& field) const;
+
+private:
+  CheckedRun() = default;
+  friend CheckedRun checkRun(RunDescription run);
+};
+
+// Checks every file of the run and reads its border. A run file's run must
+// have every file right: InputError with one problem a line. The built-in
+// run (no run file) keeps its problems (CheckedRun::problems).
+CheckedRun checkRun(RunDescription run);

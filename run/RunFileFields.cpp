@@ -16,11 +16,9 @@ double numberOf(const toml::node& n)
 
 void failField(const RunDescription& run, const std::string& field, const std::string& problem, int line)
 {
-  if (line == 0) {
-    const auto found = run.lines.find(field);
-    line = found == run.lines.end() ? 0 : found->second;
-  }
-  throw RunError(run.file + (line > 0 ? ":" + std::to_string(line) : std::string()) + ": " + field + ": " + problem);
+  if (line > 0)
+    throw RunError(run.file + ":" + std::to_string(line) + ": " + field + ": " + problem);
+  throw RunError(run.where(field) + ": " + problem);
 }
 
 void RunTable::fail(const std::string& key, const std::string& problem) const

@@ -11,7 +11,8 @@
 #include <toml++/toml.h>
 
 // Refuses a field of the run's file: RunError "FILE:LINE: field: problem",
-// the line the field's own (or line, when given; none when unknown).
+// the line the field's own (or line, when given; none when unknown). Every
+// message refusing a run file's field, read or described, is made here.
 [[noreturn]] void failField(const RunDescription& run, const std::string& field, const std::string& problem,
                             int line = 0);
 
