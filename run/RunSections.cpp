@@ -23,9 +23,12 @@ const std::vector<RunSection>& runSections()
 void readRunSections(RunDescription& run, const toml::table& root)
 {
   RunFileFields fields(run, root);
+  // The tables read as such, then those that read their own kind.
   std::string known;
-  for (const RunSection& section : runSections())
-    known += std::string(known.empty() ? "" : ", ") + section.name;
+  for (const bool ownKind : {false, true})
+    for (const RunSection& section : runSections())
+      if (section.ownKind == ownKind)
+        known += std::string(known.empty() ? "" : ", ") + section.name;
   for (auto&& [key, value] : root) {
     const RunSection* section = nullptr;
     for (const RunSection& s : runSections())

@@ -1,7 +1,7 @@
 // The tables a run file may hold, in the order "check" writes them: each
 // read and written back by its own unit (sections/Sections.h). The list
-// gives the known tables of the message refusing another, and the order
-// of the run's text.
+// gives the known tables of the message refusing another (those of their
+// own kind last), the order of reading and the order of the run's text.
 #pragma once
 
 #include "RunFileFields.h"

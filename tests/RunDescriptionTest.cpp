@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
@@ -93,6 +94,86 @@ TEST(RunDescription, FieldsAreRead)
   EXPECT_EQ(listed.speedPath(3), "/d/d");
   EXPECT_EQ(listed.stepIndex(16), 4);
   EXPECT_EQ(listed.stepIndex(3), -1);
+}
+
+// A run file of every table, many keys away from their defaults: its text
+// reads back as the same run, and states every table the message refusing
+// another names.
+TEST(RunDescription, EveryTableReadsBackWhatItWrites)
+{
+  const std::string every = R"([grid]
+samples = [12, 8, 5]
+spacing = 50000.5
+origin = [-300000.25, -150000, -40000]
+[values]
+byte_order = "little"
+type = "float64"
+[files]
+mesh = "mesh \"1\".bin"
+speed = ["a.bin", "b.bin", "c.bin"]
+border = "border.vtk"
+[steps]
+list = [1, 2, 4, 8, 16, 32]
+times = [0.1, 0.25, 1, 2, 3.5, 7]
+unit = "s"
+[border]
+scale = [1, 1.5]
+offset = [0.125, 3]
+[region]
+title = "Odd\tRegion"
+[mesh]
+basin_level = 2000.5
+layers = "surface_first"
+header = 12
+[speed]
+range = [1e-5, 2.5]
+unit = "m/s"
+colors = "batlow"
+steps_per_file = 2
+values_per_point = 3
+value = 2
+records = "fortran"
+[projection]
+crs = "+proj=eqc +R=6371000 +units=m"
+[[places]]
+name = "P"
+kind = "city"
+x = 100.5
+y = 2e5
+[presentation]
+title = "Talk"
+slides = { part4-2 = "Going down", part0-1 = "Start" }
+)";
+  const RunDescription run = parseRun(every, "run.toml", "/d");
+  const std::string text = run.text();
+  const RunDescription back = parseRun(text, "run.toml", "/d");
+  EXPECT_EQ(back.text(), text);
+  EXPECT_EQ(back.meshFile, "mesh \"1\".bin");
+  EXPECT_EQ(back.title, "Odd\tRegion");
+  EXPECT_EQ(back.origin[0], -300000.25);
+  EXPECT_EQ(back.speedLayout.valuesPerPoint, 3);
+  EXPECT_TRUE(back.speedLayout.recordMarkers);
+  EXPECT_EQ(back.meshLayout.headerBytes, 12);
+  EXPECT_EQ(back.stepTimes, run.stepTimes);
+  EXPECT_EQ(back.slideTitles, run.slideTitles);
+
+  std::string known;
+  try {
+    parseRun("[nowhere]\n", "run.toml", "/d");
+  } catch (const RunError& e) {
+    known = e.what();
+  }
+  const size_t open = known.find("(known: ");
+  ASSERT_NE(open, std::string::npos) << known;
+  std::stringstream names(known.substr(open + 8, known.find(')') - open - 8));
+  size_t tables = 0;
+  for (std::string name; std::getline(names, name, ',');) {
+    name.erase(0, name.find_first_not_of(' '));
+    SCOPED_TRACE(name);
+    ++tables;
+    EXPECT_TRUE(contains(text, "\n[" + name + "]\n") || contains(text, "\n[[" + name + "]]\n")) << text;
+  }
+  EXPECT_EQ(tables, 11u);
 }
 
 // Each row: a run file's text and what its message must hold.
