@@ -15,10 +15,13 @@
 // in the speed's byte order.
 void checkVolumeFile(const std::string& path, const RunDescription& run);
 
-// Every file a volume is read from must exist, be a regular file, have the
-// size its layout gives (a header and whole volumes: at least up to this
-// one, at most as many as a file holds), and, for Fortran records, the
-// volume's markers must hold its length. InputError naming the file.
+// Every file a volume is read from, checked as its format checks it
+// (InputFormat::checkFile): a raw file must exist, be a regular file, have
+// the size its layout gives (a header and whole volumes: at least up to
+// this one, at most as many as a file holds), and, for Fortran records, the
+// volume's markers must hold its length; files that describe themselves
+// must hold the run's grid (and the step's time). InputError naming the
+// file.
 void checkVolumeSource(const VolumeSource& source, const RunDescription& run);
 
 // What the run reads, one line a file set: "speed: 3 component files a
