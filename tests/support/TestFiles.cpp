@@ -1,4 +1,4 @@
-// The helpers of TestSupport.h that neither draw nor read pictures: the
+// What TestSupport.h declares that neither draws nor reads pictures: the
 // directories, files and programs of a test. The tests of reading files
 // link these alone.
 #include "TestSupport.h"
