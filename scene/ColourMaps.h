@@ -5,6 +5,8 @@
 // ColourMaps.cpp.
 #pragma once
 
+#include "ColourMapNames.h"
+
 #include <array>
 #include <string>
 #include <vector>
@@ -14,12 +16,6 @@ class vtkLookupTable;
 struct Rgb {
   double r, g, b; // 0 to 1
 };
-
-// "default", "viridis", "batlow", "shakemap".
-const std::vector<std::string>& colourMapNames();
-bool isColourMapName(const std::string& name);
-// "default, viridis, batlow or shakemap", for messages.
-std::string colourMapNameList();
 
 // The 256 entries of a ramp ("viridis" or "batlow"), low to high.
 const std::array<Rgb, 256>& rampTable(const std::string& name);
@@ -31,16 +27,6 @@ const std::array<Rgb, 9>& shakeMapColours();
 // The colour of a velocity in cm/s: the class it falls in (a breakpoint
 // starts the class above it).
 Rgb shakeMapColour(double centimetresPerSecond);
-
-// Centimetres per second in one unit of the run's speed: 100 for "m/s" or
-// no unit named (the speeds are then taken to be in metres per second), 1
-// for "cm/s", 0.1 for "mm/s"; 0 for any other unit, which the ShakeMap
-// palette cannot place.
-double centimetresPerSecond(const std::string& speedUnit);
-
-// Why a colour map cannot colour a run's speeds ("unknown colour map
-// ..."), or "" when it can.
-std::string colourMapProblem(const std::string& name, const std::string& speedUnit);
 
 // Colours a log-scale table over range (in the run's speed unit) with the
 // named map. "default" is the hue ramp from blue (0.667) to red (0), built

@@ -1,14 +1,8 @@
 #include "Grid.h"
 
-#include "OndalumeConfig.h"
 #include "RunDescription.h"
 
 #include <vtkImageReader.h>
-
-std::string defaultDataDirectory()
-{
-  return ONDALUME_DEFAULT_DATA_DIR;
-}
 
 void applyVolumeLayout(vtkImageReader* reader, const RunDescription& run, const VolumeLayout& layout)
 {

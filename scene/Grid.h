@@ -1,16 +1,12 @@
-// A run's grid as VTK's readers take it, and where the input files are
-// read from when no data directory is named.
+// A run's grid as VTK's readers take it. The default data directory
+// (DataDirectory.h) comes along for the programs that name both.
 #pragma once
 
-#include <string>
+#include "DataDirectory.h"
 
 class vtkImageReader;
 struct RunDescription;
 struct VolumeLayout;
-
-// The directory the input files are read from when none is named: the
-// build-time default of --data.
-std::string defaultDataDirectory();
 
 // Reader settings for the run's volumes: its extent, spacing, origin, one
 // float per sample, and the byte order of a file set's layout.

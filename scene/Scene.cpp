@@ -148,14 +148,15 @@ ScenePtr buildScene(const std::string& dataDirectory, const RenderSurface& surfa
 
 ScenePtr buildScene(const CheckedRun& checked, const RenderSurface& surface, const FrameSize& frame)
 {
-  // A run file's files were all checked with the run, so that a mistake in
-  // it is told before anything is drawn. The border was read then (or is
-  // read now, for the built-in run) and the mesh is read at its first use;
-  // a missing or damaged file is reported here instead of drawn as an
-  // empty scene.
+  // The run's files were checked with the run and its border read then;
+  // the mesh is read at its first use. A missing or damaged border or mesh
+  // of the built-in run, which the check let through, is reported here
+  // instead of drawn as an empty scene.
   const RunDescription& run = checked.run;
-  const Ptr<vtkPolyData> border = borderOf(checked);
-  checkVolumeSource(run.meshSource(), run);
+  for (const char* field : {"files.border", "files.mesh"})
+    if (const std::string problem = checked.problemOf(field); !problem.empty())
+      throw InputError(problem);
+  const Ptr<vtkPolyData> border = checked.border;
 
   // The recording holds one volume at a time: the mesh until the basin is
   // made from it, later the time step a sheet sweeps through. Its memory is

@@ -1,8 +1,7 @@
 // The colour maps a run can choose: each table against its published
-// values, the ShakeMap classes at their breakpoints, the default as it
-// always was, and the choice in a run file.
+// values, the ShakeMap classes at their breakpoints and the default as it
+// always was. The choice in a run file is RunDescriptionTest's.
 #include "ColourMaps.h"
-#include "RunDescription.h"
 
 #include <gtest/gtest.h>
 
@@ -106,34 +105,6 @@ TEST(ColourTables, LookupTablesGiveEachMapsColours)
   shakeCm->GetColor(2.0, rgb);
   EXPECT_DOUBLE_EQ(rgb[0], shakeMapColour(2.0).r);
   EXPECT_DOUBLE_EQ(rgb[2], shakeMapColour(2.0).b);
-}
-
-TEST(ColourTables, ARunFileChoosesItsMap)
-{
-  const RunDescription run = parseRun("[speed]\nunit = \"m/s\"\ncolors = \"batlow\"\n", "run.toml", "/d");
-  EXPECT_EQ(run.colours, "batlow");
-  EXPECT_NE(run.text().find("colors = \"batlow\""), std::string::npos);
-  // The default is not stated, so a run without the key reads as before.
-  EXPECT_EQ(defaultRun("/d").text().find("colors"), std::string::npos);
-
-  struct Bad {
-    const char* text;
-    const char* message;
-  };
-  const Bad bad[] = {
-    {"[speed]\ncolors = \"jet\"\n", "run.toml:2: speed.colors: unknown colour map 'jet'"},
-    {"[speed]\nunit = \"km/s\"\ncolors = \"shakemap\"\n", "run.toml:3: speed.colors: the ShakeMap palette"},
-    {"[speed]\ncolors = 3\n", "run.toml:2: speed.colors"},
-  };
-  for (const Bad& b : bad) {
-    SCOPED_TRACE(b.text);
-    try {
-      parseRun(b.text, "run.toml", "/d");
-      ADD_FAILURE() << "accepted";
-    } catch (const RunError& e) {
-      EXPECT_NE(std::string(e.what()).find(b.message), std::string::npos) << e.what();
-    }
-  }
 }
 
 } // namespace

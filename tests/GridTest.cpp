@@ -1,6 +1,7 @@
 // The grid: the built-in run's speed file names, the volume file layout as
 // the readers see it, and reading the next volume ahead.
 #include "BuiltInRun.h"
+#include "Grid.h"
 #include "Scene.h"
 #include "TestSupport.h"
 #include "vtkOndalumeVolumeFileReader.h"
@@ -21,6 +22,12 @@
 #include <vtkPointData.h>
 
 namespace {
+
+// The reader settings of the built-in grid.
+void applyVolumeLayout(vtkImageReader* reader)
+{
+  applyVolumeLayout(reader, built_in::run(), built_in::run().speedLayout);
+}
 
 TEST(Grid, TimeStepFileNames)
 {

@@ -2,7 +2,6 @@
 // border file's header.
 #include "DemoData.h"
 #include "BuiltInRun.h"
-#include "BuiltInRun.h"
 #include "TestSupport.h"
 
 #include <fcntl.h>

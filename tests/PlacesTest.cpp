@@ -1,13 +1,8 @@
 // Places on the map: read from the run file in metres or in longitude and
-// latitude through the run's projection, listed by "check" with those
-// outside the grid, and drawn at their pixels over the sheet.
-#include "BuildScene.h"
-#include "DemoData.h"
-#include "InputCheck.h"
-#include "PeakMap.h"
+// latitude through the run's projection, and listed by "check" with those
+// outside the grid. PlaceMarksTest draws them.
+#include "PlacesRun.h"
 #include "RunDescription.h"
-#include "Scene.h"
-#include "Sequences.h"
 #include "SmallRun.h"
 #include "TestSupport.h"
 
@@ -17,48 +12,9 @@
 
 using testing_support::contains;
 
+using namespace places_run;
+
 namespace {
-
-// An equirectangular plane on a sphere: x = R lon, y = R lat (radians), so
-// the places' metres are known here without PROJ.
-const char* const sphere = "+proj=eqc +lat_ts=0 +lat_0=0 +lon_0=0 +x_0=0 +y_0=0 +R=6371000 +units=m +no_defs";
-constexpr double radius = 6371000, degree = 3.14159265358979323846 / 180;
-
-const std::string places = std::string("\n[projection]\ncrs = \"") + sphere + R"("
-
-[[places]]
-name = "Source"
-kind = "epicentre"
-lon = 0.9
-lat = 0.45
-
-[[places]]
-name = "West"
-kind = "station"
-x = -200000
-y = -100000
-
-[[places]]
-name = "Faraway"
-kind = "station"
-lon = 10
-lat = 10
-
-[[places]]
-name = "Harbour"
-kind = "city"
-x = 150000
-y = 100000
-)";
-
-RunDescription placesRun(const std::string& name, const std::string& extra)
-{
-  const std::string dir = testing_support::freshDirectory(name);
-  std::ofstream(dir + "/run.toml") << smallRun << extra;
-  const RunDescription run = loadRun(dir);
-  demo::writeDataset(run);
-  return run;
-}
 
 TEST(Places, AreReadInMetresOrThroughTheProjection)
 {
@@ -108,42 +64,36 @@ TEST(Places, CheckListsThemAndThoseOutsideTheGrid)
   EXPECT_TRUE(contains(r.output, "name = \"Source\"\nkind = \"epicentre\"\nlon = 0.9\nlat = 0.45\n# at x 100075"))
     << r.output;
   EXPECT_TRUE(contains(r.output, "name = \"Faraway\"")) << r.output;
-  EXPECT_TRUE(contains(r.output, "# at x 1111949.266, y 1111949.266 m: outside the grid, not drawn")) << r.output;
-  EXPECT_TRUE(contains(r.output, "# at x -200000, y -100000 m: inside the grid")) << r.output;
+  EXPECT_TRUE(contains(r.output, "# at x 1111949.2664455874, y 1111949.2664455874 m: outside the grid, not drawn"))
+    << r.output;
+  EXPECT_TRUE(contains(r.output, "x = -200000.0\ny = -100000.0\n# at x -200000.0, y -100000.0 m: inside the grid"))
+    << r.output;
 }
 
-bool white(const uint8_t* p)
+// The run's text states each place exactly: a name with a quote and a
+// control character escaped, coordinates that ten digits would round in
+// full; and the text reads back as the same run.
+TEST(Places, TextStatesThemExactlyAndReadsBack)
 {
-  return p[0] > 240 && p[1] > 240 && p[2] > 240;
-}
+  const std::string odd = std::string(smallRun) + "\n[[places]]\nname = \"Gate \\\"N\\\" \\u0007\"\nkind = \"station\"\n"
+                          "x = 123456.78901234567\ny = -0.30000000000000004\n";
+  const RunDescription run = parseRun(odd + places, "run.toml", "/d");
+  ASSERT_EQ(run.places.size(), 5u);
+  EXPECT_EQ(run.places[0].name, "Gate \"N\" \a");
+  const std::string text = run.text();
+  EXPECT_TRUE(contains(text, "name = \"Gate \\\"N\\\" \\u0007\"\n")) << text;
+  EXPECT_TRUE(contains(text, "x = 123456.78901234567\ny = -0.30000000000000004\n")) << text;
 
-// Each place inside the grid has its mark's white fill at its pixel over
-// the peak map; without places that pixel shows the map.
-TEST(Places, AreDrawnAtTheirPixels)
-{
-  const RunDescription run = placesRun("places-pixels", places);
-  const RunDescription bare = placesRun("places-bare", "");
-  const ScenePtr scene = buildScene(checkRun(run));
-  drawPeakMap(*scene);
-  const testing_support::Picture picture = testing_support::grabWindow(scene->renderWindow);
-  const ScenePtr bareScene = buildScene(checkRun(bare));
-  drawPeakMap(*bareScene);
-  const testing_support::Picture barePicture = testing_support::grabWindow(bareScene->renderWindow);
-
-  const double top = run.origin[2] + run.last(2) * run.spacing;
-  const double expected[][2] = {{radius * 0.9 * degree, radius * 0.45 * degree}, {-200000, -100000}, {150000, 100000}};
-  for (const auto& at : expected) {
-    SCOPED_TRACE(std::to_string(at[0]) + ", " + std::to_string(at[1]));
-    scene->mainRenderer->SetWorldPoint(at[0], at[1], top, 1);
-    scene->mainRenderer->WorldToDisplay();
-    double display[3];
-    scene->mainRenderer->GetDisplayPoint(display);
-    const int x = int(std::lround(display[0])), y = picture.height - 1 - int(std::lround(display[1]));
-    EXPECT_TRUE(white(picture.at(x, y))) << "no mark at pixel " << x << ", " << y;
-    EXPECT_FALSE(white(barePicture.at(x, y))) << "the map itself is white there";
-    // The mark is small: twice its size away to the left is the map.
-    const int away = x - int(2 * 9 * scene->scale()) - 2;
-    EXPECT_EQ(picture.at(away, y)[0], barePicture.at(away, y)[0]);
+  const RunDescription back = parseRun(text, "run.toml", "/d");
+  EXPECT_EQ(back.text(), text);
+  ASSERT_EQ(back.places.size(), run.places.size());
+  for (size_t i = 0; i < run.places.size(); ++i) {
+    SCOPED_TRACE(run.places[i].name);
+    EXPECT_EQ(back.places[i].name, run.places[i].name);
+    EXPECT_EQ(back.places[i].kind, run.places[i].kind);
+    EXPECT_EQ(back.places[i].x, run.places[i].x);
+    EXPECT_EQ(back.places[i].y, run.places[i].y);
+    EXPECT_EQ(back.places[i].fromLonLat, run.places[i].fromLonLat);
   }
 }
 

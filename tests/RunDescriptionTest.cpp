@@ -1,17 +1,17 @@
 // The run description: its defaults are the built-in run, a run file's
 // mistakes are told by file, line and field, its files are checked, the
-// movies' share of the steps, and the generator and "ondalume check" on a
+// colour map it names, and the generator and "ondalume check" on a
 // small run of their own.
 #include "DemoData.h"
 #include "BuiltInRun.h"
 #include "RunDescription.h"
-#include "Sequences.h"
 #include "SmallRun.h"
 #include "TestSupport.h"
 
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
@@ -94,6 +94,86 @@ TEST(RunDescription, FieldsAreRead)
   EXPECT_EQ(listed.speedPath(3), "/d/d");
   EXPECT_EQ(listed.stepIndex(16), 4);
   EXPECT_EQ(listed.stepIndex(3), -1);
+}
+
+// A run file of every table, many keys away from their defaults: its text
+// reads back as the same run, and states every table the message refusing
+// another names.
+TEST(RunDescription, EveryTableReadsBackWhatItWrites)
+{
+  const std::string every = R"([grid]
+samples = [12, 8, 5]
+spacing = 50000.5
+origin = [-300000.25, -150000, -40000]
+[values]
+byte_order = "little"
+type = "float64"
+[files]
+mesh = "mesh \"1\".bin"
+speed = ["a.bin", "b.bin", "c.bin"]
+border = "border.vtk"
+[steps]
+list = [1, 2, 4, 8, 16, 32]
+times = [0.1, 0.25, 1, 2, 3.5, 7]
+unit = "s"
+[border]
+scale = [1, 1.5]
+offset = [0.125, 3]
+[region]
+title = "Odd\tRegion"
+[mesh]
+basin_level = 2000.5
+layers = "surface_first"
+header = 12
+[speed]
+range = [1e-5, 2.5]
+unit = "m/s"
+colors = "batlow"
+steps_per_file = 2
+values_per_point = 3
+value = 2
+records = "fortran"
+[projection]
+crs = "+proj=eqc +R=6371000 +units=m"
+[[places]]
+name = "P"
+kind = "city"
+x = 100.5
+y = 2e5
+[presentation]
+title = "Talk"
+slides = { part4-2 = "Going down", part0-1 = "Start" }
+)";
+  const RunDescription run = parseRun(every, "run.toml", "/d");
+  const std::string text = run.text();
+  const RunDescription back = parseRun(text, "run.toml", "/d");
+  EXPECT_EQ(back.text(), text);
+  EXPECT_EQ(back.meshFile, "mesh \"1\".bin");
+  EXPECT_EQ(back.title, "Odd\tRegion");
+  EXPECT_EQ(back.origin[0], -300000.25);
+  EXPECT_EQ(back.speedLayout.valuesPerPoint, 3);
+  EXPECT_TRUE(back.speedLayout.recordMarkers);
+  EXPECT_EQ(back.meshLayout.headerBytes, 12);
+  EXPECT_EQ(back.stepTimes, run.stepTimes);
+  EXPECT_EQ(back.slideTitles, run.slideTitles);
+
+  std::string known;
+  try {
+    parseRun("[nowhere]\n", "run.toml", "/d");
+  } catch (const RunError& e) {
+    known = e.what();
+  }
+  const size_t open = known.find("(known: ");
+  ASSERT_NE(open, std::string::npos) << known;
+  std::stringstream names(known.substr(open + 8, known.find(')') - open - 8));
+  size_t tables = 0;
+  for (std::string name; std::getline(names, name, ',');) {
+    name.erase(0, name.find_first_not_of(' '));
+    SCOPED_TRACE(name);
+    ++tables;
+    EXPECT_TRUE(contains(text, "\n[" + name + "]\n") || contains(text, "\n[[" + name + "]]\n")) << text;
+  }
+  EXPECT_EQ(tables, 11u);
 }
 
 // Each row: a run file's text and what its message must hold.
@@ -179,58 +259,6 @@ TEST(RunDescription, BadDescriptionsNameFileLineAndField)
   }
 }
 
-// Every number of steps from the least allowed gives each movie that plays
-// time at least one step, the shares of a sequence follow each other without
-// gap, and the built-in run keeps its steps.
-TEST(RunDescription, MoviesShareTheSteps)
-{
-  const auto span = [](const RunDescription& run, StepShare share) { return stepsOf(run, share); };
-  RunDescription run = defaultRun("");
-  EXPECT_EQ(span(run, shares::speed1).first, 10);
-  EXPECT_EQ(span(run, shares::speed1).last, 50);
-  EXPECT_EQ(span(run, shares::continued3).first, 210);
-  EXPECT_EQ(span(run, shares::zoomTime1).first, 130);
-  EXPECT_EQ(span(run, shares::zoomTime2).last, 220);
-  EXPECT_EQ(stepOf(run, shares::shownStep), 30);
-  for (int n = minimumSteps; n <= 400; ++n) {
-    run.steps.clear();
-    for (int i = 1; i <= n; ++i)
-      run.steps.push_back(i);
-    const StepShare chain[] = {shares::speed1, shares::speed2, shares::continued1, shares::continued2, shares::continued3};
-    int next = 1;
-    for (const StepShare& share : chain) {
-      const StepSpan s = span(run, share);
-      ASSERT_EQ(s.first, next) << n;
-      ASSERT_GE(s.count, 1) << n;
-      next = s.last + 1;
-    }
-    ASSERT_EQ(next, n + 1) << n;
-    ASSERT_EQ(span(run, shares::zoomTime1).last + 1, span(run, shares::zoomTime2).first) << n;
-    ASSERT_EQ(span(run, shares::zoomTime2).last, n) << n;
-  }
-  // 31 steps: 7, 6, 8, 7 and 3 steps in the speed movies.
-  run.steps.resize(31);
-  EXPECT_EQ(span(run, shares::speed1).count, 7);
-  EXPECT_EQ(span(run, shares::speed2).count, 6);
-  EXPECT_EQ(span(run, shares::continued1).count, 8);
-  EXPECT_EQ(span(run, shares::continued2).count, 7);
-  EXPECT_EQ(span(run, shares::continued3).count, 3);
-
-  // Walls and layers: the same indexes on the built-in grid, the same place
-  // in the region on another.
-  const RunDescription builtIn = defaultRun("");
-  for (int i = 0; i <= gridLastX; ++i)
-    ASSERT_EQ(wallAt(builtIn, i), i);
-  for (int k = 0; k <= gridLastZ; ++k)
-    ASSERT_EQ(layerAt(builtIn, k), k);
-  RunDescription half = builtIn;
-  half.samples[0] = 375;
-  half.samples[2] = 50;
-  EXPECT_EQ(wallAt(half, 300), 150);
-  EXPECT_EQ(layerAt(half, 99), 49);
-  EXPECT_EQ(layerAt(half, 0), 0);
-}
-
 // The generator samples a small run in its byte order, and the checks find
 // what is wrong with its files: each problem named by run file, line and
 // field, through the program's "check" and "record".
@@ -312,6 +340,34 @@ TEST(RunDescription, SmallRunGeneratedCheckedAndDamaged)
   const auto missing = testing_support::run({program, "check", "--run", dir + "/nowhere.toml"});
   EXPECT_EQ(missing.status, 1) << missing.output;
   EXPECT_TRUE(contains(missing.output, dir + "/nowhere.toml: cannot open the run file")) << missing.output;
+}
+
+TEST(RunDescription, ChoosesItsColourMap)
+{
+  const RunDescription run = parseRun("[speed]\nunit = \"m/s\"\ncolors = \"batlow\"\n", "run.toml", "/d");
+  EXPECT_EQ(run.colours, "batlow");
+  EXPECT_NE(run.text().find("colors = \"batlow\""), std::string::npos);
+  // The default is not stated, so a run without the key reads as before.
+  EXPECT_EQ(defaultRun("/d").text().find("colors"), std::string::npos);
+
+  struct Bad {
+    const char* text;
+    const char* message;
+  };
+  const Bad bad[] = {
+    {"[speed]\ncolors = \"jet\"\n", "run.toml:2: speed.colors: unknown colour map 'jet'"},
+    {"[speed]\nunit = \"km/s\"\ncolors = \"shakemap\"\n", "run.toml:3: speed.colors: the ShakeMap palette"},
+    {"[speed]\ncolors = 3\n", "run.toml:2: speed.colors"},
+  };
+  for (const Bad& b : bad) {
+    SCOPED_TRACE(b.text);
+    try {
+      parseRun(b.text, "run.toml", "/d");
+      ADD_FAILURE() << "accepted";
+    } catch (const RunError& e) {
+      EXPECT_NE(std::string(e.what()).find(b.message), std::string::npos) << e.what();
+    }
+  }
 }
 
 } // namespace

@@ -2,18 +2,11 @@
 // same small world in each layout, and every layout reads back to the
 // volumes of the plain one; "check" says what it reads; bad layouts are
 // refused naming the file and the field, with nothing recorded.
-#include "DemoData.h"
-#include "Grid.h"
 #include "GridFile.h"
 #include "InputCheck.h"
-#include "RunDescription.h"
-#include "SmallRun.h"
+#include "InputFormat.h"
+#include "LayoutRuns.h"
 #include "SurfaceLayer.h"
-#include "TestSupport.h"
-#include "VolumeRead.h"
-#include "vtkOndalumeSheetReader.h"
-#include "vtkOndalumeSliceGeometryFilter.h"
-#include "vtkOndalumeVolumeFileReader.h"
 
 #include <cmath>
 #include <cstdio>
@@ -23,74 +16,11 @@
 #include <gtest/gtest.h>
 #include <netcdf.h>
 
-#include <vtkFloatArray.h>
-#include <vtkImageData.h>
-#include <vtkPointData.h>
-
 namespace fs = std::filesystem;
 using testing_support::contains;
+using namespace layout_runs;
 
 namespace {
-
-// A layout of the small run: lines added to its [values] table, its speed
-// line replaced, tables added at the end.
-struct Layout {
-  const char* name;
-  const char* values = "";
-  const char* speed = "";
-  const char* tables = "";
-};
-
-std::string runText(const Layout& layout)
-{
-  std::string text = smallRun;
-  // Lines for [values] go after its byte order, or in its place.
-  const std::string order = "byte_order = \"little\"\n";
-  const bool ordered = std::string(layout.values).rfind("byte_order", 0) == 0;
-  text.replace(text.find(order), order.size(), ordered ? layout.values : order + layout.values);
-  if (*layout.speed) {
-    const std::string line = "speed = \"speed_{step:03}.bin\"\n";
-    text.replace(text.find(line), line.size(), layout.speed);
-  }
-  return text + layout.tables;
-}
-
-// The small world written in the layout, into a fresh directory.
-RunDescription written(const Layout& layout, const std::string& text)
-{
-  const std::string dir = testing_support::freshDirectory(std::string("layout-") + layout.name);
-  std::ofstream(dir + "/run.toml") << text;
-  demo::writeDataset(loadRunFile(dir));
-  return loadRun(dir);
-}
-RunDescription written(const Layout& layout)
-{
-  return written(layout, runText(layout));
-}
-
-// The mesh and every step's speed as the scene reads them: in order, each
-// next step named as the one to read ahead.
-std::vector<std::vector<float>> volumesOf(const RunDescription& run)
-{
-  auto reader = vtkSmartPointer<vtkOndalumeVolumeFileReader>::New();
-  applyVolumeLayout(reader, run, run.speedLayout);
-  gridRowsInFileOrder(reader);
-  std::vector<std::vector<float>> volumes;
-  const auto take = [&] {
-    reader->Update();
-    EXPECT_EQ(reader->TakeFailure(), "");
-    vtkFloatArray* values = vtkFloatArray::SafeDownCast(reader->GetOutput()->GetPointData()->GetScalars());
-    volumes.emplace_back(values->GetPointer(0), values->GetPointer(0) + values->GetNumberOfValues());
-  };
-  reader->SetSource(run.meshSource());
-  take();
-  for (size_t i = 0; i < run.steps.size(); ++i) {
-    reader->SetSource(run.speedSource(i));
-    reader->SetNextSourceHint(i + 1 < run.steps.size() ? run.speedSource(i + 1) : VolumeSource());
-    take();
-  }
-  return volumes;
-}
 
 // The largest difference relative to the value's size.
 double largestRelativeDifference(const std::vector<float>& a, const std::vector<float>& b)
@@ -99,24 +29,6 @@ double largestRelativeDifference(const std::vector<float>& a, const std::vector<
   for (size_t i = 0; i < a.size(); ++i)
     most = std::max(most, std::fabs(double(a[i]) - b[i]) / std::max(1e-30, std::fabs(double(b[i]))));
   return most;
-}
-
-const Layout plain{"plain"};
-
-// The top layer of a volume of the small run.
-std::vector<float> surfaceOf(const std::vector<float>& volume)
-{
-  const size_t layer = 12 * 8;
-  return std::vector<float>(volume.end() - long(layer), volume.end());
-}
-
-// The wall at x index column of a volume of the small run, y fastest.
-std::vector<float> wallOf(const std::vector<float>& volume, int column)
-{
-  std::vector<float> wall;
-  for (size_t row = 0; row < volume.size() / 12; ++row)
-    wall.push_back(volume[row * 12 + size_t(column)]);
-  return wall;
 }
 
 // The wall read alone from the step's files.
@@ -188,112 +100,6 @@ TEST(VolumeLayout, EveryLayoutReadsBackThePlainVolumes)
       }
     }
   }
-}
-
-// A sheet's reader following a volume reader of the run's speed, and the
-// sheet that names its plane.
-struct SheetRig {
-  explicit SheetRig(const RunDescription& run)
-  {
-    applyVolumeLayout(volume, run, run.speedLayout);
-    gridRowsInFileOrder(volume);
-    sheet->SetVolumeReader(volume);
-    slice->SetInputConnection(sheet->GetOutputPort());
-    sheet->SetSlice(slice);
-  }
-  vtkSmartPointer<vtkOndalumeVolumeFileReader> volume = vtkSmartPointer<vtkOndalumeVolumeFileReader>::New();
-  vtkSmartPointer<vtkOndalumeSheetReader> sheet = vtkSmartPointer<vtkOndalumeSheetReader>::New();
-  vtkSmartPointer<vtkOndalumeSliceGeometryFilter> slice = vtkSmartPointer<vtkOndalumeSliceGeometryFilter>::New();
-};
-
-// The sheet's reader reads the plane it shows from the files; a second
-// plane of the same volume (a sweep) has the whole volume read once and
-// the planes taken from it; a plane of the next volume is read alone
-// again and the whole volume let go. Each plane is placed where it lies.
-TEST(SheetReader, ReadsThePlaneShownAndTheWholeVolumeOnlyForASweep)
-{
-  const RunDescription run = written(plain);
-  const std::vector<std::vector<float>> volumes = volumesOf(run);
-  const SheetRig rig(run);
-  vtkOndalumeVolumeFileReader* volume = rig.volume;
-  vtkOndalumeSheetReader* sheet = rig.sheet;
-  vtkOndalumeSliceGeometryFilter* slice = rig.slice;
-  const auto shown = [&] {
-    slice->Update();
-    vtkImageData* plane = sheet->GetOutput();
-    auto* values = vtkFloatArray::SafeDownCast(plane->GetPointData()->GetScalars());
-    return std::vector<float>(values->GetPointer(0), values->GetPointer(0) + values->GetNumberOfValues());
-  };
-  const auto origin = [&] { return std::vector<double>(sheet->GetOutput()->GetOrigin(), sheet->GetOutput()->GetOrigin() + 3); };
-
-  volume->SetSource(run.speedSource(0));
-  slice->SetExtent(0, 11, 0, 7, 4, 4);
-  EXPECT_TRUE(shown() == surfaceOf(volumes[1]));
-  EXPECT_EQ(origin(), (std::vector<double>{-300000, -150000, -40000 + 4 * 50000.0}));
-  double bounds[6];
-  slice->GetOutput()->GetBounds(bounds);
-  EXPECT_EQ(std::vector<double>(bounds, bounds + 6),
-            (std::vector<double>{-300000, 250000, -150000, 200000, 160000, 160000}));
-  EXPECT_EQ(sheet->PlanesRead().size(), 1u);
-  EXPECT_TRUE(volume->FilesRead().empty()) << "no whole volume for one plane";
-
-  // A sweep down the layers: one whole read, then copies.
-  for (int layer = 3; layer >= 0; --layer) {
-    slice->SetExtent(0, 11, 0, 7, layer, layer);
-    const std::vector<float> expected(volumes[1].begin() + layer * 96, volumes[1].begin() + (layer + 1) * 96);
-    EXPECT_TRUE(shown() == expected) << "layer " << layer;
-  }
-  EXPECT_EQ(volume->FilesRead().size(), 1u);
-  EXPECT_EQ(sheet->PlanesRead().size(), 1u);
-  EXPECT_NE(volume->HeldVolume(), nullptr);
-
-  // The next step: its wall alone, the whole volume given back.
-  volume->SetSource(run.speedSource(1));
-  slice->SetExtent(7, 7, 0, 7, 0, 4);
-  EXPECT_TRUE(shown() == wallOf(volumes[2], 7));
-  EXPECT_EQ(origin(), (std::vector<double>{-300000 + 7 * 50000.0, -150000, -40000}));
-  EXPECT_EQ(volume->FilesRead().size(), 1u);
-  EXPECT_EQ(sheet->PlanesRead().size(), 2u);
-  EXPECT_EQ(volume->HeldVolume(), nullptr);
-  EXPECT_EQ(volume->GetOutput()->GetPointData()->GetScalars(), nullptr) << "the volume's memory kept";
-  EXPECT_EQ(sheet->TakeFailure(), "");
-}
-
-// With the next step named, each plane read is followed by the same plane
-// of that step on a second thread. Whatever the guess, the update shows
-// the plane asked for: the next step's, another step's, another plane, or
-// after a guess of a file that is not there.
-TEST(SheetReader, PlanesReadAheadAreTheOnesAskedForOrLeft)
-{
-  const RunDescription run = written(plain);
-  ASSERT_GE(run.steps.size(), 4u);
-  const std::vector<std::vector<float>> volumes = volumesOf(run);
-  const SheetRig rig(run);
-  vtkOndalumeVolumeFileReader* volume = rig.volume;
-  vtkOndalumeSheetReader* sheet = rig.sheet;
-  vtkOndalumeSliceGeometryFilter* slice = rig.slice;
-  const auto show = [&](size_t step, size_t next, int wall) {
-    volume->SetSource(run.speedSource(step));
-    sheet->SetNextSourceHint(next < run.steps.size() ? run.speedSource(next) : VolumeSource());
-    slice->SetExtent(wall, wall, 0, 7, 0, 4);
-    slice->Update();
-    auto* values = vtkFloatArray::SafeDownCast(sheet->GetOutput()->GetPointData()->GetScalars());
-    return std::vector<float>(values->GetPointer(0), values->GetPointer(0) + values->GetNumberOfValues());
-  };
-  EXPECT_TRUE(show(0, 1, 3) == wallOf(volumes[1], 3));
-  EXPECT_TRUE(show(1, 2, 3) == wallOf(volumes[2], 3)) << "the step read ahead";
-  EXPECT_TRUE(show(3, 0, 3) == wallOf(volumes[4], 3)) << "another step than the one read ahead";
-  EXPECT_TRUE(show(0, 1, 5) == wallOf(volumes[1], 5)) << "the step read ahead, another wall";
-
-  VolumeSource missing = run.speedSource(2);
-  missing.files[0] += ".missing";
-  volume->SetSource(run.speedSource(1));
-  sheet->SetNextSourceHint(missing);
-  slice->Modified();
-  slice->Update();
-  EXPECT_TRUE(show(2, 99, 5) == wallOf(volumes[3], 5)) << "after a guess of no file";
-  EXPECT_EQ(sheet->TakeFailure(), "") << "a wrong guess is no failure";
-  EXPECT_EQ(sheet->PlanesRead().size(), 6u) << "the planes shown, each logged once";
 }
 
 TEST(VolumeLayout, CheckSaysWhatItReadsForEachLayout)
@@ -619,9 +425,9 @@ TEST(GridFiles, DepthsPositiveDownAreReadSurfaceFirst)
   std::ofstream(dir + "/run.toml") << "[values]\nformat = \"netcdf\"\n[mesh]\nvariable = \"vs\"\n[grid]\nsamples = [12, 8, 5]\n";
   VolumeSource source;
   source.files = {dir + "/mesh.nc"};
-  source.layout.format = FileFormat::Netcdf;
+  source.layout.format = findInputFormat("netcdf");
   source.layout.variable = "vs";
-  const GridVariable described = describeGridVariable(FileFormat::Netcdf, source.files[0], "vs");
+  const GridVariable described = describeGridVariable(source.layout, source.files[0]);
   EXPECT_TRUE(described.surfaceFirst);
   source.layout.surfaceFirst = described.surfaceFirst;
   std::vector<float> read(mesh.size());

@@ -93,7 +93,7 @@ double plainSeconds(const RunDescription& run)
       VolumeLayout l = source.layout;
       size_t bytes = size_t(l.recordBytes(run.samplesPerVolume()));
       off_t at = off_t(l.valuesOffset(run.samplesPerVolume(), source.volume));
-      if (l.format == FileFormat::Sw4) {
+      if (l.formatName() == std::string("sw4")) {
         const Sw4Image image = readSw4Image(source.files[c]);
         l.valueBytes = image.precision;
         at = off_t(image.patches.front().offset);

@@ -1,7 +1,6 @@
 #include "DemoData.h"
 
 #include "FileReplace.h"
-#include "Grid.h"
 #include "InputCheck.h"
 #include "GridFile.h"
 #include "Sw4Image.h"
@@ -505,11 +504,11 @@ void writeDataset(const RunDescription& run, const std::function<void(int, int)>
   jobs.push_back([&] { writeBorder(run.path(run.borderFile), run); });
   jobs.push_back([&] {
     const auto mesh = [&](int i, int j, int k) { return velocity(sampling, i, j, k); };
-    if (run.meshLayout.format == FileFormat::Sw4)
+    if (run.meshLayout.formatName() == std::string("sw4"))
       writeSw4Image(run.path(run.meshFile), run, sw4Mode(run.meshQuantity), 0, mesh, refinedTop);
-    else if (run.meshLayout.format == FileFormat::Netcdf)
+    else if (run.meshLayout.formatName() == std::string("netcdf"))
       writeNetcdf(run.path(run.meshFile), run, run.meshLayout.variable, {mesh}, {});
-    else if (run.meshLayout.format == FileFormat::Hdf5)
+    else if (run.meshLayout.formatName() == std::string("hdf5"))
       writeHdf5(run.path(run.meshFile), run, run.meshLayout.variable, mesh, nullptr);
     else
       writeVolumes(run.path(run.meshFile), run, run.meshLayout, {mesh});
@@ -537,11 +536,11 @@ void writeDataset(const RunDescription& run, const std::function<void(int, int)>
         std::vector<double> times;
         for (size_t index = first; index < first + count; ++index)
           times.push_back(run.timeOf(index));
-        if (run.speedLayout.format == FileFormat::Netcdf)
+        if (run.speedLayout.formatName() == std::string("netcdf"))
           writeNetcdf(source.files[c], run, run.speedLayout.variable, components[c], times);
-        else if (run.speedLayout.format == FileFormat::Hdf5)
+        else if (run.speedLayout.formatName() == std::string("hdf5"))
           writeHdf5(source.files[c], run, run.speedLayout.variable, components[c].front(), &times.front());
-        else if (run.speedLayout.format == FileFormat::Sw4)
+        else if (run.speedLayout.formatName() == std::string("sw4"))
           writeSw4Image(source.files[c], run, sw4Mode(std::string("u") + "xyz"[c]), run.timeOf(first),
                         components[c].front(), refinedTop);
         else

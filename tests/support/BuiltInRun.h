@@ -3,7 +3,6 @@
 // of the built-in grid.
 #pragma once
 
-#include "Grid.h"
 #include "InputCheck.h"
 #include "BorderFile.h"
 #include "RunDescription.h"
@@ -48,15 +47,10 @@ inline std::string timeStepFileName(const std::string& dataDirectory, int step)
   return dataFile(dataDirectory, timeStepName(step));
 }
 
-// The checks and reader settings for the built-in grid.
+// The checks for the built-in grid.
 inline void checkVolumeFile(const std::string& path)
 {
   checkVolumeFile(path, built_in::run());
-}
-
-inline void applyVolumeLayout(vtkImageReader* reader)
-{
-  applyVolumeLayout(reader, built_in::run(), built_in::run().speedLayout);
 }
 
 inline void checkBorderFile(const std::string& path)

@@ -3,7 +3,9 @@
 // file. The variable's dimensions are (z, y, x), or (time, z, y, x) with
 // the steps along the time dimension, x varying fastest; the z axis's
 // coordinates (or their "positive" attribute) tell whether the layers come
-// from the surface down.
+// from the surface down. The two formats' rows (formats/NetcdfFormat.cpp,
+// formats/Hdf5Format.cpp) share all but the library calls
+// (formats/GridFileFormat.h).
 #pragma once
 
 #include "VolumeLayout.h"
@@ -13,8 +15,10 @@
 #include <string>
 #include <vector>
 
+class GridFileFormat;
+
 struct GridVariable {
-  FileFormat format = FileFormat::Netcdf;
+  const GridFileFormat* format = nullptr;
   std::string file, variable;
   int samples[3] = {}; // x, y, z
   size_t times = 1;    // along the time dimension (1 without one)
@@ -36,23 +40,27 @@ struct GridVariable {
   std::string text() const;
 };
 
-// The format's name: "NetCDF", "HDF5".
-const char* formatName(FileFormat format);
-
-// Reads what a file says of its variable (InputError naming the file and
-// what is wrong: not such a file, no such variable, dimensions in another
-// order, an axis unevenly spaced, axes of different spacings, times that go
-// backwards).
-GridVariable describeGridVariable(FileFormat format, const std::string& path, const std::string& variable);
-
-// Reads layers [firstLayer, firstLayer + layers) of the time-th step (in
-// the file's order of layers) as 32-bit floats into into, x fastest. false
-// with error naming the file when it cannot.
-bool readGridLayers(const GridVariable& grid, size_t time, int firstLayer, int layers, float* into,
-                    std::string& error);
+// Reads what a file of the layout's format says of the layout's variable
+// (InputError naming the file and what is wrong: not such a file, no such
+// variable, dimensions in another order, an axis unevenly spaced, axes of
+// different spacings, times that go backwards; or a layout of another
+// format).
+GridVariable describeGridVariable(const VolumeLayout& layout, const std::string& path);
 
 // The NetCDF and HDF5 libraries are not made for threads: every call into
 // them, the reading ahead's and the writers' too, holds this lock.
 std::mutex& gridLibraryLock();
 // Turns off HDF5's printing of its errors (the lock held).
 void quietHdf5();
+
+// What the two formats' readers share.
+// The axis a dimension stands for, by its coordinate's "axis" attribute or
+// else by its name: 'X', 'Y', 'Z', 'T', or 0.
+char axisOf(const std::string& name, const std::string& axisAttribute);
+// The unit of a CF time's "units" ("seconds since 2026-01-01" -> "s").
+std::string timeUnitOf(const std::string& units);
+// What the axes' coordinates say, put into the grid: x, y, z values by
+// axis, the z axis's "positive" attribute, the times. InputError naming
+// the axis that is unevenly spaced, or the times that go backwards.
+void takeCoordinates(GridVariable& g, const std::vector<double> coordinate[3], const std::string& positive,
+                     const std::vector<double>& times);

@@ -9,13 +9,15 @@
 #include <string>
 #include <vector>
 
-// What a file set's files are: raw values, described by the run, or files
-// that describe themselves: SW4 volume images (Sw4Image.h), NetCDF or HDF5
-// (GridFile.h).
-enum class FileFormat { Raw, Sw4, Netcdf, Hdf5 };
+// What a file set's files are, as a row of the table of formats
+// (InputFormat.h): raw values, described by the run, or files that
+// describe themselves.
+class InputFormat;
+// The raw format's row, the default.
+const InputFormat* defaultInputFormat();
 
 struct VolumeLayout {
-  FileFormat format = FileFormat::Raw;
+  const InputFormat* format = defaultInputFormat();
   bool bigEndian = true;
   int valueBytes = 4;        // 4: 32-bit floats, 8: 64-bit
   long long headerBytes = 0; // skipped at the start of each file
@@ -27,6 +29,9 @@ struct VolumeLayout {
   int value = 0;             // the one the file set means, from 0
   int stepsPerFile = 1;      // consecutive saved steps packed in a file
   std::string variable;      // NetCDF's variable or HDF5's dataset
+
+  // The format's run-file name: "raw", "sw4", "netcdf", "hdf5".
+  const char* formatName() const;
 
   // The bytes of one volume's values (a record), of the grid's samples.
   long long recordBytes(long long samples) const { return samples * valuesPerPoint * valueBytes; }
@@ -46,9 +51,10 @@ struct VolumeLayout {
   // order the volume holds them in memory but for the byte order.
   bool plainValues() const { return valueBytes == 4 && valuesPerPoint == 1; }
 
-  // "64-bit little-endian, surface first, header 1024 bytes, Fortran
-  // records, value 2 of 3 a point"; the defaults are not named but the
-  // value size and byte order.
+  // As the format tells it: "64-bit little-endian, surface first, header
+  // 1024 bytes, Fortran records, value 2 of 3 a point" (the defaults are
+  // not named but the value size and byte order), "SW4 volume images",
+  // "NetCDF variable speed".
   std::string text() const;
   bool operator==(const VolumeLayout& o) const;
   bool operator!=(const VolumeLayout& o) const { return !(*this == o); }
@@ -71,6 +77,7 @@ struct VolumeSource {
 
   // The files read: all but the vertical component for the horizontal speed.
   size_t filesRead() const { return from == SpeedFrom::Horizontal ? 2 : files.size(); }
+  std::vector<std::string> readFiles() const { return {files.begin(), files.begin() + long(filesRead())}; }
   // The volume as messages name it: "DIR/x.bin", "DIR/x.bin (volume 3)",
   // "DIR/vx.bin, DIR/vy.bin, DIR/vz.bin (volume 3)".
   std::string name() const;

@@ -1,9 +1,6 @@
-#include "VolumeRead.h"
+#include "RawVolume.h"
 
-#include "GridFile.h"
-#include "MessageText.h"
-#include "Sw4Image.h"
-#include "VolumeBuffers.h"
+#include "InputFile.h"
 
 #include <algorithm>
 #include <atomic>
@@ -12,56 +9,19 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <ctime>
-#include <fcntl.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 std::atomic<long long> totalBytes{0};
-std::atomic<long long> readingNanoseconds{0};
 
 constexpr bool hostBigEndian = __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__;
 
-// Processor time of the reading thread: what reading costs, whichever
-// thread does it and whatever else the machine is doing meanwhile.
-struct Timed {
-  static long long now()
-  {
-    timespec t;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return t.tv_sec * 1000000000LL + t.tv_nsec;
-  }
-  long long start = now();
-  ~Timed() { readingNanoseconds += now() - start; }
-};
-
-struct File {
-  explicit File(const std::string& path) : fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
-  ~File()
-  {
-    if (fd >= 0)
-      ::close(fd);
-  }
-  int fd;
-};
-
-// Reads size bytes at offset; false with error set when the file ends
-// first or cannot be read.
-bool readAt(int fd, long long offset, char* into, size_t size, std::string& error)
+// Reads a volume's bytes (InputFile.h), counted.
+bool readVolumeBytes(int fd, long long offset, void* into, size_t size, std::string& error)
 {
-  size_t done = 0;
-  while (done < size) {
-    const ssize_t got = ::pread(fd, into + done, size - done, off_t(offset + (long long)done));
-    if (got < 0 && errno == EINTR)
-      continue;
-    if (got <= 0) {
-      error = got == 0 ? "file is shorter than the volume" : std::strerror(errno);
-      return false;
-    }
-    done += size_t(got);
-  }
-  totalBytes += (long long)done;
+  if (!readAt(fd, offset, into, size, error, "file is shorter than the volume"))
+    return false;
+  totalBytes += (long long)size;
   return true;
 }
 
@@ -185,7 +145,7 @@ bool readRows(const std::vector<std::string>& paths, const std::vector<int>& fds
   for (size_t first = 0; first < rows; first += rowsPerChunk) {
     const size_t count = std::min(rowsPerChunk, rows - first);
     for (size_t c = 0; c < files; ++c)
-      if (!readAt(fds[c], offset + (long long)(first * rowBytes), chunks[c].data(), count * rowBytes, error)) {
+      if (!readVolumeBytes(fds[c], offset + (long long)(first * rowBytes), chunks[c].data(), count * rowBytes, error)) {
         error = paths[c] + ": cannot read: " + error;
         return false;
       }
@@ -220,15 +180,15 @@ bool readRows(const std::vector<std::string>& paths, const std::vector<int>& fds
 
 // The files opened, their record markers checked.
 bool openAll(const std::vector<std::string>& paths, const VolumeLayout& layout, int volume, long long samples,
-             std::vector<std::unique_ptr<File>>& files, std::vector<int>& fds, std::string& error)
+             std::vector<std::unique_ptr<InputFile>>& files, std::vector<int>& fds, std::string& error)
 {
   for (const std::string& path : paths) {
-    files.push_back(std::make_unique<File>(path));
-    if (files.back()->fd < 0) {
-      error = path + ": cannot read: " + std::strerror(errno);
+    files.push_back(std::make_unique<InputFile>(path));
+    if (!files.back()->isOpen()) {
+      error = path + ": cannot read: " + std::strerror(files.back()->openError());
       return false;
     }
-    fds.push_back(files.back()->fd);
+    fds.push_back(files.back()->fd());
     const std::string problem = layout.recordMarkers ? recordMarkerProblem(fds.back(), layout, samples, volume) : "";
     if (!problem.empty()) {
       error = path + ": " + problem;
@@ -237,15 +197,16 @@ bool openAll(const std::vector<std::string>& paths, const VolumeLayout& layout, 
   }
   return true;
 }
+} // namespace
 
 // The volume of raw files (or of images of one patch, as the raw layout
 // they are): plain 32-bit values of one file straight into the volume,
 // then arranged in place; any other layout a few rows at a time.
-bool readRaw(const std::vector<std::string>& paths, const VolumeLayout& layout, int volume, const VolumeShape& shape,
+bool readRawVolume(const std::vector<std::string>& paths, const VolumeLayout& layout, int volume, const VolumeShape& shape,
              float* into, std::string& error, size_t& nonFinite)
 {
   const long long samples = shape.samples();
-  std::vector<std::unique_ptr<File>> files;
+  std::vector<std::unique_ptr<InputFile>> files;
   std::vector<int> fds;
   if (!openAll(paths, layout, volume, samples, files, fds, error))
     return false;
@@ -253,7 +214,7 @@ bool readRaw(const std::vector<std::string>& paths, const VolumeLayout& layout, 
     return readRows(paths, fds, layout, layout.valuesOffset(samples, volume), shape, into, error, nonFinite);
   uint32_t* words = reinterpret_cast<uint32_t*>(into);
   std::string problem;
-  if (!readAt(fds[0], layout.valuesOffset(samples, volume), reinterpret_cast<char*>(into), size_t(samples) * 4,
+  if (!readVolumeBytes(fds[0], layout.valuesOffset(samples, volume), reinterpret_cast<char*>(into), size_t(samples) * 4,
               problem)) {
     error = paths[0] + ": cannot read: " + problem;
     return false;
@@ -268,110 +229,11 @@ bool readRaw(const std::vector<std::string>& paths, const VolumeLayout& layout, 
   return true;
 }
 
-// The images' headers and patches, read and checked.
-bool readHeaders(const std::vector<std::string>& paths, std::vector<Sw4Image>& images, std::string& error)
-{
-  for (const std::string& path : paths) {
-    try {
-      images.push_back(readSw4Image(path));
-    } catch (const std::exception& e) {
-      error = e.what();
-      return false;
-    }
-  }
-  return true;
-}
-
-// Volume images: each read and checked against the grid; of one patch
-// each, read as raw files; of several, put together on the grid one after
-// another (components in a pooled volume of their own, then summed).
-bool readImages(const std::vector<std::string>& paths, const VolumeShape& shape, float* into, std::string& error,
-                size_t& nonFinite)
-{
-  std::vector<Sw4Image> images;
-  if (!readHeaders(paths, images, error))
-    return false;
-  for (const Sw4Image& image : images) {
-    if (image.samples(0) != shape.nx || image.samples(1) != shape.ny || image.samples(2) != shape.nz) {
-      error = image.file + ": a grid of " + gridText(image.samples(0), image.samples(1), image.samples(2)) +
-              ", not the run's " + gridText(shape.nx, shape.ny, shape.nz);
-      return false;
-    }
-  }
-  bool onePatchAlike = true;
-  for (const Sw4Image& image : images)
-    onePatchAlike = onePatchAlike && image.patches.size() == 1 && sw4Layout(image) == sw4Layout(images[0]);
-  if (onePatchAlike)
-    return readRaw(paths, sw4Layout(images[0]), 0, shape, into, error, nonFinite);
-
-  const size_t samples = size_t(shape.samples());
-  vtkSmartPointer<vtkFloatArray> own = images.size() > 1 ? newVolumeArray(shape.samples()) : nullptr;
-  float* values = own ? own->GetPointer(0) : into;
-  for (size_t c = 0; c < images.size(); ++c) {
-    if (!readSw4Values(images[c], values, error))
-      return false;
-    if (!own)
-      break;
-    for (size_t n = 0; n < samples; ++n)
-      into[n] = c == 0 ? values[n] * values[n] : into[n] + values[n] * values[n];
-  }
-  if (own)
-    for (size_t n = 0; n < samples; ++n)
-      into[n] = std::sqrt(into[n]);
-  for (size_t n = 0; n < samples; ++n)
-    nonFinite += !std::isfinite(into[n]);
-  return true;
-}
-
-// Layers of a NetCDF variable or an HDF5 dataset, as the library hands
-// them, put in the grid's order (the rows as they are).
-bool readGridFile(const VolumeSource& source, const VolumeShape& shape, int firstLayer, int layers, float* into,
-                  std::string& error, size_t& nonFinite)
-{
-  GridVariable grid;
-  try {
-    grid = describeGridVariable(source.layout.format, source.files[0], source.layout.variable);
-  } catch (const std::exception& e) {
-    error = e.what();
-    return false;
-  }
-  if (grid.samples[0] != shape.nx || grid.samples[1] != shape.ny || grid.samples[2] != shape.nz ||
-      size_t(source.volume) >= grid.times) {
-    error = grid.file + ": " + grid.text() + ": not the run's grid of " + gridText(shape.nx, shape.ny, shape.nz) +
-            " at time " + std::to_string(source.volume + 1);
-    return false;
-  }
-  // The file's layers for the grid's: reversed when they come surface first.
-  const bool reversed = source.layout.surfaceFirst;
-  const int fileFirst = reversed ? shape.nz - firstLayer - layers : firstLayer;
-  if (!readGridLayers(grid, size_t(source.volume), fileFirst, layers, into, error))
-    return false;
-  const size_t plane = size_t(shape.nx) * shape.ny;
-  if (reversed)
-    nonFinite = arrangeRows(reinterpret_cast<uint32_t*>(into), plane, size_t(layers), 1, false, false);
-  else
-    for (size_t n = 0; n < plane * size_t(layers); ++n)
-      nonFinite += !std::isfinite(into[n]);
-  return true;
-}
-
-bool readSource(const VolumeSource& source, const VolumeShape& shape, float* into, std::string& error,
-                size_t& nonFinite)
-{
-  nonFinite = 0;
-  if (source.layout.format == FileFormat::Netcdf || source.layout.format == FileFormat::Hdf5)
-    return readGridFile(source, shape, 0, shape.nz, into, error, nonFinite);
-  const std::vector<std::string> paths(source.files.begin(), source.files.begin() + long(source.filesRead()));
-  if (source.layout.format == FileFormat::Sw4)
-    return readImages(paths, shape, into, error, nonFinite);
-  return readRaw(paths, source.layout, source.volume, shape, into, error, nonFinite);
-}
-// One layer of the files' volume: its rows alone, a layer of one layer.
 bool readRawLayer(const std::vector<std::string>& paths, const VolumeLayout& layout, int volume,
                   long long valuesOffset, const VolumeShape& shape, int layer, float* into, std::string& error,
                   size_t& nonFinite)
 {
-  std::vector<std::unique_ptr<File>> files;
+  std::vector<std::unique_ptr<InputFile>> files;
   std::vector<int> fds;
   if (!openAll(paths, layout, volume, shape.samples(), files, fds, error))
     return false;
@@ -383,16 +245,10 @@ bool readRawLayer(const std::vector<std::string>& paths, const VolumeLayout& lay
                   into, error, nonFinite);
 }
 
-// One wall (the samples of column x of every row) of raw files. Narrow
-// rows are read whole, 128 KB of them at a time, and one value a row
-// taken: a wall's value lies on nearly every page of such a file, and a
-// copy of the pages costs less than mapping them. A row wider than
-// 16 KB gives its value alone. Components are read file beside file and
-// combined.
 bool readRawWall(const std::vector<std::string>& paths, const VolumeLayout& layout, int volume,
                  const VolumeShape& shape, int column, float* into, std::string& error, size_t& nonFinite)
 {
-  std::vector<std::unique_ptr<File>> files;
+  std::vector<std::unique_ptr<InputFile>> files;
   std::vector<int> fds;
   if (!openAll(paths, layout, volume, shape.samples(), files, fds, error))
     return false;
@@ -415,7 +271,7 @@ bool readRawWall(const std::vector<std::string>& paths, const VolumeLayout& layo
   for (size_t from = 0; from < rows; from += rowsPerChunk) {
     const size_t count = std::min(rowsPerChunk, rows - from);
     for (size_t c = 0; c < fds.size(); ++c)
-      if (!readAt(fds[c], first + (long long)from * rowBytes + readFrom, chunks[c].data(),
+      if (!readVolumeBytes(fds[c], first + (long long)from * rowBytes + readFrom, chunks[c].data(),
                   wholeRows ? count * size_t(rowBytes) : size_t(layout.valueBytes), error)) {
         error = paths[c] + ": cannot read: " + error;
         return false;
@@ -437,62 +293,10 @@ bool readRawWall(const std::vector<std::string>& paths, const VolumeLayout& layo
   }
   return true;
 }
-} // namespace
 
-bool readVolumeLayer(const VolumeSource& source, const VolumeShape& shape, int layer, float* into,
-                     std::string& error, size_t& nonFinite)
+size_t reverseLayers(float* values, size_t layerSize, size_t layers)
 {
-  Timed timed;
-  nonFinite = 0;
-  const std::vector<std::string> paths(source.files.begin(), source.files.begin() + long(source.filesRead()));
-  if (source.layout.format == FileFormat::Netcdf || source.layout.format == FileFormat::Hdf5)
-    return readGridFile(source, shape, layer, 1, into, error, nonFinite);
-  if (source.layout.format != FileFormat::Sw4)
-    return readRawLayer(paths, source.layout, source.volume, source.layout.valuesOffset(shape.samples(), source.volume),
-                        shape, layer, into, error, nonFinite);
-  // Images: the surface is the top patch's first layer, at the finest
-  // spacing; another layer of several patches is taken from the whole.
-  std::vector<Sw4Image> images;
-  if (!readHeaders(paths, images, error))
-    return false;
-  const Sw4Patch& top = images[0].top();
-  if (images[0].patches.size() == 1 || (layer == shape.nz - 1 && top.ni == shape.nx && top.nj == shape.ny)) {
-    VolumeLayout raw = sw4Layout(images[0]);
-    const VolumeShape patch{top.ni, top.nj, top.nk, shape.lowerLeft};
-    return readRawLayer(paths, raw, 0, top.offset, patch, layer - (shape.nz - top.nk), into, error, nonFinite);
-  }
-  vtkSmartPointer<vtkFloatArray> whole = newVolumeArray(shape.samples());
-  if (!readSource(source, shape, whole->GetPointer(0), error, nonFinite))
-    return false;
-  const size_t count = size_t(shape.nx) * shape.ny;
-  std::copy_n(whole->GetPointer(0) + size_t(layer) * count, count, into);
-  nonFinite = 0;
-  for (size_t n = 0; n < count; ++n)
-    nonFinite += !std::isfinite(into[n]);
-  return true;
-}
-
-bool readVolumeWall(const VolumeSource& source, const VolumeShape& shape, int column, float* into,
-                    std::string& error, size_t& nonFinite)
-{
-  Timed timed;
-  nonFinite = 0;
-  if (source.layout.format == FileFormat::Raw) {
-    const std::vector<std::string> paths(source.files.begin(), source.files.begin() + long(source.filesRead()));
-    return readRawWall(paths, source.layout, source.volume, shape, column, into, error, nonFinite);
-  }
-  // Files that describe themselves: the wall is taken from the whole.
-  vtkSmartPointer<vtkFloatArray> whole = newVolumeArray(shape.samples());
-  if (!readSource(source, shape, whole->GetPointer(0), error, nonFinite))
-    return false;
-  const size_t nx = size_t(shape.nx), rows = size_t(shape.ny) * shape.nz;
-  const float* values = whole->GetPointer(0);
-  nonFinite = 0;
-  for (size_t r = 0; r < rows; ++r) {
-    into[r] = values[r * nx + size_t(column)];
-    nonFinite += !std::isfinite(into[r]);
-  }
-  return true;
+  return arrangeRows(reinterpret_cast<uint32_t*>(values), layerSize, layers, 1, false, false);
 }
 
 std::string recordMarkerProblem(int fd, const VolumeLayout& layout, long long samples, int volume)
@@ -502,7 +306,7 @@ std::string recordMarkerProblem(int fd, const VolumeLayout& layout, long long sa
   for (const long long at : {start, start + 4 + record}) {
     uint32_t marker = 0;
     std::string error;
-    if (!readAt(fd, at, reinterpret_cast<char*>(&marker), 4, error))
+    if (!readVolumeBytes(fd, at, reinterpret_cast<char*>(&marker), 4, error))
       return "volume " + std::to_string(volume + 1) + ": no record marker at byte " + std::to_string(at) + ": " +
              error;
     if (layout.bigEndian != hostBigEndian)
@@ -515,22 +319,7 @@ std::string recordMarkerProblem(int fd, const VolumeLayout& layout, long long sa
   return "";
 }
 
-bool readVolume(const VolumeSource& source, const VolumeShape& shape, float* into, std::string& error,
-                size_t& nonFinite)
-{
-  Timed timed;
-  if (readSource(source, shape, into, error, nonFinite))
-    return true;
-  std::memset(into, 0, size_t(shape.samples()) * 4);
-  return false;
-}
-
 long long volumeBytesRead()
 {
   return totalBytes;
-}
-
-double volumeSecondsReading()
-{
-  return readingNanoseconds * 1e-9;
 }

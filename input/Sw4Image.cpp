@@ -1,6 +1,7 @@
 #include "Sw4Image.h"
 
 #include "InputError.h"
+#include "InputFile.h"
 #include "MessageText.h"
 #include "VolumeLayout.h"
 
@@ -44,20 +45,6 @@ struct Fields {
     return value;
   }
 };
-
-bool readAt(int fd, long long offset, void* into, size_t size)
-{
-  size_t done = 0;
-  while (done < size) {
-    const ssize_t got = ::pread(fd, static_cast<char*>(into) + done, size - done, off_t(offset + (long long)done));
-    if (got < 0 && errno == EINTR)
-      continue;
-    if (got <= 0)
-      return false;
-    done += size_t(got);
-  }
-  return true;
-}
 
 } // namespace
 
@@ -124,13 +111,10 @@ std::string Sw4Image::text() const
 
 Sw4Image readSw4Image(const std::string& path)
 {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0)
-    throw InputError(path + ": cannot open: " + std::strerror(errno));
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
+  const InputFile file(path);
+  if (!file.isOpen())
+    throw InputError(path + ": cannot open: " + std::strerror(file.openError()));
+  const int fd = file.fd();
   struct stat info {};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
     throw InputError(path + ": not a regular file");
@@ -139,7 +123,8 @@ Sw4Image readSw4Image(const std::string& path)
   };
 
   unsigned char header[headerBytes];
-  if (!readAt(fd, 0, header, sizeof header))
+  std::string unread;
+  if (!readAt(fd, 0, header, sizeof header, unread))
     throw fail("header", "the file ends within the header's " + std::to_string(headerBytes) + " bytes (" +
                            std::to_string(info.st_size) + " bytes)");
   Sw4Image image;
@@ -175,7 +160,7 @@ Sw4Image readSw4Image(const std::string& path)
                             "regular grid first");
 
   std::vector<unsigned char> table(size_t(patchBytes) * patches);
-  if (!readAt(fd, headerBytes, table.data(), table.size()))
+  if (!readAt(fd, headerBytes, table.data(), table.size(), unread))
     throw fail("patches", "the file ends within the table of " + std::to_string(patches) + " patches");
   Fields t{table.data(), f.swap};
   long long offset = headerBytes + patchBytes * patches;
@@ -229,7 +214,6 @@ Sw4Image readSw4Image(const std::string& path)
 VolumeLayout sw4Layout(const Sw4Image& image)
 {
   VolumeLayout layout;
-  layout.format = FileFormat::Raw;
   layout.bigEndian = image.bigEndian;
   layout.valueBytes = image.precision;
   layout.headerBytes = image.patches.front().offset;
@@ -261,15 +245,12 @@ bool readSw4Values(const Sw4Image& image, float* into, std::string& error)
 {
   const int nx = image.samples(0), ny = image.samples(1), nz = image.samples(2);
   const double h = image.finest(), top = image.top().zmin;
-  const int fd = ::open(image.file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    error = image.file + ": cannot read: " + std::strerror(errno);
+  const InputFile file(image.file);
+  if (!file.isOpen()) {
+    error = image.file + ": cannot read: " + std::strerror(file.openError());
     return false;
   }
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
+  const int fd = file.fd();
   const bool swap = image.bigEndian != (__BYTE_ORDER__ == __ORDER_BIG_ENDIAN__);
   // Patch by patch, finest first: each grid layer is taken from the first
   // patch that holds its depth.
@@ -280,7 +261,7 @@ bool readSw4Values(const Sw4Image& image, float* into, std::string& error)
   std::vector<float> values, plane;
   for (const Sw4Patch& p : order) {
     bytes.resize(size_t(p.values()) * image.precision);
-    if (!readAt(fd, p.offset, bytes.data(), bytes.size())) {
+    if (std::string unread; !readAt(fd, p.offset, bytes.data(), bytes.size(), unread)) {
       error = image.file + ": cannot read: the file ends within a patch";
       return false;
     }

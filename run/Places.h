@@ -3,6 +3,7 @@
 // file lists them as [[places]] tables, each at world x, y in metres or at
 // a longitude and latitude taken into the grid's plane by the run's
 // projection ([projection] crs, a PROJ definition of the grid's x, y).
+// The two tables are sections of the run file (sections/Sections.h).
 #pragma once
 
 #include <string>
@@ -29,7 +30,3 @@ bool insideGrid(const RunDescription& run, const Place& place);
 // Longitude and latitude (degrees) into the plane of a PROJ definition:
 // false, with the reason, when PROJ cannot.
 bool projectLonLat(const std::string& crs, double lon, double lat, double& x, double& y, std::string& problem);
-
-// The places and the projection as a run file states them, each place with
-// a comment saying whether it is inside the grid; "" without places.
-std::string placesText(const RunDescription& run);

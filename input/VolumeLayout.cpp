@@ -1,21 +1,15 @@
 #include "VolumeLayout.h"
 
+#include "InputFormat.h"
+
+const char* VolumeLayout::formatName() const
+{
+  return format->name();
+}
+
 std::string VolumeLayout::text() const
 {
-  if (format == FileFormat::Sw4)
-    return "SW4 volume images";
-  if (format == FileFormat::Netcdf || format == FileFormat::Hdf5)
-    return std::string(format == FileFormat::Netcdf ? "NetCDF variable " : "HDF5 dataset ") + variable;
-  std::string out = std::to_string(valueBytes * 8) + "-bit " + (bigEndian ? "big" : "little") + "-endian";
-  if (surfaceFirst)
-    out += ", surface first";
-  if (headerBytes > 0)
-    out += ", header " + std::to_string(headerBytes) + " bytes";
-  if (recordMarkers)
-    out += ", Fortran records";
-  if (valuesPerPoint > 1)
-    out += ", value " + std::to_string(value + 1) + " of " + std::to_string(valuesPerPoint) + " a point";
-  return out;
+  return format->layoutText(*this);
 }
 
 bool VolumeLayout::operator==(const VolumeLayout& o) const

@@ -1,10 +1,6 @@
 // One volume read from its files as their layout says (VolumeLayout.h),
 // into native 32-bit floats in the grid's order: x fastest, then y, then
-// z up to the surface. Each file's bytes pass once: plain 32-bit values
-// are read straight into the volume and arranged in place (byte swap,
-// layer order); other layouts pass through a small buffer a few rows at a
-// time, converted, picked and combined on the way, so no second volume is
-// ever held.
+// z up to the surface. The layout's format (InputFormat.h) reads it.
 #pragma once
 
 #include "VolumeLayout.h"
@@ -29,18 +25,19 @@ bool readVolume(const VolumeSource& source, const VolumeShape& shape, float* int
 
 // One layer of the source's volume (layer k, counted up from the bottom),
 // shape.nx x shape.ny floats, read without the rest of it where the
-// layout allows (raw files, the top patch of images).
+// format allows (raw files, the top patch of images, NetCDF and HDF5).
 bool readVolumeLayer(const VolumeSource& source, const VolumeShape& shape, int layer, float* into,
                      std::string& error, size_t& nonFinite);
 
 // The wall of the source's volume at x index column: shape.ny x shape.nz
 // floats, y fastest, read one value a row from raw files (from the whole
-// volume for files that describe themselves).
+// volume where the format has no cheaper way).
 bool readVolumeWall(const VolumeSource& source, const VolumeShape& shape, int column, float* into,
                     std::string& error, size_t& nonFinite);
 
 // What is wrong with the record markers around a file's volume-th volume
-// ("" when they hold the record's length): fd is the file, open.
+// ("" when they hold the record's length): fd is the file, open
+// (RawVolume.cpp).
 std::string recordMarkerProblem(int fd, const VolumeLayout& layout, long long samples, int volume);
 
 // Bytes read from volume files, and the processor seconds spent reading

@@ -1,6 +1,7 @@
 #include "BorderFile.h"
 
 #include "InputError.h"
+#include "InputFile.h"
 
 #include <atomic>
 #include <cerrno>
@@ -395,13 +396,13 @@ size_t borderFilesRead()
 vtkSmartPointer<vtkPolyData> readBorderFile(const std::string& path)
 {
   ++bordersRead;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0)
-    throw InputError(path + ": cannot open: " + std::strerror(errno));
+  const InputFile file(path);
+  if (!file.isOpen())
+    throw InputError(path + ": cannot open: " + std::strerror(file.openError()));
   struct stat info {};
   std::string bytes;
   std::string problem;
-  if (::fstat(fd, &info) != 0)
+  if (::fstat(file.fd(), &info) != 0)
     problem = std::string("cannot open: ") + std::strerror(errno);
   else if (!S_ISREG(info.st_mode))
     problem = "not a regular file";
@@ -409,19 +410,9 @@ vtkSmartPointer<vtkPolyData> readBorderFile(const std::string& path)
     problem = std::to_string(info.st_size) + " bytes, too large for a border";
   else {
     bytes.resize(size_t(info.st_size));
-    size_t done = 0;
-    while (done < bytes.size()) {
-      const ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
-      if (got < 0 && errno == EINTR)
-        continue;
-      if (got <= 0) {
-        problem = got < 0 ? std::string("cannot read: ") + std::strerror(errno) : "changed while read";
-        break;
-      }
-      done += size_t(got);
-    }
+    if (std::string error; !readAt(file.fd(), 0, bytes.data(), bytes.size(), error, "changed while read"))
+      problem = error == "changed while read" ? error : "cannot read: " + error;
   }
-  ::close(fd);
   if (!problem.empty())
     throw InputError(path + ": " + problem);
   return parseBorder(bytes, path);

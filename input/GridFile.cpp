@@ -1,0 +1,137 @@
+#include "GridFile.h"
+
+#include "InputError.h"
+#include "MessageText.h"
+#include "formats/GridFileFormat.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include <hdf5.h>
+
+namespace {
+
+std::string lower(std::string text)
+{
+  for (char& c : text)
+    c = char(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// The spacing of evenly spaced coordinates; InputError naming the axis when
+// they are not.
+double spacingOf(const std::vector<double>& values, const std::string& file, const std::string& axis)
+{
+  const double step = values[1] - values[0];
+  for (size_t i = 1; i < values.size(); ++i)
+    if (std::fabs(values[i] - values[i - 1] - step) > 1e-6 * std::fabs(step) || step == 0)
+      throw InputError(file + ": axis " + axis + ": unevenly spaced: " + shortNumber(values[i] - values[i - 1]) +
+                       " from index " + std::to_string(i - 1) + ", " + shortNumber(step) + " from index 0");
+  return step;
+}
+
+} // namespace
+
+char axisOf(const std::string& name, const std::string& axisAttribute)
+{
+  if (!axisAttribute.empty())
+    return char(std::toupper(static_cast<unsigned char>(axisAttribute[0])));
+  const std::string n = lower(name);
+  struct Names {
+    char axis;
+    std::vector<std::string> names;
+  };
+  static const Names known[] = {{'X', {"x", "lon", "longitude", "easting"}},
+                                {'Y', {"y", "lat", "latitude", "northing"}},
+                                {'Z', {"z", "depth", "height", "level", "altitude", "elevation"}},
+                                {'T', {"t", "time"}}};
+  for (const Names& k : known)
+    if (std::find(k.names.begin(), k.names.end(), n) != k.names.end())
+      return k.axis;
+  return 0;
+}
+
+std::string timeUnitOf(const std::string& units)
+{
+  const std::string word = lower(units.substr(0, units.find(' ')));
+  if (word.rfind("second", 0) == 0 || word == "s")
+    return "s";
+  if (word.rfind("minute", 0) == 0)
+    return "min";
+  if (word.rfind("hour", 0) == 0)
+    return "h";
+  if (word.rfind("day", 0) == 0)
+    return "d";
+  return "";
+}
+
+void takeCoordinates(GridVariable& g, const std::vector<double> coordinate[3], const std::string& positive,
+                     const std::vector<double>& times)
+{
+  if (!coordinate[2].empty() && coordinate[2].size() > 1) {
+    const double dz = spacingOf(coordinate[2], g.file, "z");
+    // Depths grow down (positive = "down"); heights up. The layers come
+    // from the surface when the first is the highest.
+    const bool down = lower(positive) == "down";
+    const auto up = [down](double z) { return down ? -z : z; };
+    g.surfaceFirst = up(coordinate[2][1]) < up(coordinate[2][0]);
+    g.layerOrderKnown = true;
+    if (!coordinate[0].empty() && !coordinate[1].empty() && coordinate[0].size() > 1 && coordinate[1].size() > 1) {
+      const double dx = spacingOf(coordinate[0], g.file, "x"), dy = spacingOf(coordinate[1], g.file, "y");
+      if (std::fabs(dx - dy) > 1e-6 * dx || std::fabs(std::fabs(dz) - dx) > 1e-6 * dx)
+        throw InputError(g.file + ": axes x, y and z: spacings " + shortNumber(dx) + ", " + shortNumber(dy) + " and " +
+                         shortNumber(std::fabs(dz)) + " m: the grid needs one spacing");
+      g.coordinates = true;
+      g.spacing = dx;
+      g.origin[0] = coordinate[0].front();
+      g.origin[1] = coordinate[1].front();
+      g.origin[2] = g.surfaceFirst ? up(coordinate[2].back()) : up(coordinate[2].front());
+    }
+  }
+  g.timeValues = times;
+  for (size_t i = 1; i < times.size(); ++i)
+    if (!(times[i] > times[i - 1]))
+      throw InputError(g.file + ": time: " + shortNumber(times[i]) + " at index " + std::to_string(i) + " follows " +
+                       shortNumber(times[i - 1]) + ": the times go backwards");
+}
+
+std::string GridVariable::text() const
+{
+  std::string out = std::string(format->title()) + " " + format->variableWord() + " " + variable + ": " + type + " (";
+  if (times > 1)
+    out += "time " + std::to_string(times) + ", ";
+  out += "z " + std::to_string(samples[2]) + ", y " + std::to_string(samples[1]) + ", x " +
+         std::to_string(samples[0]) + ")";
+  if (coordinates)
+    out += ", spacing " + shortNumber(spacing) + " m from the coordinates";
+  if (layerOrderKnown)
+    out += surfaceFirst ? ", surface first" : ", surface last";
+  if (!timeValues.empty())
+    out += timeValues.size() == 1 ? ", time " + shortNumber(timeValues[0])
+                                  : ", times " + shortNumber(timeValues.front()) + " to " + shortNumber(timeValues.back());
+  return out;
+}
+
+void quietHdf5()
+{
+  // The library's own report of each error on the standard error (NetCDF's
+  // files are HDF5 too): the errors are told by the messages here.
+  H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
+}
+
+std::mutex& gridLibraryLock()
+{
+  static std::mutex lock;
+  return lock;
+}
+
+GridVariable describeGridVariable(const VolumeLayout& layout, const std::string& path)
+{
+  const auto* format = dynamic_cast<const GridFileFormat*>(layout.format);
+  if (!format)
+    throw InputError(path + ": " + layout.format->title() + " files hold no variable");
+  return format->variableOf(path, layout.variable);
+}

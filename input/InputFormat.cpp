@@ -1,0 +1,103 @@
+#include "InputFormat.h"
+
+#include "MessageText.h"
+#include "VolumeBuffers.h"
+#include "formats/Formats.h"
+
+#include <algorithm>
+#include <cmath>
+
+const std::vector<const InputFormat*>& inputFormats()
+{
+  static const std::vector<const InputFormat*> table = {&rawFormat(), &sw4Format(), &netcdfFormat(), &hdf5Format()};
+  return table;
+}
+
+const InputFormat* defaultInputFormat()
+{
+  return inputFormats().front();
+}
+
+const InputFormat* findInputFormat(const std::string& name)
+{
+  for (const InputFormat* format : inputFormats())
+    if (name == format->name())
+      return format;
+  return nullptr;
+}
+
+std::string inputFormatList()
+{
+  const std::vector<const InputFormat*>& formats = inputFormats();
+  std::string out;
+  for (size_t i = 0; i < formats.size(); ++i) {
+    out += i == 0 ? "" : i + 1 == formats.size() ? " or " : ", ";
+    out += std::string("\"") + formats[i]->name() + "\"";
+    if (*formats[i]->note())
+      out += std::string(" (") + formats[i]->note() + ")";
+  }
+  return out;
+}
+
+std::vector<std::string> layoutKeyNames()
+{
+  std::vector<std::string> names = {"format", "variable"};
+  for (const InputFormat* format : inputFormats())
+    for (const char* key : format->keys())
+      if (std::find(names.begin(), names.end(), key) == names.end())
+        names.push_back(key);
+  return names;
+}
+
+std::string gridMismatch(const std::string& step, const std::string& file, const int samples[3], const int grid[3])
+{
+  if (std::equal(samples, samples + 3, grid))
+    return "";
+  return step + ": " + file + ": a grid of " + gridText(samples[0], samples[1], samples[2]) + ", not the mesh's " +
+         gridText(grid[0], grid[1], grid[2]);
+}
+
+MeshFacts InputFormat::describeMesh(const std::string&, const VolumeLayout&, const std::string&) const
+{
+  return {};
+}
+
+FieldProblem InputFormat::speedProblem(const SpeedSetup&) const
+{
+  return {};
+}
+
+StepFacts InputFormat::describeStep(const VolumeSource&, const std::string&, const int[3], size_t) const
+{
+  return {};
+}
+
+bool InputFormat::readLayer(const VolumeSource& source, const VolumeShape& shape, int layer, float* into,
+                            std::string& error, size_t& nonFinite) const
+{
+  vtkSmartPointer<vtkFloatArray> whole = newVolumeArray(shape.samples());
+  if (!readVolume(source, shape, whole->GetPointer(0), error, nonFinite))
+    return false;
+  const size_t count = size_t(shape.nx) * shape.ny;
+  std::copy_n(whole->GetPointer(0) + size_t(layer) * count, count, into);
+  nonFinite = 0;
+  for (size_t n = 0; n < count; ++n)
+    nonFinite += !std::isfinite(into[n]);
+  return true;
+}
+
+bool InputFormat::readWall(const VolumeSource& source, const VolumeShape& shape, int column, float* into,
+                           std::string& error, size_t& nonFinite) const
+{
+  vtkSmartPointer<vtkFloatArray> whole = newVolumeArray(shape.samples());
+  if (!readVolume(source, shape, whole->GetPointer(0), error, nonFinite))
+    return false;
+  const size_t nx = size_t(shape.nx), rows = size_t(shape.ny) * shape.nz;
+  const float* values = whole->GetPointer(0);
+  nonFinite = 0;
+  for (size_t r = 0; r < rows; ++r) {
+    into[r] = values[r * nx + size_t(column)];
+    nonFinite += !std::isfinite(into[r]);
+  }
+  return true;
+}

@@ -1,0 +1,162 @@
+#include "GridFileFormat.h"
+
+#include "Formats.h"
+#include "InputError.h"
+#include "MessageText.h"
+#include "RawVolume.h"
+#include "TomlText.h"
+
+#include <cmath>
+
+namespace {
+// A file's line for "check": what it says of its variable, or what is wrong.
+std::string variableText(const GridFileFormat& format, const std::string& path, const std::string& variable)
+{
+  try {
+    return format.variableOf(path, variable).text();
+  } catch (const std::exception& e) {
+    return std::string(e.what());
+  }
+}
+} // namespace
+
+GridVariable GridFileFormat::variableOf(const std::string& path, const std::string& variable) const
+{
+  const std::lock_guard<std::mutex> hold(gridLibraryLock());
+  quietHdf5();
+  GridVariable grid = describe(path, variable);
+  grid.format = this;
+  return grid;
+}
+
+bool GridFileFormat::layersOf(const GridVariable& grid, size_t time, int firstLayer, int layers, float* into,
+                              std::string& error) const
+{
+  const std::lock_guard<std::mutex> hold(gridLibraryLock());
+  quietHdf5();
+  return readLayers(grid, time, firstLayer, layers, into, error);
+}
+
+// Files that do not tell the order of their layers may be told it.
+void GridFileFormat::readKeys(LayoutKeys& keys, VolumeLayout& layout) const
+{
+  readLayerOrder(keys, layout);
+}
+
+std::string GridFileFormat::keysText(const VolumeLayout& layout, const VolumeLayout& base, bool) const
+{
+  return layerOrderText(layout, base);
+}
+
+std::string GridFileFormat::layoutText(const VolumeLayout& layout) const
+{
+  return std::string(title()) + " " + variableWord() + " " + layout.variable;
+}
+
+// The grid from the mesh's variable, its spacing and origin where its file
+// has coordinates, the order of its layers where the file tells it.
+MeshFacts GridFileFormat::describeMesh(const std::string& path, const VolumeLayout& layout, const std::string&) const
+{
+  const GridVariable mesh = variableOf(path, layout.variable);
+  MeshFacts facts;
+  facts.gridKnown = true;
+  std::copy(mesh.samples, mesh.samples + 3, facts.samples);
+  if (mesh.coordinates) {
+    facts.spacing = mesh.spacing;
+    for (int a = 0; a < 3; ++a)
+      facts.origin[a] = mesh.origin[a];
+  }
+  if (mesh.layerOrderKnown)
+    facts.surfaceFirst = mesh.surfaceFirst;
+  facts.gridGiven = mesh.file + " gives the grid (" + mesh.text() + ")";
+  return facts;
+}
+
+FieldProblem GridFileFormat::speedProblem(const SpeedSetup& setup) const
+{
+  if (setup.components)
+    return {"files.velocity", "the speed of NetCDF and HDF5 files is read from one variable: name its files in "
+                              "files.speed and the variable in speed.variable"};
+  return {};
+}
+
+StepFacts GridFileFormat::describeStep(const VolumeSource& source, const std::string& step, const int grid[3],
+                                       size_t held) const
+{
+  const GridVariable speed = variableOf(source.files[0], source.layout.variable);
+  if (const std::string problem = gridMismatch(step, speed.file, speed.samples, grid); !problem.empty())
+    throw InputError(problem);
+  if (speed.times < held)
+    throw InputError(step + ": " + speed.file + ": " + std::to_string(speed.times) + " times, for " +
+                     std::to_string(held) + " saved steps");
+  StepFacts facts;
+  facts.times = speed.timeValues;
+  facts.timeUnit = speed.timeUnit;
+  if (speed.layerOrderKnown)
+    facts.surfaceFirst = speed.surfaceFirst;
+  return facts;
+}
+
+// The run's grid, and the step's time.
+void GridFileFormat::checkFile(const std::string& path, const VolumeSource& source, const int grid[3]) const
+{
+  const GridVariable variable = variableOf(path, source.layout.variable);
+  if (variable.samples[0] != grid[0] || variable.samples[1] != grid[1] || variable.samples[2] != grid[2])
+    throw InputError(path + ": " + variable.text() + ": not the run's grid of " + gridText(grid[0], grid[1], grid[2]));
+  if (size_t(source.volume) >= variable.times)
+    throw InputError(path + ": " + variable.text() + ": no time " + std::to_string(source.volume + 1));
+}
+
+std::string GridFileFormat::meshLine(const std::string& path, const VolumeLayout& layout, const std::string&) const
+{
+  return "mesh: 1 file, " + variableText(*this, path, layout.variable);
+}
+
+std::string GridFileFormat::speedLine(const SpeedFileSet& set, const VolumeLayout& layout) const
+{
+  return "speed: " + plural(set.files, "file", "files") + ", " +
+         plural(size_t(set.stepsPerFile), "step a file", "steps a file") + ", the first " +
+         variableText(*this, set.firstPath, layout.variable);
+}
+
+bool GridFileFormat::readGridFile(const VolumeSource& source, const VolumeShape& shape, int firstLayer, int layers,
+                                  float* into, std::string& error, size_t& nonFinite) const
+{
+  GridVariable grid;
+  try {
+    grid = variableOf(source.files[0], source.layout.variable);
+  } catch (const std::exception& e) {
+    error = e.what();
+    return false;
+  }
+  if (grid.samples[0] != shape.nx || grid.samples[1] != shape.ny || grid.samples[2] != shape.nz ||
+      size_t(source.volume) >= grid.times) {
+    error = grid.file + ": " + grid.text() + ": not the run's grid of " + gridText(shape.nx, shape.ny, shape.nz) +
+            " at time " + std::to_string(source.volume + 1);
+    return false;
+  }
+  // The file's layers for the grid's: reversed when they come surface first.
+  const bool reversed = source.layout.surfaceFirst;
+  const int fileFirst = reversed ? shape.nz - firstLayer - layers : firstLayer;
+  if (!layersOf(grid, size_t(source.volume), fileFirst, layers, into, error))
+    return false;
+  const size_t plane = size_t(shape.nx) * shape.ny;
+  if (reversed)
+    nonFinite = reverseLayers(into, plane, size_t(layers));
+  else
+    for (size_t n = 0; n < plane * size_t(layers); ++n)
+      nonFinite += !std::isfinite(into[n]);
+  return true;
+}
+
+bool GridFileFormat::readVolume(const VolumeSource& source, const VolumeShape& shape, float* into,
+                                std::string& error, size_t& nonFinite) const
+{
+  return readGridFile(source, shape, 0, shape.nz, into, error, nonFinite);
+}
+
+bool GridFileFormat::readLayer(const VolumeSource& source, const VolumeShape& shape, int layer, float* into,
+                               std::string& error, size_t& nonFinite) const
+{
+  return readGridFile(source, shape, layer, 1, into, error, nonFinite);
+}

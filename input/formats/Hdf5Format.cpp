@@ -1,0 +1,157 @@
+// HDF5 files: a dataset on the run's grid (GridFile.h), read through the
+// HDF5 library.
+#include "Formats.h"
+#include "GridFileFormat.h"
+
+#include "InputError.h"
+
+#include <hdf5.h>
+
+namespace {
+
+struct Hid {
+  hid_t id;
+  herr_t (*close)(hid_t);
+  ~Hid()
+  {
+    if (id >= 0)
+      close(id);
+  }
+};
+
+// A dataset's values, or none, for a one-dimensional dataset of that name.
+std::vector<double> h5Values(hid_t file, const std::string& name)
+{
+  std::vector<double> values;
+  if (H5Lexists(file, name.c_str(), H5P_DEFAULT) <= 0)
+    return values;
+  Hid set{H5Dopen2(file, name.c_str(), H5P_DEFAULT), H5Dclose};
+  Hid space{H5Dget_space(set.id), H5Sclose};
+  if (set.id < 0 || H5Sget_simple_extent_ndims(space.id) != 1)
+    return values;
+  hsize_t length = 0;
+  H5Sget_simple_extent_dims(space.id, &length, nullptr);
+  values.resize(size_t(length));
+  if (H5Dread(set.id, H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, values.data()) < 0)
+    values.clear();
+  return values;
+}
+
+std::string h5Text(hid_t object, const char* name)
+{
+  if (H5Aexists(object, name) <= 0)
+    return "";
+  Hid attribute{H5Aopen(object, name, H5P_DEFAULT), H5Aclose};
+  Hid type{H5Aget_type(attribute.id), H5Tclose};
+  if (H5Tget_class(type.id) != H5T_STRING || H5Tis_variable_str(type.id) > 0)
+    return "";
+  std::string text(H5Tget_size(type.id), '\0');
+  H5Aread(attribute.id, type.id, text.data());
+  return text.substr(0, text.find('\0'));
+}
+
+GridVariable describeHdf5(const std::string& path, const std::string& variable)
+{
+  GridVariable g;
+  g.file = path;
+  g.variable = variable;
+  if (H5Fis_hdf5(path.c_str()) <= 0)
+    throw InputError(path + ": not an HDF5 file it can read");
+  Hid file{H5Fopen(path.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT), H5Fclose};
+  if (file.id < 0)
+    throw InputError(path + ": cannot open as HDF5");
+  if (H5Lexists(file.id, variable.c_str(), H5P_DEFAULT) <= 0)
+    throw InputError(path + ": no dataset '" + variable + "'");
+  Hid set{H5Dopen2(file.id, variable.c_str(), H5P_DEFAULT), H5Dclose};
+  Hid space{H5Dget_space(set.id), H5Sclose};
+  Hid type{H5Dget_type(set.id), H5Tclose};
+  const int rank = H5Sget_simple_extent_ndims(space.id);
+  hsize_t dims[4] = {};
+  if (rank != 3 && rank != 4)
+    throw InputError(path + ": dataset " + variable + ": " + std::to_string(rank) +
+                     " dimensions: expected (z, y, x) or (time, z, y, x), x varying fastest");
+  H5Sget_simple_extent_dims(space.id, dims, nullptr);
+  const size_t t = rank == 4 ? 1 : 0;
+  g.times = t ? size_t(dims[0]) : 1;
+  g.samples[2] = int(dims[t]);
+  g.samples[1] = int(dims[t + 1]);
+  g.samples[0] = int(dims[t + 2]);
+  g.type = H5Tget_class(type.id) == H5T_FLOAT ? std::to_string(H5Tget_size(type.id) * 8) + "-bit float" : "numbers";
+  std::vector<double> coordinate[3] = {h5Values(file.id, "x"), h5Values(file.id, "y"), h5Values(file.id, "z")};
+  for (int a = 0; a < 3; ++a)
+    if (!coordinate[a].empty() && coordinate[a].size() != size_t(g.samples[a]))
+      throw InputError(path + ": axis " + std::string(1, "xyz"[a]) + ": " + std::to_string(coordinate[a].size()) +
+                       " coordinates for " + std::to_string(g.samples[a]) + " samples");
+  std::string positive;
+  if (H5Lexists(file.id, "z", H5P_DEFAULT) > 0) {
+    Hid z{H5Dopen2(file.id, "z", H5P_DEFAULT), H5Dclose};
+    positive = h5Text(z.id, "positive");
+  }
+  // The times: a "time" dataset, or a "time" attribute of the dataset.
+  std::vector<double> times = h5Values(file.id, "time");
+  if (times.empty() && H5Aexists(set.id, "time") > 0) {
+    Hid attribute{H5Aopen(set.id, "time", H5P_DEFAULT), H5Aclose};
+    double time = 0;
+    if (H5Aread(attribute.id, H5T_NATIVE_DOUBLE, &time) >= 0)
+      times = {time};
+  }
+  if (H5Lexists(file.id, "time", H5P_DEFAULT) > 0) {
+    Hid tset{H5Dopen2(file.id, "time", H5P_DEFAULT), H5Dclose};
+    g.timeUnit = timeUnitOf(h5Text(tset.id, "units"));
+  }
+  takeCoordinates(g, coordinate, positive, times);
+  return g;
+}
+
+bool readHdf5(const GridVariable& g, size_t time, int firstLayer, int layers, float* into, std::string& error)
+{
+  Hid file{H5Fopen(g.file.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT), H5Fclose};
+  Hid set{file.id >= 0 ? H5Dopen2(file.id, g.variable.c_str(), H5P_DEFAULT) : -1, H5Dclose};
+  if (set.id < 0) {
+    error = g.file + ": cannot read the dataset " + g.variable;
+    return false;
+  }
+  Hid space{H5Dget_space(set.id), H5Sclose};
+  const int rank = H5Sget_simple_extent_ndims(space.id);
+  std::vector<hsize_t> start, count;
+  if (rank == 4) {
+    start.push_back(time);
+    count.push_back(1);
+  }
+  start.insert(start.end(), {hsize_t(firstLayer), 0, 0});
+  count.insert(count.end(), {hsize_t(layers), hsize_t(g.samples[1]), hsize_t(g.samples[0])});
+  H5Sselect_hyperslab(space.id, H5S_SELECT_SET, start.data(), nullptr, count.data(), nullptr);
+  const hsize_t values = hsize_t(layers) * hsize_t(g.samples[1]) * hsize_t(g.samples[0]);
+  Hid memory{H5Screate_simple(1, &values, nullptr), H5Sclose};
+  if (H5Dread(set.id, H5T_NATIVE_FLOAT, memory.id, space.id, H5P_DEFAULT, into) < 0) {
+    error = g.file + ": cannot read the dataset " + g.variable;
+    return false;
+  }
+  return true;
+}
+
+class Hdf5Format : public GridFileFormat {
+public:
+  const char* name() const override { return "hdf5"; }
+  const char* title() const override { return "HDF5"; }
+  const char* variableWord() const override { return "dataset"; }
+
+protected:
+  GridVariable describe(const std::string& path, const std::string& variable) const override
+  {
+    return describeHdf5(path, variable);
+  }
+  bool readLayers(const GridVariable& grid, size_t time, int firstLayer, int layers, float* into,
+                  std::string& error) const override
+  {
+    return readHdf5(grid, time, firstLayer, layers, into, error);
+  }
+};
+
+} // namespace
+
+const InputFormat& hdf5Format()
+{
+  static const Hdf5Format format;
+  return format;
+}

@@ -1,0 +1,171 @@
+// NetCDF files: a variable on the run's grid (GridFile.h), read through
+// the NetCDF library.
+#include "Formats.h"
+#include "GridFileFormat.h"
+
+#include "InputError.h"
+
+#include <netcdf.h>
+
+namespace {
+
+struct Netcdf {
+  int id = -1;
+  ~Netcdf()
+  {
+    if (id >= 0)
+      nc_close(id);
+  }
+};
+
+std::string ncText(int id, int var, const char* name)
+{
+  size_t length = 0;
+  nc_type type;
+  if (nc_inq_att(id, var, name, &type, &length) != NC_NOERR || type != NC_CHAR)
+    return "";
+  std::string text(length, '\0');
+  nc_get_att_text(id, var, name, text.data());
+  return text.substr(0, text.find('\0'));
+}
+
+std::vector<double> ncValues(int id, const std::string& name, size_t length)
+{
+  int var;
+  std::vector<double> values;
+  if (nc_inq_varid(id, name.c_str(), &var) != NC_NOERR)
+    return values;
+  values.resize(length);
+  if (nc_get_var_double(id, var, values.data()) != NC_NOERR)
+    values.clear();
+  return values;
+}
+
+const char* ncTypeName(nc_type type)
+{
+  switch (type) {
+  case NC_FLOAT:
+    return "32-bit float";
+  case NC_DOUBLE:
+    return "64-bit float";
+  case NC_SHORT:
+    return "16-bit integer";
+  case NC_INT:
+    return "32-bit integer";
+  default:
+    return "numbers";
+  }
+}
+
+GridVariable describeNetcdf(const std::string& path, const std::string& variable)
+{
+  GridVariable g;
+  g.file = path;
+  g.variable = variable;
+  Netcdf nc;
+  if (const int status = nc_open(path.c_str(), NC_NOWRITE, &nc.id); status != NC_NOERR)
+    throw InputError(path + ": not a NetCDF file it can read: " + nc_strerror(status));
+  int var;
+  if (nc_inq_varid(nc.id, variable.c_str(), &var) != NC_NOERR) {
+    int count = 0;
+    nc_inq_nvars(nc.id, &count);
+    std::string names;
+    for (int v = 0; v < count; ++v) {
+      char name[NC_MAX_NAME + 1];
+      nc_inq_varname(nc.id, v, name);
+      names += std::string(names.empty() ? "" : ", ") + name;
+    }
+    throw InputError(path + ": no variable '" + variable + "' (the file holds: " + names + ")");
+  }
+  int dims = 0, ids[NC_MAX_VAR_DIMS];
+  nc_type type;
+  nc_inq_var(nc.id, var, nullptr, &type, &dims, ids, nullptr);
+  g.type = ncTypeName(type);
+  std::string order, axes;
+  std::vector<size_t> lengths;
+  std::vector<std::string> names;
+  for (int d = 0; d < dims; ++d) {
+    char name[NC_MAX_NAME + 1];
+    size_t length = 0;
+    nc_inq_dim(nc.id, ids[d], name, &length);
+    int coordinate = -1;
+    nc_inq_varid(nc.id, name, &coordinate);
+    axes += axisOf(name, coordinate >= 0 ? ncText(nc.id, coordinate, "axis") : "");
+    order += std::string(d ? ", " : "") + name + " " + std::to_string(length);
+    lengths.push_back(length);
+    names.push_back(name);
+  }
+  if (axes != "ZYX" && axes != "TZYX")
+    throw InputError(path + ": variable " + variable + ": dimensions (" + order +
+                     "): expected (z, y, x) or (time, z, y, x), x varying fastest");
+  const size_t t = axes.size() == 4 ? 1 : 0;
+  g.times = t ? lengths[0] : 1;
+  g.samples[2] = int(lengths[t]);
+  g.samples[1] = int(lengths[t + 1]);
+  g.samples[0] = int(lengths[t + 2]);
+  std::vector<double> coordinate[3];
+  for (int a = 0; a < 3; ++a)
+    coordinate[a] = ncValues(nc.id, names[t + 2 - a], lengths[t + 2 - a]);
+  int zVar = -1;
+  nc_inq_varid(nc.id, names[t].c_str(), &zVar);
+  std::vector<double> times;
+  if (t) {
+    times = ncValues(nc.id, names[0], lengths[0]);
+    int tVar = -1;
+    if (nc_inq_varid(nc.id, names[0].c_str(), &tVar) == NC_NOERR)
+      g.timeUnit = timeUnitOf(ncText(nc.id, tVar, "units"));
+  }
+  takeCoordinates(g, coordinate, zVar >= 0 ? ncText(nc.id, zVar, "positive") : "", times);
+  return g;
+}
+
+bool readNetcdf(const GridVariable& g, size_t time, int firstLayer, int layers, float* into, std::string& error)
+{
+  Netcdf nc;
+  int var;
+  if (int status = nc_open(g.file.c_str(), NC_NOWRITE, &nc.id); status != NC_NOERR ||
+                                                               (status = nc_inq_varid(nc.id, g.variable.c_str(), &var)) != NC_NOERR) {
+    error = g.file + ": cannot read: " + nc_strerror(status);
+    return false;
+  }
+  int dims = 0;
+  nc_inq_varndims(nc.id, var, &dims);
+  std::vector<size_t> start, count;
+  if (dims == 4) {
+    start.push_back(time);
+    count.push_back(1);
+  }
+  start.insert(start.end(), {size_t(firstLayer), 0, 0});
+  count.insert(count.end(), {size_t(layers), size_t(g.samples[1]), size_t(g.samples[0])});
+  if (const int status = nc_get_vara_float(nc.id, var, start.data(), count.data(), into); status != NC_NOERR) {
+    error = g.file + ": cannot read " + g.variable + ": " + nc_strerror(status);
+    return false;
+  }
+  return true;
+}
+
+class NetcdfFormat : public GridFileFormat {
+public:
+  const char* name() const override { return "netcdf"; }
+  const char* title() const override { return "NetCDF"; }
+  const char* variableWord() const override { return "variable"; }
+
+protected:
+  GridVariable describe(const std::string& path, const std::string& variable) const override
+  {
+    return describeNetcdf(path, variable);
+  }
+  bool readLayers(const GridVariable& grid, size_t time, int firstLayer, int layers, float* into,
+                  std::string& error) const override
+  {
+    return readNetcdf(grid, time, firstLayer, layers, into, error);
+  }
+};
+
+} // namespace
+
+const InputFormat& netcdfFormat()
+{
+  static const NetcdfFormat format;
+  return format;
+}

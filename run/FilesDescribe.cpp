@@ -1,0 +1,92 @@
+#include "FilesDescribe.h"
+
+#include "InputFormat.h"
+#include "MessageText.h"
+#include "RunFileFields.h"
+
+#include <algorithm>
+
+namespace {
+
+// The grid of the mesh's file, where it gives one: the run's own grid is
+// then refused.
+void describeMesh(RunDescription& run)
+{
+  const InputFormat& format = *run.meshLayout.format;
+  MeshFacts mesh;
+  try {
+    mesh = format.describeMesh(run.path(run.meshFile), run.meshLayout, run.meshQuantity);
+  } catch (const std::exception& e) {
+    failField(run, "files.mesh", e.what());
+  }
+  if (!mesh.gridKnown)
+    return;
+  for (const char* field : {"grid.samples", "grid.spacing"})
+    if (run.lines.count(field) && (std::string(field) == "grid.samples" || mesh.spacing))
+      failField(run, field, mesh.gridGiven + ": leave it out");
+  std::copy(mesh.samples, mesh.samples + 3, run.samples);
+  if (mesh.spacing)
+    run.spacing = *mesh.spacing;
+  for (int a = 0; a < 3; ++a)
+    if (mesh.origin[a])
+      run.origin[a] = *mesh.origin[a];
+  if (mesh.surfaceFirst)
+    run.meshLayout.surfaceFirst = *mesh.surfaceFirst;
+}
+
+// The steps' times from the speed's files, each file's first step naming
+// it; the times must increase. The run's own times, or its step numbers,
+// stay where it gives them or a file does not tell them.
+void describeSpeed(RunDescription& run)
+{
+  const InputFormat& format = *run.speedLayout.format;
+  SpeedSetup setup;
+  setup.components = !run.velocityPatterns.empty();
+  setup.stepsPerFile = run.speedLayout.stepsPerFile;
+  if (run.lines.count("steps.times") || run.lines.count("steps.time"))
+    setup.timesField = run.lines.count("steps.times") ? "steps.times" : "steps.time";
+  if (const FieldProblem problem = format.speedProblem(setup); !problem.problem.empty())
+    failField(run, problem.field, problem.problem);
+  const std::string field = run.velocityPatterns.empty() ? "files.speed" : "files.velocity";
+  std::vector<double> times;
+  bool timed = true;
+  std::string unit;
+  for (size_t i = 0; i < run.steps.size(); ++i) {
+    const VolumeSource source = run.speedSource(i);
+    if (source.volume > 0)
+      continue; // its file described with the file's first step
+    const size_t held = std::min(size_t(run.speedLayout.stepsPerFile), run.steps.size() - i);
+    StepFacts step;
+    try {
+      step = format.describeStep(source, "step " + std::to_string(run.steps[i]), run.samples, held);
+    } catch (const std::exception& e) {
+      failField(run, field, e.what());
+    }
+    if (step.surfaceFirst)
+      run.speedLayout.surfaceFirst = *step.surfaceFirst;
+    timed = timed && step.times.size() >= held;
+    for (size_t k = 0; timed && k < held; ++k)
+      times.push_back(step.times[k]);
+    unit = step.timeUnit;
+  }
+  if (!timed || !setup.timesField.empty())
+    return;
+  for (size_t i = 1; i < times.size(); ++i)
+    if (!(times[i] > times[i - 1]))
+      failField(run, field, "step " + std::to_string(run.steps[i]) + ": " + run.speedPath(i) + ": time " +
+                                     shortNumber(times[i]) + " does not follow the step before's, " +
+                                     shortNumber(times[i - 1]) + ": the times go backwards");
+  run.stepTimes = times;
+  if (!run.lines.count("steps.unit"))
+    run.timeUnit = unit;
+}
+
+} // namespace
+
+void describeFromFiles(RunDescription& run)
+{
+  if (run.meshLayout.format->describesItself())
+    describeMesh(run);
+  if (run.speedLayout.format->describesItself())
+    describeSpeed(run);
+}

@@ -1,0 +1,57 @@
+#include "RunSections.h"
+
+#include "sections/Sections.h"
+
+const std::vector<RunSection>& runSections()
+{
+  static const std::vector<RunSection> sections = {
+    {"grid", true, false, readGridSection, gridSectionText},
+    {"values", true, false, readValuesSection, valuesSectionText},
+    {"files", false, false, readFilesSection, filesSectionText},
+    {"steps", false, false, readStepsSection, stepsSectionText},
+    {"border", false, false, readBorderSection, borderSectionText},
+    {"region", false, false, readRegionSection, regionSectionText},
+    {"mesh", true, false, readMeshSection, meshSectionText},
+    {"speed", true, false, readSpeedSection, speedSectionText},
+    {"projection", false, true, readProjectionSection, projectionSectionText},
+    {"places", false, true, readPlacesSection, placesSectionText},
+    {"presentation", false, false, readPresentationSection, presentationSectionText},
+  };
+  return sections;
+}
+
+void readRunSections(RunDescription& run, const toml::table& root)
+{
+  RunFileFields fields(run, root);
+  // The tables read as such, then those that read their own kind.
+  std::string known;
+  for (const bool ownKind : {false, true})
+    for (const RunSection& section : runSections())
+      if (section.ownKind == ownKind)
+        known += std::string(known.empty() ? "" : ", ") + section.name;
+  for (auto&& [key, value] : root) {
+    const RunSection* section = nullptr;
+    for (const RunSection& s : runSections())
+      if (key.str() == s.name)
+        section = &s;
+    if (!section || (!section->ownKind && !value.is_table()))
+      fields.fail(std::string(key.str()),
+                  value.is_table() ? "unknown table (known: " + known + ")"
+                                   : "unknown key: every field belongs to a table such as [grid]",
+                  int(key.source().begin.line));
+  }
+  for (const bool first : {true, false})
+    for (const RunSection& section : runSections())
+      if (section.first == first)
+        section.read(fields, run);
+  checkFileSets(fields, run);
+}
+
+std::string runSectionsText(const RunDescription& run)
+{
+  std::string out;
+  for (const RunSection& section : runSections())
+    if (const std::string text = section.text(run); !text.empty())
+      out += (out.empty() ? "" : "\n") + text;
+  return out;
+}

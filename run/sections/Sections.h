@@ -1,0 +1,46 @@
+// The tables of a run file, each read and written back for "check" by its
+// own unit, side by side; RunSections.h lists them. A section's text is
+// its lines, each ended, or "" when it states nothing.
+#pragma once
+
+#include "RunFileFields.h"
+
+#include <string>
+#include <vector>
+
+// GridSection.cpp: [grid].
+void readGridSection(RunFileFields& fields, RunDescription& run);
+std::string gridSectionText(const RunDescription& run);
+
+// FileSetSections.cpp: [values], what the mesh's and the speed's files
+// share; [mesh] and [speed], what differs, and the rest of each.
+void readValuesSection(RunFileFields& fields, RunDescription& run);
+std::string valuesSectionText(const RunDescription& run);
+void readMeshSection(RunFileFields& fields, RunDescription& run);
+std::string meshSectionText(const RunDescription& run);
+void readSpeedSection(RunFileFields& fields, RunDescription& run);
+std::string speedSectionText(const RunDescription& run);
+
+// FilesSection.cpp: [files], and the checks of the file sets' names once
+// every table is read.
+void readFilesSection(RunFileFields& fields, RunDescription& run);
+std::string filesSectionText(const RunDescription& run);
+void checkFileSets(RunFileFields& fields, RunDescription& run);
+
+// StepsSection.cpp: [steps].
+void readStepsSection(RunFileFields& fields, RunDescription& run);
+std::string stepsSectionText(const RunDescription& run);
+
+// RegionSections.cpp: [border], [region] and [presentation].
+void readBorderSection(RunFileFields& fields, RunDescription& run);
+std::string borderSectionText(const RunDescription& run);
+void readRegionSection(RunFileFields& fields, RunDescription& run);
+std::string regionSectionText(const RunDescription& run);
+void readPresentationSection(RunFileFields& fields, RunDescription& run);
+std::string presentationSectionText(const RunDescription& run);
+
+// PlacesSections.cpp: [projection] and [[places]].
+void readProjectionSection(RunFileFields& fields, RunDescription& run);
+std::string projectionSectionText(const RunDescription& run);
+void readPlacesSection(RunFileFields& fields, RunDescription& run);
+std::string placesSectionText(const RunDescription& run);

@@ -1,0 +1,174 @@
+// The scene's readers of the speed: the sheet's reader reads the planes it
+// shows from the files, a whole volume only for a sweep, and reads ahead;
+// the volume reader, reading ahead, gives each layout's volumes as they are
+// read alone.
+#include "Grid.h"
+#include "LayoutRuns.h"
+#include "vtkOndalumeSheetReader.h"
+#include "vtkOndalumeSliceGeometryFilter.h"
+#include "vtkOndalumeVolumeFileReader.h"
+
+#include <gtest/gtest.h>
+
+#include <vtkFloatArray.h>
+#include <vtkImageData.h>
+#include <vtkPointData.h>
+
+using namespace layout_runs;
+
+namespace {
+
+// The plain layout, in a directory of this test's own.
+const Layout readerPlain{"reader-plain"};
+
+// A sheet's reader following a volume reader of the run's speed, and the
+// sheet that names its plane.
+struct SheetRig {
+  explicit SheetRig(const RunDescription& run)
+  {
+    applyVolumeLayout(volume, run, run.speedLayout);
+    gridRowsInFileOrder(volume);
+    sheet->SetVolumeReader(volume);
+    slice->SetInputConnection(sheet->GetOutputPort());
+    sheet->SetSlice(slice);
+  }
+  vtkSmartPointer<vtkOndalumeVolumeFileReader> volume = vtkSmartPointer<vtkOndalumeVolumeFileReader>::New();
+  vtkSmartPointer<vtkOndalumeSheetReader> sheet = vtkSmartPointer<vtkOndalumeSheetReader>::New();
+  vtkSmartPointer<vtkOndalumeSliceGeometryFilter> slice = vtkSmartPointer<vtkOndalumeSliceGeometryFilter>::New();
+};
+
+// The sheet's reader reads the plane it shows from the files; a second
+// plane of the same volume (a sweep) has the whole volume read once and
+// the planes taken from it; a plane of the next volume is read alone
+// again and the whole volume let go. Each plane is placed where it lies.
+TEST(SheetReader, ReadsThePlaneShownAndTheWholeVolumeOnlyForASweep)
+{
+  const RunDescription run = written(readerPlain);
+  const std::vector<std::vector<float>> volumes = volumesOf(run);
+  const SheetRig rig(run);
+  vtkOndalumeVolumeFileReader* volume = rig.volume;
+  vtkOndalumeSheetReader* sheet = rig.sheet;
+  vtkOndalumeSliceGeometryFilter* slice = rig.slice;
+  const auto shown = [&] {
+    slice->Update();
+    vtkImageData* plane = sheet->GetOutput();
+    auto* values = vtkFloatArray::SafeDownCast(plane->GetPointData()->GetScalars());
+    return std::vector<float>(values->GetPointer(0), values->GetPointer(0) + values->GetNumberOfValues());
+  };
+  const auto origin = [&] { return std::vector<double>(sheet->GetOutput()->GetOrigin(), sheet->GetOutput()->GetOrigin() + 3); };
+
+  volume->SetSource(run.speedSource(0));
+  slice->SetExtent(0, 11, 0, 7, 4, 4);
+  EXPECT_TRUE(shown() == surfaceOf(volumes[1]));
+  EXPECT_EQ(origin(), (std::vector<double>{-300000, -150000, -40000 + 4 * 50000.0}));
+  double bounds[6];
+  slice->GetOutput()->GetBounds(bounds);
+  EXPECT_EQ(std::vector<double>(bounds, bounds + 6),
+            (std::vector<double>{-300000, 250000, -150000, 200000, 160000, 160000}));
+  EXPECT_EQ(sheet->PlanesRead().size(), 1u);
+  EXPECT_TRUE(volume->FilesRead().empty()) << "no whole volume for one plane";
+
+  // A sweep down the layers: one whole read, then copies.
+  for (int layer = 3; layer >= 0; --layer) {
+    slice->SetExtent(0, 11, 0, 7, layer, layer);
+    const std::vector<float> expected(volumes[1].begin() + layer * 96, volumes[1].begin() + (layer + 1) * 96);
+    EXPECT_TRUE(shown() == expected) << "layer " << layer;
+  }
+  EXPECT_EQ(volume->FilesRead().size(), 1u);
+  EXPECT_EQ(sheet->PlanesRead().size(), 1u);
+  EXPECT_NE(volume->HeldVolume(), nullptr);
+
+  // The next step: its wall alone, the whole volume given back.
+  volume->SetSource(run.speedSource(1));
+  slice->SetExtent(7, 7, 0, 7, 0, 4);
+  EXPECT_TRUE(shown() == wallOf(volumes[2], 7));
+  EXPECT_EQ(origin(), (std::vector<double>{-300000 + 7 * 50000.0, -150000, -40000}));
+  EXPECT_EQ(volume->FilesRead().size(), 1u);
+  EXPECT_EQ(sheet->PlanesRead().size(), 2u);
+  EXPECT_EQ(volume->HeldVolume(), nullptr);
+  EXPECT_EQ(volume->GetOutput()->GetPointData()->GetScalars(), nullptr) << "the volume's memory kept";
+  EXPECT_EQ(sheet->TakeFailure(), "");
+}
+
+// With the next step named, each plane read is followed by the same plane
+// of that step on a second thread. Whatever the guess, the update shows
+// the plane asked for: the next step's, another step's, another plane, or
+// after a guess of a file that is not there.
+TEST(SheetReader, PlanesReadAheadAreTheOnesAskedForOrLeft)
+{
+  const RunDescription run = written(readerPlain);
+  ASSERT_GE(run.steps.size(), 4u);
+  const std::vector<std::vector<float>> volumes = volumesOf(run);
+  const SheetRig rig(run);
+  vtkOndalumeVolumeFileReader* volume = rig.volume;
+  vtkOndalumeSheetReader* sheet = rig.sheet;
+  vtkOndalumeSliceGeometryFilter* slice = rig.slice;
+  const auto show = [&](size_t step, size_t next, int wall) {
+    volume->SetSource(run.speedSource(step));
+    sheet->SetNextSourceHint(next < run.steps.size() ? run.speedSource(next) : VolumeSource());
+    slice->SetExtent(wall, wall, 0, 7, 0, 4);
+    slice->Update();
+    auto* values = vtkFloatArray::SafeDownCast(sheet->GetOutput()->GetPointData()->GetScalars());
+    return std::vector<float>(values->GetPointer(0), values->GetPointer(0) + values->GetNumberOfValues());
+  };
+  EXPECT_TRUE(show(0, 1, 3) == wallOf(volumes[1], 3));
+  EXPECT_TRUE(show(1, 2, 3) == wallOf(volumes[2], 3)) << "the step read ahead";
+  EXPECT_TRUE(show(3, 0, 3) == wallOf(volumes[4], 3)) << "another step than the one read ahead";
+  EXPECT_TRUE(show(0, 1, 5) == wallOf(volumes[1], 5)) << "the step read ahead, another wall";
+
+  VolumeSource missing = run.speedSource(2);
+  missing.files[0] += ".missing";
+  volume->SetSource(run.speedSource(1));
+  sheet->SetNextSourceHint(missing);
+  slice->Modified();
+  slice->Update();
+  EXPECT_TRUE(show(2, 99, 5) == wallOf(volumes[3], 5)) << "after a guess of no file";
+  EXPECT_EQ(sheet->TakeFailure(), "") << "a wrong guess is no failure";
+  EXPECT_EQ(sheet->PlanesRead().size(), 6u) << "the planes shown, each logged once";
+}
+
+// The mesh and every step's speed as the scene reads them: in order, each
+// next step named as the one to read ahead.
+std::vector<std::vector<float>> readerVolumesOf(const RunDescription& run)
+{
+  auto reader = vtkSmartPointer<vtkOndalumeVolumeFileReader>::New();
+  applyVolumeLayout(reader, run, run.speedLayout);
+  gridRowsInFileOrder(reader);
+  std::vector<std::vector<float>> volumes;
+  const auto take = [&] {
+    reader->Update();
+    EXPECT_EQ(reader->TakeFailure(), "");
+    vtkFloatArray* values = vtkFloatArray::SafeDownCast(reader->GetOutput()->GetPointData()->GetScalars());
+    volumes.emplace_back(values->GetPointer(0), values->GetPointer(0) + values->GetNumberOfValues());
+  };
+  reader->SetSource(run.meshSource());
+  take();
+  for (size_t i = 0; i < run.steps.size(); ++i) {
+    reader->SetSource(run.speedSource(i));
+    reader->SetNextSourceHint(i + 1 < run.steps.size() ? run.speedSource(i + 1) : VolumeSource());
+    take();
+  }
+  return volumes;
+}
+
+// Reading ahead takes the next volume of a file of several, and the
+// components of a step, as a volume read alone.
+TEST(VolumeReader, ReadsAheadEveryLayoutAsReadAlone)
+{
+  const Layout layouts[] = {
+    readerPlain,
+    {"reader-three-steps-a-file", "type = \"float64\"\nrecords = \"fortran\"\n", "", "[speed]\nsteps_per_file = 3\n"},
+    {"reader-components", "", "velocity = [\"vx_{step}.bin\", \"vy_{step}.bin\", \"vz_{step}.bin\"]\n",
+     "[speed]\nsteps_per_file = 2\n"},
+  };
+  for (const Layout& layout : layouts) {
+    SCOPED_TRACE(layout.name);
+    const RunDescription run = written(layout);
+    const std::vector<std::vector<float>> alone = volumesOf(run), read = readerVolumesOf(run);
+    ASSERT_EQ(read.size(), alone.size());
+    for (size_t v = 0; v < read.size(); ++v)
+      EXPECT_TRUE(read[v] == alone[v]) << "volume " << v;
+  }
+}
+
+} // namespace

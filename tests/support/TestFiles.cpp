@@ -1,0 +1,97 @@
+// What TestSupport.h declares that neither draws nor reads pictures: the
+// directories, files and programs of a test. The tests of reading files
+// link these alone.
+#include "TestSupport.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace testing_support {
+
+std::string demoDataDir()
+{
+  return ONDALUME_TEST_DATA;
+}
+
+std::string freshDirectory(const std::string& name)
+{
+  const fs::path dir = fs::path(ONDALUME_TEST_WORK) / name;
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir.string();
+}
+
+std::string bytesOf(const std::string& path)
+{
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::vector<std::string> filesIn(const std::string& dir)
+{
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir))
+    if (entry.path().filename() != ".ondalume-manifest")
+      names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool contains(const std::string& text, const std::string& part)
+{
+  return text.find(part) != std::string::npos;
+}
+
+std::vector<std::string> partialFilesIn(const std::string& dir)
+{
+  std::vector<std::string> found;
+  for (const std::string& name : filesIn(dir))
+    if (contains(name, ".partial"))
+      found.push_back(name);
+  return found;
+}
+
+std::string ondalumeProgram()
+{
+  return ONDALUME_PROGRAM;
+}
+
+RunResult run(const std::vector<std::string>& argv)
+{
+  return runChild(argv);
+}
+
+MovieInfo probeMovie(const std::string& path)
+{
+  const RunResult r = run({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                           "format=format_name:stream=codec_name,width,height,nb_read_frames", "-of", "default=noprint_wrappers=1",
+                           path});
+  MovieInfo info;
+  std::istringstream lines(r.output);
+  std::string line;
+  while (std::getline(lines, line)) {
+    const auto eq = line.find('=');
+    if (eq == std::string::npos)
+      continue;
+    const std::string key = line.substr(0, eq), value = line.substr(eq + 1);
+    if (key == "format_name")
+      info.container = value;
+    else if (key == "codec_name")
+      info.codec = value;
+    else if (key == "width")
+      info.width = std::stoi(value);
+    else if (key == "height")
+      info.height = std::stoi(value);
+    else if (key == "nb_read_frames")
+      info.frames = std::stoi(value);
+  }
+  return info;
+}
+
+} // namespace testing_support
