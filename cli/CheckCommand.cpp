@@ -3,7 +3,7 @@
 #include "Arguments.h"
 #include "FilesDescribe.h"
 #include "InputCheck.h"
-#include "RunDescription.h"
+#include "RunFile.h"
 #include "Sequences.h"
 
 #include <cstdio>

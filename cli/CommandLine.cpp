@@ -8,7 +8,7 @@
 #include "Options.h"
 #include "PresentationPage.h"
 #include "RecordCommand.h"
-#include "RunDescription.h"
+#include "RunFile.h"
 #include "Sequences.h"
 #include "SignalHandlers.h"
 #include "SnapshotCommand.h"

@@ -1,8 +1,8 @@
 #include "GridFile.h"
 
 #include "InputError.h"
+#include "InputFormat.h"
 #include "MessageText.h"
-#include "formats/GridFileFormat.h"
 
 #include <algorithm>
 #include <cctype>
@@ -128,10 +128,3 @@ std::mutex& gridLibraryLock()
   return lock;
 }
 
-GridVariable describeGridVariable(const VolumeLayout& layout, const std::string& path)
-{
-  const auto* format = dynamic_cast<const GridFileFormat*>(layout.format);
-  if (!format)
-    throw InputError(path + ": " + layout.format->title() + " files hold no variable");
-  return format->variableOf(path, layout.variable);
-}

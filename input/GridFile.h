@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-class GridFileFormat;
+class InputFormat;
 
 struct GridVariable {
-  const GridFileFormat* format = nullptr;
+  const InputFormat* format = nullptr; // the row that read it
   std::string file, variable;
   int samples[3] = {}; // x, y, z
   size_t times = 1;    // along the time dimension (1 without one)
@@ -39,13 +39,6 @@ struct GridVariable {
   // spacing 800 m from the coordinates, surface last, times 10 to 220".
   std::string text() const;
 };
-
-// Reads what a file of the layout's format says of the layout's variable
-// (InputError naming the file and what is wrong: not such a file, no such
-// variable, dimensions in another order, an axis unevenly spaced, axes of
-// different spacings, times that go backwards; or a layout of another
-// format).
-GridVariable describeGridVariable(const VolumeLayout& layout, const std::string& path);
 
 // The NetCDF and HDF5 libraries are not made for threads: every call into
 // them, the reading ahead's and the writers' too, holds this lock.

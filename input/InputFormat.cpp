@@ -13,6 +13,17 @@ const std::vector<const InputFormat*>& inputFormats()
   return table;
 }
 
+// A layout's words are its format's (the table below the layout).
+const char* VolumeLayout::formatName() const
+{
+  return format->name();
+}
+
+std::string VolumeLayout::text() const
+{
+  return format->layoutText(*this);
+}
+
 const InputFormat* defaultInputFormat()
 {
   return inputFormats().front();

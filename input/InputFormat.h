@@ -6,7 +6,6 @@
 #pragma once
 
 #include "VolumeLayout.h"
-#include "VolumeRead.h"
 
 #include <optional>
 #include <string>

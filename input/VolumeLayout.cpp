@@ -1,17 +1,5 @@
 #include "VolumeLayout.h"
 
-#include "InputFormat.h"
-
-const char* VolumeLayout::formatName() const
-{
-  return format->name();
-}
-
-std::string VolumeLayout::text() const
-{
-  return format->layoutText(*this);
-}
-
 bool VolumeLayout::operator==(const VolumeLayout& o) const
 {
   return format == o.format && bigEndian == o.bigEndian && valueBytes == o.valueBytes && headerBytes == o.headerBytes &&

@@ -90,3 +90,12 @@ struct VolumeSource {
 
 // Fortran splits records over 2 GiB into subrecords; those are not read.
 constexpr long long maximumRecordBytes = 0x7fffffffLL;
+
+// The grid's samples along x, y and z, and whether a layer's rows are
+// kept in the file's order (lowerLeft) or reversed (the first row of the
+// file becomes the layer's last).
+struct VolumeShape {
+  int nx = 0, ny = 0, nz = 0;
+  bool lowerLeft = true;
+  long long samples() const { return (long long)nx * ny * nz; }
+};

@@ -8,15 +8,6 @@
 #include <cstddef>
 #include <string>
 
-// The grid's samples along x, y and z, and whether a layer's rows are
-// kept in the file's order (lowerLeft) or reversed (the first row of the
-// file becomes the layer's last).
-struct VolumeShape {
-  int nx = 0, ny = 0, nz = 0;
-  bool lowerLeft = true;
-  long long samples() const { return (long long)nx * ny * nz; }
-};
-
 // Reads the source's volume into into (shape.samples() floats). On
 // failure: false, error telling what went wrong with which file, and into
 // zeroed. nonFinite is the count of NaN or infinite samples of the result.

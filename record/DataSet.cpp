@@ -1,6 +1,6 @@
 #include "DataSet.h"
 
-#include "RunDescription.h"
+#include "RunFile.h"
 
 #include <cstdio>
 #include <sys/stat.h>

@@ -7,16 +7,6 @@
 
 #include <proj.h>
 
-const char* kindName(Place::Kind kind)
-{
-  switch (kind) {
-  case Place::Kind::Epicentre: return "epicentre";
-  case Place::Kind::Station: return "station";
-  case Place::Kind::City: return "city";
-  }
-  return "city";
-}
-
 bool insideGrid(const RunDescription& run, const Place& place)
 {
   const double xEnd = run.origin[0] + run.last(0) * run.spacing, yEnd = run.origin[1] + run.last(1) * run.spacing;

@@ -6,23 +6,11 @@
 // The two tables are sections of the run file (sections/Sections.h).
 #pragma once
 
+#include "Place.h"
+
 #include <string>
-#include <vector>
 
 struct RunDescription;
-
-struct Place {
-  enum class Kind { Epicentre, Station, City };
-  std::string name;
-  Kind kind = Kind::City;
-  double x = 0, y = 0; // world metres in the grid's plane
-  bool fromLonLat = false;
-  double lon = 0, lat = 0; // degrees, when given so
-  int line = 0;            // its table's line in the run file
-};
-
-// "epicentre", "station", "city".
-const char* kindName(Place::Kind kind);
 
 // Whether a place lies on the grid's surface (its samples' span in x and y).
 bool insideGrid(const RunDescription& run, const Place& place);

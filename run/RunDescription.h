@@ -7,7 +7,7 @@
 // are checked by InputCheck.h, and read by the scene.
 #pragma once
 
-#include "Places.h"
+#include "Place.h"
 
 #include <map>
 #include <stdexcept>
@@ -107,7 +107,8 @@ struct RunDescription {
   // "FILE:LINE: field" (no line for a field not in the file); just the
   // field without a run file.
   std::string where(const std::string& field) const;
-  // The run as a run file would state it, with where it came from.
+  // The run as a run file would state it, with where it came from
+  // (written by its sections, RunSections.cpp).
   std::string text() const;
 };
 
@@ -137,19 +138,6 @@ size_t utf8Characters(const std::string& text);
 
 // The defaults, for the files of a data directory.
 RunDescription defaultRun(const std::string& dataDirectory);
-
-// A run file's text, checked in itself (not against the files); throws
-// RunError. file is the name its messages give.
-RunDescription parseRun(const std::string& text, const std::string& file, const std::string& dataDirectory);
-
-// The run in use for a data directory: runFile when given, else the data
-// directory's run.toml when there is one, else the defaults. Only a regular
-// file of at most maximumRunFileBytes is read; a run.toml that is a broken
-// symbolic link is an error, not the defaults. Throws RunError.
-RunDescription loadRun(const std::string& dataDirectory, const std::string& runFile = "");
-// The same, without what files that describe themselves would add
-// (FilesDescribe.h): for the generator, which writes them.
-RunDescription loadRunFile(const std::string& dataDirectory, const std::string& runFile = "");
 
 // The name of the run file a data directory may hold.
 constexpr const char* runFileName = "run.toml";

@@ -55,3 +55,10 @@ std::string runSectionsText(const RunDescription& run)
       out += (out.empty() ? "" : "\n") + text;
   return out;
 }
+
+// The run as its sections write it (RunDescription.h), where it came from first.
+std::string RunDescription::text() const
+{
+  return "# " + (file.empty() ? std::string("the defaults (no run file)") : "from " + file) + "\n# data directory: " +
+         dataDirectory + "\n" + runSectionsText(*this);
+}

@@ -4,6 +4,7 @@
 #include "ColourMaps.h"
 #include "Grid.h"
 #include "InputCheck.h"
+#include "RunFile.h"
 #include "vtkOndalumeImageMapToColors.h"
 #include "vtkOndalumeSheetTexture.h"
 #include "vtkOndalumeLegendBar.h"

@@ -5,6 +5,7 @@
 #include "AppTestSupport.h"
 #include "BuiltInRun.h"
 #include "DemoData.h"
+#include "RunFile.h"
 #include "SmallRun.h"
 #include "DesktopRenderSurface.h"
 #include "Scene.h"

@@ -4,7 +4,7 @@
 #include "ChildProcess.h"
 #include "MovieFormat.h"
 #include "OndalumeConfig.h"
-#include "RunDescription.h"
+#include "RunFile.h"
 #include "Sequences.h"
 #include "TestSupport.h"
 

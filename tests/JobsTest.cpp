@@ -11,6 +11,7 @@
 #include "Progress.h"
 #include "RecordJobs.h"
 #include "RecordRequest.h"
+#include "RunFile.h"
 #include "TestSupport.h"
 #include "WorkerProcesses.h"
 

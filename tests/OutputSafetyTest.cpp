@@ -6,7 +6,7 @@
 // recording clears what a killed one left unfinished.
 #include "ChildProcess.h"
 #include "DemoData.h"
-#include "RunDescription.h"
+#include "RunFile.h"
 #include "SmallRun.h"
 #include "TestSupport.h"
 

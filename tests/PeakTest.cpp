@@ -8,7 +8,7 @@
 #include "InputError.h"
 #include "PeakMap.h"
 #include "PresentationPage.h"
-#include "RunDescription.h"
+#include "RunFile.h"
 #include "Scene.h"
 #include "Sequences.h"
 #include "SmallRun.h"

@@ -1,8 +1,9 @@
 // Places on the map: read from the run file in metres or in longitude and
 // latitude through the run's projection, and listed by "check" with those
 // outside the grid. PlaceMarksTest draws them.
+#include "Places.h"
 #include "PlacesRun.h"
-#include "RunDescription.h"
+#include "RunFile.h"
 #include "SmallRun.h"
 #include "TestSupport.h"
 

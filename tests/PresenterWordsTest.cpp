@@ -6,7 +6,7 @@
 #include "DemoData.h"
 #include "InputCheck.h"
 #include "RecordRequest.h"
-#include "RunDescription.h"
+#include "RunFile.h"
 #include "Scene.h"
 #include "SmallRun.h"
 #include "TestSupport.h"

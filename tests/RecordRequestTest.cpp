@@ -9,7 +9,7 @@
 #include "PrivateDisplay.h"
 #include "RecordPlan.h"
 #include "RecordRequest.h"
-#include "RunDescription.h"
+#include "RunFile.h"
 #include "SmallRun.h"
 #include "TestSupport.h"
 

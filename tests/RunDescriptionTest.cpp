@@ -4,7 +4,7 @@
 // small run of their own.
 #include "DemoData.h"
 #include "BuiltInRun.h"
-#include "RunDescription.h"
+#include "RunFile.h"
 #include "SmallRun.h"
 #include "TestSupport.h"
 

@@ -2,7 +2,7 @@
 // by file and line, never crash it nor take long; texts and files have
 // their limits; only a regular file of a sane size is read, and "check"
 // refuses the worst of them at once.
-#include "RunDescription.h"
+#include "RunFile.h"
 #include "TestSupport.h"
 
 #include <chrono>

@@ -6,7 +6,7 @@
 #include "DepthGauge.h"
 #include "InputCheck.h"
 #include "Recording.h"
-#include "RunDescription.h"
+#include "RunFile.h"
 #include "Scene.h"
 #include "SmallRun.h"
 #include "TestSupport.h"

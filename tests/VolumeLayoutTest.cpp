@@ -2,10 +2,11 @@
 // same small world in each layout, and every layout reads back to the
 // volumes of the plain one; "check" says what it reads; bad layouts are
 // refused naming the file and the field, with nothing recorded.
-#include "GridFile.h"
+#include "formats/GridFileFormat.h"
 #include "InputCheck.h"
 #include "InputFormat.h"
 #include "LayoutRuns.h"
+#include "RunFile.h"
 #include "SurfaceLayer.h"
 
 #include <cmath>

@@ -2,7 +2,7 @@
 
 #include "DemoData.h"
 #include "Grid.h"
-#include "RunDescription.h"
+#include "RunFile.h"
 #include "Sw4Image.h"
 #include "VolumeLayout.h"
 #include "vtkOndalumeVolumeFileReader.h"

@@ -3,7 +3,7 @@
 #include "FileReplace.h"
 #include "OndalumeConfig.h"
 #include "Options.h"
-#include "RunDescription.h"
+#include "RunFile.h"
 
 #include <chrono>
 #include <cstdio>

@@ -160,3 +160,11 @@ bool GridFileFormat::readLayer(const VolumeSource& source, const VolumeShape& sh
 {
   return readGridFile(source, shape, layer, 1, into, error, nonFinite);
 }
+
+GridVariable describeGridVariable(const VolumeLayout& layout, const std::string& path)
+{
+  const auto* format = dynamic_cast<const GridFileFormat*>(layout.format);
+  if (!format)
+    throw InputError(path + ": " + layout.format->title() + " files hold no variable");
+  return format->variableOf(path, layout.variable);
+}

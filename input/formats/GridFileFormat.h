@@ -47,3 +47,10 @@ private:
   bool readGridFile(const VolumeSource& source, const VolumeShape& shape, int firstLayer, int layers, float* into,
                     std::string& error, size_t& nonFinite) const;
 };
+
+// Reads what a file of the layout's format says of the layout's variable
+// (InputError naming the file and what is wrong: not such a file, no such
+// variable, dimensions in another order, an axis unevenly spaced, axes of
+// different spacings, times that go backwards; or a layout of another
+// format).
+GridVariable describeGridVariable(const VolumeLayout& layout, const std::string& path);

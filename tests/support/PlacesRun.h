@@ -4,7 +4,7 @@
 #pragma once
 
 #include "DemoData.h"
-#include "RunDescription.h"
+#include "RunFile.h"
 #include "SmallRun.h"
 #include "TestSupport.h"
 
