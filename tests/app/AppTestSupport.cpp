@@ -4,6 +4,9 @@
 
 #include <QApplication>
 
+#include <cerrno>
+#include <string>
+
 
 #include <QSettings>
 #include <QElapsedTimer>
@@ -12,9 +15,12 @@
 
 namespace app_testing {
 
+// One directory a test program: the desktop's test programs run side by
+// side, and one that empties its settings must not empty another's.
 QString settingsDirectory()
 {
-  static const QString dir = QString::fromStdString(testing_support::freshDirectory("app-settings"));
+  static const QString dir = QString::fromStdString(
+    testing_support::freshDirectory(std::string("app-settings-") + program_invocation_short_name));
   return dir;
 }
 
