@@ -8,9 +8,9 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
-#include <thread>
 
 using namespace app_testing;
 using namespace testing_support;
@@ -32,16 +32,6 @@ std::string firstLine(const std::string& text)
   return text.substr(0, text.find('\n'));
 }
 
-bool waitForFile(const std::string& path, int seconds)
-{
-  for (int i = 0; i < seconds * 4; ++i) {
-    if (std::filesystem::exists(path))
-      return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(250));
-  }
-  return false;
-}
-
 void clickAt(const std::string& window, QPoint point)
 {
   run({"xdotool", "mousemove", "--window", window, std::to_string(point.x()), std::to_string(point.y()), "click",
@@ -61,16 +51,25 @@ TEST(Desktop, StartAndPrevVideoClickedWriteTheHeadlessMovies)
   const std::string frame = firstLine(run({"xdotool", "search", "--sync", "--onlyvisible", "--pid", std::to_string(program.pid()), "--name", "^Untitled - Ondalume$"}).output);
   ASSERT_FALSE(frame.empty());
   // A click that comes before the new window takes input is lost; a
-  // second "Start" only brings the window forward, so click until it shows.
+  // second "Start" only brings the window forward, so click again each
+  // second until it shows.
   std::string scene;
-  for (int attempt = 0; attempt < 20 && scene.empty(); ++attempt) {
-    clickAt(frame, start);
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    scene = firstLine(run({"xdotool", "search", "--onlyvisible", "--name", "^Ondalume$"}).output);
-  }
+  auto nextClick = std::chrono::steady_clock::now();
+  testing_support::waitUntil(
+    [&] {
+      if (std::chrono::steady_clock::now() >= nextClick) {
+        clickAt(frame, start);
+        nextClick = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+      }
+      scene = firstLine(run({"xdotool", "search", "--onlyvisible", "--name", "^Ondalume$"}).output);
+      return !scene.empty();
+    },
+    std::chrono::seconds(300), std::chrono::milliseconds(100));
   ASSERT_FALSE(scene.empty()) << "no render window after Start";
   clickAt(frame, prevVideo);
-  ASSERT_TRUE(waitForFile(desktopDir + "/part0-3.mpg", 300));
+  ASSERT_TRUE(testing_support::waitUntil([&] { return std::filesystem::exists(desktopDir + "/part0-3.mpg"); },
+                                         std::chrono::seconds(300)))
+    << "the sequence's last movie never came";
   run({"import", "-window", "root", desktopDir + "/desktop.png"}); // for a person to look at
   EXPECT_TRUE(program.running()) << "the application goes on after the sequence";
   program.stop(SIGTERM);

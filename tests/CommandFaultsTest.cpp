@@ -4,6 +4,7 @@
 // message and what is left on disk.
 #include "ChildProcess.h"
 #include "BuiltInRun.h"
+#include "PausedProcess.h"
 #include "TestSupport.h"
 
 #include <algorithm>
@@ -19,7 +20,6 @@
 #include <limits>
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -384,21 +384,26 @@ TEST(CommandFaults, StoppedWhileWritingPostersLeavesNoTemporary)
 {
   const std::string out = testing_support::freshDirectory("poster-signal");
   ChildProcess child = start({{"record", "--format", "mp4", "--data", demo, "--output", out, "part0-1"}});
-  // The posters come after the movie: wait for the movie, then for a
-  // poster's temporary file.
-  bool seen = false;
-  const auto deadline = std::chrono::steady_clock::now() + 120s;
-  while (!seen && child.running() && std::chrono::steady_clock::now() < deadline) {
-    for (const std::string& name : partialFilesIn(out))
-      seen = seen || name.rfind("part0-1.png.", 0) == 0 || name.rfind("index.html.", 0) == 0;
-    if (!seen)
-      std::this_thread::sleep_for(1ms);
-  }
-  if (!seen) {
+  // The posters come after the movie. A poster's temporary file is there
+  // only while its bytes are written, so once the movie is whole the
+  // program is paused and looked at again and again until one is seen; the
+  // signal then comes while it is there.
+  ASSERT_TRUE(testing_support::waitUntil([&] { return fs::exists(out + "/part0-1.mp4") || !child.running(); }, 120s));
+  auto paused = PausedProcess::when(
+    child.pid(),
+    [&] {
+      for (const std::string& name : partialFilesIn(out))
+        if (name.rfind("part0-1.png.", 0) == 0 || name.rfind("index.html.", 0) == 0)
+          return true;
+      return false;
+    },
+    120s, 100us);
+  if (!paused) {
     child.wait(10s);
     GTEST_SKIP() << "the posters were written before a look found their temporary file";
   }
   ::kill(child.pid(), SIGTERM);
+  paused.reset();
   const auto r = child.wait(30s);
   EXPECT_EQ(r.status, 128 + SIGTERM) << r.output;
   EXPECT_EQ(partialFilesIn(out), std::vector<std::string>{});

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <limits>
 #include <sstream>
+#include <thread>
 #include <unistd.h>
 
 #include <vtkImageData.h>
@@ -68,6 +69,18 @@ std::vector<std::string> partialFilesIn(const std::string& dir)
     if (contains(name, ".partial"))
       found.push_back(name);
   return found;
+}
+
+bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit,
+               std::chrono::microseconds interval)
+{
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline)
+      return false;
+    std::this_thread::sleep_for(interval);
+  }
+  return true;
 }
 
 std::string ondalumeProgram()

@@ -4,7 +4,9 @@
 
 #include "ChildProcess.h"
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,6 +36,13 @@ bool contains(const std::string& text, const std::string& part);
 
 // The entries of a directory that are temporary files (*.partial).
 std::vector<std::string> partialFilesIn(const std::string& dir);
+
+// Looks at condition every interval until it holds (true) or limit has
+// passed (false): a test waits for what it must see, never for a set time,
+// and the limit is there only to end a test whose event never comes.
+bool waitUntil(const std::function<bool()>& condition,
+               std::chrono::milliseconds limit = std::chrono::seconds(60),
+               std::chrono::microseconds interval = std::chrono::milliseconds(5));
 
 // Path of the ondalume program under test.
 std::string ondalumeProgram();
