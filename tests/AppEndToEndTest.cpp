@@ -11,6 +11,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 
 using namespace app_testing;
 using namespace testing_support;
@@ -38,6 +39,24 @@ void clickAt(const std::string& window, QPoint point)
        "1"});
 }
 
+// Clicks at point each second until seen holds (five minutes at most): a
+// click that comes before a new window takes input is lost, and one made
+// while a command runs is dropped. One more "Start" only brings the render
+// window forward.
+bool clickUntil(const std::string& window, QPoint point, const std::function<bool()>& seen)
+{
+  auto nextClick = std::chrono::steady_clock::now();
+  return testing_support::waitUntil(
+    [&] {
+      if (std::chrono::steady_clock::now() >= nextClick) {
+        clickAt(window, point);
+        nextClick = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+      }
+      return seen();
+    },
+    std::chrono::seconds(300), std::chrono::milliseconds(100));
+}
+
 } // namespace
 
 TEST(Desktop, StartAndPrevVideoClickedWriteTheHeadlessMovies)
@@ -50,23 +69,13 @@ TEST(Desktop, StartAndPrevVideoClickedWriteTheHeadlessMovies)
   ChildProcess program = startInBackground({ondalumeProgram(), "--data", demoDataDir()}, desktopDir);
   const std::string frame = firstLine(run({"xdotool", "search", "--sync", "--onlyvisible", "--pid", std::to_string(program.pid()), "--name", "^Untitled - Ondalume$"}).output);
   ASSERT_FALSE(frame.empty());
-  // A click that comes before the new window takes input is lost; a
-  // second "Start" only brings the window forward, so click again each
-  // second until it shows.
-  std::string scene;
-  auto nextClick = std::chrono::steady_clock::now();
-  testing_support::waitUntil(
-    [&] {
-      if (std::chrono::steady_clock::now() >= nextClick) {
-        clickAt(frame, start);
-        nextClick = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-      }
-      scene = firstLine(run({"xdotool", "search", "--onlyvisible", "--name", "^Ondalume$"}).output);
-      return !scene.empty();
-    },
-    std::chrono::seconds(300), std::chrono::milliseconds(100));
-  ASSERT_FALSE(scene.empty()) << "no render window after Start";
-  clickAt(frame, prevVideo);
+  // "Start" until its render window shows, then "Prev. Video" until its
+  // first movie is begun: "Start" may still be running when its window shows.
+  ASSERT_TRUE(clickUntil(frame, start, [&] {
+    return !run({"xdotool", "search", "--onlyvisible", "--name", "^Ondalume$"}).output.empty();
+  })) << "no render window after Start";
+  ASSERT_TRUE(clickUntil(frame, prevVideo, [&] { return !filesIn(desktopDir).empty(); }))
+    << "Prev. Video began no movie";
   ASSERT_TRUE(testing_support::waitUntil([&] { return std::filesystem::exists(desktopDir + "/part0-3.mpg"); },
                                          std::chrono::seconds(300)))
     << "the sequence's last movie never came";

@@ -180,17 +180,6 @@ TEST(ChildProcess, RunsAFunctionWithTheGivenOptions)
   ::unsetenv("ONDALUME_CHILD_REMOVED");
 }
 
-// Whether a process is still there: gone, or a zombie nobody has reaped
-// yet, is not.
-bool alive(pid_t pid)
-{
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text;
-  std::getline(stat, text);
-  const size_t state = text.rfind(')');
-  return state != std::string::npos && state + 2 < text.size() && text[state + 2] != 'Z';
-}
-
 // Whether signals sent to a process wait to be taken (the masks SigPnd and
 // ShdPnd in /proc/PID/status).
 bool hasSignalsPending(pid_t pid)
@@ -232,9 +221,9 @@ TEST(ChildProcess, EndsWithItsParentWhenAsked)
     // for: by now the one to end with it has its signal, and the other,
     // having none, goes on.
     if (endWithParent) {
-      EXPECT_TRUE(testing_support::waitUntil([&] { return !alive(left); })) << "still running";
+      EXPECT_TRUE(testing_support::waitUntil([&] { return testing_support::processEnded(left); })) << "still running";
     } else {
-      EXPECT_TRUE(alive(left));
+      EXPECT_FALSE(testing_support::processEnded(left));
       EXPECT_FALSE(hasSignalsPending(left));
     }
     ::kill(left, SIGKILL);

@@ -388,7 +388,8 @@ TEST(CommandFaults, StoppedWhileWritingPostersLeavesNoTemporary)
   // only while its bytes are written, so once the movie is whole the
   // program is paused and looked at again and again until one is seen; the
   // signal then comes while it is there.
-  ASSERT_TRUE(testing_support::waitUntil([&] { return fs::exists(out + "/part0-1.mp4") || !child.running(); }, 120s));
+  ASSERT_TRUE(testing_support::waitUntil([&] { return fs::exists(out + "/part0-1.mp4") || testing_support::processEnded(child.pid()); },
+                                         120s));
   auto paused = PausedProcess::when(
     child.pid(),
     [&] {

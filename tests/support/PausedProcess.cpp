@@ -7,6 +7,7 @@
 #include <string>
 
 namespace fs = std::filesystem;
+using testing_support::processEnded;
 
 namespace {
 
@@ -17,13 +18,6 @@ char stateOf(const fs::path& stat)
   const std::string text = testing_support::bytesOf(stat.string());
   const size_t close = text.rfind(')');
   return close != std::string::npos && close + 2 < text.size() ? text[close + 2] : 0;
-}
-
-// Whether the process has ended: gone, or a zombie.
-bool hasEnded(pid_t pid)
-{
-  const char state = stateOf("/proc/" + std::to_string(pid) + "/stat");
-  return state == 0 || state == 'Z' || state == 'X';
 }
 
 // Whether every thread of a process has stopped (or is on its way out).
@@ -42,15 +36,15 @@ bool allStopped(pid_t pid)
 
 PausedProcess::PausedProcess(pid_t pid) : pid_(pid)
 {
-  if (hasEnded(pid) || ::kill(pid, SIGSTOP) != 0) {
+  if (processEnded(pid) || ::kill(pid, SIGSTOP) != 0) {
     ended_ = true;
     return;
   }
   // A stop is asynchronous: each thread stops as it next runs.
-  if (!testing_support::waitUntil([&] { return hasEnded(pid) || allStopped(pid); }, std::chrono::seconds(60),
+  if (!testing_support::waitUntil([&] { return processEnded(pid) || allStopped(pid); }, std::chrono::seconds(60),
                                   std::chrono::microseconds(50)))
     throw std::runtime_error("process " + std::to_string(pid) + " did not stop");
-  ended_ = hasEnded(pid);
+  ended_ = processEnded(pid);
 }
 
 PausedProcess::~PausedProcess()

@@ -83,6 +83,14 @@ bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
   return true;
 }
 
+bool processEnded(pid_t pid)
+{
+  // "pid (comm) S ...": the state follows the last parenthesis.
+  const std::string stat = bytesOf("/proc/" + std::to_string(pid) + "/stat");
+  const size_t close = stat.rfind(')');
+  return close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z' || stat[close + 2] == 'X';
+}
+
 std::string ondalumeProgram()
 {
   return ONDALUME_PROGRAM;

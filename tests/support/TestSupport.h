@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 class vtkRenderWindow;
@@ -43,6 +44,10 @@ std::vector<std::string> partialFilesIn(const std::string& dir);
 bool waitUntil(const std::function<bool()>& condition,
                std::chrono::milliseconds limit = std::chrono::seconds(60),
                std::chrono::microseconds interval = std::chrono::milliseconds(5));
+
+// Whether a process has ended: gone, or a zombie not yet waited for (which
+// ChildProcess::running() would wait for, freeing its number).
+bool processEnded(pid_t pid);
 
 // Path of the ondalume program under test.
 std::string ondalumeProgram();
