@@ -4,7 +4,7 @@
 // message and what is left on disk.
 #include "ChildProcess.h"
 #include "BuiltInRun.h"
-#include "PausedProcess.h"
+#include "OpenGate.h"
 #include "TestSupport.h"
 
 #include <algorithm>
@@ -18,6 +18,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <limits>
+#include <memory>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -383,29 +384,25 @@ TEST(CommandFaults, ConcurrentRunsIntoOneDirectory)
 TEST(CommandFaults, StoppedWhileWritingPostersLeavesNoTemporary)
 {
   const std::string out = testing_support::freshDirectory("poster-signal");
+  // A poster's temporary file is there only while its bytes are written:
+  // the signal is sent while the program is held making it.
+  auto gate = std::make_unique<OpenGate>(out);
+  if (!gate->watching())
+    GTEST_SKIP() << "no permission to hold the opening of files (fanotify)";
   ChildProcess child = start({{"record", "--format", "mp4", "--data", demo, "--output", out, "part0-1"}});
-  // The posters come after the movie. A poster's temporary file is there
-  // only while its bytes are written, so once the movie is whole the
-  // program is paused and looked at again and again until one is seen; the
-  // signal then comes while it is there.
-  ASSERT_TRUE(testing_support::waitUntil([&] { return fs::exists(out + "/part0-1.mp4") || testing_support::processEnded(child.pid()); },
-                                         120s));
-  auto paused = PausedProcess::when(
-    child.pid(),
-    [&] {
-      for (const std::string& name : partialFilesIn(out))
-        if (name.rfind("part0-1.png.", 0) == 0 || name.rfind("index.html.", 0) == 0)
-          return true;
-      return false;
+  const bool signalled = gate->letThroughUntil(
+    [&](const std::string& path) {
+      const std::string name = fs::path(path).filename().string();
+      const bool posterTemporary =
+        (name.rfind("part0-1.png.", 0) == 0 || name.rfind("index.html.", 0) == 0) && contains(name, ".partial");
+      if (posterTemporary)
+        ::kill(child.pid(), SIGTERM);
+      return posterTemporary;
     },
-    120s, 100us);
-  if (!paused) {
-    child.wait(10s);
-    GTEST_SKIP() << "the posters were written before a look found their temporary file";
-  }
-  ::kill(child.pid(), SIGTERM);
-  paused.reset();
+    [&] { return !testing_support::processEnded(child.pid()); }, 120s);
+  gate.reset(); // what it held goes through
   const auto r = child.wait(30s);
+  ASSERT_TRUE(signalled) << "no poster was written:\n" << r.output;
   EXPECT_EQ(r.status, 128 + SIGTERM) << r.output;
   EXPECT_EQ(partialFilesIn(out), std::vector<std::string>{});
 }

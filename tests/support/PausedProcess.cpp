@@ -54,8 +54,7 @@ PausedProcess::~PausedProcess()
 }
 
 std::unique_ptr<PausedProcess> PausedProcess::when(pid_t pid, const std::function<bool()>& seen,
-                                                   std::chrono::milliseconds limit,
-                                                   std::chrono::microseconds interval)
+                                                   std::chrono::milliseconds limit)
 {
   std::unique_ptr<PausedProcess> held;
   testing_support::waitUntil(
@@ -67,6 +66,6 @@ std::unique_ptr<PausedProcess> PausedProcess::when(pid_t pid, const std::functio
         held = std::move(paused);
       return held != nullptr;
     },
-    limit, interval);
+    limit, std::chrono::milliseconds(2));
   return held;
 }

@@ -21,12 +21,11 @@ public:
   // The process had ended (or was a zombie) before it could be stopped.
   bool ended() const { return ended_; }
 
-  // Pauses pid to look at seen, every interval, until seen holds; that
-  // pause is returned, still held. Empty when the process ends first or
-  // limit passes.
+  // Pauses pid to look at seen, every few milliseconds, until seen holds;
+  // that pause is returned, still held. Empty when the process ends first
+  // or limit passes.
   static std::unique_ptr<PausedProcess> when(pid_t pid, const std::function<bool()>& seen,
-                                             std::chrono::milliseconds limit = std::chrono::seconds(60),
-                                             std::chrono::microseconds interval = std::chrono::milliseconds(2));
+                                             std::chrono::milliseconds limit = std::chrono::seconds(60));
 
 private:
   pid_t pid_;
