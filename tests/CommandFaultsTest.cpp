@@ -18,6 +18,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <limits>
+#include <map>
 #include <memory>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -385,19 +386,22 @@ TEST(CommandFaults, StoppedWhileWritingPostersLeavesNoTemporary)
 {
   const std::string out = testing_support::freshDirectory("poster-signal");
   // A poster's temporary file is there only while its bytes are written:
-  // the signal is sent while the program is held making it.
+  // the signal is sent while the program is held opening it to write them
+  // (its second opening; the first makes it).
   auto gate = std::make_unique<OpenGate>(out);
   if (!gate->watching())
     GTEST_SKIP() << "no permission to hold the opening of files (fanotify)";
   ChildProcess child = start({{"record", "--format", "mp4", "--data", demo, "--output", out, "part0-1"}});
+  std::map<std::string, int> openings;
   const bool signalled = gate->letThroughUntil(
     [&](const std::string& path) {
       const std::string name = fs::path(path).filename().string();
       const bool posterTemporary =
         (name.rfind("part0-1.png.", 0) == 0 || name.rfind("index.html.", 0) == 0) && contains(name, ".partial");
-      if (posterTemporary)
-        ::kill(child.pid(), SIGTERM);
-      return posterTemporary;
+      if (!posterTemporary || ++openings[name] < 2)
+        return false;
+      ::kill(child.pid(), SIGTERM);
+      return true;
     },
     [&] { return !testing_support::processEnded(child.pid()); }, 120s);
   gate.reset(); // what it held goes through
