@@ -48,7 +48,8 @@ const std::string earlierMovie = "the good movie of an earlier run";
 
 
 // The program, started without a shell, with DISPLAY empty so that it starts
-// its own X server, standard output and error going to one file.
+// its own X server, standard output and error going to one file; in a
+// process group of its own, so that it may be paused (PausedProcess).
 constexpr long long noFileSizeLimit = -1;
 
 ChildProcess startProgram(const std::vector<std::string>& args, long long fileSizeLimit = noFileSizeLimit)
@@ -59,6 +60,7 @@ ChildProcess startProgram(const std::vector<std::string>& args, long long fileSi
   options.environment = {"DISPLAY="};
   options.captureOutput = true;
   options.fileSizeLimit = fileSizeLimit;
+  options.ownProcessGroup = true;
   return ChildProcess(options);
 }
 

@@ -160,6 +160,7 @@ TEST(OutputSafety, ARecordingClearsWhatAKilledOneLeftUnfinished)
   options.argv = recordArgs(out, {"part2-1"});
   options.environment = {"DISPLAY="};
   options.captureOutput = true;
+  options.ownProcessGroup = true; // so that it may be paused
   ChildProcess killed(options);
   // Killed while its temporary movie is there: paused as it is looked at.
   auto paused =

@@ -45,6 +45,7 @@ ChildProcess startProgram(const Words& args)
   options.argv.insert(options.argv.end(), args.begin(), args.end());
   options.environment = {"DISPLAY="};
   options.captureOutput = true;
+  options.ownProcessGroup = true; // so that it may be paused
   return ChildProcess(options);
 }
 

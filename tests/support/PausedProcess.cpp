@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using testing_support::processEnded;
@@ -36,6 +37,9 @@ bool allStopped(pid_t pid)
 
 PausedProcess::PausedProcess(pid_t pid) : pid_(pid)
 {
+  // A child's own group is made just after it starts.
+  if (!testing_support::waitUntil([&] { return processEnded(pid) || ::getpgid(pid) != ::getpgrp(); }))
+    throw std::logic_error("process " + std::to_string(pid) + " is in the tests' process group");
   if (processEnded(pid) || ::kill(pid, SIGSTOP) != 0) {
     ended_ = true;
     return;

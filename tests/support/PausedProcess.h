@@ -3,6 +3,12 @@
 // meanwhile is taken at the point it was seen in, however fast the process
 // would have gone on. It goes on (SIGCONT) when this goes; let it go before
 // the process is waited for.
+//
+// The process must not share this process's group (start it with
+// ChildOptions::ownProcessGroup): when a group left without a parent in the
+// session outside it, as a test's group may be, holds a stopped process and
+// one of its processes ends, the system sends SIGHUP to the whole group,
+// which would reach every other program the tests run in it.
 #pragma once
 
 #include <chrono>
