@@ -8,9 +8,10 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
-#include <thread>
+#include <functional>
 
 using namespace app_testing;
 using namespace testing_support;
@@ -32,20 +33,28 @@ std::string firstLine(const std::string& text)
   return text.substr(0, text.find('\n'));
 }
 
-bool waitForFile(const std::string& path, int seconds)
-{
-  for (int i = 0; i < seconds * 4; ++i) {
-    if (std::filesystem::exists(path))
-      return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(250));
-  }
-  return false;
-}
-
 void clickAt(const std::string& window, QPoint point)
 {
   run({"xdotool", "mousemove", "--window", window, std::to_string(point.x()), std::to_string(point.y()), "click",
        "1"});
+}
+
+// Clicks at point each second until seen holds (five minutes at most): a
+// click that comes before a new window takes input is lost, and one made
+// while a command runs is dropped. One more "Start" only brings the render
+// window forward.
+bool clickUntil(const std::string& window, QPoint point, const std::function<bool()>& seen)
+{
+  auto nextClick = std::chrono::steady_clock::now();
+  return testing_support::waitUntil(
+    [&] {
+      if (std::chrono::steady_clock::now() >= nextClick) {
+        clickAt(window, point);
+        nextClick = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+      }
+      return seen();
+    },
+    std::chrono::seconds(300), std::chrono::milliseconds(100));
 }
 
 } // namespace
@@ -60,17 +69,16 @@ TEST(Desktop, StartAndPrevVideoClickedWriteTheHeadlessMovies)
   ChildProcess program = startInBackground({ondalumeProgram(), "--data", demoDataDir()}, desktopDir);
   const std::string frame = firstLine(run({"xdotool", "search", "--sync", "--onlyvisible", "--pid", std::to_string(program.pid()), "--name", "^Untitled - Ondalume$"}).output);
   ASSERT_FALSE(frame.empty());
-  // A click that comes before the new window takes input is lost; a
-  // second "Start" only brings the window forward, so click until it shows.
-  std::string scene;
-  for (int attempt = 0; attempt < 20 && scene.empty(); ++attempt) {
-    clickAt(frame, start);
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    scene = firstLine(run({"xdotool", "search", "--onlyvisible", "--name", "^Ondalume$"}).output);
-  }
-  ASSERT_FALSE(scene.empty()) << "no render window after Start";
-  clickAt(frame, prevVideo);
-  ASSERT_TRUE(waitForFile(desktopDir + "/part0-3.mpg", 300));
+  // "Start" until its render window shows, then "Prev. Video" until its
+  // first movie is begun: "Start" may still be running when its window shows.
+  ASSERT_TRUE(clickUntil(frame, start, [&] {
+    return !run({"xdotool", "search", "--onlyvisible", "--name", "^Ondalume$"}).output.empty();
+  })) << "no render window after Start";
+  ASSERT_TRUE(clickUntil(frame, prevVideo, [&] { return !filesIn(desktopDir).empty(); }))
+    << "Prev. Video began no movie";
+  ASSERT_TRUE(testing_support::waitUntil([&] { return std::filesystem::exists(desktopDir + "/part0-3.mpg"); },
+                                         std::chrono::seconds(300)))
+    << "the sequence's last movie never came";
   run({"import", "-window", "root", desktopDir + "/desktop.png"}); // for a person to look at
   EXPECT_TRUE(program.running()) << "the application goes on after the sequence";
   program.stop(SIGTERM);

@@ -140,7 +140,7 @@ TEST(MainFrame, HighlightedItemShowsItsPromptAndReadyReturns)
     QAction* action = started.frame().menuAction(id);
     auto* menu = qobject_cast<QMenu*>(action->parent());
     menu->popup(QPoint(0, 0));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu, 60000));
     action->hover(); // what the pointer or the arrow keys do to an item
     EXPECT_EQ(bar->message().toStdString(), prompt);
     menu->hide();
@@ -169,24 +169,23 @@ TEST(MainFrame, PointerOnAnItemShowsItsPrompt)
     ASSERT_NE(action, nullptr);
     auto* menu = qobject_cast<QMenu*>(action->parent());
     menu->popup(QPoint(0, 0));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu, 60000));
     // Across the menu first (a menu ignores a pointer that has not moved
     // since it opened), then onto the item. On a loaded machine the moves
     // can come before the menu takes them, so they are made again until
     // the item is the menu's active one.
-    const bool reached = waitUntil(
+    const bool reached = processEventsUntil(
       [&] {
         QTest::mouseMove(menu, QPoint(1, 1));
         QTest::mouseMove(menu, QPoint(menu->width() - 2, menu->height() - 2));
         QTest::mouseMove(menu, menu->actionGeometry(action).center());
         return menu->activeAction() == action;
-      },
-      10000);
+      });
     EXPECT_TRUE(reached) << "the pointer never made the item active";
-    EXPECT_TRUE(waitUntil([&] { return bar->message() == prompt; }, 2000))
+    EXPECT_TRUE(processEventsUntil([&] { return bar->message() == prompt; }))
       << "the status bar shows \"" << bar->message().toStdString() << "\"";
     menu->hide();
-    EXPECT_TRUE(waitUntil([&] { return bar->message() == "Ready"; }, 2000));
+    EXPECT_TRUE(processEventsUntil([&] { return bar->message() == "Ready"; }));
   }
 }
 
@@ -201,9 +200,9 @@ TEST(MainFrame, IndicatorsFollowTheLockKeys)
     XSync(display, False);
   };
   lockCaps(true);
-  EXPECT_TRUE(waitUntil([&] { return bar->paneText(59137) == "CAP"; }));
+  EXPECT_TRUE(processEventsUntil([&] { return bar->paneText(59137) == "CAP"; }));
   lockCaps(false);
-  EXPECT_TRUE(waitUntil([&] { return bar->paneText(59137).isEmpty(); }));
+  EXPECT_TRUE(processEventsUntil([&] { return bar->paneText(59137).isEmpty(); }));
   XCloseDisplay(display);
 }
 

@@ -52,7 +52,7 @@ protected:
   }
   bool waitViewable(bool wanted)
   {
-    return waitUntil([&] { return viewable() == wanted; });
+    return processEventsUntil([&] { return viewable() == wanted; });
   }
   // Whether the scene's window is stacked above the panel's frame.
   bool windowAbovePanel()
@@ -203,14 +203,16 @@ TEST_F(RenderWindowTest, MouseOnTheWindowMovesTheSceneCamera)
   int x, y;
   Window child;
   XTranslateCoordinates(display_, sceneWindow(), DefaultRootWindow(display_), 600, 300, &x, &y, &child);
-  // A button held on the window turns the camera for as long as it is held.
-  ChildProcess drag = startInBackground({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "sleep", "0.3",
-                                        "mousedown", "1", "sleep", "1", "mouseup", "1"},
-                                       ".");
-  EXPECT_TRUE(waitUntil([&] { return !drag.running(); }, 10000));
-  QTest::qWait(300);
-  (*started_.view().scene()).mainCamera->GetPosition(after);
-  EXPECT_GT(std::hypot(after[0] - before[0], after[1] - before[1], after[2] - before[2]), 1000.0);
+  // A button held on the window turns the camera for as long as it is held:
+  // it is held until the camera has turned, however long that takes here.
+  const auto moved = [&] {
+    (*started_.view().scene()).mainCamera->GetPosition(after);
+    return std::hypot(after[0] - before[0], after[1] - before[1], after[2] - before[2]);
+  };
+  ASSERT_EQ(testing_support::run({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "mousedown", "1"}).status,
+            0);
+  EXPECT_TRUE(processEventsUntil([&] { return moved() > 1000.0; })) << "the camera moved " << moved();
+  EXPECT_EQ(testing_support::run({"xdotool", "mouseup", "1"}).status, 0);
 }
 
 } // namespace

@@ -325,7 +325,7 @@ TEST(SettingsDialog, NewSizeIsDrawnFromTheNextStart)
   Scene* first = started.view().scene();
   ASSERT_NE(first, nullptr);
   const Window firstWindow = windowOf(*first);
-  EXPECT_TRUE(waitUntil([&] { return onScreen(firstWindow); }));
+  EXPECT_TRUE(processEventsUntil([&] { return onScreen(firstWindow); }));
 
   const Outcome outcome = useDialog(started, enter({"mp4", "1280x720", "", dir}));
   EXPECT_TRUE(outcome.closed) << outcome.error.toStdString();
@@ -346,7 +346,7 @@ TEST(SettingsDialog, NewSizeIsDrawnFromTheNextStart)
   EXPECT_EQ(picture.height, 720);
   EXPECT_EQ(second->recorder->format.name, "mp4");
   EXPECT_EQ(second->recorder->movieDirectoryName(), dir);
-  EXPECT_TRUE(waitUntil([&] { return onScreen(windowOf(*second)); }));
+  EXPECT_TRUE(processEventsUntil([&] { return onScreen(windowOf(*second)); }));
   EXPECT_FALSE(onScreen(firstWindow)) << "the window of the scene replaced is still there";
 
   // Too large for the screen: the monitor in place of the last window.
@@ -415,7 +415,7 @@ TEST(DoAll, WritesWhatTheSettingsSayAndTellsWhatAndWhere)
   EXPECT_EQ(box->text(), expected);
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the box holds the panel";
   QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
-  EXPECT_TRUE(waitUntil([&] { return started.view().doAllReportBox() == nullptr; }));
+  EXPECT_TRUE(processEventsUntil([&] { return started.view().doAllReportBox() == nullptr; }));
 }
 
 // Without a deck, in a format browsers do not play, in the working
@@ -461,7 +461,7 @@ TEST(LargeFrame, WindowFitsTheScreenWhileTheMoviesHaveTheFullSize)
   EXPECT_TRUE(surface.shown());
   QWidget* monitor = surface.monitor();
   ASSERT_NE(monitor, nullptr);
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(monitor));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(monitor, 60000));
 
   // The window on the screen: whole within it, beside the panel, smaller
   // than the frame in its proportions.
@@ -526,15 +526,18 @@ TEST(LargeFrame, WindowFitsTheScreenWhileTheMoviesHaveTheFullSize)
   double before[3], after[3];
   scene->mainCamera->GetPosition(before);
   const QPoint centre = monitor->rect().center();
+  const auto moved = [&] {
+    scene->mainCamera->GetPosition(after);
+    return std::hypot(after[0] - before[0], after[1] - before[1], after[2] - before[2]);
+  };
   QTest::mousePress(monitor, Qt::LeftButton, Qt::NoModifier, centre);
   for (int i = 1; i <= 10; ++i) {
     QMouseEvent move(QEvent::MouseMove, centre + QPoint(12 * i, 4 * i), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(monitor, &move);
-    QTest::qWait(30);
   }
+  // Held until the camera has turned, however long that takes here.
+  EXPECT_TRUE(processEventsUntil([&] { return moved() > 1000.0; })) << "the camera moved " << moved();
   QTest::mouseRelease(monitor, Qt::LeftButton, Qt::NoModifier, centre + QPoint(120, 40));
-  scene->mainCamera->GetPosition(after);
-  EXPECT_GT(std::hypot(after[0] - before[0], after[1] - before[1], after[2] - before[2]), 1000.0);
 
   // Closed, it goes away with the application going on; "Start" brings it
   // back on the same scene.

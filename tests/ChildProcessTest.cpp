@@ -15,7 +15,6 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <stdexcept>
-#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -181,15 +180,16 @@ TEST(ChildProcess, RunsAFunctionWithTheGivenOptions)
   ::unsetenv("ONDALUME_CHILD_REMOVED");
 }
 
-// Whether a process is still there: gone, or a zombie nobody has reaped
-// yet, is not.
-bool alive(pid_t pid)
+// Whether signals sent to a process wait to be taken (the masks SigPnd and
+// ShdPnd in /proc/PID/status).
+bool hasSignalsPending(pid_t pid)
 {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text;
-  std::getline(stat, text);
-  const size_t state = text.rfind(')');
-  return state != std::string::npos && state + 2 < text.size() && text[state + 2] != 'Z';
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if ((line.rfind("SigPnd:", 0) == 0 || line.rfind("ShdPnd:", 0) == 0) &&
+        line.find_first_not_of("0\t ", 7) != std::string::npos)
+      return true;
+  return false;
 }
 
 // A child that is to end with its parent ends when the parent does, even
@@ -217,10 +217,15 @@ TEST(ChildProcess, EndsWithItsParentWhenAsked)
     ASSERT_EQ(got, ssize_t(sizeof left));
     ASSERT_GT(left, 0);
     EXPECT_EQ(parent.wait(20s).status, 0);
-    const auto deadline = std::chrono::steady_clock::now() + 2s;
-    while (alive(left) && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(20ms);
-    EXPECT_EQ(alive(left), !endWithParent);
+    // A parent signals such children as it ends, before it can be waited
+    // for: by now the one to end with it has its signal, and the other,
+    // having none, goes on.
+    if (endWithParent) {
+      EXPECT_TRUE(testing_support::waitUntil([&] { return testing_support::processEnded(left); })) << "still running";
+    } else {
+      EXPECT_FALSE(testing_support::processEnded(left));
+      EXPECT_FALSE(hasSignalsPending(left));
+    }
     ::kill(left, SIGKILL);
   }
 }

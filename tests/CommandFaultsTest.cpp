@@ -4,6 +4,7 @@
 // message and what is left on disk.
 #include "ChildProcess.h"
 #include "BuiltInRun.h"
+#include "OpenGate.h"
 #include "TestSupport.h"
 
 #include <algorithm>
@@ -17,9 +18,10 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <limits>
+#include <map>
+#include <memory>
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -383,23 +385,28 @@ TEST(CommandFaults, ConcurrentRunsIntoOneDirectory)
 TEST(CommandFaults, StoppedWhileWritingPostersLeavesNoTemporary)
 {
   const std::string out = testing_support::freshDirectory("poster-signal");
+  // A poster's temporary file is there only while its bytes are written:
+  // the signal is sent while the program is held opening it to write them
+  // (its second opening; the first makes it).
+  auto gate = std::make_unique<OpenGate>(out);
+  if (!gate->watching())
+    GTEST_SKIP() << "no permission to hold the opening of files (fanotify)";
   ChildProcess child = start({{"record", "--format", "mp4", "--data", demo, "--output", out, "part0-1"}});
-  // The posters come after the movie: wait for the movie, then for a
-  // poster's temporary file.
-  bool seen = false;
-  const auto deadline = std::chrono::steady_clock::now() + 120s;
-  while (!seen && child.running() && std::chrono::steady_clock::now() < deadline) {
-    for (const std::string& name : partialFilesIn(out))
-      seen = seen || name.rfind("part0-1.png.", 0) == 0 || name.rfind("index.html.", 0) == 0;
-    if (!seen)
-      std::this_thread::sleep_for(1ms);
-  }
-  if (!seen) {
-    child.wait(10s);
-    GTEST_SKIP() << "the posters were written before a look found their temporary file";
-  }
-  ::kill(child.pid(), SIGTERM);
+  std::map<std::string, int> openings;
+  const bool signalled = gate->letThroughUntil(
+    [&](const std::string& path) {
+      const std::string name = fs::path(path).filename().string();
+      const bool posterTemporary =
+        (name.rfind("part0-1.png.", 0) == 0 || name.rfind("index.html.", 0) == 0) && contains(name, ".partial");
+      if (!posterTemporary || ++openings[name] < 2)
+        return false;
+      ::kill(child.pid(), SIGTERM);
+      return true;
+    },
+    [&] { return !testing_support::processEnded(child.pid()); }, 120s);
+  gate.reset(); // what it held goes through
   const auto r = child.wait(30s);
+  ASSERT_TRUE(signalled) << "no poster was written:\n" << r.output;
   EXPECT_EQ(r.status, 128 + SIGTERM) << r.output;
   EXPECT_EQ(partialFilesIn(out), std::vector<std::string>{});
 }

@@ -6,6 +6,7 @@
 #include "BuiltInRun.h"
 #include "FrameEncoder.h"
 #include "FrameSize.h"
+#include "PausedProcess.h"
 #include "PeakMemory.h"
 #include "Recording.h"
 #include "Scene.h"
@@ -26,7 +27,6 @@
 #include <map>
 #include <sstream>
 #include <sys/mount.h>
-#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -48,7 +48,8 @@ const std::string earlierMovie = "the good movie of an earlier run";
 
 
 // The program, started without a shell, with DISPLAY empty so that it starts
-// its own X server, standard output and error going to one file.
+// its own X server, standard output and error going to one file; in a
+// process group of its own, so that it may be paused (PausedProcess).
 constexpr long long noFileSizeLimit = -1;
 
 ChildProcess startProgram(const std::vector<std::string>& args, long long fileSizeLimit = noFileSizeLimit)
@@ -59,6 +60,7 @@ ChildProcess startProgram(const std::vector<std::string>& args, long long fileSi
   options.environment = {"DISPLAY="};
   options.captureOutput = true;
   options.fileSizeLimit = fileSizeLimit;
+  options.ownProcessGroup = true;
   return ChildProcess(options);
 }
 
@@ -283,6 +285,16 @@ std::vector<pid_t> workersOf(pid_t parent)
   return childrenOf(parent, false);
 }
 
+// Whether a process has a temporary file open.
+bool writesTemporary(pid_t pid)
+{
+  std::error_code error;
+  for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error))
+    if (contains(fs::read_symlink(fd.path(), error).string(), ".partial"))
+      return true;
+  return false;
+}
+
 // A worker killed in the middle of a movie, or its X server killed: its
 // temporary file goes, a new worker records what it had not finished, and
 // the run ends with every movie whole.
@@ -306,20 +318,26 @@ TEST(Faults, ADeadWorkersMoviesAreRecordedByAnother)
     const std::string out = testing_support::freshDirectory("faults-dead-worker");
     ChildProcess child =
       startProgram({"record", "--jobs", "2", "--data", demo, "--output", out, "part0-1", "part2-1", "part3-1", "part3-2"});
-    // Kill the worker writing a movie once its temporary file is there.
-    const auto deadline = Clock::now() + 120s;
+    // Kill a worker that has a movie's temporary file open, paused as it
+    // is looked at so that it is still writing that movie when it dies.
     pid_t victim = 0;
-    while (!victim && Clock::now() < deadline) {
-      std::this_thread::sleep_for(20ms);
-      for (pid_t worker : workersOf(child.pid())) {
-        std::error_code error;
-        for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(worker) + "/fd", error))
-          if (contains(fs::read_symlink(fd.path(), error).string(), ".partial"))
-            victim = row.server ? xServerOf(worker) : worker;
-      }
-    }
+    testing_support::waitUntil(
+      [&] {
+        for (pid_t worker : workersOf(child.pid())) {
+          const PausedProcess paused(worker);
+          if (paused.ended() || !writesTemporary(worker))
+            continue;
+          const pid_t target = row.server ? xServerOf(worker) : worker;
+          if (target <= 0)
+            continue;
+          victim = target;
+          ::kill(victim, SIGKILL);
+          return true;
+        }
+        return false;
+      },
+      120s);
     ASSERT_GT(victim, 0) << "no worker was seen writing";
-    ::kill(victim, SIGKILL);
     const auto r = child.wait(300s);
     ASSERT_FALSE(child.timedOut()) << r.output;
     EXPECT_EQ(r.status, 0) << r.output;
@@ -526,20 +544,25 @@ TEST(Faults, SignalsStopTheRecordingCleanly)
 {
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(strsignal(sig));
-    // The turning basin: 91 frames, seconds of recording to interrupt.
+    // The turning basin, 91 frames, at a size whose movie reaches its file
+    // in several writes, the first long before the last frame.
     const std::string out =
       outputWithEarlierMovie(testing_support::freshDirectory("faults-signal"), "part2-1.mpg");
-    ChildProcess child = startProgram({"record", "--data", demo, "--output", out, "basin"});
-    const auto deadline = Clock::now() + 60s;
-    pid_t server = 0;
-    while (partialFilesIn(out).empty() && Clock::now() < deadline)
-      std::this_thread::sleep_for(10ms);
-    ASSERT_EQ(partialFilesIn(out).size(), 1u) << "recording never started";
-    server = xServerOf(child.pid());
+    ChildProcess child =
+      startProgram({"record", "--size", "1920x1080", "--data", demo, "--output", out, "basin"});
+    // Into the frames: some are in the temporary movie. The program is
+    // paused as it is looked at, so the signal comes while that holds.
+    auto paused = PausedProcess::when(child.pid(), [&] {
+      const std::vector<std::string> partial = partialFilesIn(out);
+      std::error_code error;
+      return partial.size() == 1 && fs::file_size(out + "/" + partial[0], error) > 0 && !error;
+    });
+    ASSERT_TRUE(paused) << "no frame reached the temporary movie:\n" << child.wait(10s).output;
+    const pid_t server = xServerOf(child.pid());
     EXPECT_GT(server, 0) << "no Xvfb child found";
-    std::this_thread::sleep_for(300ms); // into the frames of the first movie
-    const auto sent = Clock::now();
     ::kill(child.pid(), sig);
+    paused.reset(); // the program takes the signal as it goes on
+    const auto sent = Clock::now();
     const auto r = child.wait(10s);
     EXPECT_LT(Clock::now() - sent, 3s) << "slow to stop";
     EXPECT_EQ(r.status, 128 + sig) << r.output;

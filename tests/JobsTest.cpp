@@ -25,7 +25,7 @@
 #include <map>
 #include <poll.h>
 #include <string>
-#include <thread>
+#include <sys/ioctl.h>
 #include <unistd.h>
 #include <vector>
 
@@ -325,14 +325,24 @@ void put(int fd, const std::string& text)
   }
 }
 
+// Whether all that was written into a pipe has been read from it.
+bool drained(int fd)
+{
+  int unread = 0;
+  return ::ioctl(fd, FIONREAD, &unread) == 0 && unread == 0;
+}
+
 // Each worker's lines arrive whole and in its order, however they were cut
 // into writes; the result says whether every worker exited with 0.
 TEST(WorkerProcesses, LinesArriveWholeAndStatusesCount)
 {
+  // Each piece is read before the next is written, so that the lines
+  // arrive cut as they were written.
   const WorkerBody inPieces = [](int out) {
     for (const char* piece : {"a1", "\na", "2\na3\n"}) {
       put(out, piece);
-      std::this_thread::sleep_for(30ms);
+      if (!testing_support::waitUntil([out] { return drained(out); }))
+        return 1;
     }
     return 0;
   };

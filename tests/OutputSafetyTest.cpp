@@ -6,6 +6,7 @@
 // recording clears what a killed one left unfinished.
 #include "ChildProcess.h"
 #include "DemoData.h"
+#include "PausedProcess.h"
 #include "RunFile.h"
 #include "SmallRun.h"
 #include "TestSupport.h"
@@ -18,7 +19,6 @@
 #include <map>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <thread>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -160,12 +160,15 @@ TEST(OutputSafety, ARecordingClearsWhatAKilledOneLeftUnfinished)
   options.argv = recordArgs(out, {"part2-1"});
   options.environment = {"DISPLAY="};
   options.captureOutput = true;
+  options.ownProcessGroup = true; // so that it may be paused
   ChildProcess killed(options);
-  const auto deadline = std::chrono::steady_clock::now() + 60s;
-  while (testing_support::partialFilesIn(out).size() < 2 && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(20ms);
-  ASSERT_EQ(testing_support::partialFilesIn(out).size(), 2u) << "the movie's temporary never appeared";
-  killed.stop(SIGKILL);
+  // Killed while its temporary movie is there: paused as it is looked at.
+  auto paused =
+    PausedProcess::when(killed.pid(), [&] { return testing_support::partialFilesIn(out).size() == 2; });
+  ASSERT_TRUE(paused) << "the movie's temporary never appeared";
+  ::kill(killed.pid(), SIGKILL);
+  paused.reset();
+  EXPECT_EQ(killed.wait(60s).status, 128 + SIGKILL);
 
   const auto r = testing_support::run(recordArgs(out, {"part5-3"}));
   EXPECT_EQ(r.status, 0) << r.output;

@@ -1,5 +1,6 @@
 // A batch killed part way and run again with --resume: the movies end as an
 // uninterrupted run makes them, byte for byte, and none is recorded twice.
+#include "PausedProcess.h"
 #include "TestSupport.h"
 
 #include <chrono>
@@ -7,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <thread>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -45,6 +45,7 @@ ChildProcess startProgram(const Words& args)
   options.argv.insert(options.argv.end(), args.begin(), args.end());
   options.environment = {"DISPLAY="};
   options.captureOutput = true;
+  options.ownProcessGroup = true; // so that it may be paused
   return ChildProcess(options);
 }
 
@@ -71,20 +72,21 @@ TEST(Resume, KilledBatchEndsAsAnUninterruptedOne)
 
   // Killed outright once two movies are entered in the manifests.
   {
+    // Paused as the manifests are looked at, it cannot end before the kill.
     ChildProcess first = startProgram(run);
-    const auto deadline = std::chrono::steady_clock::now() + 300s;
-    while (entriesIn(dir + "/one/out") + entriesIn(dir + "/two/out") < 2 &&
-           std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(20ms);
+    auto paused = PausedProcess::when(
+      first.pid(), [&] { return entriesIn(dir + "/one/out") + entriesIn(dir + "/two/out") >= 2; }, 300s);
     ::kill(first.pid(), SIGKILL);
+    const bool entered = paused != nullptr;
+    paused.reset();
     const auto r = first.wait(60s);
+    ASSERT_TRUE(entered) << "no two movies were entered:\n" << r.output;
     ASSERT_EQ(r.status, 128 + SIGKILL) << "the run ended before it was killed:\n" << r.output;
   }
   // Its workers stop with it and take their temporary files away.
-  const auto deadline = std::chrono::steady_clock::now() + 20s;
-  while (partialFilesIn(dir + "/one/out") + partialFilesIn(dir + "/two/out") > 0 &&
-         std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(50ms);
+  EXPECT_TRUE(testing_support::waitUntil(
+    [&] { return partialFilesIn(dir + "/one/out") + partialFilesIn(dir + "/two/out") == 0; }))
+    << "temporary files left behind";
 
   const auto resumed = startProgram([&] {
                          Words words = run;

@@ -99,12 +99,12 @@ bool withModal(const std::function<void()>& action, const std::function<void(QWi
   return opened;
 }
 
-bool waitUntil(const std::function<bool()>& condition, int milliseconds)
+bool processEventsUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit)
 {
   QElapsedTimer clock;
   clock.start();
   while (!condition()) {
-    if (clock.elapsed() > milliseconds)
+    if (clock.elapsed() > limit.count())
       return false;
     QEventLoop loop; // waits as the application's own loop does
     QTimer::singleShot(20, &loop, &QEventLoop::quit);

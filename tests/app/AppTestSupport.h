@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -56,8 +57,10 @@ private:
 // and then closed; returns whether one opened.
 bool withModal(const std::function<void()>& action, const std::function<void(QWidget*)>& inspect);
 
-// Lets Qt's loop run until condition holds; false after the time-out.
-bool waitUntil(const std::function<bool()>& condition, int milliseconds = 5000);
+// Lets Qt's loop run until condition holds; false once limit has passed,
+// which is there only to end a test whose event never comes.
+bool processEventsUntil(const std::function<bool()>& condition,
+                        std::chrono::milliseconds limit = std::chrono::seconds(60));
 
 // A program started in the background in dir, ended at the latest when
 // the returned child goes.

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -55,6 +56,26 @@ std::vector<std::string> partialFilesIn(const std::string& dir)
     if (contains(name, ".partial"))
       found.push_back(name);
   return found;
+}
+
+bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit,
+               std::chrono::microseconds interval)
+{
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline)
+      return false;
+    std::this_thread::sleep_for(interval);
+  }
+  return true;
+}
+
+bool processEnded(pid_t pid)
+{
+  // "pid (comm) S ...": the state follows the last parenthesis.
+  const std::string stat = bytesOf("/proc/" + std::to_string(pid) + "/stat");
+  const size_t close = stat.rfind(')');
+  return close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z' || stat[close + 2] == 'X';
 }
 
 std::string ondalumeProgram()

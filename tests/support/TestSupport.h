@@ -4,8 +4,11 @@
 
 #include "ChildProcess.h"
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 class vtkRenderWindow;
@@ -34,6 +37,17 @@ bool contains(const std::string& text, const std::string& part);
 
 // The entries of a directory that are temporary files (*.partial).
 std::vector<std::string> partialFilesIn(const std::string& dir);
+
+// Looks at condition every interval until it holds (true) or limit has
+// passed (false): a test waits for what it must see, never for a set time,
+// and the limit is there only to end a test whose event never comes.
+bool waitUntil(const std::function<bool()>& condition,
+               std::chrono::milliseconds limit = std::chrono::seconds(60),
+               std::chrono::microseconds interval = std::chrono::milliseconds(5));
+
+// Whether a process has ended: gone, or a zombie not yet waited for (which
+// ChildProcess::running() would wait for, freeing its number).
+bool processEnded(pid_t pid);
 
 // Path of the ondalume program under test.
 std::string ondalumeProgram();
