@@ -4,11 +4,21 @@
 #include "TemporaryFiles.h"
 
 #include <csignal>
+#include <pthread.h>
 
 namespace {
 
+// The thread that installed the handlers, the program's main thread.
+pthread_t handlingThread;
+
 void stopOnSignal(int sig)
 {
+  // A signal another thread takes (the main thread holds signals off for
+  // a moment while it makes a temporary file) goes to the main thread,
+  // which takes it once the file is remembered: meanwhile the program
+  // would go on, and might end first with a status of its own.
+  if (!pthread_equal(pthread_self(), handlingThread) && pthread_kill(handlingThread, sig) == 0)
+    return;
   removeTemporaryFiles();
   stopPrivateDisplay();
   std::signal(sig, SIG_DFL);
@@ -19,6 +29,7 @@ void stopOnSignal(int sig)
 
 void installSignalHandlers()
 {
+  handlingThread = pthread_self();
   for (int sig : {SIGINT, SIGTERM, SIGHUP})
     std::signal(sig, stopOnSignal);
   // Past a file size limit (ulimit -f) a write then fails with EFBIG and is

@@ -1,9 +1,11 @@
 #include "TemporaryFiles.h"
 
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <sched.h>
 #include <unistd.h>
 
 namespace {
@@ -13,6 +15,10 @@ char paths[slots][pathMax];
 volatile sig_atomic_t used[slots];
 // Threads writing files side by side take turns at the slots.
 std::mutex slotLock;
+// Files being made and not yet remembered, on threads whose signals are
+// held off meanwhile: a handler on another thread waits for them.
+std::atomic<int> making{0};
+static_assert(std::atomic<int>::is_always_lock_free, "read in a signal handler");
 
 // Signals are held off while a slot changes, so a handler never sees a
 // half-written path.
@@ -45,9 +51,13 @@ void rememberTemporaryFile(const std::string& path)
 int makeRememberedTemporaryFile(char* pattern, int suffixLength)
 {
   SignalsBlocked blocked;
+  ++making;
   const int fd = ::mkstemps(pattern, suffixLength);
+  const int error = errno;
   if (fd >= 0)
     rememberTemporaryFile(pattern);
+  --making;
+  errno = error;
   return fd;
 }
 
@@ -62,6 +72,10 @@ void forgetTemporaryFile(const std::string& path)
 
 void removeTemporaryFiles()
 {
+  // A file another thread is making is remembered in a moment; this thread
+  // is not the one making it, whose signals are held off.
+  while (making.load() > 0)
+    sched_yield();
   for (int i = 0; i < slots; ++i)
     if (used[i]) {
       ::unlink(paths[i]);

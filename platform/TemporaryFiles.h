@@ -14,5 +14,6 @@ void forgetTemporaryFile(const std::string& path);
 // file's descriptor, or -1 with errno set.
 int makeRememberedTemporaryFile(char* pattern, int suffixLength);
 
-// Unlinks every remembered file. Safe in a signal handler.
+// Unlinks every remembered file, once those being made are remembered.
+// Safe in a signal handler.
 void removeTemporaryFiles();

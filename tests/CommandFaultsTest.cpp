@@ -384,31 +384,36 @@ TEST(CommandFaults, ConcurrentRunsIntoOneDirectory)
 // status and leaves no temporary file.
 TEST(CommandFaults, StoppedWhileWritingPostersLeavesNoTemporary)
 {
-  const std::string out = testing_support::freshDirectory("poster-signal");
-  // A poster's temporary file is there only while its bytes are written:
-  // the signal is sent while the program is held opening it to write them
-  // (its second opening; the first makes it).
-  auto gate = std::make_unique<OpenGate>(out);
-  if (!gate->watching())
-    GTEST_SKIP() << "no permission to hold the opening of files (fanotify)";
-  ChildProcess child = start({{"record", "--format", "mp4", "--data", demo, "--output", out, "part0-1"}});
-  std::map<std::string, int> openings;
-  const bool signalled = gate->letThroughUntil(
-    [&](const std::string& path) {
-      const std::string name = fs::path(path).filename().string();
-      const bool posterTemporary =
-        (name.rfind("part0-1.png.", 0) == 0 || name.rfind("index.html.", 0) == 0) && contains(name, ".partial");
-      if (!posterTemporary || ++openings[name] < 2)
-        return false;
-      ::kill(child.pid(), SIGTERM);
-      return true;
-    },
-    [&] { return !testing_support::processEnded(child.pid()); }, 120s);
-  gate.reset(); // what it held goes through
-  const auto r = child.wait(30s);
-  ASSERT_TRUE(signalled) << "no poster was written:\n" << r.output;
-  EXPECT_EQ(r.status, 128 + SIGTERM) << r.output;
-  EXPECT_EQ(partialFilesIn(out), std::vector<std::string>{});
+  // A poster's temporary file is there only while it is made and its bytes
+  // are written: the signal is sent while the program is held at one of
+  // its openings, the one that makes it (the signals held off on that
+  // thread until it is remembered, so another thread takes the signal) or
+  // the one that writes it.
+  for (const int opening : {1, 2}) {
+    SCOPED_TRACE("opening " + std::to_string(opening));
+    const std::string out = testing_support::freshDirectory("poster-signal");
+    auto gate = std::make_unique<OpenGate>(out);
+    if (!gate->watching())
+      GTEST_SKIP() << "no permission to hold the opening of files (fanotify)";
+    ChildProcess child = start({{"record", "--format", "mp4", "--data", demo, "--output", out, "part0-1"}});
+    std::map<std::string, int> openings;
+    const bool signalled = gate->letThroughUntil(
+      [&](const std::string& path) {
+        const std::string name = fs::path(path).filename().string();
+        const bool posterTemporary =
+          (name.rfind("part0-1.png.", 0) == 0 || name.rfind("index.html.", 0) == 0) && contains(name, ".partial");
+        if (!posterTemporary || ++openings[name] < opening)
+          return false;
+        ::kill(child.pid(), SIGTERM);
+        return true;
+      },
+      [&] { return !testing_support::processEnded(child.pid()); }, 120s);
+    gate.reset(); // what it held goes through
+    const auto r = child.wait(30s);
+    ASSERT_TRUE(signalled) << "no poster was written:\n" << r.output;
+    EXPECT_EQ(r.status, 128 + SIGTERM) << r.output;
+    EXPECT_EQ(partialFilesIn(out), std::vector<std::string>{});
+  }
 }
 
 } // namespace
