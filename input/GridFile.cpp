@@ -68,6 +68,19 @@ std::string timeUnitOf(const std::string& units)
   return "";
 }
 
+void boundGrid(const std::string& file, const std::string& variable, const unsigned long long samples[3])
+{
+  const std::string grid = "z " + std::to_string(samples[2]) + ", y " + std::to_string(samples[1]) + ", x " +
+                           std::to_string(samples[0]);
+  for (int a = 0; a < 3; ++a)
+    if (samples[a] > (unsigned long long)maximumSamplesASide)
+      throw InputError(file + ": " + variable + ": " + grid + ": more than " + std::to_string(maximumSamplesASide) +
+                       " samples along " + "xyz"[a] + ": not a grid this program can hold");
+  if (double(samples[0]) * double(samples[1]) * double(samples[2]) > double(maximumSamples))
+    throw InputError(file + ": " + variable + ": " + grid + ": more than " + std::to_string(maximumSamples) +
+                     " samples in one volume: not a grid this program can hold");
+}
+
 void takeCoordinates(GridVariable& g, const std::vector<double> coordinate[3], const std::string& positive,
                      const std::vector<double>& times)
 {

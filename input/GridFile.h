@@ -52,6 +52,10 @@ void quietHdf5();
 char axisOf(const std::string& name, const std::string& axisAttribute);
 // The unit of a CF time's "units" ("seconds since 2026-01-01" -> "s").
 std::string timeUnitOf(const std::string& units);
+// InputError naming the file and its variable when its dimensions (x, y, z)
+// are more than a grid may be: as the run file's grid, at most
+// maximumSamplesASide along an axis and maximumSamples in a volume.
+void boundGrid(const std::string& file, const std::string& variable, const unsigned long long samples[3]);
 // What the axes' coordinates say, put into the grid: x, y, z values by
 // axis, the z axis's "positive" attribute, the times. InputError naming
 // the axis that is unevenly spaced, or the times that go backwards.

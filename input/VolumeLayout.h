@@ -9,6 +9,12 @@
 #include <string>
 #include <vector>
 
+// Grids larger than these are refused as a mistake, whether the run file or
+// a file's own dimensions give them: samples along one axis, and in one
+// volume.
+constexpr long long maximumSamplesASide = 1000000;
+constexpr long long maximumSamples = 2000000000LL;
+
 // What a file set's files are, as a row of the table of formats
 // (InputFormat.h): raw values, described by the run, or files that
 // describe themselves.

@@ -115,9 +115,6 @@ struct RunDescription {
 // The presentation's movies that play time need one step each at least.
 constexpr int minimumSteps = 6;
 
-// Volumes larger than this are refused as a mistake in the grid.
-constexpr long long maximumSamples = 2000000000LL;
-
 // What a run file may hold, far beyond any real run, so that a mistaken or
 // hostile file is refused before it can exhaust the program. A run file is
 // a few KB; 100,000 steps each with its own file name take about 3.7 MB

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <hdf5.h>
 #include <netcdf.h>
 
 namespace fs = std::filesystem;
@@ -481,6 +482,249 @@ TEST(GridFiles, BadFilesAreRefusedNamingFileAndField)
   for (const auto& bad : cases) {
     SCOPED_TRACE(bad.name);
     expectRefusedWhenRead("grid-bad", gridFileRun(bad.format, true), bad.readText, bad.damage, bad.message);
+  }
+}
+
+} // namespace
+
+namespace {
+
+// A hand-made NetCDF mesh: vs on (z, y, x), or (time, z, y, x) along an
+// unlimited time, with coordinate variables that may hold another number
+// of values than their dimension.
+struct NetcdfMesh {
+  int mode = NC_NETCDF4; // 0: the classic form
+  size_t samples[3] = {12, 8, 5};
+  nc_type type = NC_FLOAT;
+  bool data = true; // coordinates and values written
+  size_t xValues = 12;
+  size_t timeValues = 0; // 0: no time dimension
+};
+
+void writeNetcdfMesh(const std::string& path, const NetcdfMesh& m)
+{
+  int id, dims[4], var;
+  ASSERT_EQ(nc_create(path.c_str(), m.mode | NC_CLOBBER, &id), NC_NOERR);
+  const bool timed = m.timeValues > 0;
+  if (timed)
+    nc_def_dim(id, "time", NC_UNLIMITED, &dims[0]);
+  const char* names[3] = {"z", "y", "x"};
+  for (int d = 0; d < 3; ++d)
+    ASSERT_EQ(nc_def_dim(id, names[d], m.samples[2 - d], &dims[timed + d]), NC_NOERR);
+  int coordinates[3] = {-1, -1, -1}, time = -1;
+  if (m.data) {
+    for (int d = 0; d < 3; ++d) {
+      int dim = dims[timed + d];
+      if (d == 2 && m.xValues != m.samples[0])
+        nc_def_dim(id, "x_values", m.xValues, &dim);
+      nc_def_var(id, names[d], NC_DOUBLE, 1, &dim, &coordinates[d]);
+    }
+    if (timed) {
+      int dim = dims[0];
+      if (m.timeValues != 1)
+        nc_def_dim(id, "time_values", m.timeValues, &dim);
+      nc_def_var(id, "time", NC_DOUBLE, 1, &dim, &time);
+    }
+  }
+  ASSERT_EQ(nc_def_var(id, "vs", m.type, 3 + timed, dims, &var), NC_NOERR);
+  if (m.mode & NC_NETCDF4)
+    nc_def_var_fill(id, var, NC_NOFILL, nullptr);
+  ASSERT_EQ(nc_enddef(id), NC_NOERR);
+  if (m.data) {
+    const double first[3] = {-40000, -150000, -300000};
+    for (int d = 0; d < 3; ++d) {
+      std::vector<double> values(d == 2 ? m.xValues : m.samples[2 - d]);
+      for (size_t i = 0; i < values.size(); ++i)
+        values[i] = first[d] + 50000.0 * double(i);
+      nc_put_var_double(id, coordinates[d], values.data());
+    }
+    if (timed) {
+      std::vector<double> times(m.timeValues);
+      for (size_t i = 0; i < times.size(); ++i)
+        times[i] = double(i);
+      const size_t start = 0;
+      nc_put_vara_double(id, time, &start, &m.timeValues, times.data());
+    }
+    const std::vector<float> values(m.samples[0] * m.samples[1] * m.samples[2], 2500.0f);
+    const size_t start[4] = {}, count[4] = {1, m.samples[2], m.samples[1], m.samples[0]};
+    ASSERT_EQ(nc_put_vara_float(id, var, start, count + !timed, values.data()), NC_NOERR);
+  }
+  ASSERT_EQ(nc_close(id), NC_NOERR);
+}
+
+// A hand-made HDF5 mesh: a dataset vs of that type and shape (z, y, x),
+// chunked and never written.
+void writeHdf5Mesh(const std::string& path, hid_t type, const hsize_t dims[3])
+{
+  const hid_t file = H5Fcreate(path.c_str(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT);
+  ASSERT_GE(file, 0);
+  const hid_t space = H5Screate_simple(3, dims, nullptr);
+  const hid_t properties = H5Pcreate(H5P_DATASET_CREATE);
+  const hsize_t chunk[3] = {1, std::min<hsize_t>(dims[1], 64), std::min<hsize_t>(dims[2], 64)};
+  H5Pset_chunk(properties, 3, chunk);
+  const hid_t set = H5Dcreate2(file, "vs", type, space, H5P_DEFAULT, properties, H5P_DEFAULT);
+  EXPECT_GE(set, 0);
+  H5Dclose(set);
+  H5Pclose(properties);
+  H5Sclose(space);
+  H5Fclose(file);
+}
+
+hid_t h5StringType()
+{
+  const hid_t type = H5Tcopy(H5T_C_S1);
+  H5Tset_size(type, 16);
+  return type;
+}
+
+hid_t h5CompoundType()
+{
+  const hid_t type = H5Tcreate(H5T_COMPOUND, 8);
+  H5Tinsert(type, "vp", 0, H5T_NATIVE_FLOAT);
+  H5Tinsert(type, "vs", 4, H5T_NATIVE_FLOAT);
+  return type;
+}
+
+// Each hostile mesh, put in place of the small run's: check and record
+// refuse it, naming the file and what is wrong. A file cut short (cut
+// bytes off its end) is first read whole, so that what is refused is the
+// cut alone.
+TEST(GridFiles, HandMadeFilesBeyondWhatTheyDeclareAreRefused)
+{
+  const hsize_t tooWide[3] = {20, 2000000, 2000000}, tooMany[3] = {2000, 1000000, 1000000}, small[3] = {5, 8, 12};
+  const struct {
+    const char* name;
+    std::string format;
+    std::function<void(const std::string& path)> write;
+    long long cut;
+    std::string message;
+  } cases[] = {
+    {"x of 1000 values on 12", "netcdf",
+     [](const std::string& p) {
+       NetcdfMesh m;
+       m.xValues = 1000;
+       writeNetcdfMesh(p, m);
+     },
+     0, "/mesh.nc: coordinate variable x: 1000 values for its dimension of 12"},
+    {"x of 13 values on 12", "netcdf",
+     [](const std::string& p) {
+       NetcdfMesh m;
+       m.xValues = 13;
+       writeNetcdfMesh(p, m);
+     },
+     0, "/mesh.nc: coordinate variable x: 13 values for its dimension of 12"},
+    {"x of 10 values on 12", "netcdf",
+     [](const std::string& p) {
+       NetcdfMesh m;
+       m.xValues = 10;
+       writeNetcdfMesh(p, m);
+     },
+     0, "/mesh.nc: coordinate variable x: 10 values for its dimension of 12"},
+    {"time of 5000 values on 1", "netcdf",
+     [](const std::string& p) {
+       NetcdfMesh m;
+       m.timeValues = 5000;
+       writeNetcdfMesh(p, m);
+     },
+     0, "/mesh.nc: coordinate variable time: 5000 values for its dimension of 1"},
+    {"a classic file cut by half", "netcdf",
+     [](const std::string& p) {
+       NetcdfMesh m;
+       m.mode = 0;
+       writeNetcdfMesh(p, m);
+     },
+     1024, "/mesh.nc: 1316 bytes, of the 2340 its header declares: the file is cut short"},
+    {"a classic file cut by its last value", "netcdf",
+     [](const std::string& p) {
+       NetcdfMesh m;
+       m.mode = 0;
+       writeNetcdfMesh(p, m);
+     },
+     4, "/mesh.nc: 2336 bytes, of the 2340 its header declares: the file is cut short"},
+    {"a 64-bit offset file of records cut by its last value", "netcdf",
+     [](const std::string& p) {
+       NetcdfMesh m;
+       m.mode = NC_64BIT_OFFSET;
+       m.timeValues = 1;
+       writeNetcdfMesh(p, m);
+     },
+     4, "its header declares: the file is cut short"},
+    {"a CDF-5 file of records cut short", "netcdf",
+     [](const std::string& p) {
+       NetcdfMesh m;
+       m.mode = NC_64BIT_DATA;
+       m.timeValues = 1;
+       writeNetcdfMesh(p, m);
+     },
+     100, "its header declares: the file is cut short"},
+    {"a NetCDF grid of 2000000 x 2000000 x 20", "netcdf",
+     [](const std::string& p) {
+       NetcdfMesh m;
+       m.samples[0] = m.samples[1] = 2000000;
+       m.samples[2] = 20;
+       m.data = false;
+       writeNetcdfMesh(p, m);
+     },
+     0,
+     "/mesh.nc: variable vs: z 20, y 2000000, x 2000000: more than 1000000 samples along x: not a grid this program "
+     "can hold"},
+    {"an HDF5 grid of 2000000 x 2000000 x 20", "hdf5",
+     [&](const std::string& p) { writeHdf5Mesh(p, H5T_NATIVE_FLOAT, tooWide); }, 0,
+     "/mesh.h5: dataset vs: z 20, y 2000000, x 2000000: more than 1000000 samples along x"},
+    {"an HDF5 grid of 1000000 x 1000000 x 2000", "hdf5",
+     [&](const std::string& p) { writeHdf5Mesh(p, H5T_NATIVE_FLOAT, tooMany); }, 0,
+     "/mesh.h5: dataset vs: z 2000, y 1000000, x 1000000: more than 2000000000 samples in one volume"},
+    {"a NetCDF variable of strings", "netcdf",
+     [](const std::string& p) {
+       NetcdfMesh m;
+       m.type = NC_STRING;
+       m.data = false;
+       writeNetcdfMesh(p, m);
+     },
+     0, "/mesh.nc: variable vs: strings, not numbers"},
+    {"a NetCDF variable of characters", "netcdf",
+     [](const std::string& p) {
+       NetcdfMesh m;
+       m.type = NC_CHAR;
+       m.data = false;
+       writeNetcdfMesh(p, m);
+     },
+     0, "/mesh.nc: variable vs: characters, not numbers"},
+    {"an HDF5 dataset of strings", "hdf5",
+     [&](const std::string& p) {
+       const hid_t type = h5StringType();
+       writeHdf5Mesh(p, type, small);
+       H5Tclose(type);
+     },
+     0, "/mesh.h5: dataset vs: strings, not numbers"},
+    {"an HDF5 dataset of compound values", "hdf5",
+     [&](const std::string& p) {
+       const hid_t type = h5CompoundType();
+       writeHdf5Mesh(p, type, small);
+       H5Tclose(type);
+     },
+     0, "/mesh.h5: dataset vs: compound values, not numbers"},
+  };
+  for (const auto& bad : cases) {
+    SCOPED_TRACE(bad.name);
+    const std::string dir = testing_support::freshDirectory("grid-hostile");
+    std::ofstream(dir + "/run.toml") << gridFileRun(bad.format, true);
+    demo::writeDataset(loadRunFile(dir));
+    std::ofstream(dir + "/run.toml") << gridFileRun(bad.format, false);
+    const std::string mesh = dir + (bad.format == "netcdf" ? "/mesh.nc" : "/mesh.h5");
+    bad.write(mesh);
+    if (bad.cut > 0) {
+      VolumeLayout layout;
+      layout.format = findInputFormat(bad.format);
+      layout.variable = "vs";
+      EXPECT_NO_THROW(describeGridVariable(layout, mesh)) << "the whole file is read";
+      fs::resize_file(mesh, fs::file_size(mesh) - std::uintmax_t(bad.cut));
+    }
+    const auto check = testing_support::run({testing_support::ondalumeProgram(), "check", "--data", dir});
+    EXPECT_EQ(check.status, 1) << check.output;
+    EXPECT_TRUE(contains(check.output, "files.mesh: ")) << check.output;
+    EXPECT_TRUE(contains(check.output, bad.message)) << "expected: " << bad.message << "\ngot: " << check.output;
+    expectRecordingRefused(dir, {"files.mesh: ", bad.message});
   }
 }
 

@@ -19,8 +19,10 @@ struct Hid {
   }
 };
 
-// A dataset's values, or none, for a one-dimensional dataset of that name.
-std::vector<double> h5Values(hid_t file, const std::string& name)
+// A dataset's values, or none, for a one-dimensional dataset of that name;
+// InputError when it holds more than most (a dataset may declare any
+// length, its values never written).
+std::vector<double> h5Values(hid_t file, const std::string& name, hsize_t most, const std::string& path)
 {
   std::vector<double> values;
   if (H5Lexists(file, name.c_str(), H5P_DEFAULT) <= 0)
@@ -31,6 +33,9 @@ std::vector<double> h5Values(hid_t file, const std::string& name)
     return values;
   hsize_t length = 0;
   H5Sget_simple_extent_dims(space.id, &length, nullptr);
+  if (length > most)
+    throw InputError(path + ": dataset " + name + ": " + std::to_string(length) + " values, for " +
+                     std::to_string(most) + " at most");
   values.resize(size_t(length));
   if (H5Dread(set.id, H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, values.data()) < 0)
     values.clear();
@@ -48,6 +53,36 @@ std::string h5Text(hid_t object, const char* name)
   std::string text(H5Tget_size(type.id), '\0');
   H5Aread(attribute.id, type.id, text.data());
   return text.substr(0, text.find('\0'));
+}
+
+// What a type that holds no numbers holds ("strings"), or "" for numbers.
+std::string h5NotNumbers(hid_t type)
+{
+  switch (H5Tget_class(type)) {
+  case H5T_INTEGER:
+  case H5T_FLOAT:
+    return "";
+  case H5T_STRING:
+    return "strings";
+  case H5T_COMPOUND:
+    return "compound values";
+  case H5T_ENUM:
+    return "enumerated values";
+  case H5T_ARRAY:
+    return "arrays";
+  case H5T_VLEN:
+    return "variable-length values";
+  case H5T_OPAQUE:
+    return "opaque values";
+  case H5T_REFERENCE:
+    return "references";
+  case H5T_BITFIELD:
+    return "bit fields";
+  case H5T_TIME:
+    return "times";
+  default:
+    return "values of no known type";
+  }
 }
 
 GridVariable describeHdf5(const std::string& path, const std::string& variable)
@@ -72,12 +107,18 @@ GridVariable describeHdf5(const std::string& path, const std::string& variable)
                      " dimensions: expected (z, y, x) or (time, z, y, x), x varying fastest");
   H5Sget_simple_extent_dims(space.id, dims, nullptr);
   const size_t t = rank == 4 ? 1 : 0;
+  if (const std::string held = h5NotNumbers(type.id); !held.empty())
+    throw InputError(path + ": dataset " + variable + ": " + held + ", not numbers");
+  const unsigned long long declared[3] = {dims[t + 2], dims[t + 1], dims[t]};
+  boundGrid(path, "dataset " + variable, declared);
   g.times = t ? size_t(dims[0]) : 1;
   g.samples[2] = int(dims[t]);
   g.samples[1] = int(dims[t + 1]);
   g.samples[0] = int(dims[t + 2]);
   g.type = H5Tget_class(type.id) == H5T_FLOAT ? std::to_string(H5Tget_size(type.id) * 8) + "-bit float" : "numbers";
-  std::vector<double> coordinate[3] = {h5Values(file.id, "x"), h5Values(file.id, "y"), h5Values(file.id, "z")};
+  std::vector<double> coordinate[3];
+  for (int a = 0; a < 3; ++a)
+    coordinate[a] = h5Values(file.id, std::string(1, "xyz"[a]), hsize_t(maximumSamplesASide), path);
   for (int a = 0; a < 3; ++a)
     if (!coordinate[a].empty() && coordinate[a].size() != size_t(g.samples[a]))
       throw InputError(path + ": axis " + std::string(1, "xyz"[a]) + ": " + std::to_string(coordinate[a].size()) +
@@ -88,7 +129,7 @@ GridVariable describeHdf5(const std::string& path, const std::string& variable)
     positive = h5Text(z.id, "positive");
   }
   // The times: a "time" dataset, or a "time" attribute of the dataset.
-  std::vector<double> times = h5Values(file.id, "time");
+  std::vector<double> times = h5Values(file.id, "time", hsize_t(maximumSamplesASide), path);
   if (times.empty() && H5Aexists(set.id, "time") > 0) {
     Hid attribute{H5Aopen(set.id, "time", H5P_DEFAULT), H5Aclose};
     double time = 0;

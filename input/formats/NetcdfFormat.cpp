@@ -4,6 +4,9 @@
 #include "GridFileFormat.h"
 
 #include "InputError.h"
+#include "Netcdf3Size.h"
+
+#include <cstdint>
 
 #include <netcdf.h>
 
@@ -29,12 +32,29 @@ std::string ncText(int id, int var, const char* name)
   return text.substr(0, text.find('\0'));
 }
 
-std::vector<double> ncValues(int id, const std::string& name, size_t length)
+// The values of the coordinate variable of a dimension of that length, or
+// none without one; InputError when it holds another number of values
+// (what the library reads is its own length, not the buffer's).
+std::vector<double> ncValues(int id, const std::string& name, size_t length, const std::string& path)
 {
-  int var;
+  int var, rank = 0, dims[NC_MAX_VAR_DIMS];
   std::vector<double> values;
   if (nc_inq_varid(id, name.c_str(), &var) != NC_NOERR)
     return values;
+  nc_inq_varndims(id, var, &rank);
+  if (rank < 0 || rank > NC_MAX_VAR_DIMS)
+    rank = NC_MAX_VAR_DIMS;
+  nc_inq_vardimid(id, var, dims);
+  size_t held = 1;
+  for (int d = 0; d < rank; ++d) {
+    size_t n = 0;
+    nc_inq_dimlen(id, dims[d], &n);
+    held = n != 0 && held > SIZE_MAX / n ? SIZE_MAX : held * n;
+  }
+  if (rank != 1 || held != length)
+    throw InputError(path + ": coordinate variable " + name + ": " +
+                     (rank == 1 ? std::to_string(held) + " values" : std::to_string(rank) + " dimensions") +
+                     " for its dimension of " + std::to_string(length));
   values.resize(length);
   if (nc_get_var_double(id, var, values.data()) != NC_NOERR)
     values.clear();
@@ -57,6 +77,35 @@ const char* ncTypeName(nc_type type)
   }
 }
 
+// What a type that holds no numbers holds ("strings"), or "" for numbers.
+std::string ncNotNumbers(int id, nc_type type)
+{
+  switch (type) {
+  case NC_BYTE: case NC_UBYTE: case NC_SHORT: case NC_USHORT: case NC_INT: case NC_UINT: case NC_INT64:
+  case NC_UINT64: case NC_FLOAT: case NC_DOUBLE:
+    return "";
+  case NC_CHAR:
+    return "characters";
+  case NC_STRING:
+    return "strings";
+  default:
+    break;
+  }
+  int kind = 0;
+  if (nc_inq_user_type(id, type, nullptr, nullptr, nullptr, nullptr, &kind) == NC_NOERR)
+    switch (kind) {
+    case NC_COMPOUND:
+      return "compound values";
+    case NC_VLEN:
+      return "variable-length values";
+    case NC_OPAQUE:
+      return "opaque values";
+    case NC_ENUM:
+      return "enumerated values";
+    }
+  return "values of type " + std::to_string(type);
+}
+
 GridVariable describeNetcdf(const std::string& path, const std::string& variable)
 {
   GridVariable g;
@@ -65,6 +114,10 @@ GridVariable describeNetcdf(const std::string& path, const std::string& variable
   Netcdf nc;
   if (const int status = nc_open(path.c_str(), NC_NOWRITE, &nc.id); status != NC_NOERR)
     throw InputError(path + ": not a NetCDF file it can read: " + nc_strerror(status));
+  // A NetCDF-3 file cut short reads its missing values as zeros.
+  if (const Netcdf3Size size = netcdf3SizeOf(path); size.known && size.actual < size.declared)
+    throw InputError(path + ": " + std::to_string(size.actual) + " bytes, of the " + std::to_string(size.declared) +
+                     " its header declares: the file is cut short");
   int var;
   if (nc_inq_varid(nc.id, variable.c_str(), &var) != NC_NOERR) {
     int count = 0;
@@ -80,6 +133,8 @@ GridVariable describeNetcdf(const std::string& path, const std::string& variable
   int dims = 0, ids[NC_MAX_VAR_DIMS];
   nc_type type;
   nc_inq_var(nc.id, var, nullptr, &type, &dims, ids, nullptr);
+  if (const std::string held = ncNotNumbers(nc.id, type); !held.empty())
+    throw InputError(path + ": variable " + variable + ": " + held + ", not numbers");
   g.type = ncTypeName(type);
   std::string order, axes;
   std::vector<size_t> lengths;
@@ -99,18 +154,20 @@ GridVariable describeNetcdf(const std::string& path, const std::string& variable
     throw InputError(path + ": variable " + variable + ": dimensions (" + order +
                      "): expected (z, y, x) or (time, z, y, x), x varying fastest");
   const size_t t = axes.size() == 4 ? 1 : 0;
+  const unsigned long long declared[3] = {lengths[t + 2], lengths[t + 1], lengths[t]};
+  boundGrid(path, "variable " + variable, declared);
   g.times = t ? lengths[0] : 1;
   g.samples[2] = int(lengths[t]);
   g.samples[1] = int(lengths[t + 1]);
   g.samples[0] = int(lengths[t + 2]);
   std::vector<double> coordinate[3];
   for (int a = 0; a < 3; ++a)
-    coordinate[a] = ncValues(nc.id, names[t + 2 - a], lengths[t + 2 - a]);
+    coordinate[a] = ncValues(nc.id, names[t + 2 - a], lengths[t + 2 - a], path);
   int zVar = -1;
   nc_inq_varid(nc.id, names[t].c_str(), &zVar);
   std::vector<double> times;
   if (t) {
-    times = ncValues(nc.id, names[0], lengths[0]);
+    times = ncValues(nc.id, names[0], lengths[0], path);
     int tVar = -1;
     if (nc_inq_varid(nc.id, names[0].c_str(), &tVar) == NC_NOERR)
       g.timeUnit = timeUnitOf(ncText(nc.id, tVar, "units"));

@@ -9,7 +9,7 @@ void readGridSection(RunFileFields& fields, RunDescription& run)
   const RunTable grid = fields.table("grid", {"samples", "spacing", "origin"});
   if (const auto samples = grid.numbers("samples", 3, true, "three whole numbers [x, y, z]"); !samples.empty()) {
     for (int a = 0; a < 3; ++a) {
-      if (samples[a] < 2 || samples[a] > 1e6)
+      if (samples[a] < 2 || samples[a] > double(maximumSamplesASide))
         grid.fail("samples", "each axis needs from 2 to 1000000 samples");
       run.samples[a] = int(samples[a]);
     }
