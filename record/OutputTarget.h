@@ -23,6 +23,11 @@ void makeOutputDirectory(const std::string& dir);
 // is one, is a file: OutputError otherwise.
 void checkOutputDirectory(const std::string& dir);
 
+// OutputError naming the first of outputs (the movies, posters, page and
+// manifest a recording may write) that is one of inputs however either is
+// spelled: "./", "..", a symbolic or hard link, a relative path.
+void checkNoOutputIsAnInput(const std::vector<std::string>& outputs, const std::vector<std::string>& inputs);
+
 // What is written, for the messages ("the deck"), the extension its name
 // must have (".pptx"; empty: any) and the option that names it.
 struct OutputTarget {
