@@ -42,6 +42,6 @@ struct OutputTarget {
 // directory, device, fifo or socket, a link loop, a folder that does not
 // exist or cannot be written in (a temporary file is made there and removed
 // to tell), and any of the paths in taken, the run's inputs and the
-// recording's other outputs (OutputError).
+// recording's other outputs, however either is spelt (OutputError).
 std::string checkOutputTarget(const std::string& path, const OutputTarget& target,
                               const std::vector<std::string>& taken);
