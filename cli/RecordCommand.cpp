@@ -98,16 +98,24 @@ void resolveBatch(const Arguments& args, RecordRequest& request)
   }
 }
 
-// Every file the request reads or may write: the runs' inputs, and in each
-// output directory every movie of the format, its poster, the page and the
-// manifest.
-std::vector<std::string> pathsOf(const RecordRequest& request)
+// Every file the request's runs read: each data set's inputs.
+std::vector<std::string> readPathsOf(const RecordRequest& request)
+{
+  std::vector<std::string> paths;
+  for (const DataSet& set : request.dataSets) {
+    const std::vector<std::string> inputs = inputPathsOf(set);
+    paths.insert(paths.end(), inputs.begin(), inputs.end());
+  }
+  return paths;
+}
+
+// Every file the request may write: in each output directory every movie
+// of the format, its poster, the page and the manifest.
+std::vector<std::string> writtenPathsOf(const RecordRequest& request)
 {
   std::vector<std::string> paths;
   std::set<std::string> directories;
   for (const DataSet& set : request.dataSets) {
-    const std::vector<std::string> inputs = inputPathsOf(set);
-    paths.insert(paths.end(), inputs.begin(), inputs.end());
     const std::string dir = set.output.empty() ? "." : set.output;
     if (!directories.insert(dir).second)
       continue;
@@ -121,6 +129,23 @@ std::vector<std::string> pathsOf(const RecordRequest& request)
     paths.push_back(dir + "/" + Manifest::fileName);
   }
   return paths;
+}
+
+// Every file the request reads or may write.
+std::vector<std::string> pathsOf(const RecordRequest& request)
+{
+  std::vector<std::string> paths = readPathsOf(request);
+  const std::vector<std::string> written = writtenPathsOf(request);
+  paths.insert(paths.end(), written.begin(), written.end());
+  return paths;
+}
+
+// No movie, poster, page or manifest of any output directory is an input
+// of any data set: an output directory may be a data directory only when
+// none of its files is named as one of ours.
+void checkOutputsMeetNoInput(const RecordRequest& request)
+{
+  checkNoOutputIsAnInput(writtenPathsOf(request), readPathsOf(request));
 }
 
 // PowerPoint plays H.264 in MP4, and a deck is of one output directory.
@@ -192,6 +217,7 @@ int recordCommand(const Arguments& args)
                               std::to_string(maximumTitleCharacters));
   if (!args.batch.empty()) {
     resolveBatch(args, request);
+    checkOutputsMeetNoInput(request);
     if (!launchedByMpi())
       removeLeftovers(request);
     return recordShared(request);
@@ -217,6 +243,7 @@ int recordCommand(const Arguments& args)
   makeOutputDirectory(args.output);
   checkOutputDirectory(args.output);
   addDataSet(request, std::move(set), movies);
+  checkOutputsMeetNoInput(request);
   // The deck's place, told before the movies are recorded rather than
   // after; a link is written where it points.
   if (args.deck.given())

@@ -34,7 +34,7 @@ int writePicture(const Arguments& args, const char* command, const std::function
   checkColoursOption(args);
   DataSet set = resolveDataSet("", settings.dataDirectory, settings.runFile, "");
   applyColoursOption(args, set);
-  FileReplacement file(checkOutputTarget(args.picture, {"the picture", "", command}, inputPathsOf(set)));
+  FileReplacement file(checkOutputTarget(args.picture, {"the picture", ".png", command}, inputPathsOf(set)));
   const auto fail = [&file] {
     throw OutputError(file.target() + ": cannot write the picture: " + file.error().message());
   };

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -50,7 +51,63 @@ std::string followLinks(const std::string& path, const std::function<void(const 
   return path;
 }
 
+// A file as it is met however it is spelled: its path with links, "." and
+// ".." resolved, and its device and inode when it exists (a hard link).
+struct FileIdentity {
+  std::string path;
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool exists = false;
+};
+
+FileIdentity identityOf(const std::string& path)
+{
+  FileIdentity id;
+  id.path = resolved(path);
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0) {
+    id.exists = true;
+    id.device = info.st_dev;
+    id.inode = info.st_ino;
+  }
+  return id;
+}
+
+bool sameFile(const FileIdentity& a, const FileIdentity& b)
+{
+  return a.path == b.path || (a.exists && b.exists && a.device == b.device && a.inode == b.inode);
+}
+
+// The first of taken that file is, or nullptr.
+const std::string* takenAs(const std::string& file, const std::vector<std::string>& taken,
+                           const std::vector<FileIdentity>& identities)
+{
+  const FileIdentity id = identityOf(file);
+  for (size_t i = 0; i < taken.size(); ++i)
+    if (sameFile(id, identities[i]))
+      return &taken[i];
+  return nullptr;
+}
+
+std::vector<FileIdentity> identitiesOf(const std::vector<std::string>& paths)
+{
+  std::vector<FileIdentity> identities;
+  identities.reserve(paths.size());
+  for (const std::string& path : paths)
+    identities.push_back(identityOf(path));
+  return identities;
+}
+
 } // namespace
+
+void checkNoOutputIsAnInput(const std::vector<std::string>& outputs, const std::vector<std::string>& inputs)
+{
+  const std::vector<FileIdentity> identities = identitiesOf(inputs);
+  for (const std::string& output : outputs)
+    if (const std::string* input = takenAs(output, inputs, identities))
+      throw OutputError(output + ": cannot be written: that is " + *input +
+                        ", which this recording reads (give another --output)");
+}
 
 void makeOutputDirectory(const std::string& dir)
 {
@@ -91,7 +148,9 @@ std::string checkOutputTarget(const std::string& path, const OutputTarget& targe
     const std::string name = fs::path(path).filename().string();
     if (name.size() <= target.extension.size() ||
         lowerCase(name.substr(name.size() - target.extension.size())) != target.extension)
-      throw options::UsageError(target.option + " " + options::shownWord(path) + ": " + target.what +
+      // Named whole, as a path can be (a longer word is cut).
+      throw options::UsageError(target.option + " " + (path.size() < PATH_MAX ? path : options::shownWord(path)) +
+                                ": " + target.what +
                                 " is written as a " + target.extension + " file; give a name ending in " +
                                 target.extension);
   }
@@ -110,10 +169,8 @@ std::string checkOutputTarget(const std::string& path, const OutputTarget& targe
     refuse(std::strerror(errno)); // a missing or wrong folder is told below
   }
 
-  const std::string real = resolved(file);
-  for (const std::string& other : taken)
-    if (resolved(other) == real)
-      refuse("that is " + other + ", which this recording reads or writes");
+  if (const std::string* other = takenAs(file, taken, identitiesOf(taken)))
+    refuse("that is " + *other + ", which this recording reads or writes");
 
   const fs::path parent = fs::path(file).parent_path();
   if (!parent.empty()) {

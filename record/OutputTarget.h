@@ -23,6 +23,11 @@ void makeOutputDirectory(const std::string& dir);
 // is one, is a file: OutputError otherwise.
 void checkOutputDirectory(const std::string& dir);
 
+// OutputError naming the first of outputs (the movies, posters, page and
+// manifest a recording may write) that is one of inputs however either is
+// spelled: "./", "..", a symbolic or hard link, a relative path.
+void checkNoOutputIsAnInput(const std::vector<std::string>& outputs, const std::vector<std::string>& inputs);
+
 // What is written, for the messages ("the deck"), the extension its name
 // must have (".pptx"; empty: any) and the option that names it.
 struct OutputTarget {
@@ -37,6 +42,6 @@ struct OutputTarget {
 // directory, device, fifo or socket, a link loop, a folder that does not
 // exist or cannot be written in (a temporary file is made there and removed
 // to tell), and any of the paths in taken, the run's inputs and the
-// recording's other outputs (OutputError).
+// recording's other outputs, however either is spelt (OutputError).
 std::string checkOutputTarget(const std::string& path, const OutputTarget& target,
                               const std::vector<std::string>& taken);

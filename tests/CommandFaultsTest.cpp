@@ -22,6 +22,7 @@
 #include <memory>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -158,8 +159,13 @@ TEST(CommandFaults, SnapshotLeavesItsTargetAsItWas)
        return full + "/old.png";
      },
      {}, 1, "No space left on device"},
-    {"onto /dev/full", ::geteuid() == 0 ? "" : "only root may replace a device node; not root here",
-     [] { return std::string("/dev/full"); }, {}, 1, notRegular},
+    // A picture is named .png: the device of /dev/full under such a name.
+    {"onto a device", ::geteuid() == 0 ? "" : "only root may make a device node; not root here",
+     [&] {
+       ::mknod((work + "/full.png").c_str(), S_IFCHR | 0666, makedev(1, 7));
+       return work + "/full.png";
+     },
+     {}, 1, notRegular},
     {"onto a fifo", "",
      [&] {
        ::mkfifo((work + "/pipe.png").c_str(), 0644);

@@ -15,6 +15,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <sys/stat.h>
@@ -115,6 +116,130 @@ TEST(OutputSafety, DeckTargetsAreCheckedBeforeAnythingIsRecorded)
   EXPECT_EQ(linked.status, 0) << linked.output;
   EXPECT_TRUE(fs::is_symlink(dir + "/talk.pptx"));
   EXPECT_GT(fs::file_size(dir + "/decks/talk.pptx"), 1000u);
+}
+
+// A small data set in dir whose run file names its files as replaced
+// (e.g. mesh.bin by part5-3.mpg); returns the run file.
+std::string smallDataSet(const std::string& dir, const std::map<std::string, std::string>& names = {})
+{
+  fs::create_directories(dir);
+  std::string text = smallRun;
+  for (const auto& [from, to] : names)
+    text.replace(text.find(from), from.size(), to);
+  std::ofstream(dir + "/run.toml") << text;
+  demo::writeDataset(loadRun(dir, dir + "/run.toml"));
+  return dir + "/run.toml";
+}
+
+// Every file the program writes (a movie, a snapshot's or a map's picture,
+// the deck) named, however it is spelt, as one of the inputs of the run or
+// of another data set of the batch: refused before anything is drawn, the
+// file named, and every file left as it was.
+TEST(OutputSafety, NothingIsWrittenOverAnInput)
+{
+  const std::string dir = testing_support::freshDirectory("safety-inputs");
+  const std::string data = dir + "/data", out = dir + "/out", other = dir + "/other";
+  fs::create_directories(out);
+  const std::string refusedMovie = ": cannot be written: that is ";
+  const std::string picture = "cannot write the picture: that is ";
+  const std::string notPng = "give a name ending in .png";
+  using Words = std::vector<std::string>;
+  const struct {
+    const char* name;
+    std::function<Words()> args; // makes the files, returns the command line
+    int status;
+    Words message; // each part is in the output
+  } rows[] = {
+    {"a movie over the mesh, the output directory the data directory",
+     [&] {
+       smallDataSet(data, {{"mesh.bin", "part5-3.mpg"}});
+       return Words{"record", "--data", data, "--output", data, "part5-3"};
+     },
+     1, {data + "/part5-3.mpg" + refusedMovie, "part5-3.mpg, which this recording reads"}},
+    {"a movie over a step",
+     [&] {
+       smallDataSet(data, {{"speed_{step:03}.bin", "part{step}-3.mpg"}});
+       return Words{"record", "--data", data, "--output", data, "part0-1"};
+     },
+     1, {data + "/part5-3.mpg" + refusedMovie, "part5-3.mpg, which this recording reads"}},
+    {"a poster over the border through a link",
+     [&] {
+       smallDataSet(data);
+       fs::create_symlink(data + "/border.vtk", out + "/part5-3.png");
+       return Words{"record", "--data", data, "--output", out, "part5-3"};
+     },
+     1, {out + "/part5-3.png" + refusedMovie, "border.vtk, which this recording reads"}},
+    {"a movie over the run file by a hard link",
+     [&] {
+       smallDataSet(data);
+       fs::create_hard_link(data + "/run.toml", out + "/part5-3.mpg");
+       return Words{"record", "--data", data, "--output", out, "part5-3"};
+     },
+     1, {out + "/part5-3.mpg" + refusedMovie, "run.toml, which this recording reads"}},
+    {"the page over the mesh, the output directory spelt another way",
+     [&] {
+       smallDataSet(data, {{"mesh.bin", "index.html"}});
+       return Words{"record", "--data", data, "--output", out + "/.././data/.", "part5-3"};
+     },
+     1, {out + "/.././data/./index.html" + refusedMovie, "index.html, which this recording reads"}},
+    {"a movie over a file of another data set of the batch",
+     [&] {
+       smallDataSet(data, {{"mesh.bin", "part5-3.mpg"}});
+       smallDataSet(other);
+       std::ofstream(dir + "/batch.txt") << other << " " << data << " part5-3\n" << data << " " << out << " part5-3\n";
+       return Words{"record", "--batch", dir + "/batch.txt"};
+     },
+     1, {data + "/part5-3.mpg" + refusedMovie, "part5-3.mpg, which this recording reads"}},
+    {"a snapshot over the mesh spelt another way",
+     [&] {
+       smallDataSet(data, {{"mesh.bin", "mesh.png"}});
+       return Words{"snapshot", "--data", data, data + "/./mesh.png"};
+     },
+     1, {data + "/./mesh.png: " + picture, "mesh.png, which this recording reads"}},
+    {"a snapshot over a step",
+     [&] {
+       smallDataSet(data);
+       return Words{"snapshot", "--data", data, data + "/speed_010.bin"};
+     },
+     2, {"snapshot " + data + "/speed_010.bin: the picture is written as a .png file; " + notPng}},
+    {"a map over the border through a link",
+     [&] {
+       smallDataSet(data);
+       fs::create_symlink("../data/border.vtk", out + "/peak.png");
+       return Words{"map", "peak", "--data", data, out + "/peak.png"};
+     },
+     1, {out + "/peak.png: " + picture, "border.vtk, which this recording reads"}},
+    {"a map over another run's mesh",
+     [&] {
+       smallDataSet(data);
+       smallDataSet(other);
+       return Words{"map", "peak", "--data", data, other + "/mesh.bin"};
+     },
+     2, {"map " + other + "/mesh.bin: the picture is written as a .png file; " + notPng}},
+    {"the deck over a step by a hard link",
+     [&] {
+       smallDataSet(data);
+       fs::create_hard_link(data + "/speed_010.bin", out + "/talk.pptx");
+       return Words{"record", "--data", data, "--output", out, "--format", "mp4", "--deck", out + "/talk.pptx",
+                    "part5-3"};
+     },
+     1, {out + "/talk.pptx: cannot write the deck: that is ", "speed_010.bin, which this recording reads"}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    for (const std::string& place : {data, other})
+      fs::remove_all(place);
+    fs::remove_all(out);
+    fs::create_directories(out);
+    Words argv = row.args();
+    argv.insert(argv.begin(), testing_support::ondalumeProgram());
+    const auto before = snapshotOf(dir);
+    const auto r = testing_support::run(argv);
+    EXPECT_EQ(r.status, row.status) << r.output;
+    for (const std::string& part : row.message)
+      EXPECT_TRUE(contains(r.output, part)) << "expected: " << part << "\ngot: " << r.output;
+    EXPECT_TRUE(snapshotOf(dir) == before) << "a file was changed or added: " << r.output;
+  }
 }
 
 TEST(OutputSafety, ResumeTellsMoviesOfOneSizeApartByTheirContent)
