@@ -1,5 +1,6 @@
 #include "Sw4Image.h"
 
+#include "GridBounds.h"
 #include "InputError.h"
 #include "InputFile.h"
 #include "MessageText.h"
@@ -175,6 +176,13 @@ Sw4Image readSw4Image(const std::string& path)
     if (p.ni < 2 || p.nj < 2 || p.nk < 2 || p.values() > 2000000000LL)
       throw fail(field, std::to_string(p.ni) + " x " + std::to_string(p.nj) + " x " + std::to_string(p.nk) +
                           " points: not a volume this program reads");
+    if (const std::string problem = GridBounds::spacingProblem(p.h); !problem.empty())
+      throw fail(field, "h: " + problem);
+    if (const std::string problem = GridBounds::extentProblem(p.zmin, p.h, p.nk); !problem.empty())
+      throw fail(field, "zmin: " + problem);
+    for (const int n : {p.ni, p.nj})
+      if (const std::string problem = GridBounds::extentProblem(0, p.h, n); !problem.empty())
+        throw fail(field, "h: " + problem);
     p.offset = offset;
     offset += p.values() * precision;
     image.patches.push_back(p);
