@@ -16,6 +16,7 @@
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <hdf5.h>
 #include <netcdf.h>
 #include <sys/stat.h>
 
@@ -570,6 +571,24 @@ void rewriteAll(const std::string& path, const char* variable, const std::functi
   nc_close(id);
 }
 
+// One value of an HDF5 file's one-dimensional dataset set anew.
+void rewriteHdf5(const std::string& path, const char* dataset, size_t index, double value)
+{
+  const hid_t file = H5Fopen(path.c_str(), H5F_ACC_RDWR, H5P_DEFAULT);
+  ASSERT_GE(file, 0) << path;
+  const hid_t set = H5Dopen2(file, dataset, H5P_DEFAULT);
+  const hid_t space = H5Dget_space(set);
+  hsize_t length = 0;
+  H5Sget_simple_extent_dims(space, &length, nullptr);
+  std::vector<double> values(static_cast<size_t>(length));
+  H5Dread(set, H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, values.data());
+  values.at(index) = value;
+  EXPECT_GE(H5Dwrite(set, H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, values.data()), 0);
+  H5Sclose(space);
+  H5Dclose(set);
+  H5Fclose(file);
+}
+
 std::string doubleBytes(double value)
 {
   return std::string(reinterpret_cast<const char*>(&value), 8);
@@ -625,6 +644,12 @@ TEST(GridGeometry, ImpossibleGeometryIsRefusedNamingFieldAndFile)
     {"NetCDF x from 1e9 m", gridFileRun("netcdf", true), gridFileRun("netcdf", false),
      [&](const std::string& d) { rewriteAll(d + "/mesh.nc", "x", [](size_t i) { return 1e9 + double(i) * 50000; }); },
      {"files.mesh: ", "/mesh.nc: axis x: 1e+09 m: expected a position within \u00b11e+08 m"}},
+    {"an HDF5 mesh's x NaN at index 5", gridFileRun("hdf5", true), gridFileRun("hdf5", false),
+     [&](const std::string& d) { rewriteHdf5(d + "/mesh.h5", "x", 5, nan); },
+     {"files.mesh: ", "/mesh.h5: axis x: coordinate nan at index 5: not a position"}},
+    {"an HDF5 step's z NaN at index 0", gridFileRun("hdf5", true), gridFileRun("hdf5", false),
+     [&](const std::string& d) { rewriteHdf5(d + "/speed_15.h5", "z", 0, nan); },
+     {"files.speed: ", "/speed_15.h5: axis z: coordinate nan at index 0: not a position"}},
     {"an SW4 h of 1e-300", sw4Run(true), sw4Run(false),
      [&](const std::string& d) { overwrite(d + "/mesh.3Dimg", patchH, doubleBytes(1e-300)); },
      {"files.mesh: ", "/mesh.3Dimg: SW4 volume image: patch 1: h: 1e-300 m" + bound}},
