@@ -32,7 +32,7 @@ std::string InputFile::problem() const
   if (!isOpen())
     return std::string("cannot open: ") + std::strerror(error);
   if (!regular)
-    return kindOf(mode) + ", not a regular file";
+    return kind() + ", not a regular file";
   return "";
 }
 

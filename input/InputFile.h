@@ -8,6 +8,10 @@
 
 #include <sys/types.h>
 
+// What a file that is not a regular file is, for the message refusing it:
+// "a directory", "a named pipe (FIFO)", ...
+std::string kindOf(mode_t mode);
+
 // A file open for reading, closed when this goes. The open never waits: a
 // named pipe does not hang it (O_NONBLOCK), and a terminal does not become
 // the process's own. What it opened is known at once: a regular file (a
@@ -27,6 +31,8 @@ public:
   bool isRegular() const { return regular; }
   // Its size in bytes when it is regular.
   long long size() const { return bytes; }
+  // What an open file is when it is not regular: "a directory", ...
+  std::string kind() const { return kindOf(mode); }
   // Why it is not read, after the file's name: "" when it is open and
   // regular; "cannot open: No such file or directory"; "a named pipe
   // (FIFO), not a regular file".
@@ -53,7 +59,3 @@ long long regularInputSize(const std::string& path);
 // error the system's reason, or endedEarly when the file ends first.
 bool readAt(int fd, long long offset, void* into, size_t size, std::string& error,
             const char* endedEarly = "the file ends first");
-
-// What a file that is not a regular file is, for the message refusing it:
-// "a directory", "a named pipe (FIFO)", ...
-std::string kindOf(mode_t mode);
