@@ -397,19 +397,13 @@ vtkSmartPointer<vtkPolyData> readBorderFile(const std::string& path)
 {
   ++bordersRead;
   const InputFile file(path);
-  if (!file.isOpen())
-    throw InputError(path + ": cannot open: " + std::strerror(file.openError()));
-  struct stat info {};
+  file.requireRegular();
   std::string bytes;
   std::string problem;
-  if (::fstat(file.fd(), &info) != 0)
-    problem = std::string("cannot open: ") + std::strerror(errno);
-  else if (!S_ISREG(info.st_mode))
-    problem = "not a regular file";
-  else if (info.st_size > largestFile)
-    problem = std::to_string(info.st_size) + " bytes, too large for a border";
+  if (file.size() > largestFile)
+    problem = std::to_string(file.size()) + " bytes, too large for a border";
   else {
-    bytes.resize(size_t(info.st_size));
+    bytes.resize(size_t(file.size()));
     if (std::string error; !readAt(file.fd(), 0, bytes.data(), bytes.size(), error, "changed while read"))
       problem = error == "changed while read" ? error : "cannot read: " + error;
   }

@@ -1,5 +1,6 @@
 #include "GridFile.h"
 
+#include "GridBounds.h"
 #include "InputError.h"
 #include "InputFormat.h"
 #include "MessageText.h"
@@ -84,6 +85,14 @@ void boundGrid(const std::string& file, const std::string& variable, const unsig
 void takeCoordinates(GridVariable& g, const std::vector<double> coordinate[3], const std::string& positive,
                      const std::vector<double>& times)
 {
+  // A NaN passes the test of even spacing where it stands first or alone
+  // among equal steps: every value finite, and every axis's spacing and
+  // positions within a grid on Earth's.
+  for (int a = 0; a < 3; ++a)
+    for (size_t i = 0; i < coordinate[a].size(); ++i)
+      if (!std::isfinite(coordinate[a][i]))
+        throw InputError(g.file + ": axis " + std::string(1, "xyz"[a]) + ": coordinate " + shortNumber(coordinate[a][i]) +
+                         " at index " + std::to_string(i) + ": not a position");
   if (!coordinate[2].empty() && coordinate[2].size() > 1) {
     const double dz = spacingOf(coordinate[2], g.file, "z");
     // Depths grow down (positive = "down"); heights up. The layers come
@@ -97,6 +106,15 @@ void takeCoordinates(GridVariable& g, const std::vector<double> coordinate[3], c
       if (std::fabs(dx - dy) > 1e-6 * dx || std::fabs(std::fabs(dz) - dx) > 1e-6 * dx)
         throw InputError(g.file + ": axes x, y and z: spacings " + shortNumber(dx) + ", " + shortNumber(dy) + " and " +
                          shortNumber(std::fabs(dz)) + " m: the grid needs one spacing");
+      for (int a = 0; a < 3; ++a) {
+        const std::vector<double>& c = coordinate[a];
+        const std::string axis = std::string(1, "xyz"[a]);
+        if (const std::string problem = GridBounds::spacingProblem(std::fabs(c[1] - c[0])); !problem.empty())
+          throw InputError(g.file + ": axis " + axis + ": spacing " + problem);
+        if (const std::string problem = GridBounds::extentProblem(c.front(), c[1] - c[0], (long long)c.size());
+            !problem.empty())
+          throw InputError(g.file + ": axis " + axis + ": " + problem);
+      }
       g.coordinates = true;
       g.spacing = dx;
       g.origin[0] = coordinate[0].front();

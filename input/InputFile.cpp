@@ -1,5 +1,7 @@
 #include "InputFile.h"
 
+#include "InputError.h"
+
 #include <cerrno>
 #include <cstring>
 
@@ -8,8 +10,43 @@
 #include <unistd.h>
 
 InputFile::InputFile(const std::string& path)
-  : descriptor(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)), error(descriptor < 0 ? errno : 0)
+  : path(path), descriptor(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)),
+    error(descriptor < 0 ? errno : 0)
 {
+  struct stat info {};
+  if (descriptor < 0)
+    return;
+  if (::fstat(descriptor, &info) != 0) {
+    error = errno;
+    ::close(descriptor);
+    descriptor = -1;
+    return;
+  }
+  mode = info.st_mode;
+  regular = S_ISREG(info.st_mode);
+  bytes = regular ? (long long)info.st_size : 0;
+}
+
+std::string InputFile::problem() const
+{
+  if (!isOpen())
+    return std::string("cannot open: ") + std::strerror(error);
+  if (!regular)
+    return kind() + ", not a regular file";
+  return "";
+}
+
+void InputFile::requireRegular() const
+{
+  if (const std::string why = problem(); !why.empty())
+    throw InputError(path + ": " + why);
+}
+
+long long regularInputSize(const std::string& path)
+{
+  const InputFile file(path);
+  file.requireRegular();
+  return file.size();
 }
 
 InputFile::~InputFile()
@@ -46,5 +83,5 @@ std::string kindOf(mode_t mode)
     return "a block device";
   if (S_ISSOCK(mode))
     return "a socket";
-  return "not a regular file";
+  return "a file of an unknown kind";
 }

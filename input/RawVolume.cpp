@@ -188,6 +188,10 @@ bool openAll(const std::vector<std::string>& paths, const VolumeLayout& layout, 
       error = path + ": cannot read: " + std::strerror(files.back()->openError());
       return false;
     }
+    if (!files.back()->isRegular()) {
+      error = path + ": " + files.back()->problem();
+      return false;
+    }
     fds.push_back(files.back()->fd());
     const std::string problem = layout.recordMarkers ? recordMarkerProblem(fds.back(), layout, samples, volume) : "";
     if (!problem.empty()) {

@@ -1,5 +1,6 @@
 #include "Sw4Image.h"
 
+#include "GridBounds.h"
 #include "InputError.h"
 #include "InputFile.h"
 #include "MessageText.h"
@@ -112,12 +113,9 @@ std::string Sw4Image::text() const
 Sw4Image readSw4Image(const std::string& path)
 {
   const InputFile file(path);
-  if (!file.isOpen())
-    throw InputError(path + ": cannot open: " + std::strerror(file.openError()));
+  file.requireRegular();
   const int fd = file.fd();
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
-    throw InputError(path + ": not a regular file");
+  const long long fileSize = file.size();
   const auto fail = [&path](const std::string& field, const std::string& problem) -> InputError {
     return InputError(path + ": SW4 volume image: " + field + ": " + problem);
   };
@@ -126,7 +124,7 @@ Sw4Image readSw4Image(const std::string& path)
   std::string unread;
   if (!readAt(fd, 0, header, sizeof header, unread))
     throw fail("header", "the file ends within the header's " + std::to_string(headerBytes) + " bytes (" +
-                           std::to_string(info.st_size) + " bytes)");
+                           std::to_string(fileSize) + " bytes)");
   Sw4Image image;
   image.file = path;
   // The precision, 4 or 8, in the writer's byte order tells the order.
@@ -178,15 +176,22 @@ Sw4Image readSw4Image(const std::string& path)
     if (p.ni < 2 || p.nj < 2 || p.nk < 2 || p.values() > 2000000000LL)
       throw fail(field, std::to_string(p.ni) + " x " + std::to_string(p.nj) + " x " + std::to_string(p.nk) +
                           " points: not a volume this program reads");
+    if (const std::string problem = GridBounds::spacingProblem(p.h); !problem.empty())
+      throw fail(field, "h: " + problem);
+    if (const std::string problem = GridBounds::extentProblem(p.zmin, p.h, p.nk); !problem.empty())
+      throw fail(field, "zmin: " + problem);
+    for (const int n : {p.ni, p.nj})
+      if (const std::string problem = GridBounds::extentProblem(0, p.h, n); !problem.empty())
+        throw fail(field, "h: " + problem);
     p.offset = offset;
     offset += p.values() * precision;
     image.patches.push_back(p);
   }
-  if (image.fileBytes() != info.st_size)
+  if (image.fileBytes() != fileSize)
     throw fail("patches", "their values take " + std::to_string(image.fileBytes() - headerBytes -
                                                                  patchBytes * patches) +
                             " bytes after the header, so the file would be " + std::to_string(image.fileBytes()) +
-                            " bytes; it is " + std::to_string(info.st_size));
+                            " bytes; it is " + std::to_string(fileSize));
 
   // Mesh refinement: each patch's spacing a whole multiple of the finest,
   // the patches stacked in depth, each one's top the bottom of the one
@@ -248,6 +253,10 @@ bool readSw4Values(const Sw4Image& image, float* into, std::string& error)
   const InputFile file(image.file);
   if (!file.isOpen()) {
     error = image.file + ": cannot read: " + std::strerror(file.openError());
+    return false;
+  }
+  if (!file.isRegular()) {
+    error = image.file + ": " + file.problem();
     return false;
   }
   const int fd = file.fd();

@@ -1,5 +1,6 @@
 #include "FilesDescribe.h"
 
+#include "GridBounds.h"
 #include "InputFormat.h"
 #include "MessageText.h"
 #include "RunFileFields.h"
@@ -81,12 +82,25 @@ void describeSpeed(RunDescription& run)
     run.timeUnit = unit;
 }
 
+// The grid as the run file and the mesh's file give it together: every
+// sample within the bounds of a grid on Earth (GridBounds.h).
+void checkGridExtent(const RunDescription& run, bool fromFile)
+{
+  for (int a = 0; a < 3; ++a)
+    if (const std::string problem = GridBounds::extentProblem(run.origin[a], run.spacing, run.samples[a]);
+        !problem.empty())
+      failField(run, fromFile ? "files.mesh" : "grid.origin",
+                (fromFile ? run.path(run.meshFile) + ": " : std::string()) + "axis " + std::string(1, "xyz"[a]) +
+                  ": " + problem);
+}
+
 } // namespace
 
 void describeFromFiles(RunDescription& run)
 {
   if (run.meshLayout.format->describesItself())
     describeMesh(run);
+  checkGridExtent(run, run.meshLayout.format->describesItself());
   if (run.speedLayout.format->describesItself())
     describeSpeed(run);
 }

@@ -115,14 +115,11 @@ std::string readRunFile(const std::string& file)
     throw RunError(file + ": cannot open the run file: " + std::strerror(error));
   }
   const int fd = input.fd();
-  struct stat status;
-  if (::fstat(fd, &status) != 0)
-    throw RunError(file + ": cannot read the run file: " + std::strerror(errno));
-  if (!S_ISREG(status.st_mode))
-    throw RunError(file + ": " + kindOf(status.st_mode) + ", not a run file");
+  if (!input.isRegular())
+    throw RunError(file + ": " + input.kind() + ", not a run file");
   const std::string tooBig = file + ": more than 16 MiB (" + std::to_string(maximumRunFileBytes) +
                              " bytes): not a run file";
-  if (status.st_size > maximumRunFileBytes)
+  if (input.size() > maximumRunFileBytes)
     throw RunError(tooBig);
   // The file may grow while it is read: never more than the limit and a byte.
   std::string text;

@@ -184,7 +184,7 @@ TEST(Faults, BadInputIsReportedByNameAndNothingIsWritten)
     {"mesh empty", [&](auto& d) { replaceWithFileOfSize(d + "/" + mesh, 0); }, "prev",
      {"/" + mesh + ": 0 " + expected}},
     {"mesh a directory", [&](auto& d) { fs::remove(d + "/" + mesh); fs::create_directory(d + "/" + mesh); }, "prev",
-     {"/" + mesh + ": not a regular file"}},
+     {"/" + mesh + ": a directory, not a regular file"}},
     {"speed file one byte short", [&](auto& d) { replaceWithFileOfSize(d + "/" + step10, volumeFileBytes - 1); },
      "speed", {"/" + step10 + ": " + tooSmall + " " + expected}},
     {"speed file one byte long", [&](auto& d) { replaceWithFileOfSize(d + "/" + step10, volumeFileBytes + 1); },

@@ -9,6 +9,7 @@
 #include "RunFile.h"
 #include "SurfaceLayer.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 #include <hdf5.h>
 #include <netcdf.h>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 using testing_support::contains;
@@ -725,6 +727,185 @@ TEST(GridFiles, HandMadeFilesBeyondWhatTheyDeclareAreRefused)
     EXPECT_TRUE(contains(check.output, "files.mesh: ")) << check.output;
     EXPECT_TRUE(contains(check.output, bad.message)) << "expected: " << bad.message << "\ngot: " << check.output;
     expectRecordingRefused(dir, {"files.mesh: ", bad.message});
+  }
+}
+
+} // namespace
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A run's file replaced by something that is not a regular file: check,
+// snapshot and record each refuse it by name and by what it is, with
+// nothing written. The libraries' own opens of a named pipe waited for a
+// writer for ever: each command has a time limit, its reaching a failure.
+TEST(InputFiles, NonRegularFilesAreRefusedByKindBeforeAnyReaderOpensThem)
+{
+  const auto fifo = [](const std::string& path) {
+    fs::remove(path);
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0) << path;
+  };
+  const auto directory = [](const std::string& path) {
+    fs::remove(path);
+    fs::create_directory(path);
+  };
+  const struct {
+    const char* name;
+    std::string writtenText, readText;
+    std::string file;
+    std::function<void(const std::string& path)> replace;
+    std::string kind;
+  } cases[] = {
+    {"an SW4 mesh a FIFO", sw4Run(true), sw4Run(false), "mesh.3Dimg", fifo, "a named pipe (FIFO)"},
+    {"an SW4 step a FIFO", sw4Run(true), sw4Run(false), "uy_20.3Dimg", fifo, "a named pipe (FIFO)"},
+    {"a NetCDF mesh a FIFO", gridFileRun("netcdf", true), gridFileRun("netcdf", false), "mesh.nc", fifo, "a named pipe (FIFO)"},
+    {"a NetCDF speed a FIFO", gridFileRun("netcdf", true), gridFileRun("netcdf", false), "speed.nc", fifo, "a named pipe (FIFO)"},
+    {"a NetCDF mesh a directory", gridFileRun("netcdf", true), gridFileRun("netcdf", false), "mesh.nc", directory, "a directory"},
+    {"an HDF5 step a FIFO", gridFileRun("hdf5", true), gridFileRun("hdf5", false), "speed_20.h5", fifo, "a named pipe (FIFO)"},
+    {"an HDF5 mesh a directory", gridFileRun("hdf5", true), gridFileRun("hdf5", false), "mesh.h5", directory, "a directory"},
+    {"the border a FIFO", gridFileRun("hdf5", true), gridFileRun("hdf5", false), "border.vtk", fifo, "a named pipe (FIFO)"},
+  };
+  for (const auto& bad : cases) {
+    SCOPED_TRACE(bad.name);
+    const std::string dir = testing_support::freshDirectory("input-not-regular");
+    std::ofstream(dir + "/run.toml") << bad.writtenText;
+    demo::writeDataset(loadRunFile(dir));
+    std::ofstream(dir + "/run.toml") << bad.readText;
+    bad.replace(dir + "/" + bad.file);
+    const std::string out = testing_support::freshDirectory("input-not-regular-out");
+    const std::vector<std::vector<std::string>> commands = {
+      {"check", "--data", dir}, {"snapshot", "--data", dir, out + "/still.png"},
+      {"record", "--data", dir, "--output", out, "all"}};
+    for (const auto& command : commands) {
+      SCOPED_TRACE(command[0]);
+      ChildOptions options;
+      options.argv = {testing_support::ondalumeProgram()};
+      options.argv.insert(options.argv.end(), command.begin(), command.end());
+      options.environment = {"DISPLAY="};
+      options.captureOutput = true;
+      options.endWithParent = true;
+      ChildProcess child(options);
+      // Far beyond a refusal's time on any machine: reached only by a hang.
+      const RunResult result = child.wait(120s);
+      EXPECT_FALSE(child.timedOut()) << "still running: " << result.output;
+      if (child.timedOut())
+        continue;
+      EXPECT_EQ(result.status, 1) << result.output;
+      const std::string message = dir + "/" + bad.file + ": " + bad.kind + ", not a regular file";
+      EXPECT_TRUE(contains(result.output, message)) << "expected: " << message << "\ngot: " << result.output;
+      EXPECT_EQ(testing_support::filesIn(out), std::vector<std::string>{}) << "nothing is written";
+    }
+  }
+}
+
+void rewriteAll(const std::string& path, const char* variable, const std::function<double(size_t)>& value)
+{
+  int id, var, dimension;
+  size_t length = 0;
+  ASSERT_EQ(nc_open(path.c_str(), NC_WRITE, &id), NC_NOERR);
+  ASSERT_EQ(nc_inq_varid(id, variable, &var), NC_NOERR);
+  nc_inq_vardimid(id, var, &dimension);
+  nc_inq_dimlen(id, dimension, &length);
+  for (size_t i = 0; i < length; ++i) {
+    const double v = value(i);
+    nc_put_var1_double(id, var, &i, &v);
+  }
+  nc_close(id);
+}
+
+// One value of an HDF5 file's one-dimensional dataset set anew.
+void rewriteHdf5(const std::string& path, const char* dataset, size_t index, double value)
+{
+  const hid_t file = H5Fopen(path.c_str(), H5F_ACC_RDWR, H5P_DEFAULT);
+  ASSERT_GE(file, 0) << path;
+  const hid_t set = H5Dopen2(file, dataset, H5P_DEFAULT);
+  const hid_t space = H5Dget_space(set);
+  hsize_t length = 0;
+  H5Sget_simple_extent_dims(space, &length, nullptr);
+  std::vector<double> values(static_cast<size_t>(length));
+  H5Dread(set, H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, values.data());
+  values.at(index) = value;
+  EXPECT_GE(H5Dwrite(set, H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, values.data()), 0);
+  H5Sclose(space);
+  H5Dclose(set);
+  H5Fclose(file);
+}
+
+std::string doubleBytes(double value)
+{
+  return std::string(reinterpret_cast<const char*>(&value), 8);
+}
+
+// Geometry no grid on Earth has, from the run file or from the files:
+// refused naming the field, the file and the bound (a spacing from 1 mm to
+// 1000 km, every position within 1e8 m), before anything is drawn.
+TEST(GridGeometry, ImpossibleGeometryIsRefusedNamingFieldAndFile)
+{
+  const double nan = std::nan("");
+  const auto smallRunWith = [](const std::string& from, const std::string& to) {
+    std::string text = smallRun;
+    text.replace(text.find(from), from.size(), to);
+    return text;
+  };
+  // The SW4 mesh's one patch: h at byte 61 of the image, zmin after it.
+  constexpr long long patchH = 61, patchZmin = 69;
+  const std::string bound = ": expected a spacing from 0.001 to 1e+06 m";
+  const struct {
+    const char* name;
+    std::string writtenText, readText;
+    std::function<void(const std::string& dir)> damage;
+    std::vector<std::string> message;
+  } cases[] = {
+    {"a run file's spacing of 1e-300", smallRun, smallRunWith("spacing = 50000", "spacing = 1e-300"), nullptr,
+     {"grid.spacing: 1e-300 m" + bound}},
+    {"a run file's spacing of 1e300", smallRun, smallRunWith("spacing = 50000", "spacing = 1e300"), nullptr,
+     {"grid.spacing: 1e+300 m" + bound}},
+    {"a run file's origin of 1e300", smallRun, smallRunWith("-300000, -150000", "1e300, -150000"), nullptr,
+     {"grid.origin: x: 1e+300 m: expected a position within \u00b11e+08 m"}},
+    {"a run file's grid reaching beyond its bounds", smallRun,
+     smallRunWith("spacing = 50000\norigin = [-300000", "spacing = 1000000\norigin = [99000000"), nullptr,
+     {"grid.origin: axis x: from 9.9e+07 m, 12 samples 1e+06 m apart reach 1.1e+08 m"}},
+    {"a NetCDF x NaN at index 0", gridFileRun("netcdf", true), gridFileRun("netcdf", false),
+     [&](const std::string& d) { rewrite(d + "/mesh.nc", "x", 0, nan); },
+     {"files.mesh: ", "/mesh.nc: axis x: coordinate nan at index 0: not a position"}},
+    {"a NetCDF x NaN at index 5", gridFileRun("netcdf", true), gridFileRun("netcdf", false),
+     [&](const std::string& d) { rewrite(d + "/mesh.nc", "x", 5, nan); },
+     {"files.mesh: ", "/mesh.nc: axis x: coordinate nan at index 5: not a position"}},
+    {"a NetCDF speed's y NaN at index 3", gridFileRun("netcdf", true), gridFileRun("netcdf", false),
+     [&](const std::string& d) { rewrite(d + "/speed.nc", "y", 3, nan); },
+     {"files.speed: ", "/speed.nc: axis y: coordinate nan at index 3: not a position"}},
+    {"every NetCDF z NaN", gridFileRun("netcdf", true), gridFileRun("netcdf", false),
+     [&](const std::string& d) { rewriteAll(d + "/mesh.nc", "z", [&](size_t) { return nan; }); },
+     {"files.mesh: ", "/mesh.nc: axis z: coordinate nan at index 0: not a position"}},
+    {"NetCDF coordinates 0.1 mm apart", gridFileRun("netcdf", true), gridFileRun("netcdf", false),
+     [&](const std::string& d) {
+       for (const char* axis : {"x", "y", "z"})
+         rewriteAll(d + "/mesh.nc", axis, [](size_t i) { return double(i) * 1e-4; });
+     },
+     {"files.mesh: ", "/mesh.nc: axis x: spacing 0.0001 m" + bound}},
+    {"NetCDF x from 1e9 m", gridFileRun("netcdf", true), gridFileRun("netcdf", false),
+     [&](const std::string& d) { rewriteAll(d + "/mesh.nc", "x", [](size_t i) { return 1e9 + double(i) * 50000; }); },
+     {"files.mesh: ", "/mesh.nc: axis x: 1e+09 m: expected a position within \u00b11e+08 m"}},
+    {"an HDF5 mesh's x NaN at index 5", gridFileRun("hdf5", true), gridFileRun("hdf5", false),
+     [&](const std::string& d) { rewriteHdf5(d + "/mesh.h5", "x", 5, nan); },
+     {"files.mesh: ", "/mesh.h5: axis x: coordinate nan at index 5: not a position"}},
+    {"an HDF5 step's z NaN at index 0", gridFileRun("hdf5", true), gridFileRun("hdf5", false),
+     [&](const std::string& d) { rewriteHdf5(d + "/speed_15.h5", "z", 0, nan); },
+     {"files.speed: ", "/speed_15.h5: axis z: coordinate nan at index 0: not a position"}},
+    {"an SW4 h of 1e-300", sw4Run(true), sw4Run(false),
+     [&](const std::string& d) { overwrite(d + "/mesh.3Dimg", patchH, doubleBytes(1e-300)); },
+     {"files.mesh: ", "/mesh.3Dimg: SW4 volume image: patch 1: h: 1e-300 m" + bound}},
+    {"an SW4 zmin of 1e300", sw4Run(true), sw4Run(false),
+     [&](const std::string& d) { overwrite(d + "/mesh.3Dimg", patchZmin, doubleBytes(1e300)); },
+     {"files.mesh: ", "/mesh.3Dimg: SW4 volume image: patch 1: zmin: 1e+300 m: expected a position within \u00b11e+08 m"}},
+    {"an SW4 step's h of 1e-300", sw4Run(true), sw4Run(false),
+     [&](const std::string& d) { overwrite(d + "/uz_15.3Dimg", patchH, doubleBytes(1e-300)); },
+     {"files.velocity: ", "/uz_15.3Dimg: SW4 volume image: patch 1: h: 1e-300 m" + bound}},
+  };
+  for (const auto& bad : cases) {
+    SCOPED_TRACE(bad.name);
+    expectRefusedWhenRead("geometry-bad", bad.writtenText, bad.readText, bad.damage, bad.message);
   }
 }
 

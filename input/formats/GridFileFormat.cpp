@@ -2,6 +2,7 @@
 
 #include "Formats.h"
 #include "InputError.h"
+#include "InputFile.h"
 #include "MessageText.h"
 #include "RawVolume.h"
 #include "TomlText.h"
@@ -22,6 +23,7 @@ std::string variableText(const GridFileFormat& format, const std::string& path, 
 
 GridVariable GridFileFormat::variableOf(const std::string& path, const std::string& variable) const
 {
+  regularInputSize(path);
   const std::lock_guard<std::mutex> hold(gridLibraryLock());
   quietHdf5();
   GridVariable grid = describe(path, variable);
@@ -32,6 +34,10 @@ GridVariable GridFileFormat::variableOf(const std::string& path, const std::stri
 bool GridFileFormat::layersOf(const GridVariable& grid, size_t time, int firstLayer, int layers, float* into,
                               std::string& error) const
 {
+  if (const InputFile file(grid.file); !file.isRegular()) {
+    error = grid.file + ": " + file.problem();
+    return false;
+  }
   const std::lock_guard<std::mutex> hold(gridLibraryLock());
   quietHdf5();
   return readLayers(grid, time, firstLayer, layers, into, error);

@@ -142,13 +142,10 @@ public:
   // alone. Fortran records must hold the volume's length.
   void checkFile(const std::string& path, const VolumeSource& source, const int grid[3]) const override
   {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0)
-      throw InputError(path + ": cannot open: " + std::strerror(errno));
-    if (!S_ISREG(info.st_mode))
-      throw InputError(path + ": not a regular file");
+    const InputFile file(path);
+    file.requireRegular();
     const VolumeLayout& l = source.layout;
-    const long long samples = (long long)grid[0] * grid[1] * grid[2], size = info.st_size;
+    const long long samples = (long long)grid[0] * grid[1] * grid[2], size = file.size();
     const int needed = source.volume + 1, most = l.stepsPerFile;
     const long long stride = l.volumeStride(samples);
     const bool whole = size >= l.headerBytes && (size - l.headerBytes) % stride == 0;
@@ -165,9 +162,6 @@ public:
       throw InputError(problem);
     }
     if (l.recordMarkers) {
-      const InputFile file(path);
-      if (!file.isOpen())
-        throw InputError(path + ": cannot open: " + std::strerror(file.openError()));
       if (const std::string problem = recordMarkerProblem(file.fd(), l, samples, source.volume); !problem.empty())
         throw InputError(path + ": " + problem);
     }

@@ -1,5 +1,6 @@
 #include "Sections.h"
 
+#include "GridBounds.h"
 #include "TomlText.h"
 
 #include <algorithm>
@@ -21,8 +22,14 @@ void readGridSection(RunFileFields& fields, RunDescription& run)
   grid.number("spacing", run.spacing);
   if (!(run.spacing > 0))
     grid.fail("spacing", "expected a length in metres above 0");
-  if (const auto origin = grid.numbers("origin", 3, false, "three numbers [x, y, z] in metres"); !origin.empty())
+  if (const std::string problem = GridBounds::spacingProblem(run.spacing); !problem.empty())
+    grid.fail("spacing", problem);
+  if (const auto origin = grid.numbers("origin", 3, false, "three numbers [x, y, z] in metres"); !origin.empty()) {
+    for (int a = 0; a < 3; ++a)
+      if (const std::string problem = GridBounds::positionProblem(origin[a]); !problem.empty())
+        grid.fail("origin", std::string(1, "xyz"[a]) + ": " + problem);
     std::copy(origin.begin(), origin.end(), run.origin);
+  }
 }
 
 std::string gridSectionText(const RunDescription& run)
