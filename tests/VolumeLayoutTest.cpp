@@ -554,6 +554,16 @@ void writeNetcdfMesh(const std::string& path, const NetcdfMesh& m)
   ASSERT_EQ(nc_close(id), NC_NOERR);
 }
 
+// A writer of the NetCDF mesh above with one change made to it.
+std::function<void(const std::string& path)> netcdfMesh(const std::function<void(NetcdfMesh&)>& change)
+{
+  return [change](const std::string& path) {
+    NetcdfMesh m;
+    change(m);
+    writeNetcdfMesh(path, m);
+  };
+}
+
 // A hand-made HDF5 mesh: a dataset vs of that type and shape (z, y, x),
 // chunked and never written.
 void writeHdf5Mesh(const std::string& path, hid_t type, const hsize_t dims[3])
@@ -602,71 +612,31 @@ TEST(GridFiles, HandMadeFilesBeyondWhatTheyDeclareAreRefused)
     std::string message;
   } cases[] = {
     {"x of 1000 values on 12", "netcdf",
-     [](const std::string& p) {
-       NetcdfMesh m;
-       m.xValues = 1000;
-       writeNetcdfMesh(p, m);
-     },
+     netcdfMesh([](NetcdfMesh& m) { m.xValues = 1000; }),
      0, "/mesh.nc: coordinate variable x: 1000 values for its dimension of 12"},
     {"x of 13 values on 12", "netcdf",
-     [](const std::string& p) {
-       NetcdfMesh m;
-       m.xValues = 13;
-       writeNetcdfMesh(p, m);
-     },
+     netcdfMesh([](NetcdfMesh& m) { m.xValues = 13; }),
      0, "/mesh.nc: coordinate variable x: 13 values for its dimension of 12"},
     {"x of 10 values on 12", "netcdf",
-     [](const std::string& p) {
-       NetcdfMesh m;
-       m.xValues = 10;
-       writeNetcdfMesh(p, m);
-     },
+     netcdfMesh([](NetcdfMesh& m) { m.xValues = 10; }),
      0, "/mesh.nc: coordinate variable x: 10 values for its dimension of 12"},
     {"time of 5000 values on 1", "netcdf",
-     [](const std::string& p) {
-       NetcdfMesh m;
-       m.timeValues = 5000;
-       writeNetcdfMesh(p, m);
-     },
+     netcdfMesh([](NetcdfMesh& m) { m.timeValues = 5000; }),
      0, "/mesh.nc: coordinate variable time: 5000 values for its dimension of 1"},
     {"a classic file cut by half", "netcdf",
-     [](const std::string& p) {
-       NetcdfMesh m;
-       m.mode = 0;
-       writeNetcdfMesh(p, m);
-     },
+     netcdfMesh([](NetcdfMesh& m) { m.mode = 0; }),
      1024, "/mesh.nc: 1316 bytes, of the 2340 its header declares: the file is cut short"},
     {"a classic file cut by its last value", "netcdf",
-     [](const std::string& p) {
-       NetcdfMesh m;
-       m.mode = 0;
-       writeNetcdfMesh(p, m);
-     },
+     netcdfMesh([](NetcdfMesh& m) { m.mode = 0; }),
      4, "/mesh.nc: 2336 bytes, of the 2340 its header declares: the file is cut short"},
     {"a 64-bit offset file of records cut by its last value", "netcdf",
-     [](const std::string& p) {
-       NetcdfMesh m;
-       m.mode = NC_64BIT_OFFSET;
-       m.timeValues = 1;
-       writeNetcdfMesh(p, m);
-     },
+     netcdfMesh([](NetcdfMesh& m) { m.mode = NC_64BIT_OFFSET; m.timeValues = 1; }),
      4, "its header declares: the file is cut short"},
     {"a CDF-5 file of records cut short", "netcdf",
-     [](const std::string& p) {
-       NetcdfMesh m;
-       m.mode = NC_64BIT_DATA;
-       m.timeValues = 1;
-       writeNetcdfMesh(p, m);
-     },
+     netcdfMesh([](NetcdfMesh& m) { m.mode = NC_64BIT_DATA; m.timeValues = 1; }),
      100, "its header declares: the file is cut short"},
     {"a NetCDF grid of 2000000 x 2000000 x 20", "netcdf",
-     [](const std::string& p) {
-       NetcdfMesh m;
-       m.samples[0] = m.samples[1] = 2000000;
-       m.samples[2] = 20;
-       m.data = false;
-       writeNetcdfMesh(p, m);
-     },
+     netcdfMesh([](NetcdfMesh& m) { m.samples[0] = m.samples[1] = 2000000; m.samples[2] = 20; m.data = false; }),
      0,
      "/mesh.nc: variable vs: z 20, y 2000000, x 2000000: more than 1000000 samples along x: not a grid this program "
      "can hold"},
@@ -677,20 +647,10 @@ TEST(GridFiles, HandMadeFilesBeyondWhatTheyDeclareAreRefused)
      [&](const std::string& p) { writeHdf5Mesh(p, H5T_NATIVE_FLOAT, tooMany); }, 0,
      "/mesh.h5: dataset vs: z 2000, y 1000000, x 1000000: more than 2000000000 samples in one volume"},
     {"a NetCDF variable of strings", "netcdf",
-     [](const std::string& p) {
-       NetcdfMesh m;
-       m.type = NC_STRING;
-       m.data = false;
-       writeNetcdfMesh(p, m);
-     },
+     netcdfMesh([](NetcdfMesh& m) { m.type = NC_STRING; m.data = false; }),
      0, "/mesh.nc: variable vs: strings, not numbers"},
     {"a NetCDF variable of characters", "netcdf",
-     [](const std::string& p) {
-       NetcdfMesh m;
-       m.type = NC_CHAR;
-       m.data = false;
-       writeNetcdfMesh(p, m);
-     },
+     netcdfMesh([](NetcdfMesh& m) { m.type = NC_CHAR; m.data = false; }),
      0, "/mesh.nc: variable vs: characters, not numbers"},
     {"an HDF5 dataset of strings", "hdf5",
      [&](const std::string& p) {

@@ -34,10 +34,7 @@ GridVariable GridFileFormat::variableOf(const std::string& path, const std::stri
 bool GridFileFormat::layersOf(const GridVariable& grid, size_t time, int firstLayer, int layers, float* into,
                               std::string& error) const
 {
-  if (const InputFile file(grid.file); !file.isRegular()) {
-    error = grid.file + ": " + file.problem();
-    return false;
-  }
+  // The file was found regular as its variable was described (variableOf).
   const std::lock_guard<std::mutex> hold(gridLibraryLock());
   quietHdf5();
   return readLayers(grid, time, firstLayer, layers, into, error);
