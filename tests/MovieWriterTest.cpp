@@ -2,8 +2,8 @@
 // movie of an earlier run, the MPEG-2 stream's end, every format of the
 // table as the format set (whatever the file's name), the H.264 and VP9
 // formats against the MPEG-2 movie of the same frames, each format's
-// duration against its frames, and the frame sizes
-// each format takes, MPEG-2's within its levels' buffers.
+// duration against its frames, and the frame sizes each format takes,
+// MPEG-2's within its levels' buffers.
 #include "FrameSize.h"
 #include "ImageRows.h"
 #include "MovieFormat.h"
