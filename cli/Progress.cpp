@@ -4,7 +4,9 @@
 #include "Sequences.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <utility>
 
 std::string clockText(double seconds)
 {
@@ -14,11 +16,21 @@ std::string clockText(double seconds)
   return text;
 }
 
-ProgressLine::ProgressLine(int totalFrames, bool terminal) : total_(totalFrames), terminal_(terminal) {}
+namespace {
+double steadySeconds()
+{
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+} // namespace
+
+ProgressLine::ProgressLine(int totalFrames, bool terminal, ProgressClock clock)
+  : total_(totalFrames), terminal_(terminal), clock_(clock ? std::move(clock) : steadySeconds), start_(clock_())
+{
+}
 
 double ProgressLine::elapsed() const
 {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+  return clock_() - start_;
 }
 
 void ProgressLine::draw(const std::string& what, const std::string& after) const

@@ -9,7 +9,7 @@
 #include "RecordRequest.h"
 #include "Recording.h"
 
-#include <chrono>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -17,11 +17,15 @@
 // Seconds as minutes:seconds, "1:05".
 std::string clockText(double seconds);
 
+// Seconds from a time of its own: the steady clock's, or one a test sets.
+using ProgressClock = std::function<double()>;
+
 // The clock from the start, the frame count against the total, and the
 // live line that shows them: "[bar] WHAT  elapsed 0:12  remaining 1:05".
 class ProgressLine {
 public:
-  ProgressLine(int totalFrames, bool terminal);
+  // clock: the time the line reads; none: the steady clock.
+  ProgressLine(int totalFrames, bool terminal, ProgressClock clock = {});
   double elapsed() const; // seconds since the start
   void frameWritten() { ++done_; }
   // Frames of a movie not written after all: no longer done, and, when it
@@ -44,7 +48,8 @@ public:
 private:
   int total_, done_ = 0;
   bool terminal_;
-  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+  ProgressClock clock_;
+  double start_;
 };
 
 // A recording in this process, of the run whose movie counts are given.

@@ -1,8 +1,9 @@
 // The movie writer: frames in order, held stills, failures that keep the
 // movie of an earlier run, the MPEG-2 stream's end, every format of the
 // table as the format set (whatever the file's name), the H.264 and VP9
-// formats against the MPEG-2 movie of the same frames, and the frame sizes
-// each format takes, MPEG-2's within its levels' buffers.
+// formats against the MPEG-2 movie of the same frames, each format's
+// duration against its frames, and the frame sizes each format takes,
+// MPEG-2's within its levels' buffers.
 #include "FrameSize.h"
 #include "ImageRows.h"
 #include "MovieFormat.h"
@@ -11,11 +12,14 @@
 #include "vtkOndalumeMovieWriter.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdarg>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <map>
 #include <mutex>
 #include <regex>
 #include <sstream>
@@ -344,6 +348,56 @@ TEST(MovieWriter, OtherFormatsMatchTheMpeg2Movie)
   const std::string mp4 = testing_support::bytesOf(dir + "/cards.mp4");
   EXPECT_LT(mp4.find("moov"), mp4.find("mdat")) << "the MP4 index is not at the start";
   EXPECT_EQ(filesIn(dir), (std::vector<std::string>{"cards.mp4", "cards.mpg", "cards.webm"}));
+}
+
+// A duration as ffprobe prints it: seconds ("1.200000") or, as Matroska
+// keeps a stream's, a clock ("00:00:01.200000000"); NaN for none ("N/A").
+double secondsOf(const std::string& text)
+{
+  double hours = 0, minutes = 0, seconds = 0;
+  char end = 0;
+  if (std::sscanf(text.c_str(), "%lf:%lf:%lf%c", &hours, &minutes, &seconds, &end) == 3)
+    return 3600 * hours + 60 * minutes + seconds;
+  if (std::sscanf(text.c_str(), "%lf%c", &seconds, &end) == 1)
+    return seconds;
+  return std::nan("");
+}
+
+// The container's duration of a movie and its video stream's (the stream's
+// own, or the tag a container that keeps none there writes).
+std::pair<double, double> durationsOf(const std::string& path)
+{
+  const RunResult r = testing_support::run({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                                            "format=duration:stream=duration:stream_tags=DURATION", "-of",
+                                            "flat", path});
+  std::map<std::string, std::string> values;
+  std::istringstream lines(r.output);
+  for (std::string line; std::getline(lines, line);) {
+    const auto eq = line.find('=');
+    if (eq != std::string::npos && line.size() > eq + 2)
+      values[line.substr(0, eq)] = line.substr(eq + 2, line.size() - eq - 3); // without the quotes
+  }
+  double stream = secondsOf(values["streams.stream.0.duration"]);
+  if (std::isnan(stream))
+    stream = secondsOf(values["streams.stream.0.tags.DURATION"]);
+  return {secondsOf(values["format.duration"]), stream};
+}
+
+// Every format's movie of 30 frames lasts 30 / 25 s, its container and its
+// video stream, to within half a frame: a last picture given no length of
+// its own would leave it short.
+TEST(MovieWriter, EachFormatLastsItsFramesAtTwentyFiveASecond)
+{
+  const std::string dir = testing_support::freshDirectory("writer-durations");
+  const int frames = 30;
+  for (const MovieFormat& format : movieFormats()) {
+    SCOPED_TRACE(format.name);
+    const std::string path = dir + "/cards" + format.extension;
+    writeCards(path, frames, format);
+    const auto [container, stream] = durationsOf(path);
+    EXPECT_NEAR(container, frames / 25.0, 0.5 / 25) << "the container's duration";
+    EXPECT_NEAR(stream, frames / 25.0, 0.5 / 25) << "the video stream's duration";
+  }
 }
 
 // Sizes each format takes, and the message of each size it refuses: an

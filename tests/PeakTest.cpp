@@ -1,6 +1,7 @@
 // The peak speed at the surface: the field against a maximum taken here
 // from the files themselves, the map's pixels through the colour table, the
-// peak movie the same however it is asked for, and the page showing it.
+// ShakeMap classes of speeds in each unit, the peak movie the same however
+// it is asked for, and the page showing it.
 #include "BuildScene.h"
 #include "ColourMaps.h"
 #include "DemoData.h"
@@ -20,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 
 #include <vtkCoordinate.h>
 #include <vtkNew.h>
@@ -161,6 +163,55 @@ TEST(PeakMap, PixelsShowThePeakThroughTheColourTable)
       ++checked;
     }
     EXPECT_EQ(checked, 6);
+  }
+}
+
+// The ShakeMap legends of runs whose speeds are in m/s (named or not),
+// cm/s and mm/s: a speed just below each of the palette's breakpoints
+// (in cm/s: 0.1, 1.1, 3.4, 8.1, 16, 31, 60, 116) takes the colour of the
+// class below, one just above it that of the class above, both on the peak
+// legend and on the speed legend of a range as wide.
+TEST(PeakMap, ShakeMapColoursKnownSpeedsInEachUnit)
+{
+  struct Class {
+    double fromCm; // where the class starts, in cm/s
+    int r, g, b;   // its published colour
+  };
+  const Class classes[] = {{0, 255, 255, 255},    {0.1, 160, 230, 255}, {1.1, 128, 255, 255},
+                           {3.4, 122, 255, 147},  {8.1, 255, 255, 0},   {16, 255, 200, 0},
+                           {31, 255, 145, 0},     {60, 255, 0, 0},      {116, 200, 0, 0}};
+  const struct {
+    const char* unit; // "": none named
+    double perCm;     // one cm/s in the unit
+    const char* range;
+  } units[] = {
+    {"", 0.01, "[0.0002, 3]"},
+    {"m/s", 0.01, "[0.0002, 3]"},
+    {"cm/s", 1, "[0.02, 300]"},
+    {"mm/s", 10, "[0.2, 3000]"},
+  };
+  for (const auto& u : units) {
+    SCOPED_TRACE(std::string("unit '") + u.unit + "'");
+    std::string speed = "\n[speed]\ncolors = \"shakemap\"\nrange = " + std::string(u.range) + "\n";
+    if (*u.unit)
+      speed += "unit = \"" + std::string(u.unit) + "\"\n";
+    const RunDescription run = smallRunIn("peak-shakemap", "little", speed);
+    const ScenePtr scene = buildScene(checkRun(run));
+    buildPeakMap(*scene);
+    for (vtkLookupTable* legend : {scene->peakLut.Get(), scene->speedLut.Get()}) {
+      SCOPED_TRACE(legend == scene->peakLut ? "peak legend" : "speed legend");
+      for (size_t k = 1; k < std::size(classes); ++k)
+        for (const bool above : {false, true}) {
+          const double speedInUnit = classes[k].fromCm * u.perCm * (above ? 1.02 : 1 / 1.02);
+          const Class& expected = classes[above ? k : k - 1];
+          SCOPED_TRACE(std::to_string(speedInUnit) + " in the unit");
+          double rgb[3];
+          legend->GetColor(speedInUnit, rgb);
+          EXPECT_EQ(std::lround(rgb[0] * 255), expected.r);
+          EXPECT_EQ(std::lround(rgb[1] * 255), expected.g);
+          EXPECT_EQ(std::lround(rgb[2] * 255), expected.b);
+        }
+    }
   }
 }
 

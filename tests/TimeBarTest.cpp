@@ -11,9 +11,12 @@
 #include "SmallRun.h"
 #include "TestSupport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 #include <gtest/gtest.h>
 
 namespace {
@@ -75,6 +78,42 @@ TEST(TimeBar, TheFillReachesEachStepsTimeOnTheLabelledAxis)
     EXPECT_LE(std::fabs(range[0] + end * timePerEntry - step * 0.5), timePerEntry);
     for (int i = 0; i < entries; ++i)
       EXPECT_EQ(red(lut, i), i <= end) << "entry " << i;
+  }
+}
+
+// Steps saved unevenly, of no times of their own: the fill at each step
+// ends exactly at the entry nearest the step's place on the bar, which runs
+// from a stride before the first step to the last, ten entries a step.
+TEST(TimeBar, UnevenStepsEndAtTheNearestEntry)
+{
+  const struct {
+    std::vector<int> steps;
+    std::vector<int> ends; // the nearest entries, worked out by hand
+  } runs[] = {
+    // From 0 to 125 over 90 entries: step 4 at entry 2.88, 8 at 5.76, 12 at
+    // 8.64, 16 at 11.52, 24 at 17.28, 32 at 23.04, 64 at 46.08, 96 at 69.12.
+    {{4, 8, 12, 16, 24, 32, 64, 96, 125}, {3, 6, 9, 12, 17, 23, 46, 69, 90}},
+    // From 7 to 58 over 60 entries: 10 at 3.53, 13 at 7.06, 20 at 15.29,
+    // 41 at 40, 50 at 50.59.
+    {{10, 13, 20, 41, 50, 58}, {4, 7, 15, 40, 51, 60}},
+  };
+  for (const auto& run : runs) {
+    const ScenePtr scene = unevenScene(run.steps);
+    vtkLookupTable* lut = scene->timeLut;
+    const int entries = lut->GetNumberOfTableValues();
+    ASSERT_EQ(entries, 10 * int(run.steps.size()));
+    setTimeBar(*scene, -1);
+    for (size_t k = 0; k < run.steps.size(); ++k) {
+      SCOPED_TRACE("step " + std::to_string(run.steps[k]));
+      EXPECT_EQ(timeBarEnd(*scene, run.steps[k]), run.ends[k]);
+      markTimeBar(*scene, run.steps[k]);
+      int filled = 0;
+      while (filled < entries && red(lut, filled))
+        ++filled;
+      EXPECT_EQ(filled, std::min(run.ends[k] + 1, entries)) << "entries filled";
+      for (int i = filled; i < entries; ++i)
+        EXPECT_FALSE(red(lut, i)) << "entry " << i;
+    }
   }
 }
 

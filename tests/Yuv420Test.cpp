@@ -1,11 +1,15 @@
 // The colour conversion of the movies: BT.601 studio range in flat colours
-// and at odd edges, and the same numbers as FFmpeg's converter where they
-// can be the same (luma everywhere, colour inside flat areas).
+// and at odd edges, each colour sample the mean of its pixels, and the same
+// numbers as FFmpeg's converter where they can be the same (luma
+// everywhere, colour inside flat areas).
 #include "Yuv420.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <random>
+#include <string>
 #include <vector>
 
 extern "C" {
@@ -109,5 +113,44 @@ TEST(Yuv420, AsFFmpegsConverterWhereItSeesTheSame)
       const size_t at = size_t(j) * chromaWidth + i;
       EXPECT_LE(std::abs(a.cb[at] - b.cb[at]), 1) << "Cb at " << i << "," << j;
       EXPECT_LE(std::abs(a.cr[at] - b.cr[at]), 1) << "Cr at " << i << "," << j;
+    }
+}
+
+// Each colour sample of a picture whose every pixel has a colour of its
+// own, against BT.601 written out: Cb and Cr of the mean of the 2 x 2
+// pixels it stands for (of those there are, at an odd edge), in studio
+// range, to the nearest step (the fixed point is within a hundredth of a
+// step of it). Even and odd sizes, top-down and bottom-up.
+TEST(Yuv420, ColourSamplesAreTheMeanOfTheirPixels)
+{
+  const auto studio = [](double difference, double scale) { return 128 + 224.0 / 255 * difference / scale; };
+  std::mt19937 random(11);
+  for (const auto& [width, height] : {std::pair{8, 6}, std::pair{7, 5}})
+    for (const bool bottomUp : {false, true}) {
+      SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height) + (bottomUp ? " bottom-up" : ""));
+      std::vector<uint8_t> rgb(size_t(width) * height * 3);
+      for (uint8_t& v : rgb)
+        v = uint8_t(random());
+      Converted out(width, height);
+      const uint8_t* start = bottomUp ? rgb.data() + 3 * width * (height - 1) : rgb.data();
+      rgbToYuv420(start, bottomUp ? -3 * width : 3 * width, width, height, out.planes());
+      const int chromaWidth = (width + 1) / 2;
+      for (int j = 0; j < (height + 1) / 2; ++j)
+        for (int i = 0; i < chromaWidth; ++i) {
+          double sum[3] = {0, 0, 0};
+          int pixels = 0;
+          for (int y = 2 * j; y < std::min(2 * j + 2, height); ++y)
+            for (int x = 2 * i; x < std::min(2 * i + 2, width); ++x, ++pixels) {
+              // Row y of the picture as shown: from the top.
+              const int row = bottomUp ? height - 1 - y : y;
+              for (int k = 0; k < 3; ++k)
+                sum[k] += rgb[(size_t(row) * width + x) * 3 + k];
+            }
+          const double r = sum[0] / pixels, g = sum[1] / pixels, b = sum[2] / pixels;
+          const double luma = 0.299 * r + 0.587 * g + 0.114 * b;
+          const size_t at = size_t(j) * chromaWidth + i;
+          EXPECT_LE(std::abs(out.cb[at] - studio(b - luma, 1.772)), 0.51) << "Cb at " << i << "," << j;
+          EXPECT_LE(std::abs(out.cr[at] - studio(r - luma, 1.402)), 0.51) << "Cr at " << i << "," << j;
+        }
     }
 }
