@@ -27,6 +27,7 @@ using namespace std::chrono_literals;
 using testing_support::bytesOf;
 using testing_support::contains;
 using testing_support::filesIn;
+using testing_support::snapshotOf;
 
 namespace {
 
@@ -36,30 +37,6 @@ std::vector<std::string> recordArgs(const std::string& out, const std::vector<st
                                 testing_support::demoDataDir(), "--output", out};
   argv.insert(argv.end(), extra.begin(), extra.end());
   return argv;
-}
-
-// Every file below dir (links not followed) with its bytes, or its kind.
-void snapshotInto(const fs::path& dir, const std::string& prefix, std::map<std::string, std::string>& files)
-{
-  for (const auto& entry : fs::directory_iterator(dir)) {
-    const fs::file_status status = fs::symlink_status(entry.path());
-    const std::string name = prefix + entry.path().filename().string();
-    if (fs::is_symlink(status))
-      files[name] = "-> " + fs::read_symlink(entry.path()).string();
-    else if (fs::is_regular_file(status))
-      files[name] = bytesOf(entry.path().string());
-    else if (fs::is_directory(status))
-      snapshotInto(entry.path(), name + "/", files);
-    else
-      files[name] = "kind " + std::to_string(int(status.type()));
-  }
-}
-
-std::map<std::string, std::string> snapshotOf(const std::string& dir)
-{
-  std::map<std::string, std::string> files;
-  snapshotInto(dir, "", files);
-  return files;
 }
 
 TEST(OutputSafety, DeckTargetsAreCheckedBeforeAnythingIsRecorded)
