@@ -416,6 +416,25 @@ TEST(OutputSafety, NoWrittenFileIsAnInputHoweverItIsSpelt)
         cells.push_back(cell);
       }
   checkRefusals(cells);
+
+  // No output named as an input: the data directory, spelt any way, takes
+  // the movies, the posters, the page and the manifest, its files kept.
+  const std::string root = base + "/kept";
+  smallDataSet(root + "/data");
+  const auto data = snapshotOf(root + "/data");
+  ChildOptions options;
+  options.argv = {testing_support::ondalumeProgram(), "record", "--data", root + "/data", "--output", "./data/.",
+                  "--format", "mp4", "part5-3"};
+  options.workingDirectory = root;
+  options.captureOutput = true;
+  const RunResult kept = ChildProcess(options).wait(120s);
+  EXPECT_EQ(kept.status, 0) << kept.output;
+  for (const char* name : {"part5-3.mp4", "part5-3.png", "index.html", ".ondalume-manifest"})
+    EXPECT_TRUE(fs::is_regular_file(root + "/data/" + name)) << name;
+  auto after = snapshotOf(root + "/data");
+  for (const char* name : {"part5-3.mp4", "part5-3.png", "index.html", ".ondalume-manifest"})
+    after.erase(name);
+  EXPECT_TRUE(after == data) << "an input was changed";
   if (!HasFailure())
     fs::remove_all(base);
 }
