@@ -7,5 +7,8 @@
 class COndalumeDoc : public Document {
 public:
   bool onNewDocument() override;
+  // Refused, as an error, over one of the files of the run "Start" reads:
+  // an empty document would replace the data.
+  bool onSaveDocument(const QString& path) override;
   void serialize(Archive& archive) override;
 };

@@ -9,6 +9,7 @@
 #include "Grid.h"
 #include "OutputTarget.h"
 #include "DataSet.h"
+#include "RecordingFiles.h"
 #include "RunSummary.h"
 #include "Sequences.h"
 #include "PresentationPage.h"
@@ -151,6 +152,18 @@ OutputTarget deckTarget()
 }
 }
 
+std::vector<std::string> COndalumeView::filesWritten() const
+{
+  const Recorder& recorder = recorderOf(startedScene());
+  return filesWrittenInto(recorder.movieDirectoryName(), recorder.format, presentationPageName);
+}
+
+void COndalumeView::checkOutputs() const
+{
+  if (scene_)
+    checkNoOutputIsAnInput(filesWritten(), inputs_, "choose another output directory in Settings");
+}
+
 void COndalumeView::writePresentation()
 {
   const Recorder& recorder = recorderOf(startedScene());
@@ -216,6 +229,7 @@ void COndalumeView::startScene()
   sceneFrame_ = settings.frame;
   counts_ = set.counts;
   words_ = wordsOf(set.run.run);
+  inputs_ = inputPathsOf(set);
   // The window is captioned by the talk the run makes.
   if (FrameWindow* frame = parentFrame())
     frame->setWindowTitle(QString::fromStdString(words_.title) + " - Ondalume");
@@ -281,7 +295,10 @@ void COndalumeView::OnStart()
 
 void COndalumeView::OnSequence(const SequenceInfo& sequence)
 {
-  run([this, &sequence] { operations_.play(sequence); });
+  run([this, &sequence] {
+    checkOutputs();
+    operations_.play(sequence);
+  });
 }
 
 void COndalumeView::OnDoAll()
@@ -290,11 +307,16 @@ void COndalumeView::OnDoAll()
   deckWritten_.clear();
   const bool done = run(
     [this] {
-      // The deck's place is checked before anything is recorded, as the
-      // command line checks it: a deck refused after the movies would
-      // leave the talk without it.
-      if (scene_ && writesDeck(recorderOf(*scene_)))
-        checkOutputTarget(theApp()->deckFile, deckTarget(), {});
+      // What is written, the deck's place too, is checked before anything
+      // is recorded, as the command line checks it: a deck refused after
+      // the movies would leave the talk without it.
+      checkOutputs();
+      if (scene_ && writesDeck(recorderOf(*scene_))) {
+        std::vector<std::string> taken = inputs_;
+        const std::vector<std::string> written = filesWritten();
+        taken.insert(taken.end(), written.begin(), written.end());
+        checkOutputTarget(theApp()->deckFile, deckTarget(), taken);
+      }
       for (const SequenceInfo* sequence : doAllSequences())
         operations_.play(*sequence);
       if (operations_.present)

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 
 // What the buttons run: the program's make and play the panel's scene; a
@@ -79,6 +80,11 @@ private:
   // play their format, and the deck of the Settings/Deck setting when
   // PowerPoint does.
   void writePresentation();
+  // Every file the scene's recording may write in its directory, and
+  // OutputError when one of them is one of the run's files (no scene:
+  // nothing to tell).
+  std::vector<std::string> filesWritten() const;
+  void checkOutputs() const;
   // Where the movies go: the Settings/OutputDirectory setting, or the
   // working directory; shown absolute.
   std::string outputDirectory() const;
@@ -95,5 +101,6 @@ private:
   FrameSize sceneFrame_ = defaultFrameSize; // of scene_
   MovieCounts counts_; // of the scene's run
   PresentationWords words_; // the run's title and slide titles, for the page and the deck
+  std::vector<std::string> inputs_; // the files of the scene's run, never written over
   PanelOperations operations_;
 };

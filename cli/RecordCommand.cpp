@@ -13,6 +13,8 @@
 #include "RecordMpi.h"
 #include "RecordPlan.h"
 #include "RecordRequest.h"
+#include "RecordingFiles.h"
+#include "RunFile.h"
 #include "RunSummary.h"
 #include "Sequences.h"
 #include "WritePresentations.h"
@@ -64,6 +66,22 @@ int recordShared(const RecordRequest& request)
   return status;
 }
 
+// The files of a batch's data set that is not recorded, as far as its run
+// names them, kept from the others' outputs.
+void setAside(const BatchEntry& entry, RecordRequest& request)
+{
+  std::error_code error;
+  if (!fs::is_directory(entry.data, error))
+    return;
+  std::vector<std::string> inputs;
+  try {
+    inputs = inputPathsOf(loadRun(fs::absolute(entry.data).string()));
+  } catch (const std::exception&) {
+    inputs = {(fs::path(entry.data) / runFileName).string()}; // a run not read: its file at least
+  }
+  request.setAsideInputs.insert(request.setAsideInputs.end(), inputs.begin(), inputs.end());
+}
+
 // The data sets of a batch file. A line whose data or output directory is
 // missing, or whose run's files are not all there, is set aside with the
 // reason and the others are recorded; a line whose run file is broken stops
@@ -94,58 +112,18 @@ void resolveBatch(const Arguments& args, RecordRequest& request)
       throw RunError(args.batch + ":" + std::to_string(entry.line) + ": " + e.what());
     } catch (const std::exception& e) {
       request.unusable.emplace_back(entry.data, e.what());
+      setAside(entry, request);
     }
   }
-}
-
-// Every file the request's runs read: each data set's inputs.
-std::vector<std::string> readPathsOf(const RecordRequest& request)
-{
-  std::vector<std::string> paths;
-  for (const DataSet& set : request.dataSets) {
-    const std::vector<std::string> inputs = inputPathsOf(set);
-    paths.insert(paths.end(), inputs.begin(), inputs.end());
-  }
-  return paths;
-}
-
-// Every file the request may write: in each output directory every movie
-// of the format, its poster, the page and the manifest.
-std::vector<std::string> writtenPathsOf(const RecordRequest& request)
-{
-  std::vector<std::string> paths;
-  std::set<std::string> directories;
-  for (const DataSet& set : request.dataSets) {
-    const std::string dir = set.output.empty() ? "." : set.output;
-    if (!directories.insert(dir).second)
-      continue;
-    for (const SequenceInfo& sequence : allSequences())
-      for (const MovieFile& movie : sequence.movies) {
-        const fs::path file = fs::path(dir) / movieFileName(movie.name, request.settings.format);
-        paths.push_back(file.string());
-        paths.push_back(fs::path(file).replace_extension(".png").string());
-      }
-    paths.push_back(dir + "/" + presentationPageName);
-    paths.push_back(dir + "/" + Manifest::fileName);
-  }
-  return paths;
 }
 
 // Every file the request reads or may write.
 std::vector<std::string> pathsOf(const RecordRequest& request)
 {
-  std::vector<std::string> paths = readPathsOf(request);
-  const std::vector<std::string> written = writtenPathsOf(request);
+  std::vector<std::string> paths = filesReadBy(request);
+  const std::vector<std::string> written = filesWrittenBy(request, presentationPageName);
   paths.insert(paths.end(), written.begin(), written.end());
   return paths;
-}
-
-// No movie, poster, page or manifest of any output directory is an input
-// of any data set: an output directory may be a data directory only when
-// none of its files is named as one of ours.
-void checkOutputsMeetNoInput(const RecordRequest& request)
-{
-  checkNoOutputIsAnInput(writtenPathsOf(request), readPathsOf(request));
 }
 
 // PowerPoint plays H.264 in MP4, and a deck is of one output directory.
@@ -217,7 +195,7 @@ int recordCommand(const Arguments& args)
                               std::to_string(maximumTitleCharacters));
   if (!args.batch.empty()) {
     resolveBatch(args, request);
-    checkOutputsMeetNoInput(request);
+    checkOutputsMeetNoInput(request, presentationPageName);
     if (!launchedByMpi())
       removeLeftovers(request);
     return recordShared(request);
@@ -243,7 +221,7 @@ int recordCommand(const Arguments& args)
   makeOutputDirectory(args.output);
   checkOutputDirectory(args.output);
   addDataSet(request, std::move(set), movies);
-  checkOutputsMeetNoInput(request);
+  checkOutputsMeetNoInput(request, presentationPageName);
   // The deck's place, told before the movies are recorded rather than
   // after; a link is written where it points.
   if (args.deck.given())

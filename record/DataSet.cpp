@@ -52,9 +52,8 @@ std::vector<std::string> inputsOf(const RunDescription& run)
   return inputs;
 }
 
-std::vector<std::string> inputPathsOf(const DataSet& set)
+std::vector<std::string> inputPathsOf(const RunDescription& run)
 {
-  const RunDescription& run = set.run.run;
   std::vector<std::string> paths;
   if (!run.file.empty())
     paths.push_back(run.file);

@@ -27,6 +27,6 @@ DataSet resolveDataSet(const std::string& label, const std::string& dataDirector
 // run gives it, as NAME, SIZE, MTIME.
 std::vector<std::string> inputsOf(const RunDescription& run);
 
-// The files a data set's run reads: its run file, mesh, border and speed
-// volumes.
-std::vector<std::string> inputPathsOf(const DataSet& set);
+// The files a run reads: its run file, mesh, border and speed volumes.
+std::vector<std::string> inputPathsOf(const RunDescription& run);
+inline std::vector<std::string> inputPathsOf(const DataSet& set) { return inputPathsOf(set.run.run); }

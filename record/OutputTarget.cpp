@@ -100,13 +100,14 @@ std::vector<FileIdentity> identitiesOf(const std::vector<std::string>& paths)
 
 } // namespace
 
-void checkNoOutputIsAnInput(const std::vector<std::string>& outputs, const std::vector<std::string>& inputs)
+void checkNoOutputIsAnInput(const std::vector<std::string>& outputs, const std::vector<std::string>& inputs,
+                            const std::string& remedy)
 {
   const std::vector<FileIdentity> identities = identitiesOf(inputs);
   for (const std::string& output : outputs)
     if (const std::string* input = takenAs(output, inputs, identities))
       throw OutputError(output + ": cannot be written: that is " + *input +
-                        ", which this recording reads (give another --output)");
+                        ", which this recording reads (" + remedy + ")");
 }
 
 void makeOutputDirectory(const std::string& dir)

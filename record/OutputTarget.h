@@ -25,8 +25,10 @@ void checkOutputDirectory(const std::string& dir);
 
 // OutputError naming the first of outputs (the movies, posters, page and
 // manifest a recording may write) that is one of inputs however either is
-// spelled: "./", "..", a symbolic or hard link, a relative path.
-void checkNoOutputIsAnInput(const std::vector<std::string>& outputs, const std::vector<std::string>& inputs);
+// spelled: "./", "..", a symbolic or hard link, a relative path; the
+// message ends with what to do (remedy).
+void checkNoOutputIsAnInput(const std::vector<std::string>& outputs, const std::vector<std::string>& inputs,
+                            const std::string& remedy = "give another --output");
 
 // What is written, for the messages ("the deck"), the extension its name
 // must have (".pptx"; empty: any) and the option that names it.

@@ -18,6 +18,9 @@ struct RecordRequest {
   std::vector<DataSet> dataSets;
   std::vector<RecordJob> jobs; // each naming its data set
   Unusable unusable;           // data sets found unusable before the start, and why
+  // The files of those set aside, as far as their runs name them: not
+  // recorded, yet not to be written over by the others.
+  std::vector<std::string> setAsideInputs;
   int workers = 1;             // --jobs
   bool resume = false;
   std::string deck; // the PowerPoint deck to write; empty: none

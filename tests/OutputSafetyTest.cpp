@@ -11,6 +11,7 @@
 #include "SmallRun.h"
 #include "TestSupport.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -26,6 +27,7 @@ using namespace std::chrono_literals;
 using testing_support::bytesOf;
 using testing_support::contains;
 using testing_support::filesIn;
+using testing_support::snapshotOf;
 
 namespace {
 
@@ -35,30 +37,6 @@ std::vector<std::string> recordArgs(const std::string& out, const std::vector<st
                                 testing_support::demoDataDir(), "--output", out};
   argv.insert(argv.end(), extra.begin(), extra.end());
   return argv;
-}
-
-// Every file below dir (links not followed) with its bytes, or its kind.
-void snapshotInto(const fs::path& dir, const std::string& prefix, std::map<std::string, std::string>& files)
-{
-  for (const auto& entry : fs::directory_iterator(dir)) {
-    const fs::file_status status = fs::symlink_status(entry.path());
-    const std::string name = prefix + entry.path().filename().string();
-    if (fs::is_symlink(status))
-      files[name] = "-> " + fs::read_symlink(entry.path()).string();
-    else if (fs::is_regular_file(status))
-      files[name] = bytesOf(entry.path().string());
-    else if (fs::is_directory(status))
-      snapshotInto(entry.path(), name + "/", files);
-    else
-      files[name] = "kind " + std::to_string(int(status.type()));
-  }
-}
-
-std::map<std::string, std::string> snapshotOf(const std::string& dir)
-{
-  std::map<std::string, std::string> files;
-  snapshotInto(dir, "", files);
-  return files;
 }
 
 TEST(OutputSafety, DeckTargetsAreCheckedBeforeAnythingIsRecorded)
@@ -240,6 +218,225 @@ TEST(OutputSafety, NothingIsWrittenOverAnInput)
       EXPECT_TRUE(contains(r.output, part)) << "expected: " << part << "\ngot: " << r.output;
     EXPECT_TRUE(snapshotOf(dir) == before) << "a file was changed or added: " << r.output;
   }
+}
+
+// One cell of the table below: the program's command line, run in root,
+// and what it must say of the file it is asked to write over an input.
+struct OverInput {
+  std::string label;
+  std::string root;
+  std::vector<std::string> argv;
+  std::string file;     // the written file as the command line spells it
+  std::string because;  // what the refusal says of it
+};
+
+// The cells, run a few at a time: each refusal comes before anything is
+// drawn, so a cell takes the time the program needs to start.
+void checkRefusals(const std::vector<OverInput>& cells)
+{
+  const size_t together = 8;
+  for (size_t first = 0; first < cells.size(); first += together) {
+    const size_t end = std::min(cells.size(), first + together);
+    std::vector<std::map<std::string, std::string>> before;
+    std::vector<ChildProcess> children;
+    for (size_t i = first; i < end; ++i) {
+      before.push_back(snapshotOf(cells[i].root));
+      ChildOptions options;
+      options.argv = cells[i].argv;
+      options.workingDirectory = cells[i].root;
+      options.captureOutput = true;
+      children.emplace_back(options);
+    }
+    for (size_t i = first; i < end; ++i) {
+      const OverInput& cell = cells[i];
+      SCOPED_TRACE(cell.label);
+      const RunResult r = children[i - first].wait(120s);
+      EXPECT_EQ(r.status, 1) << r.output;
+      EXPECT_TRUE(contains(r.output, cell.file + ": ")) << "the file is not named: " << cell.file << "\n" << r.output;
+      EXPECT_TRUE(contains(r.output, cell.because)) << "expected: " << cell.because << "\ngot: " << r.output;
+      EXPECT_TRUE(snapshotOf(cell.root) == before[i - first]) << "a file was changed or added: " << r.output;
+    }
+  }
+}
+
+// Every file the program writes (a movie, a poster, the page, the manifest,
+// a snapshot's or a map's picture, the deck) x every input it may meet
+// (the mesh, a step, the border, the run file, a file of another data set
+// of the batch, recorded or set aside) x every way of spelling the one as
+// the other: the file named, exit 1 before anything is drawn, and every
+// file left as it was.
+TEST(OutputSafety, NoWrittenFileIsAnInputHoweverItIsSpelt)
+{
+  using Words = std::vector<std::string>;
+  const std::string base = testing_support::freshDirectory("safety-table");
+  enum class Writes { IntoOutput, Snapshot, Map, Deck };
+  const struct {
+    const char* what;
+    std::string name; // of the file written
+    Writes writes;
+    Words format;
+  } writers[] = {
+    {"a movie", "part5-3.mpg", Writes::IntoOutput, {}},
+    {"a poster", "part5-3.png", Writes::IntoOutput, {"--format", "mp4"}},
+    {"the page", "index.html", Writes::IntoOutput, {"--format", "mp4"}},
+    {"the manifest", ".ondalume-manifest", Writes::IntoOutput, {}},
+    {"a snapshot", "start.png", Writes::Snapshot, {}},
+    {"a map", "peak.png", Writes::Map, {}},
+    {"the deck", "talk.pptx", Writes::Deck, {}},
+  };
+  // Each makes the data under root with the input named name, in the
+  // folder it tells, and returns how the data is given ({} for a batch).
+  const struct {
+    const char* what;
+    const char* folder;
+    std::function<Words(const std::string& root, const std::string& name)> make;
+  } inputs[] = {
+    {"the mesh", "data",
+     [](const std::string& root, const std::string& name) {
+       smallDataSet(root + "/data", {{"mesh.bin", name}});
+       return Words{"--data", root + "/data"};
+     }},
+    {"a step", "data",
+     [](const std::string& root, const std::string& name) {
+       smallDataSet(root + "/data", {{"\"speed_{step:03}.bin\"", "[\"" + name +
+                                      "\", \"speed_010.bin\", \"speed_015.bin\", \"speed_020.bin\", "
+                                      "\"speed_025.bin\", \"speed_030.bin\"]"}});
+       return Words{"--data", root + "/data"};
+     }},
+    {"the border", "data",
+     [](const std::string& root, const std::string& name) {
+       smallDataSet(root + "/data", {{"border.vtk", name}});
+       return Words{"--data", root + "/data"};
+     }},
+    {"the run file", "data",
+     [](const std::string& root, const std::string& name) {
+       smallDataSet(root + "/data");
+       fs::rename(root + "/data/run.toml", root + "/data/" + name);
+       return Words{"--data", root + "/data", "--run", root + "/data/" + name};
+     }},
+    {"another data set's mesh", "other",
+     [](const std::string& root, const std::string& name) {
+       smallDataSet(root + "/data");
+       smallDataSet(root + "/other", {{"mesh.bin", name}});
+       return Words{};
+     }},
+    {"the mesh of a data set set aside", "other",
+     [](const std::string& root, const std::string& name) {
+       smallDataSet(root + "/data");
+       smallDataSet(root + "/other", {{"mesh.bin", name}});
+       fs::remove(root + "/other/speed_030.bin");
+       return Words{};
+     }},
+  };
+  // Each returns the directory, spelt its way, where the input in folder
+  // is met as name (making the link it needs); relative spellings are
+  // from root.
+  using Spell = std::function<std::string(const std::string& root, const std::string& folder, const std::string& name)>;
+  const struct {
+    const char* what;
+    Spell dir;
+  } spellings[] = {
+    {"as named", [](const std::string& root, const std::string& folder, auto&) { return root + "/" + folder; }},
+    {"with ./", [](const std::string& root, const std::string& folder, auto&) { return root + "/" + folder + "/."; }},
+    {"with ..", [](const std::string& root, const std::string& folder, auto&) { return root + "/out/../" + folder; }},
+    {"relative", [](auto&, const std::string& folder, auto&) { return "./" + folder; }},
+    {"through a symbolic link",
+     [](const std::string& root, const std::string& folder, const std::string& name) {
+       fs::create_symlink("../" + folder + "/" + name, root + "/out/" + name);
+       return root + "/out";
+     }},
+    {"through a hard link",
+     [](const std::string& root, const std::string& folder, const std::string& name) {
+       fs::create_hard_link(root + "/" + folder + "/" + name, root + "/out/" + name);
+       return root + "/out";
+     }},
+    {"in a linked directory",
+     [](const std::string& root, const std::string& folder, auto&) {
+       fs::create_directory_symlink(folder, root + "/alias");
+       return root + "/alias";
+     }},
+  };
+
+  std::vector<OverInput> cells;
+  for (const auto& writer : writers)
+    for (const auto& input : inputs)
+      for (const auto& spelling : spellings) {
+        const bool batch = std::string(input.folder) == "other";
+        if (batch && writer.writes != Writes::IntoOutput)
+          continue; // a batch records movies into directories only
+        // A manifest that is a link is not a file: refused as such, never
+        // followed; in a batch that line is set aside and the others are
+        // recorded.
+        const bool linkedManifest =
+          writer.name == ".ondalume-manifest" && std::string(spelling.what) == "through a symbolic link";
+        if (batch && linkedManifest)
+          continue;
+        OverInput cell;
+        cell.label = std::string(writer.what) + " over " + input.what + ", " + spelling.what;
+        cell.root = base + "/" + std::to_string(cells.size());
+        for (const char* folder : {"out", "movies", "batch-out"})
+          fs::create_directories(cell.root + "/" + folder);
+        const Words given = input.make(cell.root, writer.name);
+        const std::string dir = spelling.dir(cell.root, input.folder, writer.name);
+        cell.file = (fs::path(dir) / writer.name).string();
+        cell.because = linkedManifest ? "not a file" : writer.name + ", which this recording reads";
+        Words& argv = cell.argv;
+        argv = {testing_support::ondalumeProgram()};
+        const auto add = [&argv](const Words& words) { argv.insert(argv.end(), words.begin(), words.end()); };
+        switch (writer.writes) {
+        case Writes::IntoOutput:
+          if (batch) {
+            // The other data set is recorded too, into a directory of its own.
+            std::ofstream(cell.root + "/batch.txt") << cell.root << "/other " << cell.root << "/batch-out part5-3\n"
+                                                    << cell.root << "/data " << dir << " part5-3\n";
+            add({"record", "--batch", cell.root + "/batch.txt"});
+          } else {
+            add({"record"});
+            add(given);
+            add({"--output", dir, "part5-3"});
+          }
+          add(writer.format);
+          break;
+        case Writes::Snapshot:
+          add({"snapshot"});
+          add(given);
+          add({cell.file});
+          break;
+        case Writes::Map:
+          add({"map", "peak"});
+          add(given);
+          add({cell.file});
+          break;
+        case Writes::Deck:
+          add({"record"});
+          add(given);
+          add({"--output", cell.root + "/movies", "--format", "mp4", "--deck", cell.file, "part5-3"});
+          break;
+        }
+        cells.push_back(cell);
+      }
+  checkRefusals(cells);
+
+  // No output named as an input: the data directory, spelt any way, takes
+  // the movies, the posters, the page and the manifest, its files kept.
+  const std::string root = base + "/kept";
+  smallDataSet(root + "/data");
+  const auto data = snapshotOf(root + "/data");
+  ChildOptions options;
+  options.argv = {testing_support::ondalumeProgram(), "record", "--data", root + "/data", "--output", "./data/.",
+                  "--format", "mp4", "part5-3"};
+  options.workingDirectory = root;
+  options.captureOutput = true;
+  const RunResult kept = ChildProcess(options).wait(120s);
+  EXPECT_EQ(kept.status, 0) << kept.output;
+  for (const char* name : {"part5-3.mp4", "part5-3.png", "index.html", ".ondalume-manifest"})
+    EXPECT_TRUE(fs::is_regular_file(root + "/data/" + name)) << name;
+  auto after = snapshotOf(root + "/data");
+  for (const char* name : {"part5-3.mp4", "part5-3.png", "index.html", ".ondalume-manifest"})
+    after.erase(name);
+  EXPECT_TRUE(after == data) << "an input was changed";
+  if (!HasFailure())
+    fs::remove_all(base);
 }
 
 TEST(OutputSafety, ResumeTellsMoviesOfOneSizeApartByTheirContent)

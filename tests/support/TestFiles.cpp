@@ -26,6 +26,33 @@ std::string freshDirectory(const std::string& name)
   return dir.string();
 }
 
+namespace {
+
+void snapshotInto(const fs::path& dir, const std::string& prefix, std::map<std::string, std::string>& files)
+{
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    const fs::file_status status = fs::symlink_status(entry.path());
+    const std::string name = prefix + entry.path().filename().string();
+    if (fs::is_symlink(status))
+      files[name] = "-> " + fs::read_symlink(entry.path()).string();
+    else if (fs::is_regular_file(status))
+      files[name] = bytesOf(entry.path().string());
+    else if (fs::is_directory(status))
+      snapshotInto(entry.path(), name + "/", files);
+    else
+      files[name] = "kind " + std::to_string(int(status.type()));
+  }
+}
+
+} // namespace
+
+std::map<std::string, std::string> snapshotOf(const std::string& dir)
+{
+  std::map<std::string, std::string> files;
+  snapshotInto(dir, "", files);
+  return files;
+}
+
 std::string bytesOf(const std::string& path)
 {
   std::ifstream in(path, std::ios::binary);

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -31,6 +32,11 @@ std::string bytesOf(const std::string& path);
 // Names of the entries of a directory, sorted; the manifest a recording
 // keeps beside its movies is left out (the tests of resuming look at it).
 std::vector<std::string> filesIn(const std::string& dir);
+
+// Every file below dir (links not followed) by its path there, with its
+// bytes, or where a link points, or its kind: equal before and after when
+// nothing was changed, added or removed.
+std::map<std::string, std::string> snapshotOf(const std::string& dir);
 
 // Whether text holds part.
 bool contains(const std::string& text, const std::string& part);
