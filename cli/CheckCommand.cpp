@@ -5,6 +5,7 @@
 #include "InputCheck.h"
 #include "RunFile.h"
 #include "Sequences.h"
+#include "ShownText.h"
 
 #include <cstdio>
 #include <string>
@@ -15,7 +16,7 @@ int checkCommand(const Arguments& args)
   const RunDescription run = loadRun(dataDirectoryOf(args.data), args.run);
   std::fputs(run.text().c_str(), stdout);
   for (const std::string& line : fileSetDescriptions(run))
-    std::printf("# %s\n", line.c_str());
+    std::printf("# %s\n", shownText(line).c_str());
   const MovieCounts counts(run);
   int frames = 0;
   for (const MovieOfSequence& m : doAllMovies())
@@ -24,7 +25,7 @@ int checkCommand(const Arguments& args)
               frames);
   const std::vector<std::string> problems = runFileProblems(run);
   for (const std::string& problem : problems)
-    std::fprintf(stderr, "ondalume: %s\n", problem.c_str());
+    std::fprintf(stderr, "ondalume: %s\n", shownLines(problem).c_str());
   if (!problems.empty()) {
     std::fprintf(stderr, "ondalume: %zu problem%s with the run's files\n", problems.size(),
                  problems.size() == 1 ? "" : "s");
