@@ -3,6 +3,7 @@
 #include "Arguments.h"
 #include "FilesDescribe.h"
 #include "InputCheck.h"
+#include "LabelGlyphs.h"
 #include "RunFile.h"
 #include "Sequences.h"
 #include "ShownText.h"
@@ -23,6 +24,9 @@ int checkCommand(const Arguments& args)
     frames += counts.frames(*m.movie);
   std::printf("# %zu saved steps; \"Do all\" writes %zu movies, %d frames\n", run.steps.size(), doAllMovies().size(),
               frames);
+  // A label missing part of its name is drawn all the same: a warning.
+  for (const std::string& warning : placeNameWarnings(run))
+    std::fprintf(stderr, "ondalume: warning: %s\n", shownLines(warning).c_str());
   const std::vector<std::string> problems = runFileProblems(run);
   for (const std::string& problem : problems)
     std::fprintf(stderr, "ondalume: %s\n", shownLines(problem).c_str());
