@@ -4,6 +4,7 @@
 #include "Grid.h"
 #include "Options.h"
 #include "RunDescription.h"
+#include "ShownText.h"
 
 #include <filesystem>
 #include <optional>
@@ -86,7 +87,7 @@ void applyColoursOption(const Arguments& args, DataSet& set)
   checkColoursOption(args);
   RunDescription& run = set.run.run;
   if (const std::string problem = colourMapProblem(args.colours.value, run.speedUnit); !problem.empty())
-    throw InputError("--colors " + args.colours.value + ": " + problem);
+    throw InputError("--colors " + options::shownWord(args.colours.value) + ": " + problem);
   run.colours = args.colours.value;
   // What the movies are made from, for --resume: a movie of other colours
   // is recorded again.

@@ -3,8 +3,10 @@
 #include "Arguments.h"
 #include "FilesDescribe.h"
 #include "InputCheck.h"
+#include "LabelGlyphs.h"
 #include "RunFile.h"
 #include "Sequences.h"
+#include "ShownText.h"
 
 #include <cstdio>
 #include <string>
@@ -15,16 +17,19 @@ int checkCommand(const Arguments& args)
   const RunDescription run = loadRun(dataDirectoryOf(args.data), args.run);
   std::fputs(run.text().c_str(), stdout);
   for (const std::string& line : fileSetDescriptions(run))
-    std::printf("# %s\n", line.c_str());
+    std::printf("# %s\n", shownText(line).c_str());
   const MovieCounts counts(run);
   int frames = 0;
   for (const MovieOfSequence& m : doAllMovies())
     frames += counts.frames(*m.movie);
   std::printf("# %zu saved steps; \"Do all\" writes %zu movies, %d frames\n", run.steps.size(), doAllMovies().size(),
               frames);
+  // A label missing part of its name is drawn all the same: a warning.
+  for (const std::string& warning : placeNameWarnings(run))
+    std::fprintf(stderr, "ondalume: warning: %s\n", shownLines(warning).c_str());
   const std::vector<std::string> problems = runFileProblems(run);
   for (const std::string& problem : problems)
-    std::fprintf(stderr, "ondalume: %s\n", problem.c_str());
+    std::fprintf(stderr, "ondalume: %s\n", shownLines(problem).c_str());
   if (!problems.empty()) {
     std::fprintf(stderr, "ondalume: %zu problem%s with the run's files\n", problems.size(),
                  problems.size() == 1 ? "" : "s");

@@ -12,6 +12,7 @@
 #include "Sequences.h"
 #include "SignalHandlers.h"
 #include "SnapshotCommand.h"
+#include "ShownText.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -375,7 +376,7 @@ int runOndalume(int argc, char** argv, const DesktopStart& desktop)
     // the message on its line.
     if (isatty(STDERR_FILENO))
       std::fputs("\r\033[K", stderr);
-    std::fprintf(stderr, "ondalume: %s\n", e.what());
+    std::fprintf(stderr, "ondalume: %s\n", shownLines(e.what()).c_str());
     return 1;
   }
 }

@@ -2,6 +2,7 @@
 
 #include "JobProtocol.h"
 #include "Sequences.h"
+#include "ShownText.h"
 
 #include <algorithm>
 #include <chrono>
@@ -98,7 +99,7 @@ void Progress::movieEnded()
 void Progress::warning(const std::string& text)
 {
   status.clear();
-  std::fprintf(stderr, "ondalume: warning: %s\n", text.c_str());
+  std::fprintf(stderr, "ondalume: warning: %s\n", shownLines(text).c_str());
   std::fflush(stderr);
   draw();
 }
@@ -144,7 +145,7 @@ JobsProgress::JobsProgress(const RecordRequest& request, const std::vector<Recor
     frames += framesOf(job);
   status = ProgressLine(frames, terminal);
   for (const auto& [who, message] : request.unusable)
-    std::fprintf(stderr, "%s: %s\n", who.c_str(), message.c_str());
+    std::fprintf(stderr, "%s: %s\n", shownText(who).c_str(), shownLines(message).c_str());
 }
 
 void JobsProgress::draw() const
@@ -161,7 +162,7 @@ void JobsProgress::failed(const std::string& who, const std::string& why)
 {
   failures.emplace_back(who, oneLine(why));
   status.clear();
-  std::fprintf(stderr, "%-12s failed: %s\n", who.c_str(), failures.back().second.c_str());
+  std::fprintf(stderr, "%-12s failed: %s\n", shownText(who).c_str(), shownText(failures.back().second).c_str());
 }
 
 void JobsProgress::line(const std::string& text, int worker)
@@ -198,13 +199,13 @@ void JobsProgress::line(const std::string& text, int worker)
   case JobEvent::Kind::Warning:
     if (warned.insert(event->message).second) {
       status.clear();
-      std::fprintf(stderr, "ondalume: warning: %s\n", oneLine(event->message).c_str());
+      std::fprintf(stderr, "ondalume: warning: %s\n", shownText(oneLine(event->message)).c_str());
     }
     break;
   case JobEvent::Kind::Error:
     failures.emplace_back("a worker", oneLine(event->message));
     status.clear();
-    std::fprintf(stderr, "%-12s failed: %s\n", "a worker", failures.back().second.c_str());
+    std::fprintf(stderr, "%-12s failed: %s\n", "a worker", shownText(failures.back().second).c_str());
     break;
   }
   draw();
@@ -220,7 +221,7 @@ void JobsProgress::workerStopped(int worker, const std::string& why, bool again)
     running.erase(r);
   }
   status.clear();
-  std::fprintf(stderr, "a worker %s%s%s\n", why.c_str(), movie.c_str(),
+  std::fprintf(stderr, "a worker %s%s%s\n", shownText(why).c_str(), shownText(movie).c_str(),
                again ? "; a new worker records its movies" : "");
   draw();
 }
@@ -250,7 +251,7 @@ int JobsProgress::finish(bool workerFailed)
   status.clear();
   status.summary();
   for (const auto& [name, message] : failures)
-    std::fprintf(stderr, "ondalume: %s failed: %s\n", name.c_str(), message.c_str());
+    std::fprintf(stderr, "ondalume: %s failed: %s\n", shownText(name).c_str(), shownLines(message).c_str());
   if (workerFailed && failures.empty())
     std::fprintf(stderr, "ondalume: a worker stopped before its movies were done\n");
   return workerFailed || !failures.empty() ? 1 : 0;

@@ -4,6 +4,7 @@
 #include "JobSharing.h"
 #include "JobWorker.h"
 #include "Progress.h"
+#include "ShownText.h"
 
 #include <chrono>
 #include <cstdio>
@@ -183,7 +184,7 @@ int recordOverMpi(const RecordRequest& request, const std::vector<RecordJob>& jo
     try {
       afterAll();
     } catch (const std::exception& e) {
-      std::fprintf(stderr, "ondalume: %s\n", e.what());
+      std::fprintf(stderr, "ondalume: %s\n", shownLines(e.what()).c_str());
       status = 1;
     }
   }

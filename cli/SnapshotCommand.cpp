@@ -8,6 +8,7 @@
 #include "PeakMap.h"
 #include "PrivateDisplay.h"
 #include "Recording.h"
+#include "ShownText.h"
 
 #include <cstdio>
 #include <functional>
@@ -57,7 +58,7 @@ int writePicture(const Arguments& args, const char* command, const std::function
     throw OutputError(args.picture + ": cannot encode the picture");
   if (!file.write(bytes->GetPointer(0), size_t(bytes->GetNumberOfValues())) || !file.commit())
     fail();
-  std::printf("%s\n", args.picture.c_str());
+  std::printf("%s\n", shownText(args.picture).c_str());
   return 0;
 }
 

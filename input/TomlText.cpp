@@ -1,5 +1,7 @@
 #include "TomlText.h"
 
+#include "ShownText.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -25,16 +27,26 @@ std::string numberText(double value)
 std::string tomlText(const std::string& text)
 {
   std::string out = "\"";
-  for (const char c : text) {
-    if (c == '"' || c == '\\') {
+  char escape[8];
+  for (size_t i = 0; i < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    const size_t length = utf8CharacterLength(text, i);
+    if (length == 0) {
+      out += "\\ufffd"; // a TOML file is UTF-8 throughout
+      ++i;
+    } else if (c == '"' || c == '\\') {
       out += '\\';
-      out += c;
-    } else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned char>(c));
+      out += char(c);
+      ++i;
+    } else if (c < 0x20 || c == 0x7f || (c == 0xc2 && static_cast<unsigned char>(text[i + 1]) < 0xa0)) {
+      // C0 and DEL are not TOML as they are; C1 is, but a terminal acts on it.
+      const unsigned code = c == 0xc2 ? static_cast<unsigned char>(text[i + 1]) : c;
+      std::snprintf(escape, sizeof escape, "\\u%04x", code);
       out += escape;
+      i += length;
     } else {
-      out += c;
+      out.append(text, i, length);
+      i += length;
     }
   }
   return out + "\"";

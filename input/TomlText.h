@@ -10,7 +10,8 @@
 std::string numberText(double value);
 
 // A text as a TOML basic string, in double quotes, with quotes, backslashes
-// and control characters escaped.
+// and control characters (C0, DEL, C1) escaped; a byte that is not UTF-8
+// is written as U+FFFD (a value read from TOML has none).
 std::string tomlText(const std::string& text);
 
 // The same cut short when long (60 bytes, not inside a UTF-8 character),

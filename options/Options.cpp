@@ -1,5 +1,7 @@
 #include "Options.h"
 
+#include "ShownText.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -135,11 +137,11 @@ std::string shownWord(const std::string& word)
 {
   const size_t limit = 64;
   if (word.size() <= limit)
-    return word;
+    return shownText(word);
   size_t cut = limit;
   while (cut > 0 && (static_cast<unsigned char>(word[cut]) & 0xc0) == 0x80)
     --cut; // back to the start of the character cut through
-  return word.substr(0, cut) + "\u2026";
+  return shownText(word.substr(0, cut)) + "\u2026";
 }
 
 std::string nearestWord(const std::string& word, const std::vector<std::string>& candidates)
@@ -173,7 +175,8 @@ std::string nearestWord(const std::string& word, const std::vector<std::string>&
 
 int reportUsageError(const std::string& program, const std::string& message)
 {
-  std::fprintf(stderr, "%s: %s\n(see '%s --help')\n", program.c_str(), message.c_str(), program.c_str());
+  std::fprintf(stderr, "%s: %s\n(see '%s --help')\n", program.c_str(), shownLines(message).c_str(),
+               program.c_str());
   return 2;
 }
 
@@ -192,7 +195,7 @@ std::optional<int> parse(CLI::App& app, int argc, char** argv, Leftovers leftove
     return 0;
   } catch (const CLI::ValidationError& e) {
     // A directory that is not there is wrong input, not wrong usage.
-    std::fprintf(stderr, "%s: %s\n", programName(app).c_str(), e.what());
+    std::fprintf(stderr, "%s: %s\n", programName(app).c_str(), shownLines(e.what()).c_str());
     return 1;
   } catch (const CLI::ParseError& e) {
     return reportUsageError(programName(app), e.what());

@@ -43,7 +43,7 @@ public:
 
 // A word of the user's as a message shows it: cut to 64 characters (never
 // inside a UTF-8 character) with "…" after, so that a huge word does not
-// flood the terminal.
+// flood the terminal, its control characters escaped (ShownText.h).
 std::string shownWord(const std::string& word);
 
 // The candidate nearest the word by edit distance, when it is near enough

@@ -3,6 +3,7 @@
 #include "FileReplace.h"
 #include "Manifest.h"
 #include "Options.h"
+#include "ShownText.h"
 
 #include <algorithm>
 #include <cctype>
@@ -118,7 +119,7 @@ void makeOutputDirectory(const std::string& dir)
   if (::lstat(dir.c_str(), &info) == 0 || errno != ENOENT)
     return;
   if (::mkdir(dir.c_str(), 0777) == 0)
-    std::fprintf(stderr, "made the output directory %s\n", dir.c_str());
+    std::fprintf(stderr, "made the output directory %s\n", shownText(dir).c_str());
 }
 
 void checkOutputDirectory(const std::string& dir)

@@ -1,6 +1,7 @@
 #include "RecordRequest.h"
 
 #include "FileReplace.h"
+#include "ShownText.h"
 
 #include <cstdio>
 #include <set>
@@ -27,5 +28,5 @@ void removeLeftovers(const RecordRequest& request)
   for (const DataSet& set : request.dataSets)
     if (directories.insert(set.output.empty() ? "." : set.output).second)
       for (const std::string& path : removeStaleTemporaries(set.output))
-        std::fprintf(stderr, "removed %s, left unfinished by a run that was stopped\n", path.c_str());
+        std::fprintf(stderr, "removed %s, left unfinished by a run that was stopped\n", shownText(path).c_str());
 }

@@ -1,4 +1,5 @@
 #include "RunSummary.h"
+#include "ShownText.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -44,6 +45,6 @@ std::vector<std::string> RunSummary::lines() const
 void RunSummary::print() const
 {
   for (const std::string& line : lines())
-    std::printf("%s\n", line.c_str());
+    std::printf("%s\n", shownText(line).c_str());
   std::fflush(stdout);
 }

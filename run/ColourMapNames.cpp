@@ -1,4 +1,5 @@
 #include "ColourMapNames.h"
+#include "ShownText.h"
 
 const std::vector<std::string>& colourMapNames()
 {
@@ -37,9 +38,9 @@ double centimetresPerSecond(const std::string& speedUnit)
 std::string colourMapProblem(const std::string& name, const std::string& speedUnit)
 {
   if (!isColourMapName(name))
-    return "unknown colour map '" + name + "' (expected " + colourMapNameList() + ")";
+    return "unknown colour map '" + shownText(name) + "' (expected " + colourMapNameList() + ")";
   if (name == "shakemap" && !(centimetresPerSecond(speedUnit) > 0))
     return "the ShakeMap palette places speeds in cm/s: the speed's unit must be m/s, cm/s or mm/s, not '" +
-           speedUnit + "'";
+           shownText(speedUnit) + "'";
   return "";
 }

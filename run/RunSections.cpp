@@ -1,6 +1,7 @@
 #include "RunSections.h"
 
 #include "sections/Sections.h"
+#include "ShownText.h"
 
 const std::vector<RunSection>& runSections()
 {
@@ -59,6 +60,7 @@ std::string runSectionsText(const RunDescription& run)
 // The run as its sections write it (RunDescription.h), where it came from first.
 std::string RunDescription::text() const
 {
-  return "# " + (file.empty() ? std::string("the defaults (no run file)") : "from " + file) + "\n# data directory: " +
-         dataDirectory + "\n" + runSectionsText(*this);
+  // Comments too must be TOML: no line break nor control character of a name.
+  return "# " + (file.empty() ? std::string("the defaults (no run file)") : "from " + shownText(file)) +
+         "\n# data directory: " + shownText(dataDirectory) + "\n" + runSectionsText(*this);
 }

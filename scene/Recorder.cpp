@@ -1,4 +1,5 @@
 #include "Recorder.h"
+#include "ShownText.h"
 
 #include <cstdio>
 
@@ -13,7 +14,7 @@ void countRender(vtkObject*, unsigned long, void* clientData, void*)
 
 void RecordingObserver::warning(const std::string& text)
 {
-  std::fprintf(stderr, "ondalume: warning: %s\n", text.c_str());
+  std::fprintf(stderr, "ondalume: warning: %s\n", shownLines(text).c_str());
   std::fflush(stderr);
 }
 

@@ -98,4 +98,67 @@ TEST(Places, TextStatesThemExactlyAndReadsBack)
   }
 }
 
+// The projection takes longitudes and latitudes into the grid's plane, in
+// metres: a CRS in degrees, in feet or about the Earth's centre is refused
+// by the run file's field, whether places use it or not.
+TEST(Places, TheProjectionIsInMetres)
+{
+  struct Row {
+    const char* crs;
+    std::string message; // "" when accepted
+  };
+  const Row rows[] = {
+    {"EPSG:4326", "run.toml:25: projection.crs: \"EPSG:4326\": a geographic CRS, its axes in degrees"},
+    {"EPSG:4979", "a geographic CRS, its axes in degrees"},
+    {"+proj=longlat +datum=WGS84", "a geographic CRS, its axes in degrees"},
+    {"+proj=longlat +datum=WGS84 +type=crs", "a geographic CRS, its axes in degrees"},
+    {"EPSG:4978", "a geocentric CRS"},
+    {"EPSG:2229", "its axes are in US survey foot, not metres"},
+    {"+proj=utm +zone=11 +units=us-ft", "its axes are in US survey foot, not metres"},
+    {"EPSG:32611", ""},
+    {"EPSG:32611+5773", ""},
+    {"EPSG:3857", ""},
+    {sphere, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.crs);
+    const std::string projection = std::string("\n[projection]\ncrs = \"") + row.crs + "\"\n";
+    for (const std::string& text :
+         {std::string(smallRun) + projection,
+          std::string(smallRun) + projection + "\n[[places]]\nname = \"P\"\nkind = \"city\"\nlon = 0.5\nlat = 0.5\n"}) {
+      try {
+        const RunDescription run = parseRun(text, "run.toml", "/d");
+        EXPECT_EQ(row.message, "") << "accepted";
+      } catch (const RunError& e) {
+        EXPECT_TRUE(!row.message.empty() && contains(e.what(), row.message)) << e.what();
+        EXPECT_TRUE(contains(e.what(), "must be projected, its x, y in metres")) << e.what();
+      }
+    }
+  }
+}
+
+// A run marks at most maximumPlaces places: more are refused by the run
+// file's line, at once.
+TEST(Places, AreBounded)
+{
+  const auto placesText = [](size_t count) {
+    std::string text = std::string(smallRun) + "\n[projection]\ncrs = \"" + sphere + "\"\n";
+    for (size_t i = 0; i < count; ++i)
+      text += "\n[[places]]\nname = \"P" + std::to_string(i) + "\"\nkind = \"city\"\n" +
+              (i % 2 ? "lon = 0.5\nlat = 0.25\n" : "x = 1000\ny = 2000\n");
+    return text;
+  };
+  const RunDescription most = parseRun(placesText(maximumPlaces), "run.toml", "/d");
+  EXPECT_EQ(most.places.size(), maximumPlaces);
+  EXPECT_NEAR(most.places.back().x, radius * 0.5 * degree, 0.01);
+  try {
+    parseRun(placesText(maximumPlaces + 1), "run.toml", "/d");
+    ADD_FAILURE() << "accepted";
+  } catch (const RunError& e) {
+    EXPECT_TRUE(contains(e.what(), "run.toml:27: places: " + std::to_string(maximumPlaces + 1) +
+                                     " places: a run marks at most " + std::to_string(maximumPlaces)))
+      << e.what();
+  }
+}
+
 } // namespace

@@ -3,10 +3,12 @@
 // projection.
 #include "Sections.h"
 
+#include "LonLatProjection.h"
 #include "Places.h"
 #include "TomlText.h"
 
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -46,6 +48,8 @@ void readProjectionSection(RunFileFields& fields, RunDescription& run)
     if (!crs || !crs->is_string())
       fields.fail("projection.crs", "expected a PROJ definition in quotes, such as \"EPSG:32611\"", line);
     run.projection = crs->as_string()->get();
+    if (const std::string problem = LonLatProjection::notInMetres(run.projection); !problem.empty())
+      fields.fail("projection.crs", shortText(run.projection) + ": " + problem, int(crs->source().begin.line));
   }
 }
 
@@ -58,6 +62,12 @@ void readPlacesSection(RunFileFields& fields, RunDescription& run)
   if (!list)
     fields.fail("places", "expected [[places]] tables, each with name, kind and x, y or lon, lat",
                 int(places->source().begin.line));
+  if (list->size() > maximumPlaces)
+    fields.fail("places",
+                std::to_string(list->size()) + " places: a run marks at most " + std::to_string(maximumPlaces) +
+                  ", more than a map can show readably",
+                int(places->source().begin.line));
+  std::unique_ptr<LonLatProjection> projection; // made for the first place that needs it
   for (size_t i = 0; i < list->size(); ++i) {
     const toml::node& node = *list->get(i);
     const std::string field = "places[" + std::to_string(i + 1) + "]";
@@ -105,7 +115,9 @@ void readPlacesSection(RunFileFields& fields, RunDescription& run)
         fields.fail(field, "a longitude and latitude need the run's projection: [projection] crs = \"...\"", line);
       std::string problem;
       place.fromLonLat = true;
-      if (!projectLonLat(run.projection, place.lon, place.lat, place.x, place.y, problem))
+      if (!projection)
+        projection = std::make_unique<LonLatProjection>(run.projection);
+      if (!projection->project(place.lon, place.lat, place.x, place.y, problem))
         fields.fail(field, problem, line);
     }
     run.places.push_back(place);
