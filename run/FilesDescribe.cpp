@@ -108,7 +108,8 @@ void describeSpeed(RunDescription& run)
     if (!(times[i] > times[i - 1]))
       failField(run, field, "step " + std::to_string(run.steps[i]) + ": " + run.speedPath(i) + ": time " +
                                      shortNumber(times[i]) + " does not follow the step before's, " +
-                                     shortNumber(times[i - 1]) + ": the times go backwards");
+                                     shortNumber(times[i - 1]) + ": the times go backwards (step " +
+                                     std::to_string(run.steps[i - 1]) + ": " + run.speedPath(i - 1) + ")");
   run.stepTimes = times;
   if (!run.lines.count("steps.unit"))
     run.timeUnit = unit;

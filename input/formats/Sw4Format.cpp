@@ -139,8 +139,8 @@ public:
                     component.finest(), component.top().zmin};
       facts.grids.push_back(grid);
       if (c > 0 && component.time != time)
-        throw InputError(stepFile + ": time " + shortNumber(component.time) + ", where the x component's is " +
-                         shortNumber(time));
+        throw InputError(stepFile + ": time " + shortNumber(component.time) + ", where the x component's, " +
+                         source.files[0] + ", is " + shortNumber(time));
       time = component.time;
     }
     facts.times = {time};
