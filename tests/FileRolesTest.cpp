@@ -98,11 +98,12 @@ TEST(FileRoles, OneFileInTwoRolesIsRefusedNamingBoth)
      },
      {"one file named as step 5 (files.speed) and as step 30 (files.speed)"}},
   };
+  const Layout own{"roles-plain"}; // the plain layout in a directory of its own
   for (const Clash& c : cases) {
     SCOPED_TRACE(c.name);
-    const RunDescription run = written(plain);
+    const RunDescription run = written(own);
     const std::string dir = run.dataDirectory;
-    std::string text = runText(plain);
+    std::string text = runText(own);
     c.change(dir, text);
     std::ofstream(dir + "/run.toml") << text;
     std::vector<std::string> message;

@@ -51,7 +51,7 @@ TEST(RawFiles, RecordMarkersALittleOffAreRefusedAndTheExactOnesRead)
     {{"markers-packed", "type = \"float64\"\nheader = 1024\nrecords = \"fortran\"\n", "", "[speed]\nsteps_per_file = 3\n"},
      "speed_020.bin", 1024, 12 * 8 * 5 * 8, 2, 5},
   };
-  const std::vector<std::vector<float>> expected = volumesOf(written(plain));
+  const std::vector<std::vector<float>> expected = volumesOf(written(Layout{"markers-plain"}));
   for (const MarkedLayout& m : layouts) {
     SCOPED_TRACE(m.layout.name);
     const RunDescription run = written(m.layout);
