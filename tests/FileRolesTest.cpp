@@ -3,6 +3,7 @@
 // refused by check and by the recording before anything is drawn; an SW4
 // step's image on another grid than the mesh's is refused naming both.
 #include "FileRoles.h"
+#include "InputCheck.h"
 #include "InputFormat.h"
 #include "LayoutRuns.h"
 #include "RunFile.h"
@@ -149,6 +150,25 @@ TEST(FileRoles, OneFileMayHoldTheMeshAndTheSpeedAsTwoVariables)
   EXPECT_EQ(border[1].field, "files.border");
   EXPECT_TRUE(contains(border[1].message, "as the border (files.border) and as step 10 (files.speed)"))
     << border[1].message;
+}
+
+// The built-in run (no run file) keeps what its check finds: a mesh that
+// is a step's file is the mesh's problem, which stops the recording
+// before anything is drawn. The files need no bytes: the roles are told
+// before the sizes.
+TEST(FileRoles, TheBuiltInRunTellsTheClashAsTheMeshsProblem)
+{
+  const std::string dir = testing_support::freshDirectory("roles-built-in");
+  const RunDescription run = defaultRun(dir);
+  std::ofstream(run.speedPath(3)).put('\0');
+  fs::create_symlink(run.speedName(3), run.path(run.meshFile));
+  const CheckedRun checked = checkRun(run);
+  EXPECT_EQ(checked.problemOf("files.mesh"), run.path(run.meshFile) + " (as " + run.speedPath(3) +
+                                               "): one file named as the mesh (files.mesh) and as step 40 "
+                                               "(files.speed): each is read from a file of its own");
+  const std::vector<std::string> problems = runFileProblems(run);
+  ASSERT_FALSE(problems.empty());
+  EXPECT_EQ(problems[0], "files.mesh: " + checked.problemOf("files.mesh"));
 }
 
 // The small run as SW4 images, one step's x image then written again on
