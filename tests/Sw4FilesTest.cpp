@@ -57,6 +57,28 @@ std::string writtenImages(const std::string& name, int refinedTop)
   return dir;
 }
 
+// A patch's sizes past any volume, their product past what 64 bits hold
+// too, are refused as such.
+TEST(Sw4Files, PatchSizesPastAnyVolumeAreRefused)
+{
+  const std::string dir = writtenImages("sw4-sizes", 0);
+  const std::string path = dir + "/mesh.3Dimg", original = testing_support::bytesOf(path);
+  const int32_t sizes[][3] = {{1 << 30, 1 << 30, 1 << 30}, {INT32_MAX, INT32_MAX, INT32_MAX}, {65536, 65536, 65536}};
+  for (const auto& n : sizes) {
+    const std::string points = std::to_string(n[0]) + " x " + std::to_string(n[1]) + " x " + std::to_string(n[2]);
+    SCOPED_TRACE(points);
+    std::string bytes = original;
+    for (int a = 0; a < 3; ++a)
+      put(bytes, 61 + 20 + 8 * size_t(a), n[a]);
+    writeBytes(path, bytes);
+    const read_through::Outcome outcome = readThrough(dir);
+    ASSERT_EQ(outcome.messages.size(), 1u);
+    EXPECT_TRUE(contains(outcome.messages[0], path + ": SW4 volume image: patch 1: " + points +
+                                                  " points: not a volume this program reads"))
+      << outcome.messages[0];
+  }
+}
+
 TEST(Sw4Files, SurviveHundredsOfSeededDamages)
 {
   // The header: precision, patches, time, plane, coordinate, mode, grid
