@@ -112,6 +112,21 @@ TEST(Sw4Files, SurviveHundredsOfSeededDamages)
     [&](std::string& b, size_t) { b.resize(below(b.size())); },                          // cut
     [&](std::string& b, size_t) { b.append(1 + below(800), char(below(256))); },         // lengthened
     [&](std::string& b, size_t) { b.resize(below(headerBytes + 2 * patchBytes + 1)); }, // cut in the tables
+    [&](std::string& b, size_t patches) { // a patch's size changed, and the file's length with it
+      const size_t at = headerBytes + below(patches) * patchBytes + 20 + 8 * below(3);
+      int32_t n;
+      std::memcpy(&n, &b[at], 4);
+      const int32_t changed[] = {n - 1, n + 1, 2 * n, n / 2, 2, 3};
+      put(b, at, changed[below(std::size(changed))]);
+      size_t bytes = headerBytes + patches * patchBytes;
+      for (size_t p = 0; p < patches; ++p) {
+        int32_t size[3];
+        for (size_t a = 0; a < 3; ++a)
+          std::memcpy(&size[a], &b[headerBytes + p * patchBytes + 20 + 8 * a], 4);
+        bytes += size_t(size[0]) * size_t(size[1]) * size_t(size[2]) * 4;
+      }
+      b.resize(bytes, char(below(256)));
+    },
   };
 
   int variants = 0, read = 0, refused = 0;
