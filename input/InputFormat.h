@@ -38,11 +38,21 @@ struct MeshFacts {
   std::string gridGiven;
 };
 
+// The grid a step's file is on, as far as it tells it: the run compares
+// it with the mesh's.
+struct FileGrid {
+  std::string file;
+  int samples[3] = {};
+  double spacing = 0;
+  double top = 0; // the depth of the top layer, z down (SW4's zmin)
+};
+
 // What the files of a saved step (or of a file of several) say.
 struct StepFacts {
   std::vector<double> times; // of the steps the file holds, as far as it tells them
   std::string timeUnit;
   std::optional<bool> surfaceFirst;
+  std::vector<FileGrid> grids; // of the files that give their grid whole, for the run to compare
 };
 
 // How a run reads its speed, for a format to tell whether its files can

@@ -173,7 +173,9 @@ Sw4Image readSw4Image(const std::string& path)
     const std::string field = "patch " + std::to_string(i + 1);
     if (!(p.h > 0) || !std::isfinite(p.h) || !std::isfinite(p.zmin))
       throw fail(field, "a spacing of " + shortNumber(p.h) + " m at depth " + shortNumber(p.zmin) + " m");
-    if (p.ni < 2 || p.nj < 2 || p.nk < 2 || p.values() > 2000000000LL)
+    // In floating point: three sizes of a damaged table overflow a product
+    // of whole numbers.
+    if (p.ni < 2 || p.nj < 2 || p.nk < 2 || double(p.ni) * p.nj * p.nk > double(maximumSamples))
       throw fail(field, std::to_string(p.ni) + " x " + std::to_string(p.nj) + " x " + std::to_string(p.nk) +
                           " points: not a volume this program reads");
     if (const std::string problem = GridBounds::spacingProblem(p.h); !problem.empty())

@@ -1,11 +1,13 @@
 #include "FilesDescribe.h"
 
+#include "FileRoles.h"
 #include "GridBounds.h"
 #include "InputFormat.h"
 #include "MessageText.h"
 #include "RunFileFields.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -33,6 +35,34 @@ void describeMesh(RunDescription& run)
       run.origin[a] = *mesh.origin[a];
   if (mesh.surfaceFirst)
     run.meshLayout.surfaceFirst = *mesh.surfaceFirst;
+}
+
+// A step's file on the mesh's grid: the same samples, spacing and depth
+// of its top (within a millionth of the spacing, for the rounding of a
+// depth taken from an origin). The run's own grid stands for the mesh's
+// where the mesh's file does not give one.
+void checkStepGrid(const RunDescription& run, const std::string& field, const std::string& step,
+                   const FileGrid& grid)
+{
+  const bool fromMesh = run.meshLayout.format->describesItself();
+  const auto whose = [&](const char* runField) {
+    return fromMesh ? " (" + run.path(run.meshFile) + ")" : std::string(" (") + runField + ")";
+  };
+  const std::string mesh = fromMesh ? "the mesh's " : "the run's ";
+  const std::string stepFile = step + ": " + grid.file + ": ";
+  const std::string onGrid = ": the speed is read on the mesh's grid";
+  if (!std::equal(grid.samples, grid.samples + 3, run.samples))
+    failField(run, field, stepFile + "a grid of " + gridText(grid.samples[0], grid.samples[1], grid.samples[2]) +
+                            ", not " + mesh + gridText(run.samples[0], run.samples[1], run.samples[2]) +
+                            whose("grid.samples") + onGrid);
+  const double near = 1e-6 * run.spacing;
+  if (!(std::fabs(grid.spacing - run.spacing) <= near))
+    failField(run, field, stepFile + "h " + shortNumber(grid.spacing) + " m, not " + mesh + shortNumber(run.spacing) +
+                            " m" + whose("grid.spacing") + onGrid);
+  const double top = -run.origin[2] - (run.samples[2] - 1) * run.spacing;
+  if (!(std::fabs(grid.top - top) <= near))
+    failField(run, field, stepFile + "zmin " + shortNumber(grid.top) + " m at its top, not " + mesh +
+                            shortNumber(top) + " m" + whose("grid.origin") + onGrid);
 }
 
 // The steps' times from the speed's files, each file's first step naming
@@ -63,6 +93,8 @@ void describeSpeed(RunDescription& run)
     } catch (const std::exception& e) {
       failField(run, field, e.what());
     }
+    for (const FileGrid& grid : step.grids)
+      checkStepGrid(run, field, "step " + std::to_string(run.steps[i]), grid);
     if (step.surfaceFirst)
       run.speedLayout.surfaceFirst = *step.surfaceFirst;
     timed = timed && step.times.size() >= held;
@@ -76,7 +108,8 @@ void describeSpeed(RunDescription& run)
     if (!(times[i] > times[i - 1]))
       failField(run, field, "step " + std::to_string(run.steps[i]) + ": " + run.speedPath(i) + ": time " +
                                      shortNumber(times[i]) + " does not follow the step before's, " +
-                                     shortNumber(times[i - 1]) + ": the times go backwards");
+                                     shortNumber(times[i - 1]) + ": the times go backwards (step " +
+                                     std::to_string(run.steps[i - 1]) + ": " + run.speedPath(i - 1) + ")");
   run.stepTimes = times;
   if (!run.lines.count("steps.unit"))
     run.timeUnit = unit;
@@ -98,6 +131,11 @@ void checkGridExtent(const RunDescription& run, bool fromFile)
 
 void describeFromFiles(RunDescription& run)
 {
+  // Before any file is read: one read in another's role would be
+  // described as what it is not. The built-in run's check tells it.
+  if (!run.file.empty())
+    for (const RoleClash& clash : fileRoleClashes(run))
+      failField(run, clash.field, clash.message);
   if (run.meshLayout.format->describesItself())
     describeMesh(run);
   checkGridExtent(run, run.meshLayout.format->describesItself());

@@ -1,6 +1,7 @@
 #include "InputCheck.h"
 
 #include "BorderFile.h"
+#include "FileRoles.h"
 #include "InputFormat.h"
 
 #include <set>
@@ -27,6 +28,8 @@ namespace {
 std::vector<FileProblem> checkFiles(const RunDescription& run, vtkSmartPointer<vtkPolyData>& border)
 {
   std::vector<FileProblem> problems;
+  for (const RoleClash& clash : fileRoleClashes(run))
+    problems.push_back({clash.field, clash.message});
   std::set<std::string> told;
   const auto volume = [&](const std::string& field, const VolumeSource& source, const std::string& what) {
     try {

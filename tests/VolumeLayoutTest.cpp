@@ -63,6 +63,13 @@ const Row rows[] = {
   {{"fortran-float32", "records = \"fortran\"\n"}, "speed: 6 files, 1 step a file, 32-bit little-endian, Fortran records"},
   {{"surface-first", "layers = \"surface_first\"\n"}, "mesh: 1 file, 32-bit little-endian, surface first"},
   {{"three-steps-a-file", "", "", "[speed]\nsteps_per_file = 3\n"}, "speed: 2 files, 3 steps a file"},
+  // The header once a file, before its first volume: the middle and last
+  // steps of a file are read where they are.
+  {{"header-three-steps-a-file", "header = 1024\n", "", "[speed]\nsteps_per_file = 3\n"},
+   "speed: 2 files, 3 steps a file, 32-bit little-endian, header 1024 bytes"},
+  {{"fortran-header-three-steps-a-file", "type = \"float64\"\nheader = 1024\nrecords = \"fortran\"\n", "",
+    "[speed]\nsteps_per_file = 3\n"},
+   "speed: 2 files, 3 steps a file, 64-bit little-endian, header 1024 bytes, Fortran records"},
   {{"numbered-files", "", "speed = \"speed_{file}.bin\"\n", "[speed]\nsteps_per_file = 4\nfirst_file = 1\n"},
    "speed: 2 files, 4 steps a file"},
   {{"components", "", "velocity = [\"vx_{step}.bin\", \"vy_{step}.bin\", \"vz_{step}.bin\"]\n",

@@ -122,10 +122,11 @@ public:
     return {};
   }
 
-  // The components' images: ux, uy and uz, of the mesh's grid, at one time.
-  StepFacts describeStep(const VolumeSource& source, const std::string& step, const int grid[3],
-                         size_t) const override
+  // The components' images: ux, uy and uz at one time, each with its grid
+  // for the run to compare with the mesh's.
+  StepFacts describeStep(const VolumeSource& source, const std::string& step, const int[3], size_t) const override
   {
+    StepFacts facts;
     double time = 0;
     for (size_t c = 0; c < source.files.size(); ++c) {
       const Sw4Image component = readSw4Image(source.files[c]);
@@ -134,15 +135,14 @@ public:
       if (component.mode != expected)
         throw InputError(stepFile + ": an image of " + sw4ModeName(component.mode) + ", where " +
                          sw4ModeName(expected) + " is expected");
-      const int samples[3] = {component.samples(0), component.samples(1), component.samples(2)};
-      if (const std::string problem = gridMismatch(step, component.file, samples, grid); !problem.empty())
-        throw InputError(problem);
+      FileGrid grid{component.file, {component.samples(0), component.samples(1), component.samples(2)},
+                    component.finest(), component.top().zmin};
+      facts.grids.push_back(grid);
       if (c > 0 && component.time != time)
-        throw InputError(stepFile + ": time " + shortNumber(component.time) + ", where the x component's is " +
-                         shortNumber(time));
+        throw InputError(stepFile + ": time " + shortNumber(component.time) + ", where the x component's, " +
+                         source.files[0] + ", is " + shortNumber(time));
       time = component.time;
     }
-    StepFacts facts;
     facts.times = {time};
     return facts;
   }
