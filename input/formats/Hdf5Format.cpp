@@ -85,7 +85,36 @@ std::string h5NotNumbers(hid_t type)
   }
 }
 
-GridVariable describeHdf5(const std::string& path, const std::string& variable)
+// The dataset's fill value, where one is defined: its creation's, else a
+// _FillValue attribute of one number (as NetCDF's convention writes it);
+// and whether its values were ever given storage.
+void takeFill(GridVariable& g, hid_t set)
+{
+  H5D_space_status_t status;
+  if (H5Dget_space_status(set, &status) >= 0 && status == H5D_SPACE_STATUS_NOT_ALLOCATED)
+    g.neverStored = true;
+  Hid creation{H5Dget_create_plist(set), H5Pclose};
+  H5D_fill_value_t defined;
+  float fill = 0;
+  if (creation.id >= 0 && H5Pfill_value_defined(creation.id, &defined) >= 0 && defined == H5D_FILL_VALUE_USER_DEFINED &&
+      H5Pget_fill_value(creation.id, H5T_NATIVE_FLOAT, &fill) >= 0) {
+    g.hasFill = true;
+    g.fill = fill;
+    return;
+  }
+  if (H5Aexists(set, "_FillValue") <= 0)
+    return;
+  Hid attribute{H5Aopen(set, "_FillValue", H5P_DEFAULT), H5Aclose};
+  Hid space{H5Aget_space(attribute.id), H5Sclose};
+  Hid type{H5Aget_type(attribute.id), H5Tclose};
+  if (type.id < 0 || !h5NotNumbers(type.id).empty() || H5Sget_simple_extent_npoints(space.id) != 1 ||
+      H5Aread(attribute.id, H5T_NATIVE_FLOAT, &fill) < 0)
+    return;
+  g.hasFill = true;
+  g.fill = fill;
+}
+
+GridVariable describeHdf5(const std::string& path, const std::string& variable, long long fileBytes)
 {
   GridVariable g;
   g.file = path;
@@ -111,7 +140,10 @@ GridVariable describeHdf5(const std::string& path, const std::string& variable)
     throw InputError(path + ": dataset " + variable + ": " + held + ", not numbers");
   const unsigned long long declared[3] = {dims[t + 2], dims[t + 1], dims[t]};
   boundGrid(path, "dataset " + variable, declared);
+  if (t)
+    boundTimes(path, "dataset " + variable, dims[0], fileBytes);
   g.times = t ? size_t(dims[0]) : 1;
+  takeFill(g, set.id);
   g.samples[2] = int(dims[t]);
   g.samples[1] = int(dims[t + 1]);
   g.samples[0] = int(dims[t + 2]);
@@ -144,7 +176,7 @@ GridVariable describeHdf5(const std::string& path, const std::string& variable)
   return g;
 }
 
-bool readHdf5(const GridVariable& g, size_t time, int firstLayer, int layers, float* into, std::string& error)
+bool readHdf5(const GridVariable& g, const GridFileFormat::Block& block, float* into, std::string& error)
 {
   Hid file{H5Fopen(g.file.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT), H5Fclose};
   Hid set{file.id >= 0 ? H5Dopen2(file.id, g.variable.c_str(), H5P_DEFAULT) : -1, H5Dclose};
@@ -156,13 +188,13 @@ bool readHdf5(const GridVariable& g, size_t time, int firstLayer, int layers, fl
   const int rank = H5Sget_simple_extent_ndims(space.id);
   std::vector<hsize_t> start, count;
   if (rank == 4) {
-    start.push_back(time);
+    start.push_back(block.time);
     count.push_back(1);
   }
-  start.insert(start.end(), {hsize_t(firstLayer), 0, 0});
-  count.insert(count.end(), {hsize_t(layers), hsize_t(g.samples[1]), hsize_t(g.samples[0])});
+  start.insert(start.end(), {hsize_t(block.firstLayer), hsize_t(block.firstRow), 0});
+  count.insert(count.end(), {hsize_t(block.layers), hsize_t(block.rows), hsize_t(g.samples[0])});
   H5Sselect_hyperslab(space.id, H5S_SELECT_SET, start.data(), nullptr, count.data(), nullptr);
-  const hsize_t values = hsize_t(layers) * hsize_t(g.samples[1]) * hsize_t(g.samples[0]);
+  const hsize_t values = hsize_t(block.layers) * hsize_t(block.rows) * hsize_t(g.samples[0]);
   Hid memory{H5Screate_simple(1, &values, nullptr), H5Sclose};
   if (H5Dread(set.id, H5T_NATIVE_FLOAT, memory.id, space.id, H5P_DEFAULT, into) < 0) {
     error = g.file + ": cannot read the dataset " + g.variable;
@@ -178,14 +210,13 @@ public:
   const char* variableWord() const override { return "dataset"; }
 
 protected:
-  GridVariable describe(const std::string& path, const std::string& variable) const override
+  GridVariable describe(const std::string& path, const std::string& variable, long long fileBytes) const override
   {
-    return describeHdf5(path, variable);
+    return describeHdf5(path, variable, fileBytes);
   }
-  bool readLayers(const GridVariable& grid, size_t time, int firstLayer, int layers, float* into,
-                  std::string& error) const override
+  bool readBlock(const GridVariable& grid, const Block& block, float* into, std::string& error) const override
   {
-    return readHdf5(grid, time, firstLayer, layers, into, error);
+    return readHdf5(grid, block, into, error);
   }
 };
 
