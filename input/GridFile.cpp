@@ -140,7 +140,8 @@ void takeCoordinates(GridVariable& g, const std::vector<double> coordinate[3], c
   for (size_t i = 1; i < times.size(); ++i)
     if (!(times[i] > times[i - 1]))
       throw InputError(g.file + ": time: " + shortNumber(times[i]) + " at index " + std::to_string(i) + " follows " +
-                       shortNumber(times[i - 1]) + ": the times go backwards");
+                       shortNumber(times[i - 1]) +
+                       (times[i] == times[i - 1] ? ": the time repeats" : ": the times go backwards"));
 }
 
 bool GridVariable::isFill(float value) const

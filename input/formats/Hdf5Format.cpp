@@ -3,6 +3,7 @@
 #include "Formats.h"
 #include "GridFileFormat.h"
 
+#include "Hdf5Structure.h"
 #include "InputError.h"
 
 #include <hdf5.h>
@@ -18,42 +19,6 @@ struct Hid {
       close(id);
   }
 };
-
-// A dataset's values, or none, for a one-dimensional dataset of that name;
-// InputError when it holds more than most (a dataset may declare any
-// length, its values never written).
-std::vector<double> h5Values(hid_t file, const std::string& name, hsize_t most, const std::string& path)
-{
-  std::vector<double> values;
-  if (H5Lexists(file, name.c_str(), H5P_DEFAULT) <= 0)
-    return values;
-  Hid set{H5Dopen2(file, name.c_str(), H5P_DEFAULT), H5Dclose};
-  Hid space{H5Dget_space(set.id), H5Sclose};
-  if (set.id < 0 || H5Sget_simple_extent_ndims(space.id) != 1)
-    return values;
-  hsize_t length = 0;
-  H5Sget_simple_extent_dims(space.id, &length, nullptr);
-  if (length > most)
-    throw InputError(path + ": dataset " + name + ": " + std::to_string(length) + " values, for " +
-                     std::to_string(most) + " at most");
-  values.resize(size_t(length));
-  if (H5Dread(set.id, H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, values.data()) < 0)
-    values.clear();
-  return values;
-}
-
-std::string h5Text(hid_t object, const char* name)
-{
-  if (H5Aexists(object, name) <= 0)
-    return "";
-  Hid attribute{H5Aopen(object, name, H5P_DEFAULT), H5Aclose};
-  Hid type{H5Aget_type(attribute.id), H5Tclose};
-  if (H5Tget_class(type.id) != H5T_STRING || H5Tis_variable_str(type.id) > 0)
-    return "";
-  std::string text(H5Tget_size(type.id), '\0');
-  H5Aread(attribute.id, type.id, text.data());
-  return text.substr(0, text.find('\0'));
-}
 
 // What a type that holds no numbers holds ("strings"), or "" for numbers.
 std::string h5NotNumbers(hid_t type)
@@ -85,6 +50,68 @@ std::string h5NotNumbers(hid_t type)
   }
 }
 
+// What is wrong with a type for reading numbers from it: what it holds
+// when not numbers, or a layout no number has (a damaged size or field:
+// the library's conversions would read past their buffers); "" when none.
+std::string h5TypeProblem(hid_t type)
+{
+  if (std::string held = h5NotNumbers(type); !held.empty())
+    return held + ", not numbers";
+  const size_t bytes = H5Tget_size(type);
+  const bool floating = H5Tget_class(type) == H5T_FLOAT;
+  const size_t bits = 8 * bytes, precision = H5Tget_precision(type);
+  const int offset = H5Tget_offset(type);
+  bool sound = (bytes == 2 || bytes == 4 || bytes == 8 || (bytes == 1 && !floating)) && precision > 0 &&
+               offset >= 0 && size_t(offset) + precision <= bits;
+  if (sound && floating) {
+    size_t sign = 0, exponentAt = 0, exponentBits = 0, mantissaAt = 0, mantissaBits = 0;
+    sound = H5Tget_fields(type, &sign, &exponentAt, &exponentBits, &mantissaAt, &mantissaBits) >= 0 &&
+            sign < precision && exponentAt + exponentBits <= precision && mantissaAt + mantissaBits <= precision &&
+            exponentBits > 0 && mantissaBits > 0;
+  }
+  return sound ? "" : "numbers of " + std::to_string(bytes) + " bytes laid out as no number is";
+}
+
+// A dataset's values, or none, for a one-dimensional dataset of that name;
+// InputError when it holds more than most (a dataset may declare any
+// length, its values never written).
+std::vector<double> h5Values(hid_t file, const std::string& name, hsize_t most, const std::string& path)
+{
+  std::vector<double> values;
+  if (H5Lexists(file, name.c_str(), H5P_DEFAULT) <= 0)
+    return values;
+  Hid set{H5Dopen2(file, name.c_str(), H5P_DEFAULT), H5Dclose};
+  Hid space{H5Dget_space(set.id), H5Sclose};
+  if (set.id < 0 || H5Sget_simple_extent_ndims(space.id) != 1)
+    return values;
+  hsize_t length = 0;
+  H5Sget_simple_extent_dims(space.id, &length, nullptr);
+  Hid type{H5Dget_type(set.id), H5Tclose};
+  if (const std::string problem = type.id < 0 ? "no type" : h5TypeProblem(type.id); !problem.empty())
+    throw InputError(path + ": dataset " + name + ": " + problem);
+  if (length > most)
+    throw InputError(path + ": dataset " + name + ": " + std::to_string(length) + " values, for " +
+                     std::to_string(most) + " at most");
+  values.resize(size_t(length));
+  if (H5Dread(set.id, H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, values.data()) < 0)
+    values.clear();
+  return values;
+}
+
+std::string h5Text(hid_t object, const char* name)
+{
+  if (H5Aexists(object, name) <= 0)
+    return "";
+  Hid attribute{H5Aopen(object, name, H5P_DEFAULT), H5Aclose};
+  Hid type{H5Aget_type(attribute.id), H5Tclose};
+  // A unit or a direction: a few words, not a damaged size.
+  if (H5Tget_class(type.id) != H5T_STRING || H5Tis_variable_str(type.id) > 0 || H5Tget_size(type.id) > 4096)
+    return "";
+  std::string text(H5Tget_size(type.id), '\0');
+  H5Aread(attribute.id, type.id, text.data());
+  return text.substr(0, text.find('\0'));
+}
+
 // The dataset's fill value, where one is defined: its creation's, else a
 // _FillValue attribute of one number (as NetCDF's convention writes it);
 // and whether its values were ever given storage.
@@ -107,7 +134,7 @@ void takeFill(GridVariable& g, hid_t set)
   Hid attribute{H5Aopen(set, "_FillValue", H5P_DEFAULT), H5Aclose};
   Hid space{H5Aget_space(attribute.id), H5Sclose};
   Hid type{H5Aget_type(attribute.id), H5Tclose};
-  if (type.id < 0 || !h5NotNumbers(type.id).empty() || H5Sget_simple_extent_npoints(space.id) != 1 ||
+  if (type.id < 0 || !h5TypeProblem(type.id).empty() || H5Sget_simple_extent_npoints(space.id) != 1 ||
       H5Aread(attribute.id, H5T_NATIVE_FLOAT, &fill) < 0)
     return;
   g.hasFill = true;
@@ -119,6 +146,8 @@ GridVariable describeHdf5(const std::string& path, const std::string& variable, 
   GridVariable g;
   g.file = path;
   g.variable = variable;
+  if (const std::string damage = hdf5StructureDamage(path); !damage.empty())
+    throw InputError(path + ": not an HDF5 file it can read: " + damage);
   if (H5Fis_hdf5(path.c_str()) <= 0)
     throw InputError(path + ": not an HDF5 file it can read");
   Hid file{H5Fopen(path.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT), H5Fclose};
@@ -136,8 +165,8 @@ GridVariable describeHdf5(const std::string& path, const std::string& variable, 
                      " dimensions: expected (z, y, x) or (time, z, y, x), x varying fastest");
   H5Sget_simple_extent_dims(space.id, dims, nullptr);
   const size_t t = rank == 4 ? 1 : 0;
-  if (const std::string held = h5NotNumbers(type.id); !held.empty())
-    throw InputError(path + ": dataset " + variable + ": " + held + ", not numbers");
+  if (const std::string problem = h5TypeProblem(type.id); !problem.empty())
+    throw InputError(path + ": dataset " + variable + ": " + problem);
   const unsigned long long declared[3] = {dims[t + 2], dims[t + 1], dims[t]};
   boundGrid(path, "dataset " + variable, declared);
   if (t)
@@ -164,8 +193,11 @@ GridVariable describeHdf5(const std::string& path, const std::string& variable, 
   std::vector<double> times = h5Values(file.id, "time", hsize_t(maximumSamplesASide), path);
   if (times.empty() && H5Aexists(set.id, "time") > 0) {
     Hid attribute{H5Aopen(set.id, "time", H5P_DEFAULT), H5Aclose};
+    Hid space{H5Aget_space(attribute.id), H5Sclose};
+    Hid type{H5Aget_type(attribute.id), H5Tclose};
     double time = 0;
-    if (H5Aread(attribute.id, H5T_NATIVE_DOUBLE, &time) >= 0)
+    if (type.id >= 0 && h5TypeProblem(type.id).empty() && H5Sget_simple_extent_npoints(space.id) == 1 &&
+        H5Aread(attribute.id, H5T_NATIVE_DOUBLE, &time) >= 0)
       times = {time};
   }
   if (H5Lexists(file.id, "time", H5P_DEFAULT) > 0) {

@@ -148,13 +148,17 @@ GridVariable describeNetcdf(const std::string& path, const std::string& variable
   GridVariable g;
   g.file = path;
   g.variable = variable;
+  // A NetCDF-3 file cut short reads its missing values as zeros.
+  const Netcdf3Size size = netcdf3SizeOf(path);
+  if (!size.damage.empty())
+    throw InputError(path + ": not a NetCDF file it can read: a NetCDF-3 header that does not hold together: " +
+                     size.damage);
+  if (size.known && size.actual < size.declared)
+    throw InputError(path + ": " + std::to_string(size.actual) + " bytes, of the " + std::to_string(size.declared) +
+                     " its header declares: the file is cut short");
   Netcdf nc;
   if (const int status = nc_open(path.c_str(), NC_NOWRITE, &nc.id); status != NC_NOERR)
     throw InputError(path + ": not a NetCDF file it can read: " + nc_strerror(status));
-  // A NetCDF-3 file cut short reads its missing values as zeros.
-  if (const Netcdf3Size size = netcdf3SizeOf(path); size.known && size.actual < size.declared)
-    throw InputError(path + ": " + std::to_string(size.actual) + " bytes, of the " + std::to_string(size.declared) +
-                     " its header declares: the file is cut short");
   int var;
   if (nc_inq_varid(nc.id, variable.c_str(), &var) != NC_NOERR) {
     int count = 0;
