@@ -47,7 +47,7 @@ void GridFileFormat::requireWritten(const GridVariable& grid, size_t time) const
                            (grid.times > 1 ? ": time " + std::to_string(time + 1) : std::string());
   if (grid.neverStored)
     throw InputError(what + ": no value was ever stored: it was never written");
-  if (!grid.hasFill)
+  if (!grid.hasFill || grid.samples[0] <= 0 || grid.samples[1] <= 0 || grid.samples[2] <= 0)
     return;
   // A piece of about a million values at most, whole rows.
   const int rows = int(std::max<long long>(1, std::min<long long>(grid.samples[1], (1 << 20) / grid.samples[0])));
