@@ -26,23 +26,25 @@ namespace {
 // step), as the demo writer writes it: the run file that writes the files
 // gives the grid and the times, the one that reads them leaves them to the
 // files.
-std::string gridRun(const std::string& format, bool forWriting)
+std::string gridRun(const std::string& format, bool forWriting, const std::string& speed = "")
 {
   const bool netcdf = format == "netcdf";
   return std::string("[grid]\n") + (forWriting ? "samples = [12, 8, 5]\nspacing = 50000\n" : "") +
          "origin = [-300000, -150000, -40000]\n\n[values]\nformat = \"" + format + "\"\n\n[files]\nmesh = \"mesh." +
-         (netcdf ? "nc" : "h5") + "\"\nspeed = \"" + (netcdf ? "speed.nc" : "speed_{step}.h5") +
+         (netcdf ? "nc" : "h5") + "\"\nspeed = \"" + (!speed.empty() ? speed : netcdf ? "speed.nc" : "speed_{step}.h5") +
          "\"\nborder = \"border.vtk\"\n\n[steps]\nfirst = 5\nlast = 30\nstride = 5\n" +
          (forWriting ? "time = 0.5\n" : "") +
          "unit = \"s\"\n\n[mesh]\nvariable = \"vs\"\n\n[speed]\nvariable = \"speed\"\n\n[region]\ntitle = \"Small Region\"\n";
 }
 
-std::string writtenGridRun(const std::string& format)
+// The run written, then read with its speed from speed ("": the files
+// written).
+std::string writtenGridRun(const std::string& format, const std::string& speed = "")
 {
   const std::string dir = testing_support::freshDirectory("gridfile-" + format);
   std::ofstream(dir + "/run.toml") << gridRun(format, true);
   demo::writeDataset(loadRunFile(dir));
-  std::ofstream(dir + "/run.toml") << gridRun(format, false);
+  std::ofstream(dir + "/run.toml") << gridRun(format, false, speed);
   return dir;
 }
 
@@ -70,13 +72,14 @@ struct Refused {
   std::string format, file; // the file put in place of the demo's
   std::function<void(const std::string& path)> write;
   std::string message; // after the file's path
+  std::string speed = ""; // the run's speed files, when not the demo's
 };
 
 void expectRefused(const std::vector<Refused>& rows)
 {
   for (const Refused& row : rows) {
     SCOPED_TRACE(row.name);
-    const std::string dir = writtenGridRun(row.format);
+    const std::string dir = writtenGridRun(row.format, row.speed);
     if (row.write)
       row.write(dir + "/" + row.file);
     expectEveryCommandRefuses(dir, dir + "/" + row.file + ": " + row.message);
@@ -153,7 +156,49 @@ TEST(GridFileValues, VariablesAndStepsNeverWrittenAreRefused)
        writeHdf5(p, s);
      },
      "dataset speed: holds only fill values (1e+20): it was never written"},
+    {"an HDF5 file of every step, its third never stored", "hdf5", "speed.h5",
+     [](const std::string& p) {
+       H5Sample s;
+       s.dataset = "speed";
+       s.times = 6;
+       s.written = [](size_t step) { return step != 2; };
+       writeHdf5(p, s);
+     },
+     "dataset speed: time 3: no value was ever stored: it was never written", "speed.h5"},
   });
+}
+
+// The same files with every step written pass the check: what refuses a
+// step never written lets written ones by.
+TEST(GridFileValues, FilesOfEveryStepWrittenPassTheCheck)
+{
+  const struct {
+    const char* name;
+    std::string format, file;
+    std::function<void(const std::string& path)> write;
+  } rows[] = {
+    {"a classic speed", "netcdf", "speed.nc",
+     [](const std::string& p) {
+       NcSample s = speedOfSixSteps();
+       s.mode = 0;
+       writeNetcdf(p, s);
+     }},
+    {"an HDF5 file of every step", "hdf5", "speed.h5",
+     [](const std::string& p) {
+       H5Sample s;
+       s.dataset = "speed";
+       s.times = 6;
+       writeHdf5(p, s);
+     }},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string dir = writtenGridRun(row.format, row.file);
+    row.write(dir + "/" + row.file);
+    const auto check = testing_support::run({testing_support::ondalumeProgram(), "check", "--data", dir});
+    EXPECT_EQ(check.status, 0) << check.output;
+    EXPECT_TRUE(contains(check.output, "times 2.5 to 15")) << check.output;
+  }
 }
 
 // A mesh that holds some fill values among written ones: check passes it,

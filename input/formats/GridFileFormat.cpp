@@ -45,7 +45,13 @@ void GridFileFormat::requireWritten(const GridVariable& grid, size_t time) const
 {
   const std::string what = grid.file + ": " + variableWord() + " " + grid.variable +
                            (grid.times > 1 ? ": time " + std::to_string(time + 1) : std::string());
-  if (grid.neverStored)
+  bool stored;
+  {
+    const std::lock_guard<std::mutex> hold(gridLibraryLock());
+    quietHdf5();
+    stored = !neverStored(grid, time);
+  }
+  if (!stored)
     throw InputError(what + ": no value was ever stored: it was never written");
   if (!grid.hasFill || grid.samples[0] <= 0 || grid.samples[1] <= 0 || grid.samples[2] <= 0)
     return;

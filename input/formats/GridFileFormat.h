@@ -49,6 +49,9 @@ protected:
   // fileBytes.
   virtual GridVariable describe(const std::string& path, const std::string& variable, long long fileBytes) const = 0;
   virtual bool readBlock(const GridVariable& grid, const Block& block, float* into, std::string& error) const = 0;
+  // Whether the time-th step's values were never given storage, as far as
+  // the file tells.
+  virtual bool neverStored(const GridVariable& grid, size_t) const { return grid.neverStored; }
 
 private:
   // Layers of the source's step put in the grid's order (the rows as they are).

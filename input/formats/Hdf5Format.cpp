@@ -6,6 +6,8 @@
 #include "Hdf5Structure.h"
 #include "InputError.h"
 
+#include <algorithm>
+
 #include <hdf5.h>
 
 namespace {
@@ -235,6 +237,39 @@ bool readHdf5(const GridVariable& g, const GridFileFormat::Block& block, float* 
   return true;
 }
 
+// Whether none of the chunks that hold a step of a dataset chunked along
+// its time was ever given storage: the step reads as the fill value, the
+// library's default 0 where the dataset defines none. Looked for up to
+// the first chunk stored, the first for a written step.
+bool stepNeverStored(const GridVariable& g, size_t time)
+{
+  Hid file{H5Fopen(g.file.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT), H5Fclose};
+  Hid set{file.id >= 0 ? H5Dopen2(file.id, g.variable.c_str(), H5P_DEFAULT) : -1, H5Dclose};
+  Hid creation{set.id >= 0 ? H5Dget_create_plist(set.id) : -1, H5Pclose};
+  if (creation.id < 0 || H5Pget_layout(creation.id) != H5D_CHUNKED || H5Pget_chunk(creation.id, 0, nullptr) != 4)
+    return false;
+  hsize_t chunk[4] = {};
+  H5Pget_chunk(creation.id, 4, chunk);
+  const hsize_t extent[3] = {hsize_t(g.samples[2]), hsize_t(g.samples[1]), hsize_t(g.samples[0])};
+  if (chunk[1] == 0 || chunk[2] == 0 || chunk[3] == 0)
+    return false;
+  hsize_t offset[4] = {time - time % std::max<hsize_t>(chunk[0], 1), 0, 0, 0};
+  // Chunks of a few samples each on a large grid: not told, past a million.
+  long long looked = 0;
+  for (offset[1] = 0; offset[1] < extent[0]; offset[1] += chunk[1])
+    for (offset[2] = 0; offset[2] < extent[1]; offset[2] += chunk[2])
+      for (offset[3] = 0; offset[3] < extent[2]; offset[3] += chunk[3]) {
+        if (++looked > 1000000)
+          return false;
+        unsigned filters = 0;
+        haddr_t address = HADDR_UNDEF;
+        hsize_t bytes = 0;
+        if (H5Dget_chunk_info_by_coord(set.id, offset, &filters, &address, &bytes) < 0 || address != HADDR_UNDEF)
+          return false;
+      }
+  return true;
+}
+
 class Hdf5Format : public GridFileFormat {
 public:
   const char* name() const override { return "hdf5"; }
@@ -249,6 +284,10 @@ protected:
   bool readBlock(const GridVariable& grid, const Block& block, float* into, std::string& error) const override
   {
     return readHdf5(grid, block, into, error);
+  }
+  bool neverStored(const GridVariable& grid, size_t time) const override
+  {
+    return grid.neverStored || stepNeverStored(grid, time);
   }
 };
 

@@ -94,8 +94,12 @@ inline void writeNetcdf(const std::string& path, const NcSample& s)
   ASSERT_EQ(nc_close(id), NC_NOERR);
 }
 
-// An HDF5 file: dataset on (z, y, x) with the coordinates x, y and z.
+// An HDF5 file: dataset on (z, y, x) with the coordinates x, y and z; or
+// on (time, z, y, x), a chunk a step, with a "time" dataset of the times
+// 2.5, 5, ... (those of the small run).
 struct H5Sample {
+  size_t times = 0; // 0: no time dimension
+  std::function<bool(size_t step)> written = [](size_t) { return true; };
   std::string dataset = "vs";
   std::optional<float> fill;          // the dataset's own fill value
   std::optional<float> fillAttribute; // a _FillValue attribute
@@ -117,20 +121,34 @@ inline void writeHdf5(const std::string& path, const H5Sample& s)
     H5Sclose(space);
     return set;
   };
-  const hsize_t dims[3] = {5, 8, 12};
+  const bool timed = s.times > 0;
+  const hsize_t dims[4] = {s.times, 5, 8, 12};
   const hid_t creation = H5Pcreate(H5P_DATASET_CREATE);
+  if (timed) {
+    const hsize_t chunk[4] = {1, 5, 8, 12};
+    H5Pset_chunk(creation, 4, chunk);
+  }
   if (s.fill)
     H5Pset_fill_value(creation, H5T_NATIVE_FLOAT, &*s.fill);
   if (s.early)
     H5Pset_alloc_time(creation, H5D_ALLOC_TIME_EARLY);
-  const hid_t set = dataset(s.dataset, 3, dims, creation);
+  const hid_t set = dataset(s.dataset, 3 + timed, dims + !timed, creation);
   H5Pclose(creation);
   ASSERT_GE(set, 0);
-  if (s.write) {
-    std::vector<float> values = sampleVolume(0);
+  for (size_t step = 0; step < std::max<size_t>(s.times, 1) && s.write; ++step) {
+    if (!s.written(step))
+      continue;
+    std::vector<float> values = sampleVolume(step);
     std::fill(values.begin(), values.begin() + long(s.fillValuesAmong),
               s.fill ? *s.fill : s.fillAttribute ? *s.fillAttribute : 0.0f);
-    EXPECT_GE(H5Dwrite(set, H5T_NATIVE_FLOAT, H5S_ALL, H5S_ALL, H5P_DEFAULT, values.data()), 0);
+    const hid_t space = H5Dget_space(set);
+    const hsize_t start[4] = {step, 0, 0, 0}, count[4] = {1, 5, 8, 12};
+    if (timed)
+      H5Sselect_hyperslab(space, H5S_SELECT_SET, start, nullptr, count, nullptr);
+    const hid_t memory = H5Screate_simple(3, count + 1, nullptr);
+    EXPECT_GE(H5Dwrite(set, H5T_NATIVE_FLOAT, memory, space, H5P_DEFAULT, values.data()), 0);
+    H5Sclose(memory);
+    H5Sclose(space);
   }
   const auto attribute = [&](const char* name, hid_t type, const void* value) {
     const hid_t a = H5Acreate2(set, name, type, scalar, H5P_DEFAULT, H5P_DEFAULT);
@@ -142,10 +160,12 @@ inline void writeHdf5(const std::string& path, const H5Sample& s)
   if (s.time)
     attribute("time", H5T_NATIVE_DOUBLE, &*s.time);
   H5Dclose(set);
-  for (int axis = 0; axis < 3; ++axis) {
-    const std::vector<double> values = sampleCoordinates(axis);
+  for (int axis = 0; axis < 3 + timed; ++axis) {
+    std::vector<double> values = axis < 3 ? sampleCoordinates(axis) : std::vector<double>(s.times);
+    for (size_t i = 0; axis == 3 && i < values.size(); ++i)
+      values[i] = 2.5 * double(i + 1);
     const hsize_t length = values.size();
-    const hid_t coordinate = dataset(std::string(1, "xyz"[axis]), 1, &length, H5P_DEFAULT);
+    const hid_t coordinate = dataset(axis < 3 ? std::string(1, "xyz"[axis]) : "time", 1, &length, H5P_DEFAULT);
     EXPECT_GE(H5Dwrite(coordinate, H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, values.data()), 0);
     H5Dclose(coordinate);
   }
