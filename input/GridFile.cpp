@@ -82,6 +82,16 @@ void boundGrid(const std::string& file, const std::string& variable, const unsig
                      " samples in one volume: not a grid this program can hold");
 }
 
+void boundTimes(const std::string& file, const std::string& variable, unsigned long long times, long long fileBytes)
+{
+  if (times > (unsigned long long)maximumTimes)
+    throw InputError(file + ": " + variable + ": " + std::to_string(times) + " times: more than " +
+                     std::to_string(maximumTimes) + " steps in one file: not a file this program can read");
+  if (fileBytes >= 0 && times > (unsigned long long)fileBytes)
+    throw InputError(file + ": " + variable + ": " + std::to_string(times) + " times in a file of " +
+                     std::to_string(fileBytes) + " bytes: more steps than the file can hold");
+}
+
 void takeCoordinates(GridVariable& g, const std::vector<double> coordinate[3], const std::string& positive,
                      const std::vector<double>& times)
 {
@@ -122,11 +132,21 @@ void takeCoordinates(GridVariable& g, const std::vector<double> coordinate[3], c
       g.origin[2] = g.surfaceFirst ? up(coordinate[2].back()) : up(coordinate[2].front());
     }
   }
+  for (size_t i = 0; i < times.size(); ++i)
+    if (!std::isfinite(times[i]))
+      throw InputError(g.file + ": time: " + shortNumber(times[i]) + " at index " + std::to_string(i) +
+                       ": not a time");
   g.timeValues = times;
   for (size_t i = 1; i < times.size(); ++i)
     if (!(times[i] > times[i - 1]))
       throw InputError(g.file + ": time: " + shortNumber(times[i]) + " at index " + std::to_string(i) + " follows " +
-                       shortNumber(times[i - 1]) + ": the times go backwards");
+                       shortNumber(times[i - 1]) +
+                       (times[i] == times[i - 1] ? ": the time repeats" : ": the times go backwards"));
+}
+
+bool GridVariable::isFill(float value) const
+{
+  return hasFill && (value == fill || (std::isnan(value) && std::isnan(fill)));
 }
 
 std::string GridVariable::text() const

@@ -34,6 +34,15 @@ struct GridVariable {
   // unit its "units" name ("s" for "seconds since ...").
   std::vector<double> timeValues;
   std::string timeUnit;
+  // The value its writer leaves where it wrote nothing (NetCDF's
+  // _FillValue, else its type's default; HDF5's fill value where one is
+  // defined), as read into floats: a NaN fill matches every NaN.
+  bool hasFill = false;
+  float fill = 0;
+  // No storage was ever given to the values (HDF5): they were never written.
+  bool neverStored = false;
+
+  bool isFill(float value) const;
 
   // "NetCDF variable speed: 32-bit float (time 22, z 100, y 375, x 750),
   // spacing 800 m from the coordinates, surface last, times 10 to 220".
@@ -56,8 +65,19 @@ std::string timeUnitOf(const std::string& units);
 // are more than a grid may be: as the run file's grid, at most
 // maximumSamplesASide along an axis and maximumSamples in a volume.
 void boundGrid(const std::string& file, const std::string& variable, const unsigned long long samples[3]);
+// The steps a file may hold along its time dimension: far beyond any
+// run's saved steps.
+constexpr long long maximumTimes = 1000000;
+// InputError naming the file and its variable when it declares more times
+// than maximumTimes, or more than its size in bytes: each step it holds
+// takes a byte of the file at least (as written, its values' size;
+// compressed, no method takes a step's values and their place in the
+// index below a byte), and a step never written holds only fill values.
+void boundTimes(const std::string& file, const std::string& variable, unsigned long long times,
+                long long fileBytes);
 // What the axes' coordinates say, put into the grid: x, y, z values by
 // axis, the z axis's "positive" attribute, the times. InputError naming
-// the axis that is unevenly spaced, or the times that go backwards.
+// the axis that is unevenly spaced, a time that is not finite, or the
+// times that go backwards.
 void takeCoordinates(GridVariable& g, const std::vector<double> coordinate[3], const std::string& positive,
                      const std::vector<double>& times);

@@ -49,11 +49,18 @@ struct Header {
   int sizeBytes, offsetBytes;
   size_t at = 4;
   bool ok = true;
+  const char* problem = "";
 
+  void fail(const char* why)
+  {
+    if (ok)
+      problem = why;
+    ok = false;
+  }
   Size number(int width)
   {
     if (!ok || bytes.size() - at < size_t(width)) {
-      ok = false;
+      fail("it ends inside its header");
       return 0;
     }
     Size n = 0;
@@ -65,7 +72,7 @@ struct Header {
   void skip(Size n)
   {
     if (!ok || n > bytes.size() - at)
-      ok = false;
+      fail("a name or a value runs past the end of its header");
     else
       at += size_t(n);
   }
@@ -75,7 +82,7 @@ struct Header {
   {
     const Size t = number(4), n = count();
     if (t != tag && !(t == 0 && n == 0))
-      ok = false;
+      fail("a list of its header is not of its kind");
     return ok ? n : 0;
   }
   void skipAttributes()
@@ -84,14 +91,15 @@ struct Header {
       skipName();
       const Size type = number(4), values = count();
       if (typeSize(type) == 0)
-        ok = false;
+        fail("an attribute of no NetCDF type");
       skip(padded(times(values, typeSize(type))));
     }
   }
 };
 
-// The declared size, or 0 when the header cannot be read from these bytes.
-Size declaredSize(const std::vector<unsigned char>& bytes)
+// The declared size, 0 when it is not known: a file being written, or a
+// header that cannot be read from these bytes (problem then says why).
+Size declaredSize(const std::vector<unsigned char>& bytes, std::string& problem)
 {
   const int version = bytes[3];
   Header h{bytes, version == 5 ? 8 : 4, version == 1 ? 4 : 8};
@@ -116,7 +124,7 @@ Size declaredSize(const std::vector<unsigned char>& bytes)
     for (Size d = 0; h.ok && d < rank; ++d) {
       const Size id = h.count();
       if (id >= dimensions.size()) {
-        h.ok = false;
+        h.fail("a variable of a dimension it does not declare");
         break;
       }
       if (d == 0 && dimensions[id] == 0)
@@ -130,11 +138,13 @@ Size declaredSize(const std::vector<unsigned char>& bytes)
     v.begin = h.number(h.offsetBytes);
     v.perRecord = times(v.perRecord, typeSize(type));
     if (typeSize(type) == 0)
-      h.ok = false;
+      h.fail("a variable of no NetCDF type");
     variables.push_back(v);
   }
-  if (!h.ok)
+  if (!h.ok) {
+    problem = h.problem;
     return 0;
+  }
   // Each record holds every record variable's values, each padded to 4
   // bytes unless there is only one.
   const size_t recordVariables =
@@ -166,17 +176,23 @@ Netcdf3Size netcdf3SizeOf(const std::string& path)
   // The header is read from the start, more of it as long as it goes on.
   for (Size read = 1 << 16;; read *= 4) {
     std::vector<unsigned char> bytes(size_t(std::min<Size>(read, size.actual)));
-    std::string error;
+    std::string error, problem;
     if (!readAt(file.fd(), 0, bytes.data(), bytes.size(), error))
       return size;
     if (bytes[0] != 'C' || bytes[1] != 'D' || bytes[2] != 'F' || (bytes[3] != 1 && bytes[3] != 2 && bytes[3] != 5))
       return size;
-    if (const Size declared = declaredSize(bytes); declared > 0) {
+    if (const Size declared = declaredSize(bytes, problem); declared > 0) {
       size.known = true;
       size.declared = declared;
       return size;
     }
-    if (bytes.size() == size.actual || read >= (Size(1) << 26))
+    if (problem.empty())
+      return size; // streaming
+    if (bytes.size() == size.actual) {
+      size.damage = problem;
+      return size;
+    }
+    if (read >= (Size(1) << 26))
       return size;
   }
 }

@@ -7,7 +7,9 @@
 #include "RawVolume.h"
 #include "TomlText.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 // A file's line for "check": what it says of its variable, or what is wrong.
@@ -23,21 +25,50 @@ std::string variableText(const GridFileFormat& format, const std::string& path, 
 
 GridVariable GridFileFormat::variableOf(const std::string& path, const std::string& variable) const
 {
-  regularInputSize(path);
+  const long long bytes = regularInputSize(path);
   const std::lock_guard<std::mutex> hold(gridLibraryLock());
   quietHdf5();
-  GridVariable grid = describe(path, variable);
+  GridVariable grid = describe(path, variable, bytes);
   grid.format = this;
   return grid;
 }
 
-bool GridFileFormat::layersOf(const GridVariable& grid, size_t time, int firstLayer, int layers, float* into,
-                              std::string& error) const
+bool GridFileFormat::blockOf(const GridVariable& grid, const Block& block, float* into, std::string& error) const
 {
   // The file was found regular as its variable was described (variableOf).
   const std::lock_guard<std::mutex> hold(gridLibraryLock());
   quietHdf5();
-  return readLayers(grid, time, firstLayer, layers, into, error);
+  return readBlock(grid, block, into, error);
+}
+
+void GridFileFormat::requireWritten(const GridVariable& grid, size_t time) const
+{
+  const std::string what = grid.file + ": " + variableWord() + " " + grid.variable +
+                           (grid.times > 1 ? ": time " + std::to_string(time + 1) : std::string());
+  bool stored;
+  {
+    const std::lock_guard<std::mutex> hold(gridLibraryLock());
+    quietHdf5();
+    stored = !neverStored(grid, time);
+  }
+  if (!stored)
+    throw InputError(what + ": no value was ever stored: it was never written");
+  if (!grid.hasFill || grid.samples[0] <= 0 || grid.samples[1] <= 0 || grid.samples[2] <= 0)
+    return;
+  // A piece of about a million values at most, whole rows.
+  const int rows = int(std::max<long long>(1, std::min<long long>(grid.samples[1], (1 << 20) / grid.samples[0])));
+  std::vector<float> values(size_t(rows) * size_t(grid.samples[0]));
+  for (int layer = 0; layer < grid.samples[2]; ++layer)
+    for (int row = 0; row < grid.samples[1]; row += rows) {
+      const Block block{time, layer, 1, row, std::min(rows, grid.samples[1] - row)};
+      std::string error;
+      if (!blockOf(grid, block, values.data(), error))
+        throw InputError(error);
+      const auto end = values.begin() + ptrdiff_t(size_t(block.rows) * size_t(grid.samples[0]));
+      if (std::any_of(values.begin(), end, [&](float v) { return !grid.isFill(v); }))
+        return;
+    }
+  throw InputError(what + ": holds only fill values (" + shortNumber(grid.fill) + "): it was never written");
 }
 
 // Files that do not tell the order of their layers may be told it.
@@ -108,6 +139,7 @@ void GridFileFormat::checkFile(const std::string& path, const VolumeSource& sour
     throw InputError(path + ": " + variable.text() + ": not the run's grid of " + gridText(grid[0], grid[1], grid[2]));
   if (size_t(source.volume) >= variable.times)
     throw InputError(path + ": " + variable.text() + ": no time " + std::to_string(source.volume + 1));
+  requireWritten(variable, size_t(source.volume));
 }
 
 std::string GridFileFormat::meshLine(const std::string& path, const VolumeLayout& layout, const std::string&) const
@@ -141,9 +173,15 @@ bool GridFileFormat::readGridFile(const VolumeSource& source, const VolumeShape&
   // The file's layers for the grid's: reversed when they come surface first.
   const bool reversed = source.layout.surfaceFirst;
   const int fileFirst = reversed ? shape.nz - firstLayer - layers : firstLayer;
-  if (!layersOf(grid, size_t(source.volume), fileFirst, layers, into, error))
+  if (!blockOf(grid, {size_t(source.volume), fileFirst, layers, 0, shape.ny}, into, error))
     return false;
   const size_t plane = size_t(shape.nx) * shape.ny;
+  // Among written values, a fill value marks a point with no data (a
+  // step of nothing else is refused by the check, requireWritten).
+  if (grid.hasFill)
+    for (size_t n = 0; n < plane * size_t(layers); ++n)
+      if (grid.isFill(into[n]))
+        into[n] = std::nanf("");
   if (reversed)
     nonFinite = reverseLayers(into, plane, size_t(layers));
   else

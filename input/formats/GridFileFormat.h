@@ -8,12 +8,20 @@
 
 class GridFileFormat : public InputFormat {
 public:
-  // What a file says of its variable, and layers [firstLayer, firstLayer +
-  // layers) of its time-th step (in the file's order of layers), the
+  // Rows [firstRow, firstRow + rows) of layers [firstLayer, firstLayer +
+  // layers) of a variable's time-th step, in the file's order of layers.
+  struct Block {
+    size_t time = 0;
+    int firstLayer = 0, layers = 1, firstRow = 0, rows = 0;
+  };
+  // What a file says of its variable, and a block of its values, the
   // library's lock held (gridLibraryLock).
   GridVariable variableOf(const std::string& path, const std::string& variable) const;
-  bool layersOf(const GridVariable& grid, size_t time, int firstLayer, int layers, float* into,
-                std::string& error) const;
+  bool blockOf(const GridVariable& grid, const Block& block, float* into, std::string& error) const;
+  // InputError naming the file and its variable when the step holds only
+  // fill values: it was never written. Read a piece at a time, up to its
+  // first value that is not a fill value, the first for a written step.
+  void requireWritten(const GridVariable& grid, size_t time) const;
 
   std::vector<const char*> keys() const override { return {"layers"}; }
   const char* describedBy() const override { return "such files"; }
@@ -37,10 +45,13 @@ public:
                  size_t& nonFinite) const override;
 
 protected:
-  // The library's calls, the lock held.
-  virtual GridVariable describe(const std::string& path, const std::string& variable) const = 0;
-  virtual bool readLayers(const GridVariable& grid, size_t time, int firstLayer, int layers, float* into,
-                          std::string& error) const = 0;
+  // The library's calls, the lock held; the file found regular, of
+  // fileBytes.
+  virtual GridVariable describe(const std::string& path, const std::string& variable, long long fileBytes) const = 0;
+  virtual bool readBlock(const GridVariable& grid, const Block& block, float* into, std::string& error) const = 0;
+  // Whether the time-th step's values were never given storage, as far as
+  // the file tells.
+  virtual bool neverStored(const GridVariable& grid, size_t) const { return grid.neverStored; }
 
 private:
   // Layers of the source's step put in the grid's order (the rows as they are).
@@ -52,5 +63,6 @@ private:
 // (InputError naming the file and what is wrong: not such a file, no such
 // variable, dimensions in another order, an axis unevenly spaced, axes of
 // different spacings, times that go backwards; or a layout of another
-// format).
+// format). The values the reading gives are the file's, fill values
+// excepted: read as NaN, no data, as a NaN in the file would be.
 GridVariable describeGridVariable(const VolumeLayout& layout, const std::string& path);

@@ -3,7 +3,10 @@
 #include "Formats.h"
 #include "GridFileFormat.h"
 
+#include "Hdf5Structure.h"
 #include "InputError.h"
+
+#include <algorithm>
 
 #include <hdf5.h>
 
@@ -18,42 +21,6 @@ struct Hid {
       close(id);
   }
 };
-
-// A dataset's values, or none, for a one-dimensional dataset of that name;
-// InputError when it holds more than most (a dataset may declare any
-// length, its values never written).
-std::vector<double> h5Values(hid_t file, const std::string& name, hsize_t most, const std::string& path)
-{
-  std::vector<double> values;
-  if (H5Lexists(file, name.c_str(), H5P_DEFAULT) <= 0)
-    return values;
-  Hid set{H5Dopen2(file, name.c_str(), H5P_DEFAULT), H5Dclose};
-  Hid space{H5Dget_space(set.id), H5Sclose};
-  if (set.id < 0 || H5Sget_simple_extent_ndims(space.id) != 1)
-    return values;
-  hsize_t length = 0;
-  H5Sget_simple_extent_dims(space.id, &length, nullptr);
-  if (length > most)
-    throw InputError(path + ": dataset " + name + ": " + std::to_string(length) + " values, for " +
-                     std::to_string(most) + " at most");
-  values.resize(size_t(length));
-  if (H5Dread(set.id, H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, values.data()) < 0)
-    values.clear();
-  return values;
-}
-
-std::string h5Text(hid_t object, const char* name)
-{
-  if (H5Aexists(object, name) <= 0)
-    return "";
-  Hid attribute{H5Aopen(object, name, H5P_DEFAULT), H5Aclose};
-  Hid type{H5Aget_type(attribute.id), H5Tclose};
-  if (H5Tget_class(type.id) != H5T_STRING || H5Tis_variable_str(type.id) > 0)
-    return "";
-  std::string text(H5Tget_size(type.id), '\0');
-  H5Aread(attribute.id, type.id, text.data());
-  return text.substr(0, text.find('\0'));
-}
 
 // What a type that holds no numbers holds ("strings"), or "" for numbers.
 std::string h5NotNumbers(hid_t type)
@@ -85,11 +52,104 @@ std::string h5NotNumbers(hid_t type)
   }
 }
 
-GridVariable describeHdf5(const std::string& path, const std::string& variable)
+// What is wrong with a type for reading numbers from it: what it holds
+// when not numbers, or a layout no number has (a damaged size or field:
+// the library's conversions would read past their buffers); "" when none.
+std::string h5TypeProblem(hid_t type)
+{
+  if (std::string held = h5NotNumbers(type); !held.empty())
+    return held + ", not numbers";
+  const size_t bytes = H5Tget_size(type);
+  const bool floating = H5Tget_class(type) == H5T_FLOAT;
+  const size_t bits = 8 * bytes, precision = H5Tget_precision(type);
+  const int offset = H5Tget_offset(type);
+  bool sound = (bytes == 2 || bytes == 4 || bytes == 8 || (bytes == 1 && !floating)) && precision > 0 &&
+               offset >= 0 && size_t(offset) + precision <= bits;
+  if (sound && floating) {
+    size_t sign = 0, exponentAt = 0, exponentBits = 0, mantissaAt = 0, mantissaBits = 0;
+    sound = H5Tget_fields(type, &sign, &exponentAt, &exponentBits, &mantissaAt, &mantissaBits) >= 0 &&
+            sign < precision && exponentAt + exponentBits <= precision && mantissaAt + mantissaBits <= precision &&
+            exponentBits > 0 && mantissaBits > 0;
+  }
+  return sound ? "" : "numbers of " + std::to_string(bytes) + " bytes laid out as no number is";
+}
+
+// A dataset's values, or none, for a one-dimensional dataset of that name;
+// InputError when it holds more than most (a dataset may declare any
+// length, its values never written).
+std::vector<double> h5Values(hid_t file, const std::string& name, hsize_t most, const std::string& path)
+{
+  std::vector<double> values;
+  if (H5Lexists(file, name.c_str(), H5P_DEFAULT) <= 0)
+    return values;
+  Hid set{H5Dopen2(file, name.c_str(), H5P_DEFAULT), H5Dclose};
+  Hid space{H5Dget_space(set.id), H5Sclose};
+  if (set.id < 0 || H5Sget_simple_extent_ndims(space.id) != 1)
+    return values;
+  hsize_t length = 0;
+  H5Sget_simple_extent_dims(space.id, &length, nullptr);
+  Hid type{H5Dget_type(set.id), H5Tclose};
+  if (const std::string problem = type.id < 0 ? "no type" : h5TypeProblem(type.id); !problem.empty())
+    throw InputError(path + ": dataset " + name + ": " + problem);
+  if (length > most)
+    throw InputError(path + ": dataset " + name + ": " + std::to_string(length) + " values, for " +
+                     std::to_string(most) + " at most");
+  values.resize(size_t(length));
+  if (H5Dread(set.id, H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, values.data()) < 0)
+    values.clear();
+  return values;
+}
+
+std::string h5Text(hid_t object, const char* name)
+{
+  if (H5Aexists(object, name) <= 0)
+    return "";
+  Hid attribute{H5Aopen(object, name, H5P_DEFAULT), H5Aclose};
+  Hid type{H5Aget_type(attribute.id), H5Tclose};
+  // A unit or a direction: a few words, not a damaged size.
+  if (H5Tget_class(type.id) != H5T_STRING || H5Tis_variable_str(type.id) > 0 || H5Tget_size(type.id) > 4096)
+    return "";
+  std::string text(H5Tget_size(type.id), '\0');
+  H5Aread(attribute.id, type.id, text.data());
+  return text.substr(0, text.find('\0'));
+}
+
+// The dataset's fill value, where one is defined: its creation's, else a
+// _FillValue attribute of one number (as NetCDF's convention writes it);
+// and whether its values were ever given storage.
+void takeFill(GridVariable& g, hid_t set)
+{
+  H5D_space_status_t status;
+  if (H5Dget_space_status(set, &status) >= 0 && status == H5D_SPACE_STATUS_NOT_ALLOCATED)
+    g.neverStored = true;
+  Hid creation{H5Dget_create_plist(set), H5Pclose};
+  H5D_fill_value_t defined;
+  float fill = 0;
+  if (creation.id >= 0 && H5Pfill_value_defined(creation.id, &defined) >= 0 && defined == H5D_FILL_VALUE_USER_DEFINED &&
+      H5Pget_fill_value(creation.id, H5T_NATIVE_FLOAT, &fill) >= 0) {
+    g.hasFill = true;
+    g.fill = fill;
+    return;
+  }
+  if (H5Aexists(set, "_FillValue") <= 0)
+    return;
+  Hid attribute{H5Aopen(set, "_FillValue", H5P_DEFAULT), H5Aclose};
+  Hid space{H5Aget_space(attribute.id), H5Sclose};
+  Hid type{H5Aget_type(attribute.id), H5Tclose};
+  if (type.id < 0 || !h5TypeProblem(type.id).empty() || H5Sget_simple_extent_npoints(space.id) != 1 ||
+      H5Aread(attribute.id, H5T_NATIVE_FLOAT, &fill) < 0)
+    return;
+  g.hasFill = true;
+  g.fill = fill;
+}
+
+GridVariable describeHdf5(const std::string& path, const std::string& variable, long long fileBytes)
 {
   GridVariable g;
   g.file = path;
   g.variable = variable;
+  if (const std::string damage = hdf5StructureDamage(path); !damage.empty())
+    throw InputError(path + ": not an HDF5 file it can read: " + damage);
   if (H5Fis_hdf5(path.c_str()) <= 0)
     throw InputError(path + ": not an HDF5 file it can read");
   Hid file{H5Fopen(path.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT), H5Fclose};
@@ -107,11 +167,14 @@ GridVariable describeHdf5(const std::string& path, const std::string& variable)
                      " dimensions: expected (z, y, x) or (time, z, y, x), x varying fastest");
   H5Sget_simple_extent_dims(space.id, dims, nullptr);
   const size_t t = rank == 4 ? 1 : 0;
-  if (const std::string held = h5NotNumbers(type.id); !held.empty())
-    throw InputError(path + ": dataset " + variable + ": " + held + ", not numbers");
+  if (const std::string problem = h5TypeProblem(type.id); !problem.empty())
+    throw InputError(path + ": dataset " + variable + ": " + problem);
   const unsigned long long declared[3] = {dims[t + 2], dims[t + 1], dims[t]};
   boundGrid(path, "dataset " + variable, declared);
+  if (t)
+    boundTimes(path, "dataset " + variable, dims[0], fileBytes);
   g.times = t ? size_t(dims[0]) : 1;
+  takeFill(g, set.id);
   g.samples[2] = int(dims[t]);
   g.samples[1] = int(dims[t + 1]);
   g.samples[0] = int(dims[t + 2]);
@@ -132,8 +195,11 @@ GridVariable describeHdf5(const std::string& path, const std::string& variable)
   std::vector<double> times = h5Values(file.id, "time", hsize_t(maximumSamplesASide), path);
   if (times.empty() && H5Aexists(set.id, "time") > 0) {
     Hid attribute{H5Aopen(set.id, "time", H5P_DEFAULT), H5Aclose};
+    Hid space{H5Aget_space(attribute.id), H5Sclose};
+    Hid type{H5Aget_type(attribute.id), H5Tclose};
     double time = 0;
-    if (H5Aread(attribute.id, H5T_NATIVE_DOUBLE, &time) >= 0)
+    if (type.id >= 0 && h5TypeProblem(type.id).empty() && H5Sget_simple_extent_npoints(space.id) == 1 &&
+        H5Aread(attribute.id, H5T_NATIVE_DOUBLE, &time) >= 0)
       times = {time};
   }
   if (H5Lexists(file.id, "time", H5P_DEFAULT) > 0) {
@@ -144,7 +210,7 @@ GridVariable describeHdf5(const std::string& path, const std::string& variable)
   return g;
 }
 
-bool readHdf5(const GridVariable& g, size_t time, int firstLayer, int layers, float* into, std::string& error)
+bool readHdf5(const GridVariable& g, const GridFileFormat::Block& block, float* into, std::string& error)
 {
   Hid file{H5Fopen(g.file.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT), H5Fclose};
   Hid set{file.id >= 0 ? H5Dopen2(file.id, g.variable.c_str(), H5P_DEFAULT) : -1, H5Dclose};
@@ -156,18 +222,51 @@ bool readHdf5(const GridVariable& g, size_t time, int firstLayer, int layers, fl
   const int rank = H5Sget_simple_extent_ndims(space.id);
   std::vector<hsize_t> start, count;
   if (rank == 4) {
-    start.push_back(time);
+    start.push_back(block.time);
     count.push_back(1);
   }
-  start.insert(start.end(), {hsize_t(firstLayer), 0, 0});
-  count.insert(count.end(), {hsize_t(layers), hsize_t(g.samples[1]), hsize_t(g.samples[0])});
+  start.insert(start.end(), {hsize_t(block.firstLayer), hsize_t(block.firstRow), 0});
+  count.insert(count.end(), {hsize_t(block.layers), hsize_t(block.rows), hsize_t(g.samples[0])});
   H5Sselect_hyperslab(space.id, H5S_SELECT_SET, start.data(), nullptr, count.data(), nullptr);
-  const hsize_t values = hsize_t(layers) * hsize_t(g.samples[1]) * hsize_t(g.samples[0]);
+  const hsize_t values = hsize_t(block.layers) * hsize_t(block.rows) * hsize_t(g.samples[0]);
   Hid memory{H5Screate_simple(1, &values, nullptr), H5Sclose};
   if (H5Dread(set.id, H5T_NATIVE_FLOAT, memory.id, space.id, H5P_DEFAULT, into) < 0) {
     error = g.file + ": cannot read the dataset " + g.variable;
     return false;
   }
+  return true;
+}
+
+// Whether none of the chunks that hold a step of a dataset chunked along
+// its time was ever given storage: the step reads as the fill value, the
+// library's default 0 where the dataset defines none. Looked for up to
+// the first chunk stored, the first for a written step.
+bool stepNeverStored(const GridVariable& g, size_t time)
+{
+  Hid file{H5Fopen(g.file.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT), H5Fclose};
+  Hid set{file.id >= 0 ? H5Dopen2(file.id, g.variable.c_str(), H5P_DEFAULT) : -1, H5Dclose};
+  Hid creation{set.id >= 0 ? H5Dget_create_plist(set.id) : -1, H5Pclose};
+  if (creation.id < 0 || H5Pget_layout(creation.id) != H5D_CHUNKED || H5Pget_chunk(creation.id, 0, nullptr) != 4)
+    return false;
+  hsize_t chunk[4] = {};
+  H5Pget_chunk(creation.id, 4, chunk);
+  const hsize_t extent[3] = {hsize_t(g.samples[2]), hsize_t(g.samples[1]), hsize_t(g.samples[0])};
+  if (chunk[1] == 0 || chunk[2] == 0 || chunk[3] == 0)
+    return false;
+  hsize_t offset[4] = {time - time % std::max<hsize_t>(chunk[0], 1), 0, 0, 0};
+  // Chunks of a few samples each on a large grid: not told, past a million.
+  long long looked = 0;
+  for (offset[1] = 0; offset[1] < extent[0]; offset[1] += chunk[1])
+    for (offset[2] = 0; offset[2] < extent[1]; offset[2] += chunk[2])
+      for (offset[3] = 0; offset[3] < extent[2]; offset[3] += chunk[3]) {
+        if (++looked > 1000000)
+          return false;
+        unsigned filters = 0;
+        haddr_t address = HADDR_UNDEF;
+        hsize_t bytes = 0;
+        if (H5Dget_chunk_info_by_coord(set.id, offset, &filters, &address, &bytes) < 0 || address != HADDR_UNDEF)
+          return false;
+      }
   return true;
 }
 
@@ -178,14 +277,17 @@ public:
   const char* variableWord() const override { return "dataset"; }
 
 protected:
-  GridVariable describe(const std::string& path, const std::string& variable) const override
+  GridVariable describe(const std::string& path, const std::string& variable, long long fileBytes) const override
   {
-    return describeHdf5(path, variable);
+    return describeHdf5(path, variable, fileBytes);
   }
-  bool readLayers(const GridVariable& grid, size_t time, int firstLayer, int layers, float* into,
-                  std::string& error) const override
+  bool readBlock(const GridVariable& grid, const Block& block, float* into, std::string& error) const override
   {
-    return readHdf5(grid, time, firstLayer, layers, into, error);
+    return readHdf5(grid, block, into, error);
+  }
+  bool neverStored(const GridVariable& grid, size_t time) const override
+  {
+    return grid.neverStored || stepNeverStored(grid, time);
   }
 };
 

@@ -106,18 +106,59 @@ std::string ncNotNumbers(int id, nc_type type)
   return "values of type " + std::to_string(type);
 }
 
-GridVariable describeNetcdf(const std::string& path, const std::string& variable)
+// The default fill value of a type, for a variable without _FillValue.
+double ncDefaultFill(nc_type type)
+{
+  switch (type) {
+  case NC_BYTE: return NC_FILL_BYTE;
+  case NC_UBYTE: return NC_FILL_UBYTE;
+  case NC_SHORT: return NC_FILL_SHORT;
+  case NC_USHORT: return NC_FILL_USHORT;
+  case NC_INT: return NC_FILL_INT;
+  case NC_UINT: return NC_FILL_UINT;
+  case NC_INT64: return double(NC_FILL_INT64);
+  case NC_UINT64: return double(NC_FILL_UINT64);
+  case NC_FLOAT: return NC_FILL_FLOAT;
+  default: return NC_FILL_DOUBLE;
+  }
+}
+
+// The variable's fill value, read as its values are, into floats: its
+// _FillValue (one number), else its type's default; none when the file
+// was written without filling.
+void takeFill(GridVariable& g, int id, int var, nc_type type)
+{
+  int noFill = 0;
+  if (nc_inq_var_fill(id, var, &noFill, nullptr) == NC_NOERR && noFill)
+    return;
+  double fill = ncDefaultFill(type);
+  nc_type attributeType;
+  size_t length = 0;
+  if (nc_inq_att(id, var, "_FillValue", &attributeType, &length) == NC_NOERR) {
+    // The library writes every value of an attribute: one only is read.
+    if (length != 1 || !ncNotNumbers(id, attributeType).empty() || nc_get_att_double(id, var, "_FillValue", &fill) != NC_NOERR)
+      return;
+  }
+  g.hasFill = true;
+  g.fill = float(fill);
+}
+
+GridVariable describeNetcdf(const std::string& path, const std::string& variable, long long fileBytes)
 {
   GridVariable g;
   g.file = path;
   g.variable = variable;
+  // A NetCDF-3 file cut short reads its missing values as zeros.
+  const Netcdf3Size size = netcdf3SizeOf(path);
+  if (!size.damage.empty())
+    throw InputError(path + ": not a NetCDF file it can read: a NetCDF-3 header that does not hold together: " +
+                     size.damage);
+  if (size.known && size.actual < size.declared)
+    throw InputError(path + ": " + std::to_string(size.actual) + " bytes, of the " + std::to_string(size.declared) +
+                     " its header declares: the file is cut short");
   Netcdf nc;
   if (const int status = nc_open(path.c_str(), NC_NOWRITE, &nc.id); status != NC_NOERR)
     throw InputError(path + ": not a NetCDF file it can read: " + nc_strerror(status));
-  // A NetCDF-3 file cut short reads its missing values as zeros.
-  if (const Netcdf3Size size = netcdf3SizeOf(path); size.known && size.actual < size.declared)
-    throw InputError(path + ": " + std::to_string(size.actual) + " bytes, of the " + std::to_string(size.declared) +
-                     " its header declares: the file is cut short");
   int var;
   if (nc_inq_varid(nc.id, variable.c_str(), &var) != NC_NOERR) {
     int count = 0;
@@ -156,7 +197,10 @@ GridVariable describeNetcdf(const std::string& path, const std::string& variable
   const size_t t = axes.size() == 4 ? 1 : 0;
   const unsigned long long declared[3] = {lengths[t + 2], lengths[t + 1], lengths[t]};
   boundGrid(path, "variable " + variable, declared);
+  if (t)
+    boundTimes(path, "variable " + variable, lengths[0], fileBytes);
   g.times = t ? lengths[0] : 1;
+  takeFill(g, nc.id, var, type);
   g.samples[2] = int(lengths[t]);
   g.samples[1] = int(lengths[t + 1]);
   g.samples[0] = int(lengths[t + 2]);
@@ -176,7 +220,7 @@ GridVariable describeNetcdf(const std::string& path, const std::string& variable
   return g;
 }
 
-bool readNetcdf(const GridVariable& g, size_t time, int firstLayer, int layers, float* into, std::string& error)
+bool readNetcdf(const GridVariable& g, const GridFileFormat::Block& block, float* into, std::string& error)
 {
   Netcdf nc;
   int var;
@@ -189,11 +233,11 @@ bool readNetcdf(const GridVariable& g, size_t time, int firstLayer, int layers, 
   nc_inq_varndims(nc.id, var, &dims);
   std::vector<size_t> start, count;
   if (dims == 4) {
-    start.push_back(time);
+    start.push_back(block.time);
     count.push_back(1);
   }
-  start.insert(start.end(), {size_t(firstLayer), 0, 0});
-  count.insert(count.end(), {size_t(layers), size_t(g.samples[1]), size_t(g.samples[0])});
+  start.insert(start.end(), {size_t(block.firstLayer), size_t(block.firstRow), 0});
+  count.insert(count.end(), {size_t(block.layers), size_t(block.rows), size_t(g.samples[0])});
   if (const int status = nc_get_vara_float(nc.id, var, start.data(), count.data(), into); status != NC_NOERR) {
     error = g.file + ": cannot read " + g.variable + ": " + nc_strerror(status);
     return false;
@@ -208,14 +252,13 @@ public:
   const char* variableWord() const override { return "variable"; }
 
 protected:
-  GridVariable describe(const std::string& path, const std::string& variable) const override
+  GridVariable describe(const std::string& path, const std::string& variable, long long fileBytes) const override
   {
-    return describeNetcdf(path, variable);
+    return describeNetcdf(path, variable, fileBytes);
   }
-  bool readLayers(const GridVariable& grid, size_t time, int firstLayer, int layers, float* into,
-                  std::string& error) const override
+  bool readBlock(const GridVariable& grid, const Block& block, float* into, std::string& error) const override
   {
-    return readNetcdf(grid, time, firstLayer, layers, into, error);
+    return readNetcdf(grid, block, into, error);
   }
 };
 
