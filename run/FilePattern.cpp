@@ -1,28 +1,36 @@
 #include "FilePattern.h"
 
-#include <algorithm>
 #include <cstdio>
 
 namespace {
-// Where a pattern's "{step...}" or "{file...}" opens: npos when it holds
-// neither, or both.
+// The placeholders' openings, each as long as the others.
+const char* const openings[] = {"{step", "{last", "{file"};
+constexpr size_t openingLength = 5;
+
+// Where a pattern's one placeholder opens: npos when it holds none, or
+// more than one (of one kind or of two).
 size_t fieldOf(const std::string& pattern)
 {
-  const size_t step = pattern.find("{step"), file = pattern.find("{file");
-  if ((step == std::string::npos) == (file == std::string::npos))
-    return std::string::npos;
-  return std::min(step, file);
+  size_t found = std::string::npos;
+  int count = 0;
+  for (const char* opening : openings)
+    for (size_t at = pattern.find(opening); at != std::string::npos; at = pattern.find(opening, at + 1)) {
+      found = at;
+      ++count;
+    }
+  return count == 1 ? found : std::string::npos;
 }
 } // namespace
 
-std::string fromPattern(const std::string& pattern, long long step, long long file)
+std::string fromPattern(const std::string& pattern, const FileNumbers& numbers)
 {
   const size_t open = fieldOf(pattern);
   if (open == std::string::npos)
     return pattern; // one file of every step
   const size_t close = pattern.find('}', open);
-  const std::string format = pattern.substr(open + 5, close - open - 5);
-  const long long value = pattern.compare(open, 5, "{step") == 0 ? step : file;
+  const std::string format = pattern.substr(open + openingLength, close - open - openingLength);
+  const std::string name = pattern.substr(open, openingLength);
+  const long long value = name == "{step" ? numbers.step : name == "{last" ? numbers.last : numbers.file;
   char number[32];
   if (format.empty())
     std::snprintf(number, sizeof number, "%lld", value);
@@ -34,16 +42,22 @@ std::string fromPattern(const std::string& pattern, long long step, long long fi
 bool goodPattern(const std::string& pattern)
 {
   const size_t open = fieldOf(pattern);
-  if (open == std::string::npos || pattern.find(pattern.substr(open, 5), open + 1) != std::string::npos)
+  if (open == std::string::npos)
     return false;
   const size_t close = pattern.find('}', open);
   if (close == std::string::npos)
     return false;
-  const std::string format = pattern.substr(open + 5, close - open - 5);
+  const std::string format = pattern.substr(open + openingLength, close - open - openingLength);
   return format.empty() || (format.size() == 3 && format[0] == ':' && format[1] == '0' && format[2] >= '1' &&
                             format[2] <= '9');
 }
 
+bool namesLastStep(const std::string& pattern)
+{
+  const size_t open = fieldOf(pattern);
+  return open != std::string::npos && pattern.compare(open, openingLength, "{last") == 0;
+}
+
 const char* const patternHelp =
-  " needs the step number once, as {step} or {step:0N} (N digits, zeros in front), or the file's number, as "
-  "{file} or {file:0N}";
+  " needs the step number once, as {step} or {step:0N} (N digits, zeros in front) for a file's first step or "
+  "{last} or {last:0N} for its last, or the file's number, as {file} or {file:0N}";

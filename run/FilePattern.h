@@ -1,18 +1,30 @@
 // The patterns a run file names its speed's files by: "{step}" or
-// "{step:0N}" (zero-padded to N digits) for the step number, "{file}" or
-// "{file:0N}" for the file's number.
+// "{step:0N}" (zero-padded to N digits) for the file's first step,
+// "{last}" or "{last:0N}" for its last step (as codes that name a file by
+// the last step written into it do), "{file}" or "{file:0N}" for the
+// file's number.
 #pragma once
 
 #include <string>
 
-// The name a pattern gives: its "{step}" or "{file}" (or "{step:0N}",
-// "{file:0N}") replaced by the step's or the file's number; a pattern of
-// neither is one file of every step.
-std::string fromPattern(const std::string& pattern, long long step, long long file);
+// What names one file: its first and last saved steps and its number.
+struct FileNumbers {
+  long long step = 0;
+  long long last = 0;
+  long long file = 0;
+};
 
-// Whether the pattern holds one "{step}" or one "{file}", or the same with
-// ":0N" (N from 1 to 9).
+// The name a pattern gives: its "{step}", "{last}" or "{file}" (or the
+// same with ":0N") replaced by that number; a pattern of none is one file
+// of every step.
+std::string fromPattern(const std::string& pattern, const FileNumbers& numbers);
+
+// Whether the pattern holds exactly one "{step}", "{last}" or "{file}",
+// or the same with ":0N" (N from 1 to 9).
 bool goodPattern(const std::string& pattern);
+
+// Whether the pattern names its files by their last step.
+bool namesLastStep(const std::string& pattern);
 
 // What a message refusing a pattern says it needs: " needs the step
 // number once, as {step} ...".

@@ -2,6 +2,7 @@
 
 #include "FilePattern.h"
 
+#include <algorithm>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -23,17 +24,19 @@ std::vector<std::string> RunDescription::speedNames(size_t index) const
 {
   const size_t perFile = size_t(speedLayout.stepsPerFile);
   const size_t file = index / perFile;
-  const int firstStep = steps.at(file * perFile);
+  // A run of {last} ends on a whole file (checkFileSets); the last step
+  // read stands for the last held where it does not.
+  const FileNumbers numbers{steps.at(file * perFile), steps.at(std::min(file * perFile + perFile, steps.size()) - 1),
+                            firstFileNumber + (long long)file};
   if (!velocityPatterns.empty()) {
     // The horizontal speed needs x and y alone.
     const size_t components = speedFrom == SpeedFrom::Horizontal ? 2 : velocityPatterns.size();
     std::vector<std::string> names;
     for (size_t c = 0; c < components; ++c)
-      names.push_back(fromPattern(velocityPatterns[c], firstStep, firstFileNumber + (long long)file));
+      names.push_back(fromPattern(velocityPatterns[c], numbers));
     return names;
   }
-  return {speedFiles.empty() ? fromPattern(speedPattern, firstStep, firstFileNumber + (long long)file)
-                             : speedFiles.at(file)};
+  return {speedFiles.empty() ? fromPattern(speedPattern, numbers) : speedFiles.at(file)};
 }
 
 std::string RunDescription::speedName(size_t index) const

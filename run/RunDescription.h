@@ -42,8 +42,8 @@ struct RunDescription {
   // The speed files: the pattern with "{step}" (or "{step:0N}", zero-padded
   // to N digits) replaced by the step number, or "{file}" by the file's
   // number; or one name a file when speedFiles is given. With several
-  // steps a file, a file is named by its first step, or numbered from
-  // firstFileNumber.
+  // steps a file, a file is named by its first step, by its last
+  // ("{last}"), or numbered from firstFileNumber.
   std::string speedPattern = "MZ47z_VEL_R2_{step:04}00.bin";
   std::vector<std::string> speedFiles;
   int firstFileNumber = 0;

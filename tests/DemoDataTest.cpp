@@ -3,6 +3,7 @@
 #include "BuiltInRun.h"
 #include "BuiltInRun.h"
 #include "TestSupport.h"
+#include "RunFile.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -95,6 +96,30 @@ TEST(DemoData, FullSetIsCompleteOnlyWhenEveryFileIsThere)
   const std::string copy = testing_support::freshDirectory("demo-incomplete");
   fs::copy_file(dir + "/.ondalume-demo-complete", copy + "/.ondalume-demo-complete");
   EXPECT_FALSE(demo::isComplete(copy));
+}
+
+} // namespace
+
+namespace {
+
+// Each layout the generator writes is a run of the demo's own steps, every
+// file named once; the one named by last steps names them as the code that
+// writes them does.
+TEST(DemoData, EveryLayoutIsARunOfTheDemoSteps)
+{
+  for (const std::string& name : demo::layoutNames()) {
+    SCOPED_TRACE(name);
+    RunDescription run;
+    ASSERT_NO_THROW(run = parseRun(demo::layoutRunText(name), "run.toml", "/d"));
+    EXPECT_EQ(run.steps, demo::timeSteps());
+    if (name == "components-last") {
+      const std::vector<std::string> names = run.speedFileNames();
+      ASSERT_EQ(names.size(), 33u);
+      EXPECT_EQ(names.front(), "SX96PS0000020");
+      EXPECT_EQ(names[4], "SY96PS0000040");
+      EXPECT_EQ(names.back(), "SZ96PS0000220");
+    }
+  }
 }
 
 } // namespace

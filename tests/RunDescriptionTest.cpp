@@ -72,6 +72,56 @@ TEST(RunDescription, DefaultsAreTheBuiltInRun)
   }
 }
 
+// The names a pattern gives each file: by its first step, its last step
+// or its number, padded or not, one step a file or several, one file a
+// step or one a component; the run written out names the same files.
+TEST(RunDescription, PatternsNameFilesByFirstStepLastStepOrNumber)
+{
+  const std::string sixSteps = "[steps]\nlist = [4, 8, 12, 16, 24, 32]\n";
+  const struct {
+    const char* name;
+    std::string text;
+    std::vector<std::string> files;
+  } rows[] = {
+    {"first step, one a file", "[files]\nspeed = \"s{step}.bin\"\n" + sixSteps,
+     {"s4.bin", "s8.bin", "s12.bin", "s16.bin", "s24.bin", "s32.bin"}},
+    {"first step padded, two a file", "[files]\nspeed = \"s{step:04}.bin\"\n[speed]\nsteps_per_file = 2\n" + sixSteps,
+     {"s0004.bin", "s0012.bin", "s0024.bin"}},
+    {"last step, one a file", "[files]\nspeed = \"s{last}.bin\"\n" + sixSteps,
+     {"s4.bin", "s8.bin", "s12.bin", "s16.bin", "s24.bin", "s32.bin"}},
+    {"last step, two a file", "[files]\nspeed = \"s{last}.bin\"\n[speed]\nsteps_per_file = 2\n" + sixSteps,
+     {"s8.bin", "s16.bin", "s32.bin"}},
+    {"last step padded, three a file", "[files]\nspeed = \"S{last:07}\"\n[speed]\nsteps_per_file = 3\n" + sixSteps,
+     {"S0000012", "S0000032"}},
+    {"last step padded past its digits", "[files]\nspeed = \"s{last:01}\"\n[speed]\nsteps_per_file = 6\n" + sixSteps,
+     {"s32"}},
+    {"last step of 22, eleven a file", "[files]\nspeed = \"s{last:03}\"\n[speed]\nsteps_per_file = 11\n",
+     {"s110", "s220"}},
+    {"number, two a file", "[files]\nspeed = \"f{file}.bin\"\n[speed]\nsteps_per_file = 2\nfirst_file = 1\n" + sixSteps,
+     {"f1.bin", "f2.bin", "f3.bin"}},
+    {"number padded, from 0", "[files]\nspeed = \"f{file:03}\"\n[speed]\nsteps_per_file = 3\n" + sixSteps,
+     {"f000", "f001"}},
+    {"components by last step",
+     "[files]\nvelocity = [\"SX{last:07}\", \"SY{last:07}\", \"SZ{last:07}\"]\n[speed]\nsteps_per_file = 3\n" + sixSteps,
+     {"SX0000012", "SY0000012", "SZ0000012", "SX0000032", "SY0000032", "SZ0000032"}},
+    {"components by first step",
+     "[files]\nvelocity = [\"x{step}\", \"y{step}\", \"z{step}\"]\n[speed]\nsteps_per_file = 3\n" + sixSteps,
+     {"x4", "y4", "z4", "x16", "y16", "z16"}},
+    {"horizontal components by last step",
+     "[files]\nvelocity = [\"x{last}\", \"y{last}\"]\n[speed]\nhorizontal = true\nsteps_per_file = 2\n" + sixSteps,
+     {"x8", "y8", "x16", "y16", "x32", "y32"}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const RunDescription run = parseRun(row.text, "run.toml", "/d");
+    EXPECT_EQ(run.speedFileNames(), row.files);
+    const RunDescription back = parseRun(run.text(), "back.toml", "/d");
+    EXPECT_EQ(back.speedFileNames(), row.files) << run.text();
+    for (size_t i = 0; i < run.steps.size(); ++i)
+      EXPECT_EQ(back.speedSource(i), run.speedSource(i)) << "step " << run.steps[i];
+  }
+}
+
 TEST(RunDescription, FieldsAreRead)
 {
   const RunDescription run = parseRun(smallRun, "small.toml", "/d");
@@ -213,6 +263,17 @@ TEST(RunDescription, BadDescriptionsNameFileLineAndField)
     {"[speed]\nsteps_per_file = 5\n[files]\nspeed = [\"a\", \"b\"]\n",
      "run.toml:4: files.speed: 2 file names for 22 saved steps, 5 a file (5 files)"},
     {"[files]\nspeed = \"s_{step}_{file}.bin\"\n", "run.toml:2: files.speed: the pattern \"s_{step}_{file}.bin\""},
+    {"[files]\nspeed = \"s_{last}_{step}.bin\"\n", "run.toml:2: files.speed: the pattern \"s_{last}_{step}.bin\" needs"},
+    {"[files]\nspeed = \"s_{last}{last}\"\n", "run.toml:2: files.speed: the pattern \"s_{last}{last}\" needs"},
+    {"[files]\nspeed = \"s_{last:7}\"\n", "run.toml:2: files.speed: the pattern \"s_{last:7}\" needs"},
+    {"[files]\nvelocity = [\"x{last}\", \"y{file}{last}\", \"z{last}\"]\n",
+     "run.toml:2: files.velocity: the pattern \"y{file}{last}\" needs"},
+    {"[files]\nspeed = \"s{last}\"\n[speed]\nsteps_per_file = 5\n",
+     "run.toml:2: files.speed: {last} names a file by the last of the 5 saved steps it holds (speed.steps_per_file), "
+     "but the run's 22 saved steps end part-way through file 5, after step 220: the run's steps must fill whole "
+     "files, a multiple of 5"},
+    {"[files]\nvelocity = [\"x{step}\", \"y{step}\", \"z{last:07}\"]\n[speed]\nsteps_per_file = 4\n",
+     "run.toml:2: files.velocity: {last} names a file by the last of the 4 saved steps"},
     {"[files]\nspeed = \"s_{file}.bin\"\n[speed]\nsteps_per_file = 2\nfirst_file = -1\n",
      "run.toml:5: speed.first_file: expected the first file's number"},
     {"[files]\nvelocity = [\"x{step}\", \"y{step}\"]\n", "run.toml:2: files.velocity: expected the patterns of the x, y and z"},

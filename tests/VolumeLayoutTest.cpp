@@ -76,6 +76,12 @@ const Row rows[] = {
     "[speed]\nsteps_per_file = 5\n"},
    "speed: 3 component files a step, 5 steps a file (6 files), 32-bit little-endian; |v| = \u221a(vx\u00b2+vy\u00b2+vz\u00b2)",
    false},
+  {{"named-by-last-step", "", "speed = \"speed_{last:04}.bin\"\n", "[speed]\nsteps_per_file = 2\n"},
+   "speed: 3 files, 2 steps a file"},
+  {{"components-named-by-last-step", "", "velocity = [\"SX{last:07}\", \"SY{last:07}\", \"SZ{last:07}\"]\n",
+    "[speed]\nsteps_per_file = 3\n"},
+   "speed: 3 component files a step, 3 steps a file (6 files), 32-bit little-endian; |v| = \u221a(vx\u00b2+vy\u00b2+vz\u00b2)",
+   false},
   {{"horizontal", "", "velocity = [\"vx_{step}.bin\", \"vy_{step}.bin\", \"vz_{step}.bin\"]\n",
     "[speed]\nhorizontal = true\n"},
    "speed: 2 component files a step, 1 step a file (12 files), 32-bit little-endian; |v| = \u221a(vx\u00b2+vy\u00b2), the "
@@ -183,6 +189,8 @@ TEST(VolumeLayout, BadLayoutsAreRefusedNamingFileAndField)
   const Layout components{"bad-components", "", "velocity = [\"vx_{step}.bin\", \"vy_{step}.bin\", \"vz_{step}.bin\"]\n",
                           "[speed]\nsteps_per_file = 5\n"};
   const Layout fourAFile{"bad-four", "", "", "[speed]\nsteps_per_file = 4\n"};
+  const Layout byLastStep{"bad-last-step", "", "velocity = [\"SX{last:07}\", \"SY{last:07}\", \"SZ{last:07}\"]\n",
+                          "[speed]\nsteps_per_file = 3\n"};
   const Bad cases[] = {
     {"a header longer than the file", plain, runText({"", "header = 100000\n"}), nullptr,
      {"run.toml:", "files.mesh: ", "/mesh.bin: 1920 bytes, expected 101920 (a header of 100000 bytes"}},
@@ -192,6 +200,9 @@ TEST(VolumeLayout, BadLayoutsAreRefusedNamingFileAndField)
     {"one component file missing for one step", components, "",
      [](const std::string& dir) { fs::remove(dir + "/vy_30.bin"); },
      {"files.velocity: step 30: ", "/vy_30.bin: cannot open: No such file or directory"}},
+    {"a component file named by its last step missing", byLastStep, "",
+     [](const std::string& dir) { fs::remove(dir + "/SY0000030"); },
+     {"files.velocity: step 20: ", "/SY0000030: cannot open: No such file or directory"}},
     {"a last file holding fewer steps than the run reads from it", fourAFile, "",
      [](const std::string& dir) { fs::resize_file(dir + "/speed_025.bin", 1920); },
      {"steps: step 30: ", "/speed_025.bin: 1920 bytes, expected 3840 (2 volumes",

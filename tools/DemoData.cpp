@@ -579,9 +579,9 @@ void writeDataset(const RunDescription& run, const std::function<void(int, int)>
 
 const std::vector<std::string>& layoutNames()
 {
-  static const std::vector<std::string> names{"plain",           "float64-surface-first", "fortran", "components",
-                                              "interleaved-mesh", "sw4",                   "sw4-refined",
-                                              "netcdf",           "hdf5"};
+  static const std::vector<std::string> names{"plain",   "float64-surface-first", "fortran", "components",
+                                              "components-last", "interleaved-mesh", "sw4", "sw4-refined",
+                                              "netcdf",  "hdf5"};
   return names;
 }
 
@@ -609,6 +609,13 @@ std::string layoutRunText(const std::string& name)
            "velocity = [\"MZ47z_VX_R2_{step:04}00.bin\", \"MZ47z_VY_R2_{step:04}00.bin\", "
            "\"MZ47z_VZ_R2_{step:04}00.bin\"]\n\n"
            "[speed]\nsteps_per_file = 5\n" +
+           region;
+  if (name == "components-last")
+    return "# The demo world's speed as three velocity components, two steps a file, each file named by the last\n"
+           "# step it holds.\n"
+           "[values]\nbyte_order = \"little\"\n\n[files]\n"
+           "velocity = [\"SX96PS{last:07}\", \"SY96PS{last:07}\", \"SZ96PS{last:07}\"]\n\n"
+           "[speed]\nsteps_per_file = 2\n" +
            region;
   const std::string sw4 = "[values]\nformat = \"sw4\"\n\n[files]\nmesh = \"demo.cycle=0000.s.3Dimg\"\n"
                           "velocity = [\"demo.cycle={step:04}.ux.3Dimg\", \"demo.cycle={step:04}.uy.3Dimg\", "

@@ -63,10 +63,12 @@ void writeSw4Image(const std::string& path, const RunDescription& run, int mode,
 // "plain" (the built-in run's), "float64-surface-first" (64-bit
 // little-endian, surface first, a 1024-byte header), "fortran" (the same
 // as Fortran records), "components" (the speed as three little-endian
-// velocity components, five steps a file) and "interleaved-mesh" (the mesh
-// as three values a point), "sw4" (SW4 volume images of one patch: the
-// mesh as a vs image, each step as ux, uy and uz images) and "sw4-refined"
-// (the same in two patches, the deeper one at twice the spacing).
+// velocity components, five steps a file), "components-last" (the same,
+// two steps a file, each file named by the last step it holds),
+// "interleaved-mesh" (the mesh as three values a point), "sw4" (SW4
+// volume images of one patch: the mesh as a vs image, each step as ux, uy
+// and uz images) and "sw4-refined" (the same in two patches, the deeper
+// one at twice the spacing).
 // std::invalid_argument for another name.
 const std::vector<std::string>& layoutNames();
 std::string layoutRunText(const std::string& name);
