@@ -8,6 +8,7 @@
 #pragma once
 
 #include "Place.h"
+#include "PlaneSet.h"
 
 #include <map>
 #include <stdexcept>
@@ -52,6 +53,12 @@ struct RunDescription {
   std::vector<std::string> velocityPatterns;
   SpeedFrom speedFrom = SpeedFrom::Magnitude;
   std::vector<int> steps; // the saved steps, increasing; 10, 20, ..., 220
+  // The steps whose whole volume the speed's files hold: every saved step,
+  // unless volumeEveryStep is false, then volumeSteps alone (maybe none).
+  // Planes saved as file sets of their own (PlaneSet.h, SavedData.h).
+  bool volumeEveryStep = true;
+  std::vector<int> volumeSteps;
+  std::vector<PlaneSet> planeSets;
   // The time of each saved step, for the time bar: stepTimes when given
   // (one a step, increasing), else the step number times stepTime; in
   // timeUnit ("" and 1: the step numbers themselves).

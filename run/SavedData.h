@@ -1,0 +1,27 @@
+// Whether a run has what a movie draws from: the mesh; the surface of the
+// steps it plays; the wall of those steps; the volume of the step it
+// sweeps. A run saves the whole volume at its saved steps (the speed's
+// files) or some of them, and planes as file sets of their own (PlaneSet.h).
+#pragma once
+
+#include <string>
+
+struct PlaneSet;
+struct RunDescription;
+
+// Whether the run saved, at a saved step, the whole volume; the surface
+// layer (from the volume or a surface set); the wall at x index column
+// (from the volume or a section set there).
+bool savesVolume(const RunDescription& run, int step);
+bool savesSurface(const RunDescription& run, int step);
+bool savesWall(const RunDescription& run, int step, int column);
+
+// The plane set that holds the surface (the wall at column) of a step, or
+// null when none does (the volume may still).
+const PlaneSet* surfaceSetOf(const RunDescription& run, int step);
+const PlaneSet* wallSetOf(const RunDescription& run, int step, int column);
+
+// What the run saves, for a message: "the volume at every step", "the
+// surface and a section at x = 240 km", "the surface, and the volume of
+// step 30".
+std::string savedText(const RunDescription& run);
