@@ -218,8 +218,11 @@ void vtkOndalumeSheetReader::StartReadAhead(const VolumeSource& shown, const She
 {
   if (this->NextSource.files.empty() || this->NextSource == shown)
     return;
-  for (size_t c = 0; c < this->NextSource.filesRead(); ++c)
-    if (::access(this->NextSource.files[c].c_str(), R_OK) != 0)
+  const bool fromSurface = plane.flat == 2 && plane.index() == plane.whole[5] - plane.whole[4] &&
+                           !this->NextSource.surface.empty();
+  const VolumeSource& read = fromSurface ? this->NextSource.surface.front() : this->NextSource;
+  for (size_t c = 0; c < read.filesRead(); ++c)
+    if (::access(read.files[c].c_str(), R_OK) != 0)
       return; // not there yet: read when asked for, and its error told then
   this->Ahead = std::make_unique<ReadAhead>();
   ReadAhead* job = this->Ahead.get();
@@ -262,8 +265,12 @@ int vtkOndalumeSheetReader::RequestData(vtkInformation*, vtkInformationVector**,
   }
   const bool sameVolume = this->HasLast && source == this->Last;
   const bool samePlane = sameVolume && std::equal(plane.extent, plane.extent + 6, this->LastExtent);
-  const float* held = this->Volume->HeldVolume();
-  if (!held && sameVolume && !samePlane) {
+  // A step's surface saved on its own is read from its files, not taken
+  // from the volume held.
+  const bool fromSurface =
+    plane.flat == 2 && plane.index() == plane.whole[5] - plane.whole[4] && !source.surface.empty();
+  const float* held = fromSurface ? nullptr : this->Volume->HeldVolume();
+  if (!held && !fromSurface && sameVolume && !samePlane) {
     // Another plane of the volume shown: a sweep, which the whole serves.
     this->Volume->Update();
     held = this->Volume->HeldVolume();
