@@ -97,6 +97,10 @@ TEST(RunDescription, PatternsNameFilesByFirstStepLastStepOrNumber)
      {"s32"}},
     {"last step of 22, eleven a file", "[files]\nspeed = \"s{last:03}\"\n[speed]\nsteps_per_file = 11\n",
      {"s110", "s220"}},
+    // Evenly spaced steps ending part-way through the last file: the
+    // codes write it whole, its last step two strides on.
+    {"last step, the last file part-way", "[files]\nspeed = \"s{last:03}\"\n[speed]\nsteps_per_file = 4\n",
+     {"s040", "s080", "s120", "s160", "s200", "s240"}},
     {"number, two a file", "[files]\nspeed = \"f{file}.bin\"\n[speed]\nsteps_per_file = 2\nfirst_file = 1\n" + sixSteps,
      {"f1.bin", "f2.bin", "f3.bin"}},
     {"number padded, from 0", "[files]\nspeed = \"f{file:03}\"\n[speed]\nsteps_per_file = 3\n" + sixSteps,
