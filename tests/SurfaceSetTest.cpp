@@ -82,7 +82,7 @@ const Row rows[] = {
                                   "first_file = 7\n",
    "# surface: 2 component files a step, 3 steps a file (4 files)"},
   {"surface-some-steps", "speed = \"s_{step}\"\nsteps = [10, 25]\n", "2 of the saved steps, 12 x 8 points"},
-  {"surface-decimated", "speed = \"s_{step}\"\ndecimate = [2, 3]\n", "6 x 3 points (every 2 in x, 3 in y)"},
+  {"surface-decimated", "speed = \"s_{step}\"\ndecimate = [3, 2]\n", "4 x 4 points (every 3 in x, 2 in y)"},
 };
 
 std::vector<float> readTop(const VolumeSource& source, const RunDescription& run, std::string& error)
@@ -122,14 +122,15 @@ TEST(SurfaceSet, EachLayoutIsReadAsTheStepsSurfaceAndCheckedAndWrittenBack)
           ASSERT_EQ(got(i, j), kept(i, j)) << "the kept point " << i << ", " << j;
       if (dx == 1 && dy == 1)
         continue;
-      // Between kept points, bilinear; past the last kept one (x 11, y 7),
+      // Between kept points, bilinear; past the last kept one (x 9, y 6),
       // the nearest kept.
-      EXPECT_NEAR(got(1, 0), (kept(0, 0) + kept(2, 0)) / 2, 1e-3);
-      EXPECT_NEAR(got(0, 1), (2 * kept(0, 0) + kept(0, 3)) / 3, 1e-3);
-      EXPECT_NEAR(got(3, 4), (2 * (kept(2, 3) + kept(4, 3)) + kept(2, 6) + kept(4, 6)) / 6, 1e-3);
-      EXPECT_EQ(got(11, 0), kept(10, 0));
-      EXPECT_EQ(got(10, 7), kept(10, 6));
-      EXPECT_EQ(got(11, 7), kept(10, 6));
+      EXPECT_NEAR(got(1, 0), (2 * kept(0, 0) + kept(3, 0)) / 3, 1e-3);
+      EXPECT_NEAR(got(0, 1), (kept(0, 0) + kept(0, 2)) / 2, 1e-3);
+      EXPECT_NEAR(got(4, 3), (2 * kept(3, 2) + kept(6, 2) + 2 * kept(3, 4) + kept(6, 4)) / 6, 1e-3);
+      EXPECT_EQ(got(10, 0), kept(9, 0));
+      EXPECT_EQ(got(11, 0), kept(9, 0));
+      EXPECT_EQ(got(9, 7), kept(9, 6));
+      EXPECT_EQ(got(11, 7), kept(9, 6));
     }
     // Check lists the set, and its listing reads back as the same run.
     const auto result = testing_support::run({program, "check", "--data", run.dataDirectory});
@@ -216,6 +217,11 @@ TEST(SurfaceSet, BadSurfacesAreRefusedNamingFileAndField)
      {"surface.speed: step 25: ", "/s40: cannot open: No such file or directory"}},
     {"surface-step-not-saved", "speed = \"s_{step}\"\n", "speed = \"s_{step}\"\nsteps = [10, 12]\n", nullptr,
      {"run.toml:26: surface.steps: step 12 is not a saved step of the run"}},
+    {"surface-in-the-speeds-files", "speed = \"s_{step}\"\n", "speed = \"speed_{step:03}.bin\"\n", nullptr,
+     {"files.speed: ", "/speed_005.bin: one file named as step 5 (files.speed) and as the surface of step 5 "
+                       "(surface.speed)"}},
+    {"surface-not-raw", "speed = \"s_{step}\"\n", "speed = \"s_{step}\"\nformat = \"hdf5\"\nvariable = \"v\"\n",
+     nullptr, {"run.toml:26: surface.format: the surface is read from raw files, not hdf5 ones"}},
     {"surface-uneven-by-last", "speed = \"s_{step}\"\n",
      "speed = \"s{last}\"\nsteps_per_file = 2\nsteps = [5, 10, 20]\n", nullptr,
      {"run.toml:25: surface.speed: {last} names a file by the last of the 2 saved steps it holds", "after step 20"}},
