@@ -113,8 +113,8 @@ void checkNames(const RunDescription& run, const RunTable& table, const PlaneSet
 
 void readSurfaceSection(RunFileFields& fields, RunDescription& run)
 {
-  const RunTable table = fields.table(
-    "surface", keysWithLayout({"speed", "velocity", "horizontal", "steps_per_file", "first_file", "steps", "decimate"}));
+  const RunTable table = fields.table("surface", keysWithLayout({"speed", "velocity", "horizontal", "steps_per_file",
+                                                                  "first_file", "steps", "decimate"}));
   if (!fields.root.get("surface"))
     return;
   PlaneSet set;
