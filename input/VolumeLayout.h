@@ -87,9 +87,22 @@ struct VolumeSource {
   // The volume as messages name it: "DIR/x.bin", "DIR/x.bin (volume 3)",
   // "DIR/vx.bin, DIR/vy.bin, DIR/vz.bin (volume 3)".
   std::string name() const;
+
+  // Where the top layer comes from when files of the surface alone hold
+  // it (none: from the volume's): a volume one sample thick of every
+  // surfaceDecimation[0]-th point along x and [1]-th along y, from the
+  // first (VolumeRead.h resamples it onto the grid).
+  std::vector<VolumeSource> surface; // at most one
+  int surfaceDecimation[2] = {1, 1};
+  // Why no more than the surface can be read, when the run did not save
+  // the volume of this step: "step 30: the run saves the surface only".
+  std::string unsaved;
+
   bool operator==(const VolumeSource& o) const
   {
-    return files == o.files && volume == o.volume && layout == o.layout && from == o.from;
+    return files == o.files && volume == o.volume && layout == o.layout && from == o.from &&
+           surface == o.surface && surfaceDecimation[0] == o.surfaceDecimation[0] &&
+           surfaceDecimation[1] == o.surfaceDecimation[1] && unsaved == o.unsaved;
   }
   bool operator!=(const VolumeSource& o) const { return !(*this == o); }
 };

@@ -1,6 +1,7 @@
 #include "DataSet.h"
 
 #include "RunFile.h"
+#include "SavedData.h"
 
 #include <cstdio>
 #include <sys/stat.h>
@@ -49,6 +50,9 @@ std::vector<std::string> inputsOf(const RunDescription& run)
   describePath(run.path(run.borderFile), run.borderFile, inputs);
   for (const std::string& name : run.speedFileNames())
     describePath(run.path(name), name, inputs);
+  for (const PlaneSet& set : run.planeSets)
+    for (const std::string& name : planeFileNames(run, set))
+      describePath(run.path(name), name, inputs);
   return inputs;
 }
 
@@ -61,5 +65,8 @@ std::vector<std::string> inputPathsOf(const RunDescription& run)
   paths.push_back(run.path(run.borderFile));
   for (const std::string& name : run.speedFileNames())
     paths.push_back(run.path(name));
+  for (const PlaneSet& set : run.planeSets)
+    for (const std::string& name : planeFileNames(run, set))
+      paths.push_back(run.path(name));
   return paths;
 }

@@ -1,5 +1,6 @@
 #include "FilePattern.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -21,6 +22,26 @@ size_t fieldOf(const std::string& pattern)
   return count == 1 ? found : std::string::npos;
 }
 } // namespace
+
+bool evenlySpaced(const std::vector<int>& steps)
+{
+  for (size_t i = 2; i < steps.size(); ++i)
+    if (steps[i] - steps[i - 1] != steps[1] - steps[0])
+      return false;
+  return steps.size() > 1;
+}
+
+FileNumbers numbersOfFile(const std::vector<int>& steps, size_t file, size_t stepsPerFile, long long firstFile)
+{
+  const size_t first = file * stepsPerFile;
+  FileNumbers numbers{steps.at(first), steps.at(std::min(first + stepsPerFile, steps.size()) - 1),
+                      firstFile + (long long)file};
+  // Uneven steps ending part-way are refused (checkFileSets); the last
+  // step read stands for the last held then.
+  if (first + stepsPerFile > steps.size() && evenlySpaced(steps))
+    numbers.last = numbers.step + (long long)(stepsPerFile - 1) * (steps[1] - steps[0]);
+  return numbers;
+}
 
 std::string fromPattern(const std::string& pattern, const FileNumbers& numbers)
 {

@@ -14,6 +14,19 @@ struct FileNumbers {
   long long file = 0;
 };
 
+#include <vector>
+
+// The numbers of the file-th file of a set holding steps (its saved
+// steps, increasing), stepsPerFile a file, numbered from firstFile. The
+// codes write whole files: a last file the steps end part-way through
+// holds, when the steps are evenly spaced, steps on past them, its last
+// one its first plus (stepsPerFile - 1) strides.
+FileNumbers numbersOfFile(const std::vector<int>& steps, size_t file, size_t stepsPerFile, long long firstFile);
+
+// Whether the steps are evenly spaced (two at least): what names a partly
+// read last file by its last step.
+bool evenlySpaced(const std::vector<int>& steps);
+
 // The name a pattern gives: its "{step}", "{last}" or "{file}" (or the
 // same with ":0N") replaced by that number; a pattern of none is one file
 // of every step.

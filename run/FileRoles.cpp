@@ -1,5 +1,8 @@
 #include "FileRoles.h"
 
+#include "PlaneSet.h"
+#include "SavedData.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <map>
@@ -51,6 +54,19 @@ std::vector<Role> rolesOf(const RunDescription& run)
     for (size_t c = 0; c < names.size(); ++c)
       roles.push_back({components ? step + " (" + "xyz"[c] + ")" : step, field, run.path(names[c]),
                        run.speedLayout.variable});
+  }
+  for (const PlaneSet& set : run.planeSets) {
+    if (set.holds != PlaneHolds::Surface)
+      continue;
+    const std::string setField = set.velocityPatterns.empty() ? "surface.speed" : "surface.velocity";
+    const std::vector<int>& steps = planeSteps(run, set);
+    for (size_t file = 0; file * size_t(set.layout.stepsPerFile) < steps.size(); ++file) {
+      const std::vector<std::string> names = planeNames(run, set, file);
+      const std::string step = "the surface of step " + std::to_string(steps[file * size_t(set.layout.stepsPerFile)]);
+      for (size_t c = 0; c < names.size(); ++c)
+        roles.push_back({names.size() > 1 ? step + " (" + "xyz"[c] + ")" : step, setField, run.path(names[c]),
+                         set.layout.variable});
+    }
   }
   return roles;
 }

@@ -3,6 +3,7 @@
 #include "BorderFile.h"
 #include "FileRoles.h"
 #include "InputFormat.h"
+#include "SavedData.h"
 
 #include <set>
 
@@ -10,8 +11,18 @@
 
 void checkVolumeSource(const VolumeSource& source, const RunDescription& run)
 {
-  for (size_t c = 0; c < source.filesRead(); ++c)
-    source.layout.format->checkFile(source.files[c], source, run.samples);
+  // The volume's files where the run saved it; the surface's own, of the
+  // points kept, where a surface set holds it (stepSource).
+  if (source.unsaved.empty())
+    for (size_t c = 0; c < source.filesRead(); ++c)
+      source.layout.format->checkFile(source.files[c], source, run.samples);
+  if (source.surface.empty())
+    return;
+  const VolumeSource& surface = source.surface.front();
+  const int plane[3] = {(run.samples[0] - 1) / source.surfaceDecimation[0] + 1,
+                        (run.samples[1] - 1) / source.surfaceDecimation[1] + 1, 1};
+  for (size_t c = 0; c < surface.filesRead(); ++c)
+    surface.layout.format->checkFile(surface.files[c], surface, plane);
 }
 
 void checkVolumeFile(const std::string& path, const RunDescription& run)
@@ -44,7 +55,24 @@ std::vector<FileProblem> checkFiles(const RunDescription& run, vtkSmartPointer<v
   const std::string speedField =
     !run.velocityPatterns.empty() ? "files.velocity" : run.speedFiles.empty() ? "steps" : "files.speed";
   for (size_t i = 0; i < run.steps.size(); ++i)
-    volume(speedField, run.speedSource(i), "step " + std::to_string(run.steps[i]) + ": ");
+    if (savesVolume(run, run.steps[i]))
+      volume(speedField, run.speedSource(i), "step " + std::to_string(run.steps[i]) + ": ");
+  for (const PlaneSet& set : run.planeSets)
+    if (set.holds == PlaneHolds::Surface) {
+      // The surface's files are volumes one sample thick of the points kept.
+      const int plane[3] = {set.samplesAlong(0, run.samples[0]), set.samplesAlong(1, run.samples[1]), 1};
+      const std::string field = set.velocityPatterns.empty() ? "surface.speed" : "surface.velocity";
+      for (int step : planeSteps(run, set)) {
+        const VolumeSource source = planeSource(run, set, step);
+        try {
+          for (size_t c = 0; c < source.filesRead(); ++c)
+            source.layout.format->checkFile(source.files[c], source, plane);
+        } catch (const InputError& e) {
+          if (told.insert(e.what()).second)
+            problems.push_back({field, "step " + std::to_string(step) + ": " + e.what()});
+        }
+      }
+    }
   try {
     border = readBorderFile(run.path(run.borderFile));
   } catch (const std::exception& e) {
@@ -68,6 +96,34 @@ std::vector<std::string> runFileProblems(const RunDescription& run)
   return problemLines(run, checkFiles(run, border));
 }
 
+namespace {
+// "surface: 5 files, 5 steps a file, ..., every 2nd point along x and y",
+// as the format tells of the speed's files.
+std::string surfaceLine(const RunDescription& run, const PlaneSet& plane)
+{
+  SpeedFileSet set;
+  set.files = planeFileNames(run, plane).size();
+  set.components = !plane.velocityPatterns.empty();
+  set.stepsPerFile = plane.layout.stepsPerFile;
+  set.from = plane.from;
+  const std::vector<int>& steps = planeSteps(run, plane);
+  set.filesAStep = planeNames(run, plane, 0).size();
+  set.firstPath = planeSource(run, plane, steps.front()).files.front();
+  set.firstTime = run.timeOf(size_t(run.stepIndex(steps.front())));
+  set.lastTime = run.timeOf(size_t(run.stepIndex(steps.back())));
+  std::string line = plane.layout.format->speedLine(set, plane.layout);
+  if (line.rfind("speed", 0) == 0)
+    line.replace(0, 5, "surface");
+  line += plane.steps.empty() ? ", every saved step" : ", " + std::to_string(steps.size()) + " of the saved steps";
+  line += ", " + std::to_string(plane.samplesAlong(0, run.samples[0])) + " x " +
+          std::to_string(plane.samplesAlong(1, run.samples[1])) + " points";
+  if (plane.decimation[0] != 1 || plane.decimation[1] != 1)
+    line += " (every " + std::to_string(plane.decimation[0]) + " in x, " + std::to_string(plane.decimation[1]) +
+            " in y)";
+  return line;
+}
+} // namespace
+
 std::vector<std::string> fileSetDescriptions(const RunDescription& run)
 {
   std::vector<std::string> lines = {run.meshLayout.format->meshLine(run.path(run.meshFile), run.meshLayout,
@@ -84,6 +140,9 @@ std::vector<std::string> fileSetDescriptions(const RunDescription& run)
     set.lastTime = run.timeOf(run.steps.size() - 1);
   }
   lines.push_back(run.speedLayout.format->speedLine(set, run.speedLayout));
+  for (const PlaneSet& plane : run.planeSets)
+    if (plane.holds == PlaneHolds::Surface)
+      lines.push_back(surfaceLine(run, plane));
   return lines;
 }
 

@@ -20,8 +20,10 @@ void checkVolumeFile(const std::string& path, const RunDescription& run);
 // the size its layout gives (a header and whole volumes: at least up to
 // this one, at most as many as a file holds), and, for Fortran records, the
 // volume's markers must hold its length; files that describe themselves
-// must hold the run's grid (and the step's time). InputError naming the
-// file.
+// must hold the run's grid (and the step's time). A step's surface saved
+// on its own is checked as a volume one sample thick of its kept points;
+// the volume of a step the run did not save is not looked for. InputError
+// naming the file.
 void checkVolumeSource(const VolumeSource& source, const RunDescription& run);
 
 // What the run reads, one line a file set: "speed: 3 component files a

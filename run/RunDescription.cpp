@@ -24,10 +24,7 @@ std::vector<std::string> RunDescription::speedNames(size_t index) const
 {
   const size_t perFile = size_t(speedLayout.stepsPerFile);
   const size_t file = index / perFile;
-  // A run of {last} ends on a whole file (checkFileSets); the last step
-  // read stands for the last held where it does not.
-  const FileNumbers numbers{steps.at(file * perFile), steps.at(std::min(file * perFile + perFile, steps.size()) - 1),
-                            firstFileNumber + (long long)file};
+  const FileNumbers numbers = numbersOfFile(steps, file, perFile, firstFileNumber);
   if (!velocityPatterns.empty()) {
     // The horizontal speed needs x and y alone.
     const size_t components = speedFrom == SpeedFrom::Horizontal ? 2 : velocityPatterns.size();

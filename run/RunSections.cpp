@@ -14,6 +14,7 @@ const std::vector<RunSection>& runSections()
     {"region", false, false, readRegionSection, regionSectionText},
     {"mesh", true, false, readMeshSection, meshSectionText},
     {"speed", true, false, readSpeedSection, speedSectionText},
+    {"surface", false, false, readSurfaceSection, surfaceSectionText},
     {"projection", false, true, readProjectionSection, projectionSectionText},
     {"places", false, true, readPlacesSection, placesSectionText},
     {"presentation", false, false, readPresentationSection, presentationSectionText},

@@ -1,5 +1,6 @@
 #include "SavedData.h"
 
+#include "FilePattern.h"
 #include "PlaneSet.h"
 #include "RunDescription.h"
 
@@ -90,4 +91,59 @@ std::string savedText(const RunDescription& run)
   for (size_t i = 1; i < parts.size(); ++i)
     out += (i + 1 == parts.size() ? " and " : ", ") + parts[i];
   return out;
+}
+
+const std::vector<int>& planeSteps(const RunDescription& run, const PlaneSet& set)
+{
+  return set.steps.empty() ? run.steps : set.steps;
+}
+
+std::vector<std::string> planeNames(const RunDescription& run, const PlaneSet& set, size_t file)
+{
+  const FileNumbers numbers =
+    numbersOfFile(planeSteps(run, set), file, size_t(set.layout.stepsPerFile), set.firstFileNumber);
+  if (set.velocityPatterns.empty())
+    return {fromPattern(set.pattern, numbers)};
+  const size_t components = set.from == SpeedFrom::Horizontal ? 2 : set.velocityPatterns.size();
+  std::vector<std::string> names;
+  for (size_t c = 0; c < components; ++c)
+    names.push_back(fromPattern(set.velocityPatterns[c], numbers));
+  return names;
+}
+
+std::vector<std::string> planeFileNames(const RunDescription& run, const PlaneSet& set)
+{
+  std::vector<std::string> names;
+  const size_t perFile = size_t(set.layout.stepsPerFile);
+  for (size_t file = 0; file * perFile < planeSteps(run, set).size(); ++file)
+    for (const std::string& name : planeNames(run, set, file))
+      names.push_back(name);
+  return names;
+}
+
+VolumeSource planeSource(const RunDescription& run, const PlaneSet& set, int step)
+{
+  const std::vector<int>& steps = planeSteps(run, set);
+  const size_t index = size_t(std::find(steps.begin(), steps.end(), step) - steps.begin());
+  const size_t perFile = size_t(set.layout.stepsPerFile);
+  VolumeSource source;
+  for (const std::string& name : planeNames(run, set, index / perFile))
+    source.files.push_back(run.path(name));
+  source.volume = int(index % perFile);
+  source.layout = set.layout;
+  source.from = set.from;
+  return source;
+}
+
+VolumeSource stepSource(const RunDescription& run, size_t index)
+{
+  VolumeSource source = run.speedSource(index);
+  const int step = run.steps.at(index);
+  if (const PlaneSet* surface = surfaceSetOf(run, step)) {
+    source.surface = {planeSource(run, *surface, step)};
+    std::copy(surface->decimation, surface->decimation + 2, source.surfaceDecimation);
+  }
+  if (!savesVolume(run, step))
+    source.unsaved = "step " + std::to_string(step) + ": its volume is not saved: the run saves " + savedText(run);
+  return source;
 }

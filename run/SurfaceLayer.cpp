@@ -2,6 +2,7 @@
 
 #include "InputError.h"
 #include "RunDescription.h"
+#include "SavedData.h"
 #include "VolumeRead.h"
 
 #include <string>
@@ -14,7 +15,7 @@ std::vector<float> readSurfaceLayer(const RunDescription& run, size_t stepIndex)
   std::vector<float> layer(size_t(shape.nx) * size_t(shape.ny));
   std::string error;
   size_t nonFinite = 0;
-  if (!readVolumeLayer(run.speedSource(stepIndex), shape, run.last(2), layer.data(), error, nonFinite))
+  if (!readVolumeLayer(stepSource(run, stepIndex), shape, run.last(2), layer.data(), error, nonFinite))
     throw InputError(error);
   return layer;
 }

@@ -10,6 +10,7 @@ struct RunDescription;
 
 // The speeds of the surface layer of run.steps[stepIndex], samples[0] x
 // samples[1] floats in grid row order as the scene shows them: x fastest,
-// the rows y = 0, 1, ... in the order the file holds them. Throws
+// the rows y = 0, 1, ... in the order the file holds them; from the
+// step's surface set where one holds it (stepSource). Throws
 // InputError naming the file when it cannot be read whole.
 std::vector<float> readSurfaceLayer(const RunDescription& run, size_t stepIndex);

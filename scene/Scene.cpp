@@ -5,6 +5,7 @@
 #include "Grid.h"
 #include "InputCheck.h"
 #include "RunFile.h"
+#include "SavedData.h"
 #include "vtkOndalumeImageMapToColors.h"
 #include "vtkOndalumeSheetTexture.h"
 #include "vtkOndalumeLegendBar.h"
@@ -106,7 +107,7 @@ std::string Scene::timeStepFile(int step) const
 
 VolumeSource Scene::timeStepSource(int step) const
 {
-  return run.speedSource(run.savedStepIndex(step));
+  return stepSource(run, run.savedStepIndex(step));
 }
 
 int Scene::scaled(int at624) const

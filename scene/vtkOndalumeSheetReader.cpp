@@ -114,6 +114,12 @@ struct vtkOndalumeSheetReader::SheetPlane {
   int flat;       // the axis across the plane
   bool lowerLeft; // the volume reader's row order
   int index() const { return this->extent[2 * this->flat]; }
+  // Whether the plane is a surface the step saved on its own: read from
+  // its files, never from the volume.
+  bool fromSurface(const VolumeSource& source) const
+  {
+    return this->flat == 2 && this->index() == this->whole[5] - this->whole[4] && !source.surface.empty();
+  }
   VolumeShape shape() const
   {
     return {this->whole[1] - this->whole[0] + 1, this->whole[3] - this->whole[2] + 1,
@@ -189,11 +195,12 @@ bool vtkOndalumeSheetReader::NotePlane(const VolumeSource& source, const SheetPl
   // Only the plane's own samples are counted: the rest is not read.
   const size_t total = plane.samples();
   const std::string what = planeName(plane.whole, plane.flat, plane.index());
+  const std::string file = (plane.fromSurface(source) ? source.surface.front() : source).name();
   if (nonFinite == total)
-    this->Failure = source.name() + ": no finite sample: all " + std::to_string(total) + " values of " + what +
+    this->Failure = file + ": no finite sample: all " + std::to_string(total) + " values of " + what +
                     " are NaN or infinite";
   else if (nonFinite > 0)
-    this->Warnings.push_back(source.name() + ": " + std::to_string(nonFinite) + " of " + std::to_string(total) +
+    this->Warnings.push_back(file + ": " + std::to_string(nonFinite) + " of " + std::to_string(total) +
                              " values of " + what + " are NaN or infinite");
   return nonFinite < total;
 }
@@ -218,8 +225,10 @@ void vtkOndalumeSheetReader::StartReadAhead(const VolumeSource& shown, const She
 {
   if (this->NextSource.files.empty() || this->NextSource == shown)
     return;
-  for (size_t c = 0; c < this->NextSource.filesRead(); ++c)
-    if (::access(this->NextSource.files[c].c_str(), R_OK) != 0)
+  const VolumeSource& next = this->NextSource;
+  const VolumeSource& read = plane.fromSurface(next) ? next.surface.front() : next;
+  for (size_t c = 0; c < read.filesRead(); ++c)
+    if (::access(read.files[c].c_str(), R_OK) != 0)
       return; // not there yet: read when asked for, and its error told then
   this->Ahead = std::make_unique<ReadAhead>();
   ReadAhead* job = this->Ahead.get();
@@ -262,8 +271,9 @@ int vtkOndalumeSheetReader::RequestData(vtkInformation*, vtkInformationVector**,
   }
   const bool sameVolume = this->HasLast && source == this->Last;
   const bool samePlane = sameVolume && std::equal(plane.extent, plane.extent + 6, this->LastExtent);
-  const float* held = this->Volume->HeldVolume();
-  if (!held && sameVolume && !samePlane) {
+  const bool fromSurface = plane.fromSurface(source);
+  const float* held = fromSurface ? nullptr : this->Volume->HeldVolume();
+  if (!held && !fromSurface && sameVolume && !samePlane) {
     // Another plane of the volume shown: a sweep, which the whole serves.
     this->Volume->Update();
     held = this->Volume->HeldVolume();

@@ -4,6 +4,7 @@
 #include "BuiltInRun.h"
 #include "TestSupport.h"
 #include "RunFile.h"
+#include "SavedData.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -118,6 +119,20 @@ TEST(DemoData, EveryLayoutIsARunOfTheDemoSteps)
       EXPECT_EQ(names.front(), "SX96PS0000020");
       EXPECT_EQ(names[4], "SY96PS0000040");
       EXPECT_EQ(names.back(), "SZ96PS0000220");
+    }
+    // The surface alone: five steps a file, the last written whole to
+    // step 250, every second point of the decimated one.
+    if (name.rfind("awp-surface", 0) == 0) {
+      ASSERT_EQ(run.planeSets.size(), 1u);
+      const PlaneSet& set = run.planeSets[0];
+      const std::vector<std::string> names = planeFileNames(run, set);
+      ASSERT_EQ(names.size(), 15u);
+      EXPECT_EQ(names.front(), "SX96PS0000050");
+      EXPECT_EQ(names.back(), "SZ96PS0000250");
+      EXPECT_FALSE(set.layout.bigEndian);
+      EXPECT_EQ(set.decimation[0], name == "awp-surface" ? 2 : 1);
+      EXPECT_EQ(set.decimation[1], set.decimation[0]);
+      EXPECT_TRUE(demo::leavesVolumesOut(name));
     }
   }
 }

@@ -97,6 +97,10 @@ TEST(RunDescription, PatternsNameFilesByFirstStepLastStepOrNumber)
      {"s32"}},
     {"last step of 22, eleven a file", "[files]\nspeed = \"s{last:03}\"\n[speed]\nsteps_per_file = 11\n",
      {"s110", "s220"}},
+    // Evenly spaced steps ending part-way through the last file: the
+    // codes write it whole, its last step two strides on.
+    {"last step, the last file part-way", "[files]\nspeed = \"s{last:03}\"\n[speed]\nsteps_per_file = 4\n",
+     {"s040", "s080", "s120", "s160", "s200", "s240"}},
     {"number, two a file", "[files]\nspeed = \"f{file}.bin\"\n[speed]\nsteps_per_file = 2\nfirst_file = 1\n" + sixSteps,
      {"f1.bin", "f2.bin", "f3.bin"}},
     {"number padded, from 0", "[files]\nspeed = \"f{file:03}\"\n[speed]\nsteps_per_file = 3\n" + sixSteps,
@@ -193,6 +197,14 @@ y = 2e5
 [presentation]
 title = "Talk"
 slides = { part4-2 = "Going down", part0-1 = "Start" }
+[surface]
+velocity = ["SX{step}", "SY{step}", "SZ{step}"]
+byte_order = "big"
+header = 8
+steps_per_file = 2
+first_file = 3
+steps = [2, 4, 8]
+decimate = [2, 3]
 )";
   const RunDescription run = parseRun(every, "run.toml", "/d");
   const std::string text = run.text();
@@ -206,6 +218,17 @@ slides = { part4-2 = "Going down", part0-1 = "Start" }
   EXPECT_EQ(back.meshLayout.headerBytes, 12);
   EXPECT_EQ(back.stepTimes, run.stepTimes);
   EXPECT_EQ(back.slideTitles, run.slideTitles);
+  ASSERT_EQ(back.planeSets.size(), 1u);
+  const PlaneSet& surface = back.planeSets[0];
+  EXPECT_EQ(surface.velocityPatterns, (std::vector<std::string>{"SX{step}", "SY{step}", "SZ{step}"}));
+  EXPECT_EQ(surface.from, SpeedFrom::Components);
+  EXPECT_TRUE(surface.layout.bigEndian);
+  EXPECT_EQ(surface.layout.headerBytes, 8);
+  EXPECT_EQ(surface.layout.stepsPerFile, 2);
+  EXPECT_EQ(surface.firstFileNumber, 3);
+  EXPECT_EQ(surface.steps, (std::vector<int>{2, 4, 8}));
+  EXPECT_EQ(surface.decimation[0], 2);
+  EXPECT_EQ(surface.decimation[1], 3);
 
   std::string known;
   try {
@@ -223,7 +246,7 @@ slides = { part4-2 = "Going down", part0-1 = "Start" }
     ++tables;
     EXPECT_TRUE(contains(text, "\n[" + name + "]\n") || contains(text, "\n[[" + name + "]]\n")) << text;
   }
-  EXPECT_EQ(tables, 11u);
+  EXPECT_EQ(tables, 12u);
 }
 
 // Each row: a run file's text and what its message must hold.
@@ -268,11 +291,12 @@ TEST(RunDescription, BadDescriptionsNameFileLineAndField)
     {"[files]\nspeed = \"s_{last:7}\"\n", "run.toml:2: files.speed: the pattern \"s_{last:7}\" needs"},
     {"[files]\nvelocity = [\"x{last}\", \"y{file}{last}\", \"z{last}\"]\n",
      "run.toml:2: files.velocity: the pattern \"y{file}{last}\" needs"},
-    {"[files]\nspeed = \"s{last}\"\n[speed]\nsteps_per_file = 5\n",
+    {"[files]\nspeed = \"s{last}\"\n[speed]\nsteps_per_file = 5\n[steps]\nlist = [1, 2, 3, 5, 8, 13, 21]\n",
      "run.toml:2: files.speed: {last} names a file by the last of the 5 saved steps it holds (speed.steps_per_file), "
-     "but the run's 22 saved steps end part-way through file 5, after step 220: the run's steps must fill whole "
-     "files, a multiple of 5"},
-    {"[files]\nvelocity = [\"x{step}\", \"y{step}\", \"z{last:07}\"]\n[speed]\nsteps_per_file = 4\n",
+     "but the run's 7 uneven saved steps end part-way through file 2, after step 21: the run's steps must fill "
+     "whole files, a multiple of 5, or be evenly spaced"},
+    {"[files]\nvelocity = [\"x{step}\", \"y{step}\", \"z{last:07}\"]\n[speed]\nsteps_per_file = 4\n"
+     "[steps]\nlist = [1, 2, 3, 5, 8, 13, 21]\n",
      "run.toml:2: files.velocity: {last} names a file by the last of the 4 saved steps"},
     {"[files]\nspeed = \"s_{file}.bin\"\n[speed]\nsteps_per_file = 2\nfirst_file = -1\n",
      "run.toml:5: speed.first_file: expected the first file's number"},

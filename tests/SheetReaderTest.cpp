@@ -4,6 +4,7 @@
 // read alone.
 #include "Grid.h"
 #include "LayoutRuns.h"
+#include "SurfaceRuns.h"
 #include "vtkOndalumeSheetReader.h"
 #include "vtkOndalumeSliceGeometryFilter.h"
 #include "vtkOndalumeVolumeFileReader.h"
@@ -125,6 +126,39 @@ TEST(SheetReader, PlanesReadAheadAreTheOnesAskedForOrLeft)
   EXPECT_TRUE(show(2, 99, 5) == wallOf(volumes[3], 5)) << "after a guess of no file";
   EXPECT_EQ(sheet->TakeFailure(), "") << "a wrong guess is no failure";
   EXPECT_EQ(sheet->PlanesRead().size(), 6u) << "the planes shown, each logged once";
+}
+
+// A step whose surface is saved on its own: the top layer is read from
+// the surface's files, even with the whole volume held for a sweep, and
+// read ahead from the next step's; the layers below come from the volume.
+TEST(SheetReader, ASurfaceSavedOnItsOwnIsReadFromItsFiles)
+{
+  std::vector<std::vector<float>> volumes;
+  const RunDescription run = surface_runs::withSurface("reader-surface", "speed = \"s_{step}\"\n", volumes);
+  const SheetRig rig(run);
+  const auto shown = [&](int layer) {
+    rig.slice->SetExtent(0, 11, 0, 7, layer, layer);
+    rig.slice->Update();
+    auto* values = vtkFloatArray::SafeDownCast(rig.sheet->GetOutput()->GetPointData()->GetScalars());
+    return std::vector<float>(values->GetPointer(0), values->GetPointer(0) + values->GetNumberOfValues());
+  };
+  const auto surface = [&](size_t step) {
+    std::vector<float> layer;
+    for (int j = 0; j < 8; ++j)
+      for (int i = 0; i < 12; ++i)
+        layer.push_back(surface_runs::surfaceValue(volumes[step + 1], i, j));
+    return layer;
+  };
+  rig.volume->SetSource(stepSource(run, 0));
+  rig.sheet->SetNextSourceHint(stepSource(run, 1));
+  EXPECT_TRUE(shown(4) == surface(0));
+  const std::vector<float> below(volumes[1].begin() + 3 * 96, volumes[1].begin() + 4 * 96);
+  EXPECT_TRUE(shown(3) == below) << "a layer below, from the volume";
+  ASSERT_NE(rig.volume->HeldVolume(), nullptr);
+  EXPECT_TRUE(shown(4) == surface(0)) << "the top layer not taken from the volume held";
+  rig.volume->SetSource(stepSource(run, 1));
+  EXPECT_TRUE(shown(4) == surface(1)) << "the next step's, read ahead";
+  EXPECT_EQ(rig.sheet->TakeFailure(), "");
 }
 
 // The mesh and every step's speed as the scene reads them: in order, each

@@ -78,6 +78,10 @@ const Row rows[] = {
    false},
   {{"named-by-last-step", "", "speed = \"speed_{last:04}.bin\"\n", "[speed]\nsteps_per_file = 2\n"},
    "speed: 3 files, 2 steps a file"},
+  // The steps end part-way through the last file: evenly spaced, its
+  // last step is known (step 40, past the run's 30).
+  {{"named-by-last-step-part-way", "", "speed = \"speed_{last:04}.bin\"\n", "[speed]\nsteps_per_file = 4\n"},
+   "speed: 2 files, 4 steps a file"},
   {{"components-named-by-last-step", "", "velocity = [\"SX{last:07}\", \"SY{last:07}\", \"SZ{last:07}\"]\n",
     "[speed]\nsteps_per_file = 3\n"},
    "speed: 3 component files a step, 3 steps a file (6 files), 32-bit little-endian; |v| = \u221a(vx\u00b2+vy\u00b2+vz\u00b2)",

@@ -132,6 +132,8 @@ bool benchLayouts(const std::string& work)
   std::printf("%-24s %8s %8s %6s\n", "layout", "reader", "plain", "ratio");
   bool within = true;
   for (const std::string& name : demo::layoutNames()) {
+    if (demo::leavesVolumesOut(name))
+      continue; // no volume to time
     const RunDescription run = layoutSet(name, work + "/layouts/" + name);
     double ours = 1e30, plain = 1e30;
     for (int round = 0; round < 3; ++round) {

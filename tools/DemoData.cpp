@@ -5,6 +5,7 @@
 #include "GridFile.h"
 #include "Sw4Image.h"
 #include "RunDescription.h"
+#include "SavedData.h"
 
 #include <algorithm>
 #include <atomic>
@@ -214,6 +215,39 @@ void putMarker(std::FILE* out, long long record, const VolumeLayout& layout)
   if (layout.bigEndian != (__BYTE_ORDER__ == __ORDER_BIG_ENDIAN__))
     marker = __builtin_bswap32(marker);
   std::fwrite(&marker, 4, 1, out);
+}
+// One job a file of a surface set: raw volumes one sample thick of the
+// top layer's kept points, each file whole as the codes write it (a last
+// file the run's evenly spaced steps end part-way through goes on past
+// them by the stride).
+void addSurfaceJobs(std::vector<std::function<void()>>& jobs, const RunDescription& run, const PlaneSet& set,
+                    const Sampling& sampling)
+{
+  const std::vector<int>& steps = planeSteps(run, set);
+  const size_t perFile = size_t(set.layout.stepsPerFile);
+  for (size_t first = 0; first < steps.size(); first += perFile)
+    jobs.push_back([&run, &set, &sampling, &steps, first, perFile] {
+      RunDescription plane = run;
+      plane.samples[0] = set.samplesAlong(0, run.samples[0]);
+      plane.samples[1] = set.samplesAlong(1, run.samples[1]);
+      plane.samples[2] = 1;
+      const VolumeSource source = planeSource(run, set, steps[first]);
+      const int stride = steps.size() > 1 ? steps[1] - steps[0] : 1;
+      for (size_t c = 0; c < source.files.size(); ++c) {
+        std::vector<std::function<float(int, int, int)>> planes;
+        for (size_t index = first; index < first + perFile; ++index) {
+          const int step = index < steps.size() ? steps[index] : steps.back() + int(index + 1 - steps.size()) * stride;
+          planes.push_back([&run, &set, &sampling, step, c](int i, int j, int) {
+            const int x = i * set.decimation[0], y = j * set.decimation[1], top = run.last(2);
+            const float magnitude = speed(sampling, step, x, y, top);
+            if (set.from == SpeedFrom::Magnitude)
+              return magnitude;
+            return float(magnitude * componentShare(set.from, c, x + y + top));
+          });
+        }
+        writeVolumes(source.files[c], plane, set.layout, planes);
+      }
+    });
 }
 } // namespace
 
@@ -480,7 +514,7 @@ bool isComplete(const RunDescription& run)
   try {
     checkVolumeSource(run.meshSource(), run);
     for (size_t i = 0; i < run.steps.size(); ++i)
-      checkVolumeSource(run.speedSource(i), run);
+      checkVolumeSource(stepSource(run, i), run);
   } catch (const InputError&) {
     return false;
   }
@@ -515,7 +549,13 @@ void writeDataset(const RunDescription& run, const std::function<void(int, int)>
   });
   // One job a speed file (with its components).
   const size_t perFile = size_t(run.speedLayout.stepsPerFile);
-  for (size_t first = 0; first < run.steps.size(); first += perFile)
+  for (size_t first = 0; first < run.steps.size(); first += perFile) {
+    // A file of no step whose volume the run saves is not written.
+    bool saved = false;
+    for (size_t index = first; index < std::min(first + perFile, run.steps.size()); ++index)
+      saved = saved || savesVolume(run, run.steps[index]);
+    if (!saved)
+      continue;
     jobs.push_back([&, first] {
       const VolumeSource source = run.speedSource(first);
       const size_t count = std::min(perFile, run.steps.size() - first);
@@ -547,6 +587,10 @@ void writeDataset(const RunDescription& run, const std::function<void(int, int)>
           writeVolumes(source.files[c], run, run.speedLayout, components[c]);
       }
     });
+  }
+  for (const PlaneSet& set : run.planeSets)
+    if (set.holds == PlaneHolds::Surface)
+      addSurfaceJobs(jobs, run, set, sampling);
 
   std::atomic<size_t> next{0};
   std::atomic<int> done{0};
@@ -581,8 +625,13 @@ const std::vector<std::string>& layoutNames()
 {
   static const std::vector<std::string> names{"plain",   "float64-surface-first", "fortran", "components",
                                               "components-last", "interleaved-mesh", "sw4", "sw4-refined",
-                                              "netcdf",  "hdf5"};
+                                              "netcdf",  "hdf5", "awp-surface", "awp-surface-full"};
   return names;
+}
+
+bool leavesVolumesOut(const std::string& name)
+{
+  return name.rfind("awp-surface", 0) == 0;
 }
 
 int refinedTopOf(const std::string& name)
@@ -640,6 +689,19 @@ std::string layoutRunText(const std::string& name)
            "[values]\nformat = \"hdf5\"\n\n[files]\nmesh = \"demo_mesh.h5\"\nspeed = \"demo_{step:04}.h5\"\n\n"
            "[mesh]\nvariable = \"vs\"\n\n[speed]\nvariable = \"speed\"\n" +
            region;
+  // Three little-endian 32-bit component files, five steps a file, each
+  // named by the last step it holds; 22 steps end part-way through the
+  // fifth file, written whole to step 250.
+  const std::string awp = "[surface]\nvelocity = [\"SX96PS{last:07}\", \"SY96PS{last:07}\", \"SZ96PS{last:07}\"]\n"
+                          "byte_order = \"little\"\nsteps_per_file = 5\n";
+  if (name == "awp-surface")
+    return "# The demo world's mesh and its surface alone, as AWP-ODC saves them for movies: the velocity's\n"
+           "# components at every second point along x and y.\n" +
+           awp + "decimate = [2, 2]\n" + region;
+  if (name == "awp-surface-full")
+    return "# The demo world's mesh and its surface alone, as AWP-ODC saves them for movies: the velocity's\n"
+           "# components at every point.\n" +
+           awp + region;
   if (name == "interleaved-mesh")
     return "# The demo world's mesh as three values a point (vp, vs, density), vs the second.\n"
            "[mesh]\nvalues_per_point = 3\nvalue = 2\n" +

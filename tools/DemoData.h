@@ -68,11 +68,17 @@ void writeSw4Image(const std::string& path, const RunDescription& run, int mode,
 // "interleaved-mesh" (the mesh as three values a point), "sw4" (SW4
 // volume images of one patch: the mesh as a vs image, each step as ux, uy
 // and uz images) and "sw4-refined" (the same in two patches, the deeper
-// one at twice the spacing).
+// one at twice the spacing), "awp-surface" (the mesh, and the surface alone
+// as AWP-ODC saves it: three little-endian component files, five steps a
+// file named by the last, every second point along x and y) and
+// "awp-surface-full" (the same at every point).
 // std::invalid_argument for another name.
 const std::vector<std::string>& layoutNames();
 std::string layoutRunText(const std::string& name);
 // The refinedTop of writeDataset for the layout.
 int refinedTopOf(const std::string& name);
+// Whether the layout saves no volume of the speed, its surface alone: its
+// run names the demo's volumes, which are not written.
+bool leavesVolumesOut(const std::string& name);
 
 } // namespace demo

@@ -83,7 +83,10 @@ int main(int argc, char** argv)
       if (was != text && !(file.write(text.data(), text.size()) && file.commit()))
         throw std::runtime_error(args.run + ": cannot write: " + file.error().message());
     }
-    const RunDescription run = loadRunFile(dir, args.run);
+    RunDescription run = loadRunFile(dir, args.run);
+    if (demo::leavesVolumesOut(args.layout))
+      run.volumeEveryStep = false; // the volumes, named, are another set's to give
+
     if (!force && demo::isComplete(run)) {
       std::printf("Demo dataset already complete in %s\n", dir.c_str());
       return 0;

@@ -178,3 +178,23 @@ std::string speedSectionText(const RunDescription& run)
     out += "colors = " + tomlText(run.colours) + "\n";
   return out;
 }
+
+void readTableLayout(RunFileFields& fields, const RunTable& table, VolumeLayout& layout)
+{
+  readLayout(fields, table, layout);
+}
+
+std::string tableLayoutText(const VolumeLayout& layout, const RunDescription& run)
+{
+  return layoutText(layout, sharedLayout(run));
+}
+
+VolumeLayout valuesLayout(const RunDescription& run)
+{
+  return sharedLayout(run);
+}
+
+std::vector<std::string> keysWithLayout(std::vector<std::string> own)
+{
+  return withLayoutKeys(std::move(own));
+}

@@ -85,18 +85,18 @@ void checkFileSets(RunFileFields& fields, RunDescription& run)
       fields.fail(std::string(table) + ".variable", std::string("name the ") + word + " that holds the " + table);
   const size_t perFile = size_t(run.speedLayout.stepsPerFile);
   const size_t speedFiles = (run.steps.size() + perFile - 1) / perFile;
-  // A file named by its last step is written whole: a run whose steps end
-  // part-way through one does not know that file's name.
+  // A file named by its last step is written whole: a run whose uneven
+  // steps end part-way through one does not know that file's name.
   const std::vector<std::string>& patterns =
     run.velocityPatterns.empty() ? std::vector<std::string>{run.speedPattern} : run.velocityPatterns;
   const bool byLast = run.speedFiles.empty() && std::any_of(patterns.begin(), patterns.end(), namesLastStep);
-  if (byLast && run.steps.size() % perFile != 0)
+  if (byLast && run.steps.size() % perFile != 0 && !evenlySpaced(run.steps))
     fields.fail(run.velocityPatterns.empty() ? "files.speed" : "files.velocity",
                 "{last} names a file by the last of the " + std::to_string(perFile) +
                   " saved steps it holds (speed.steps_per_file), but the run's " + std::to_string(run.steps.size()) +
-                  " saved steps end part-way through file " + std::to_string(speedFiles) + ", after step " +
+                  " uneven saved steps end part-way through file " + std::to_string(speedFiles) + ", after step " +
                   std::to_string(run.steps.back()) + ": the run's steps must fill whole files, a multiple of " +
-                  std::to_string(perFile));
+                  std::to_string(perFile) + ", or be evenly spaced");
   if (!run.speedFiles.empty() && run.speedFiles.size() != speedFiles)
     fields.fail("files.speed", std::to_string(run.speedFiles.size()) + " file names for " +
                                  std::to_string(run.steps.size()) + " saved steps" +

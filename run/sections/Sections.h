@@ -21,6 +21,19 @@ std::string meshSectionText(const RunDescription& run);
 void readSpeedSection(RunFileFields& fields, RunDescription& run);
 std::string speedSectionText(const RunDescription& run);
 
+// The layout keys of any table of a file set, as [mesh] and [speed]
+// read them over [values]' (FileSetSections.cpp): read over layout; the
+// text of those differing from [values]'; [values]' layout; own keys and
+// the layout keys.
+void readTableLayout(RunFileFields& fields, const RunTable& table, VolumeLayout& layout);
+std::string tableLayoutText(const VolumeLayout& layout, const RunDescription& run);
+VolumeLayout valuesLayout(const RunDescription& run);
+std::vector<std::string> keysWithLayout(std::vector<std::string> own);
+
+// SurfaceSection.cpp: [surface], the surface saved as files of its own.
+void readSurfaceSection(RunFileFields& fields, RunDescription& run);
+std::string surfaceSectionText(const RunDescription& run);
+
 // FilesSection.cpp: [files], and the checks of the file sets' names once
 // every table is read.
 void readFilesSection(RunFileFields& fields, RunDescription& run);

@@ -1,0 +1,184 @@
+// [surface]: the top layer saved as files of its own, as the codes save it
+// for movies beside few volumes or none. Its files are named and laid out
+// as the speed's are, one sample thick, every decimate-th point kept.
+#include "Sections.h"
+
+#include "FilePattern.h"
+#include "InputFormat.h"
+#include "SavedData.h"
+#include "TomlText.h"
+
+#include <algorithm>
+
+namespace {
+const char* const patternsWhat = "expected the patterns of the x, y and z components, such as "
+                                 "[\"SX_{step}\", \"SY_{step}\", \"SZ_{step}\"]";
+
+std::string quotedList(const std::vector<std::string>& names)
+{
+  std::string out = "[";
+  for (size_t i = 0; i < names.size(); ++i)
+    out += (i ? ", " : "") + tomlText(names[i]);
+  return out + "]";
+}
+
+// A pattern of the set: one placeholder, or none for a file of every step
+// where the format holds them all.
+void checkPattern(const RunTable& table, const char* key, const std::string& pattern, const VolumeLayout& layout)
+{
+  const bool oneFile = layout.format->holdsEveryStep() && pattern.find('{') == std::string::npos;
+  if (!oneFile && !goodPattern(pattern))
+    table.fail(key, "the pattern " + shortText(pattern) + patternHelp);
+}
+
+void readPatterns(RunFileFields& fields, const RunTable& table, PlaneSet& set, bool horizontal)
+{
+  if (table.given("speed") == table.given("velocity"))
+    table.fail(table.given("speed") ? "velocity" : "speed",
+               "give the surface's speed as a pattern (speed) or its components' (velocity), one of them");
+  if (table.given("speed")) {
+    if (horizontal)
+      table.fail("horizontal", "the horizontal speed is made of velocity components: name their files in "
+                               "surface.velocity");
+    table.text("speed", set.pattern);
+    fields.boundName("surface.speed", set.pattern);
+    checkPattern(table, "speed", set.pattern, set.layout);
+    return;
+  }
+  const toml::array* list = table.node("velocity")->as_array();
+  if (!list || !(list->size() == 3 || (horizontal && list->size() == 2)))
+    table.fail("velocity", patternsWhat + std::string(horizontal ? " (or of x and y alone for the horizontal "
+                                                                   "speed)"
+                                                                 : ""));
+  for (const toml::node& e : *list) {
+    if (!e.is_string())
+      table.fail("velocity", patternsWhat);
+    set.velocityPatterns.push_back(e.as_string()->get());
+    fields.boundName("surface.velocity", set.velocityPatterns.back());
+    checkPattern(table, "velocity", set.velocityPatterns.back(), set.layout);
+  }
+  set.from = horizontal ? SpeedFrom::Horizontal : SpeedFrom::Components;
+}
+
+void readSteps(const RunDescription& run, const RunTable& table, PlaneSet& set)
+{
+  if (!table.given("steps"))
+    return;
+  for (double step : table.numbers("steps", 0, true, "a list of whole step numbers, each a saved step"))
+    set.steps.push_back(int(step));
+  for (size_t i = 0; i < set.steps.size(); ++i) {
+    if (run.stepIndex(set.steps[i]) < 0)
+      table.fail("steps", "step " + std::to_string(set.steps[i]) + " is not a saved step of the run ([steps])");
+    if (i > 0 && set.steps[i] <= set.steps[i - 1])
+      table.fail("steps", "the steps must increase: " + std::to_string(set.steps[i]) + " follows " +
+                            std::to_string(set.steps[i - 1]));
+  }
+}
+
+void readDecimation(const RunDescription& run, const RunTable& table, PlaneSet& set)
+{
+  const std::vector<double> every = table.numbers("decimate", 2, true, "two whole numbers [dx, dy]");
+  for (size_t axis = 0; axis < every.size(); ++axis) {
+    if (every[axis] < 1 || every[axis] > run.samples[axis])
+      table.fail("decimate", "a decimation of " + std::to_string((long long)every[axis]) + " along " + "xy"[axis] +
+                               ": expected every n-th point kept, n from 1 to the grid's " +
+                               std::to_string(run.samples[axis]) + " samples");
+    set.decimation[axis] = int(every[axis]);
+  }
+}
+
+// The files' names: {last} names a whole file by its last step, known of
+// a file the steps end part-way through only where they are evenly spaced.
+void checkNames(const RunDescription& run, const RunTable& table, const PlaneSet& set)
+{
+  const std::vector<int>& steps = planeSteps(run, set);
+  const size_t perFile = size_t(set.layout.stepsPerFile);
+  const std::vector<std::string> patterns =
+    set.velocityPatterns.empty() ? std::vector<std::string>{set.pattern} : set.velocityPatterns;
+  const char* key = set.velocityPatterns.empty() ? "speed" : "velocity";
+  if (std::any_of(patterns.begin(), patterns.end(), namesLastStep) && steps.size() % perFile != 0 &&
+      !evenlySpaced(steps))
+    table.fail(key, "{last} names a file by the last of the " + std::to_string(perFile) +
+                      " saved steps it holds (surface.steps_per_file), but the surface's " +
+                      std::to_string(steps.size()) + " uneven steps end part-way through file " +
+                      std::to_string((steps.size() + perFile - 1) / perFile) + ", after step " +
+                      std::to_string(steps.back()) + ": they must fill whole files or be evenly spaced");
+  const std::vector<std::string> names = planeFileNames(run, set);
+  for (size_t i = 0; i < names.size(); ++i)
+    for (size_t j = 0; j < i; ++j)
+      if (names[i] == names[j])
+        table.fail(key, "two of the surface's files would both be " + shortText(names[i]));
+}
+} // namespace
+
+void readSurfaceSection(RunFileFields& fields, RunDescription& run)
+{
+  const RunTable table = fields.table("surface", keysWithLayout({"speed", "velocity", "horizontal", "steps_per_file",
+                                                                  "first_file", "steps", "decimate"}));
+  if (!fields.root.get("surface"))
+    return;
+  PlaneSet set;
+  set.holds = PlaneHolds::Surface;
+  set.layout = valuesLayout(run);
+  readTableLayout(fields, table, set.layout);
+  // A plane one sample thick is a raw layout's: the files that describe
+  // themselves give a grid of their own, the volume's.
+  if (set.layout.format->describesItself() || set.layout.format->describedBy())
+    table.fail(table.given("format") ? "format" : "speed",
+               std::string("the surface is read from raw files, not ") + set.layout.formatName() +
+                 " ones: give format = \"raw\"");
+  if (const char* word = set.layout.format->variableWord(); word && set.layout.variable.empty())
+    fields.fail("surface.variable", std::string("name the ") + word + " that holds the surface");
+  long long stepsPerFile = 1, firstFile = 0;
+  table.whole("steps_per_file", stepsPerFile);
+  if (stepsPerFile < 1 || stepsPerFile > maximumSavedSteps)
+    table.fail("steps_per_file", "expected from 1 to " + std::to_string(maximumSavedSteps) + " saved steps a file");
+  set.layout.stepsPerFile = int(stepsPerFile);
+  table.whole("first_file", firstFile);
+  if (firstFile < 0 || firstFile > 1000000000)
+    table.fail("first_file", "expected the first file's number, from 0 to 1000000000");
+  set.firstFileNumber = int(firstFile);
+  bool horizontal = false;
+  table.flag("horizontal", horizontal);
+  readPatterns(fields, table, set, horizontal);
+  readSteps(run, table, set);
+  readDecimation(run, table, set);
+  // One file of every step, along its time dimension.
+  if (set.velocityPatterns.empty() && set.pattern.find('{') == std::string::npos)
+    set.layout.stepsPerFile = int(planeSteps(run, set).size());
+  checkNames(run, table, set);
+  run.planeSets.push_back(set);
+}
+
+std::string surfaceSectionText(const RunDescription& run)
+{
+  std::string out;
+  for (const PlaneSet& set : run.planeSets) {
+    if (set.holds != PlaneHolds::Surface)
+      continue;
+    out += "[surface]\n";
+    if (set.velocityPatterns.empty())
+      out += "speed = " + tomlText(set.pattern) + "\n";
+    else
+      out += "velocity = " + quotedList(set.velocityPatterns) + "\n";
+    if (set.from == SpeedFrom::Horizontal)
+      out += "horizontal = true\n";
+    VolumeLayout own = set.layout;
+    own.stepsPerFile = 1;
+    out += tableLayoutText(own, run);
+    const bool oneFile = set.velocityPatterns.empty() && set.pattern.find('{') == std::string::npos;
+    if (set.layout.stepsPerFile > 1 && !oneFile)
+      out += "steps_per_file = " + std::to_string(set.layout.stepsPerFile) + "\n";
+    if (set.firstFileNumber != 0)
+      out += "first_file = " + std::to_string(set.firstFileNumber) + "\n";
+    if (!set.steps.empty()) {
+      out += "steps = [";
+      for (size_t i = 0; i < set.steps.size(); ++i)
+        out += (i ? ", " : "") + std::to_string(set.steps[i]);
+      out += "]\n";
+    }
+    if (set.decimation[0] != 1 || set.decimation[1] != 1)
+      out += "decimate = [" + std::to_string(set.decimation[0]) + ", " + std::to_string(set.decimation[1]) + "]\n";
+  }
+  return out;
+}
