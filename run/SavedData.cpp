@@ -60,16 +60,20 @@ std::string stepsText(const std::vector<int>& steps)
   return out;
 }
 
-// "x = 240 km": where the plane stands, in the grid's kilometres.
 std::string placeText(const RunDescription& run, const PlaneSet& set)
 {
-  const double metres = run.origin[set.axis] + set.index * run.spacing;
-  char number[32];
-  std::snprintf(number, sizeof number, "%g", std::round(metres) / 1000);
-  return std::string(set.axis == 0 ? "x" : "y") + " = " + number + " km";
+  return sectionPlaceText(run, set.axis, set.index);
 }
 
 } // namespace
+
+std::string sectionPlaceText(const RunDescription& run, int axis, int index)
+{
+  const double metres = run.origin[axis] + index * run.spacing;
+  char number[32];
+  std::snprintf(number, sizeof number, "%g", std::round(metres) / 1000);
+  return std::string(axis == 0 ? "x" : "y") + " = " + number + " km";
+}
 
 std::string savedText(const RunDescription& run)
 {
