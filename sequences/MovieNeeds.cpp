@@ -4,6 +4,7 @@
 #include "RunDescription.h"
 #include "SavedData.h"
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -59,12 +60,18 @@ std::vector<int> stepsDrawn(const RunDescription& run, const MovieDraws& draws)
 {
   if (draws.what == DrawsFrom::Mesh)
     return {};
-  if (draws.step >= 0)
-    return {stepOf(run, draws.step)};
-  const StepSpan span = stepsOf(run, draws.steps);
-  if (draws.lastOfShare)
-    return {span.last};
-  return savedStepsBetween(run, span.first, span.last);
+  std::vector<int> steps;
+  if (draws.step >= 0) {
+    steps = {stepOf(run, draws.step)};
+  } else {
+    const StepSpan span = stepsOf(run, draws.steps);
+    steps = draws.lastOfShare ? std::vector<int>{span.last} : savedStepsBetween(run, span.first, span.last);
+  }
+  if (draws.startStep >= 0)
+    steps.push_back(stepOf(run, draws.startStep));
+  std::sort(steps.begin(), steps.end());
+  steps.erase(std::unique(steps.begin(), steps.end()), steps.end());
+  return steps;
 }
 
 std::string missingFor(const RunDescription& run, const MovieFile& movie)

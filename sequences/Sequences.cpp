@@ -101,8 +101,13 @@ const std::vector<SequenceInfo>& table()
         fixed("part7-2.mpg", 41, 41, "Zooming in on the wall, the basins and the surface speed", zoom)},
        true},
       {"zoomtime", "Zoom+time V.", {1005, 60, 140}, recordZoomAndTime,
-       {timed("part8-3.mpg", zoomTime1, 15, 2, "Close up of basins, wall and surface while time runs",
-               DrawsFrom::Wall),
+       {[&] {
+          // Its scene is drawn at the shown step before time runs.
+          MovieFile movie = timed("part8-3.mpg", zoomTime1, 15, 2,
+                                  "Close up of basins, wall and surface while time runs", DrawsFrom::Wall);
+          movie.draws.startStep = shownStep;
+          return movie;
+        }(),
         timed("part8-4.mpg", zoomTime2, 15, 2, "Close up while time runs to the end of the run",
                DrawsFrom::Wall)},
        true},

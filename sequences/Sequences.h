@@ -98,6 +98,8 @@ struct MovieDraws {
   bool lastOfShare = false;
   int step = -1;          // of 22, when not a share
   int wallColumn = 300;   // of 750 (wallAt), for DrawsFrom::Wall
+  // A step drawn on the way to the movie's first picture, of 22 (-1: none).
+  int startStep = -1;
 };
 
 // A movie file of the presentation. Its frames and the pictures drawn for

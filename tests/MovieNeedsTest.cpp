@@ -121,6 +121,9 @@ TEST(MovieNeeds, TheMoviesEachRunCanMake)
 TEST(MovieNeeds, WhatIsMissingNamesTheStepsOfThisRun)
 {
   const PlaneSet elsewhere = plane(PlaneHolds::Section, 200);
+  PlaneSet lateWall = plane(PlaneHolds::Section, 300);
+  for (int step = 130; step <= 220; step += 10)
+    lateWall.steps.push_back(step);
   const struct {
     RunDescription run;
     const char* movie;
@@ -130,7 +133,12 @@ TEST(MovieNeeds, WhatIsMissingNamesTheStepsOfThisRun)
     {savingVolumeOf({30}), "part3-1", "the surface of steps 10, 20, 40, 50"},
     {savingVolumeOf({}), "part6-2", "the surface of step 30"},
     {savingVolumeOf({}), "part7-1", "the volume of step 30"},
-    {savingVolumeOf({}), "part8-3", "the surface of steps 130 to 180 and the wall at x = -60 km of steps 130 to 180"},
+    // The close up is drawn at step 30 before time runs from step 130.
+    {savingVolumeOf({}), "part8-3",
+     "the surface of steps 30, 130 to 180 and the wall at x = -60 km of steps 30, 130 to 180"},
+    {withPlanes(savingVolumeOf({}), {plane(PlaneHolds::Surface), lateWall}), "part8-3",
+     "the wall at x = -60 km of step 30"},
+    {withPlanes(savingVolumeOf({}), {plane(PlaneHolds::Surface), lateWall}), "part8-4", ""},
     {withPlanes(savingVolumeOf({}), {plane(PlaneHolds::Surface), elsewhere}), "part8-4",
      "the wall at x = -60 km of steps 190 to 220"},
     {withPlanes(savingVolumeOf({}), {plane(PlaneHolds::Surface), elsewhere}), "part7-2",

@@ -99,6 +99,14 @@ TEST(SavedMovies, AMovieNamedThatCannotBeMadeWritesNothing)
     EXPECT_TRUE(contains(r.output, row.reason)) << r.output;
     EXPECT_TRUE(filesIn(output).empty()) << r.output;
   }
+  // The peak map is the one the peak movie ends on: the surface of every step.
+  const std::string output = freshDirectory("saved-named-map");
+  const RunResult map = run({ondalumeProgram(), "map", "--data", data, "peak", output + "/peak.png"});
+  EXPECT_EQ(map.status, 1) << map.output;
+  EXPECT_TRUE(contains(map.output, "the map cannot be drawn: it needs the surface of steps 10, 20, 40 to 220; the "
+                                   "run saves the volume of step 30"))
+    << map.output;
+  EXPECT_TRUE(filesIn(output).empty()) << map.output;
 }
 
 // Recorded: the movies the run can make, each the same as the whole
