@@ -135,3 +135,21 @@ TEST(SavedMoviesSlow, DoAllRecordsWhatTheRunCanMake)
     EXPECT_EQ(bytesOf(output + "/" + movie), bytesOf(whole + "/" + movie));
   }
 }
+
+// Worker processes and batch lines see the same movies.
+TEST(SavedMoviesSlow, JobsAndBatchesRecordTheSameMovies)
+{
+  const std::string data = volumeOfStep30("saved-shared");
+  const std::string jobs = freshDirectory("saved-shared-jobs"), batch = freshDirectory("saved-shared-batch");
+  const RunResult shared = run({ondalumeProgram(), "record", "--data", data, "--output", jobs, "--jobs", "2", "all"});
+  ASSERT_EQ(shared.status, 0) << shared.output;
+  EXPECT_EQ(moviesIn(jobs), madeOfStep30) << shared.output;
+  EXPECT_TRUE(contains(shared.output, "left out: part5-3 (surface speed, continued)")) << shared.output;
+
+  fs::create_directories(batch + "/out");
+  write(batch + "/study.txt", data + " " + batch + "/out\n");
+  const RunResult lines = run({ondalumeProgram(), "record", "--batch", batch + "/study.txt"});
+  ASSERT_EQ(lines.status, 0) << lines.output;
+  EXPECT_EQ(moviesIn(batch + "/out"), madeOfStep30) << lines.output;
+  EXPECT_TRUE(contains(lines.output, "left out of " + data + ": part4-1 ... part4-4 (depth sweep)")) << lines.output;
+}
