@@ -348,7 +348,8 @@ void COndalumeView::OnDoAll()
 void COndalumeView::playDoAll()
 {
   leftOut_.clear();
-  const std::vector<MovieLeftOut> unmade = scene_ ? moviesLeftOut(sceneRun_, doAllMovies()) : std::vector<MovieLeftOut>();
+  const std::vector<MovieLeftOut> unmade =
+    scene_ ? moviesLeftOut(sceneRun_, doAllMovies()) : std::vector<MovieLeftOut>();
   if (unmade.empty()) {
     for (const SequenceInfo* sequence : doAllSequences())
       operations_.play(*sequence);
