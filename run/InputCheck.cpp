@@ -42,8 +42,11 @@ std::vector<FileProblem> checkFiles(const RunDescription& run, vtkSmartPointer<v
     }
   };
   volume("files.mesh", run.meshSource(), "");
+  // A pattern's files are named by the steps: those of the volume when it
+  // names its own.
+  const std::string stepsField = run.volumeEveryStep ? "steps" : "volume.steps";
   const std::string speedField =
-    !run.velocityPatterns.empty() ? "files.velocity" : run.speedFiles.empty() ? "steps" : "files.speed";
+    !run.velocityPatterns.empty() ? "files.velocity" : run.speedFiles.empty() ? stepsField : "files.speed";
   // Only the volumes the run saves are looked for.
   for (size_t i = 0; i < run.steps.size(); ++i)
     if (savesVolume(run, run.steps[i]))

@@ -153,3 +153,21 @@ TEST(SavedMoviesSlow, JobsAndBatchesRecordTheSameMovies)
   EXPECT_EQ(moviesIn(batch + "/out"), madeOfStep30) << lines.output;
   EXPECT_TRUE(contains(lines.output, "left out of " + data + ": part4-1 ... part4-4 (depth sweep)")) << lines.output;
 }
+
+// Only the volumes saved are looked for: the other steps' files may be gone.
+TEST(SavedMovies, OnlyTheVolumesSavedAreLookedFor)
+{
+  const std::string data = freshDirectory("saved-files");
+  for (const char* name : {"MZ47VelocityMesh_VS_R2.bin", "ca_border_flipped.vtk", "MZ47z_VEL_R2_003000.bin"})
+    fs::create_symlink(testing_support::demoDataDir() + "/" + name, data + "/" + name);
+  write(data + "/run.toml", "[volume]\nsteps = [30]\n");
+  const RunResult present = run({ondalumeProgram(), "check", "--data", data});
+  EXPECT_EQ(present.status, 0) << present.output;
+  write(data + "/run.toml", "[volume]\nsteps = [30, 40]\n");
+  const RunResult missing = run({ondalumeProgram(), "check", "--data", data});
+  EXPECT_EQ(missing.status, 1) << missing.output;
+  EXPECT_TRUE(contains(missing.output, "run.toml:2: volume.steps: step 40: " + data +
+                                         "/MZ47z_VEL_R2_004000.bin: cannot open"))
+    << missing.output;
+  EXPECT_FALSE(contains(missing.output, "step 50")) << missing.output;
+}
