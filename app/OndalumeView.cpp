@@ -11,6 +11,9 @@
 #include "DataSet.h"
 #include "RecordingFiles.h"
 #include "RunSummary.h"
+#include "MovieNeeds.h"
+#include "RecordPlan.h"
+#include "Recorder.h"
 #include "Sequences.h"
 #include "PresentationPage.h"
 #include "SlideDeck.h"
@@ -25,6 +28,7 @@
 #include <QPushButton>
 
 #include <filesystem>
+#include <set>
 #include <stdexcept>
 #include <utility>
 
@@ -228,6 +232,7 @@ void COndalumeView::startScene()
   scene_ = buildScene(set.run, surface_.surface(settings.frame), settings.frame);
   sceneFrame_ = settings.frame;
   counts_ = set.counts;
+  sceneRun_ = set.run.run;
   words_ = wordsOf(set.run.run);
   inputs_ = inputPathsOf(set);
   // The window is captioned by the talk the run makes.
@@ -296,6 +301,20 @@ void COndalumeView::OnStart()
 void COndalumeView::OnSequence(const SequenceInfo& sequence)
 {
   run([this, &sequence] {
+    // A sequence whose movies the run does not save enough for is refused
+    // with the reason, before anything is drawn.
+    if (scene_) {
+      std::vector<MovieOfSequence> movies;
+      for (const MovieFile& movie : sequence.movies)
+        movies.push_back({&sequence, &movie});
+      const std::vector<MovieLeftOut> unmade = moviesLeftOut(sceneRun_, movies);
+      if (!unmade.empty()) {
+        std::string reasons;
+        for (const std::string& line : leftOutLines(sceneRun_, unmade))
+          reasons += "\n" + line;
+        throw std::runtime_error("The run cannot make " + sequence.button + ":" + reasons);
+      }
+    }
     checkOutputs();
     operations_.play(sequence);
   });
@@ -317,14 +336,41 @@ void COndalumeView::OnDoAll()
         taken.insert(taken.end(), written.begin(), written.end());
         checkOutputTarget(theApp()->deckFile, deckTarget(), taken);
       }
-      for (const SequenceInfo* sequence : doAllSequences())
-        operations_.play(*sequence);
+      playDoAll();
       if (operations_.present)
         operations_.present();
     },
-    int(doAllMovies().size()));
+    int(scene_ ? moviesMade(sceneRun_, doAllMovies()).size() : doAllMovies().size()));
   if (done)
     reportDoAll();
+}
+
+void COndalumeView::playDoAll()
+{
+  leftOut_.clear();
+  const std::vector<MovieLeftOut> unmade =
+    scene_ ? moviesLeftOut(sceneRun_, doAllMovies()) : std::vector<MovieLeftOut>();
+  if (unmade.empty()) {
+    for (const SequenceInfo* sequence : doAllSequences())
+      operations_.play(*sequence);
+    return;
+  }
+  // As the command line does: the movies the run can make, each as "Do
+  // all" makes it, the others played dry so that the scene they leave is
+  // the one the next movie starts from.
+  leftOut_ = leftOutLines(sceneRun_, unmade);
+  std::set<std::string> made;
+  for (const MovieOfSequence& m : moviesMade(sceneRun_, doAllMovies()))
+    made.insert(m.movie->name);
+  const RecordRun replay = replayRun(doAllSequences(), made);
+  Recorder& recorder = recorderOf(*scene_);
+  recorder.writeOnly(replay.written, replay.handOvers, replay.liveAtStart);
+  struct WriteAllAfter {
+    Recorder& recorder;
+    ~WriteAllAfter() { recorder.writeAll(); }
+  } writeAllAfter{recorder};
+  for (const SequenceInfo* sequence : replay.sequences)
+    operations_.play(*sequence);
 }
 
 void COndalumeView::reportDoAll()
@@ -340,6 +386,8 @@ void COndalumeView::reportDoAll()
   QStringList lines;
   for (const std::string& line : summary.lines())
     lines << QString::fromStdString(line);
+  for (const std::string& line : leftOut_)
+    lines << QString::fromStdString("left out: " + line);
   doAllReport_ = lines.join('\n');
 
   // The status bar keeps it until the next message; the box shows it whole

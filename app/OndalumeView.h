@@ -6,6 +6,7 @@
 #include "DesktopRenderSurface.h"
 #include "BuildScene.h"
 #include "PresentationPage.h"
+#include "RunDescription.h"
 #include "Sequences.h"
 #include "framework/FormView.h"
 
@@ -36,6 +37,8 @@ public:
 
   void OnStart();
   void OnDoAll();
+  // The sequences of "Do all", writing the movies the run can make.
+  void playDoAll();
   void OnSequence(const SequenceInfo& sequence);
 
   PanelOperations& operations() { return operations_; }
@@ -95,11 +98,13 @@ private:
   // What "Do all"'s presentation wrote beside the movies.
   std::string pageWritten_, deckWritten_;
   QString doAllReport_;
+  std::vector<std::string> leftOut_; // the movies the last "Do all" could not make, and why
   QPointer<QMessageBox> reportBox_;
   DesktopRenderSurface surface_;
   ScenePtr scene_;
   FrameSize sceneFrame_ = defaultFrameSize; // of scene_
   MovieCounts counts_; // of the scene's run
+  RunDescription sceneRun_; // what it saved tells which movies it can make
   PresentationWords words_; // the run's title and slide titles, for the page and the deck
   std::vector<std::string> inputs_; // the files of the scene's run, never written over
   PanelOperations operations_;

@@ -71,6 +71,7 @@ BatchEntry batchEntry(const std::vector<std::string>& words)
   std::vector<std::string> names(words.begin() + 2, words.end());
   if (names.empty())
     names.push_back("all");
+  entry.names = names;
   try {
     entry.movies = moviesForJobs(names);
   } catch (const PlanError& e) {

@@ -19,6 +19,7 @@
 struct BatchEntry {
   std::string data, output;
   std::vector<std::string> movies; // movie file names, e.g. part0-1.mpg
+  std::vector<std::string> names;  // as the line names them ("all" when none)
   int line = 0;                     // where it is in the batch file
 };
 

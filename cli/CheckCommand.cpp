@@ -4,6 +4,7 @@
 #include "FilesDescribe.h"
 #include "InputCheck.h"
 #include "LabelGlyphs.h"
+#include "MovieNeeds.h"
 #include "RunFile.h"
 #include "Sequences.h"
 #include "ShownText.h"
@@ -20,10 +21,19 @@ int checkCommand(const Arguments& args)
     std::printf("# %s\n", shownText(line).c_str());
   const MovieCounts counts(run);
   int frames = 0;
-  for (const MovieOfSequence& m : doAllMovies())
+  const std::vector<MovieOfSequence> made = moviesMade(run, doAllMovies());
+  for (const MovieOfSequence& m : made)
     frames += counts.frames(*m.movie);
-  std::printf("# %zu saved steps; \"Do all\" writes %zu movies, %d frames\n", run.steps.size(), doAllMovies().size(),
-              frames);
+  std::printf("# %zu saved steps; \"Do all\" writes %zu movies, %d frames\n", run.steps.size(), made.size(), frames);
+  // Which movies the run saves enough for; comments, so that the listing
+  // still reads back as the run.
+  const std::vector<MovieLeftOut> unmade = moviesLeftOut(run, presentedMovies());
+  if (unmade.empty())
+    std::printf("# the run saves what every movie draws from\n");
+  else
+    std::printf("# %zu of the %zu movies cannot be made:\n", unmade.size(), presentedMovies().size());
+  for (const std::string& line : leftOutLines(run, unmade))
+    std::printf("# %s\n", shownText(line).c_str());
   // A label missing part of its name is drawn all the same: a warning.
   for (const std::string& warning : placeNameWarnings(run))
     std::fprintf(stderr, "ondalume: warning: %s\n", shownLines(warning).c_str());

@@ -19,6 +19,7 @@
 #include "Sequences.h"
 #include "WritePresentations.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <set>
@@ -39,6 +40,16 @@ int jobCount(const std::string& value)
   return std::stoi(value);
 }
 
+// The movies of "Do all" that a data set's run cannot make, and why, once
+// the others are recorded.
+void tellLeftOut(const RecordRequest& request)
+{
+  for (const DataSet& set : request.dataSets)
+    for (const std::string& line : set.leftOut)
+      std::fprintf(stderr, "ondalume: left out%s: %s\n", set.label.empty() ? "" : (" of " + set.label).c_str(),
+                   line.c_str());
+}
+
 // The request's jobs recorded by workers or MPI ranks, each movie entered
 // in its directory's manifest once written; with resume, the movies already
 // there from the same input are skipped.
@@ -56,6 +67,7 @@ int recordShared(const RecordRequest& request)
   const auto pages = [&request, &summary] {
     writePresentations(request, summary);
     summary.print();
+    tellLeftOut(request);
   };
   if (launchedByMpi())
     return recordOverMpi(request, list, pages, written, note);
@@ -107,7 +119,14 @@ void resolveBatch(const Arguments& args, RecordRequest& request)
       checkOutputDirectory(entry.output);
       DataSet set = resolveDataSet(entry.data, fs::absolute(entry.data).string(), "", entry.output);
       applyColoursOption(args, set);
-      addDataSet(request, std::move(set), entry.movies);
+      // Of the movies the line names, those the run can make ("all"
+      // narrowed to them); one named that it cannot make sets it aside.
+      std::vector<std::string> movies;
+      const std::vector<std::string> made = moviesForJobs(wordsForRun(entry.names, set.run.run, set.leftOut));
+      for (const std::string& movie : entry.movies)
+        if (std::find(made.begin(), made.end(), movie) != made.end())
+          movies.push_back(movie);
+      addDataSet(request, std::move(set), movies);
     } catch (const RunError& e) {
       throw RunError(args.batch + ":" + std::to_string(entry.line) + ": " + e.what());
     } catch (const std::exception& e) {
@@ -177,6 +196,7 @@ int recordHere(const RecordRequest& request, const RecordPlan& plan, ManifestBoo
   progress.finish();
   writePresentations(request, summary);
   summary.print();
+  tellLeftOut(request);
   return 0;
 }
 
@@ -211,10 +231,11 @@ int recordCommand(const Arguments& args)
   RecordPlan plan;
   std::vector<std::string> movies;
   try {
+    const std::vector<std::string> words = wordsForRun(args.words, set.run.run, set.leftOut);
     if (shared || request.resume)
-      movies = moviesForJobs(args.words);
+      movies = moviesForJobs(words);
     else
-      plan = planRecording(args.words);
+      plan = planRecording(words);
   } catch (const PlanError& e) {
     throw options::UsageError(e.what());
   }

@@ -3,6 +3,7 @@
 #include "Options.h"
 #include "Recording.h"
 #include "BuildScene.h"
+#include "MovieNeeds.h"
 
 namespace {
 std::string validNames()
@@ -116,6 +117,50 @@ RecordPlan planRecording(const std::vector<std::string>& words)
     plan.runs.push_back(replayRun(chain, own));
   }
   return plan;
+}
+
+std::vector<std::string> wordsForRun(const std::vector<std::string>& words, const RunDescription& run,
+                                     std::vector<std::string>& leftOut)
+{
+  const auto refuse = [&run](const std::vector<MovieLeftOut>& unmade) {
+    std::string reasons;
+    for (const std::string& line : leftOutLines(run, unmade))
+      reasons += (reasons.empty() ? "" : "\n") + line;
+    throw UnmadeMovieError("the run cannot make " + reasons);
+  };
+  std::vector<std::string> out;
+  bool sequenceNamed = false, allNarrowed = false;
+  for (const std::string& word : words) {
+    if (word == "all") {
+      const std::vector<MovieLeftOut> unmade = moviesLeftOut(run, doAllMovies());
+      if (unmade.empty()) {
+        out.push_back(word);
+        continue;
+      }
+      allNarrowed = true;
+      for (const MovieOfSequence& m : moviesMade(run, doAllMovies()))
+        out.push_back(m.movie->name);
+      for (const std::string& line : leftOutLines(run, unmade))
+        leftOut.push_back(line);
+    } else if (const SequenceInfo* sequence = findSequence(word)) {
+      std::vector<MovieOfSequence> movies;
+      for (const MovieFile& movie : sequence->movies)
+        movies.push_back({sequence, &movie});
+      if (const std::vector<MovieLeftOut> unmade = moviesLeftOut(run, movies); !unmade.empty())
+        refuse(unmade);
+      sequenceNamed = true;
+      out.push_back(word);
+    } else {
+      if (const MovieOfSequence m = findMovie(word); m.movie)
+        if (const std::string missing = missingFor(run, *m.movie); !missing.empty())
+          refuse({{m, missing}});
+      out.push_back(word);
+    }
+  }
+  if (allNarrowed && sequenceNamed)
+    throw PlanError("the run cannot make every movie of \"Do all\", so 'all' stands for the movies it can make: "
+                    "name movies with it, not sequences");
+  return out;
 }
 
 void MoviesDone::movieBegun(const std::string& fileName)

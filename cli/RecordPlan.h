@@ -46,6 +46,21 @@ public:
 
 RecordPlan planRecording(const std::vector<std::string>& words);
 
+// A movie named that the run cannot make, told before anything is
+// recorded: which, and what the run lacks for it.
+class UnmadeMovieError : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+
+// The words as a run can record them. "all" stays when the run can make
+// every movie of "Do all"; otherwise it stands for the movies it can make,
+// each recorded as "Do all" makes it, and leftOut gets a line for those
+// left out and why. A movie or sequence named that the run cannot make
+// throws UnmadeMovieError.
+std::vector<std::string> wordsForRun(const std::vector<std::string>& words, const RunDescription& run,
+                                     std::vector<std::string>& leftOut);
+
 // The run of sequences that makes the given movies of theirs as they
 // come out of that chain played from a fresh scene.
 RecordRun replayRun(const std::vector<const SequenceInfo*>& chain, const std::set<std::string>& movies);

@@ -3,11 +3,13 @@
 #include "Arguments.h"
 #include "BuildScene.h"
 #include "FileReplace.h"
+#include "MovieNeeds.h"
 #include "Options.h"
 #include "OutputTarget.h"
 #include "PeakMap.h"
 #include "PrivateDisplay.h"
 #include "Recording.h"
+#include "SavedData.h"
 #include "ShownText.h"
 
 #include <cstdio>
@@ -29,12 +31,18 @@ namespace {
 // it was. A directory, device, fifo or socket of that name, or one of the
 // run's files, is refused and left alone, since a rename onto it would
 // remove it (or fail after the scene was built).
-int writePicture(const Arguments& args, const char* command, const std::function<void(Scene&)>& draw)
+int writePicture(const Arguments& args, const char* command, const std::function<void(Scene&)>& draw,
+                 const MovieFile* drawnAs = nullptr)
 {
   const RecordSettings settings = settingsOf(args, false);
   checkColoursOption(args);
   DataSet set = resolveDataSet("", settings.dataDirectory, settings.runFile, "");
   applyColoursOption(args, set);
+  // A picture drawn from what a movie draws needs what the movie needs.
+  if (drawnAs)
+    if (const std::string missing = missingFor(set.run.run, *drawnAs); !missing.empty())
+      throw InputError(std::string("the ") + command + " cannot be drawn: it needs " + missing + "; the run saves " +
+                       savedText(set.run.run));
   FileReplacement file(checkOutputTarget(args.picture, {"the picture", ".png", command}, inputPathsOf(set)));
   const auto fail = [&file] {
     throw OutputError(file.target() + ": cannot write the picture: " + file.error().message());
@@ -80,5 +88,6 @@ int mapCommand(const Arguments& args)
                               std::string(args.mapName.empty() ? "" : ", not '" + options::shownWord(args.mapName) + "'"));
   if (args.picture.empty())
     throw options::UsageError("map peak takes one file name, e.g. 'ondalume map peak pgv.png'");
-  return writePicture(args, "map", [](Scene& scene) { drawPeakMap(scene); });
+  // The map is the one the peak movie ends on.
+  return writePicture(args, "map", [](Scene& scene) { drawPeakMap(scene); }, findMovie("part9-1").movie);
 }

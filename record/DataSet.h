@@ -15,6 +15,8 @@ struct DataSet {
   CheckedRun run;
   MovieCounts counts;              // of its run
   std::vector<std::string> inputs; // NAME, SIZE, MTIME of each input file (inputsOf)
+  // The movies of "Do all" its run cannot make, and why, a line a group.
+  std::vector<std::string> leftOut;
 };
 
 // The data set of a data directory (absolute) and run file: the run loaded

@@ -48,9 +48,10 @@ std::vector<Role> rolesOf(const RunDescription& run)
   const bool components = !run.velocityPatterns.empty();
   const std::string field = components ? "files.velocity" : "files.speed";
   const size_t perFile = size_t(run.speedLayout.stepsPerFile);
-  for (size_t i = 0; i < run.steps.size(); i += perFile) {
-    const std::vector<std::string> names = run.speedNames(i);
-    const std::string step = "step " + std::to_string(run.steps[i]);
+  const std::vector<int>& held = run.volumeStepList();
+  for (size_t i = 0; i < held.size(); i += perFile) {
+    const std::vector<std::string> names = run.volumeNames(i);
+    const std::string step = "step " + std::to_string(held[i]);
     for (size_t c = 0; c < names.size(); ++c)
       roles.push_back({components ? step + " (" + "xyz"[c] + ")" : step, field, run.path(names[c]),
                        run.speedLayout.variable});

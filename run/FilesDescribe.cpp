@@ -5,6 +5,7 @@
 #include "InputFormat.h"
 #include "MessageText.h"
 #include "RunFileFields.h"
+#include "SavedData.h"
 
 #include <algorithm>
 #include <cmath>
@@ -80,13 +81,20 @@ void describeSpeed(RunDescription& run)
     failField(run, problem.field, problem.problem);
   const std::string field = run.velocityPatterns.empty() ? "files.speed" : "files.velocity";
   std::vector<double> times;
-  bool timed = true;
   std::string unit;
-  for (size_t i = 0; i < run.steps.size(); ++i) {
+  // The times of the steps come from the files only when they hold them
+  // all: a volume saved at some steps leaves the others' unknown.
+  bool timed = run.volumeEveryStep;
+  const std::vector<int>& saved = run.volumeStepList();
+  for (size_t i = 0, position = 0; i < run.steps.size(); ++i) {
+    if (!savesVolume(run, run.steps[i]))
+      continue;
     const VolumeSource source = run.speedSource(i);
-    if (source.volume > 0)
+    if (source.volume > 0) {
+      ++position;
       continue; // its file described with the file's first step
-    const size_t held = std::min(size_t(run.speedLayout.stepsPerFile), run.steps.size() - i);
+    }
+    const size_t held = std::min(size_t(run.speedLayout.stepsPerFile), saved.size() - position++);
     StepFacts step;
     try {
       step = format.describeStep(source, "step " + std::to_string(run.steps[i]), run.samples, held);

@@ -52,8 +52,12 @@ std::vector<FileProblem> checkFiles(const RunDescription& run, vtkSmartPointer<v
     }
   };
   volume("files.mesh", run.meshSource(), "");
+  // A pattern's files are named by the steps: those of the volume when it
+  // names its own.
+  const std::string stepsField = run.volumeEveryStep ? "steps" : "volume.steps";
   const std::string speedField =
-    !run.velocityPatterns.empty() ? "files.velocity" : run.speedFiles.empty() ? "steps" : "files.speed";
+    !run.velocityPatterns.empty() ? "files.velocity" : run.speedFiles.empty() ? stepsField : "files.speed";
+  // Only the volumes the run saves are looked for.
   for (size_t i = 0; i < run.steps.size(); ++i)
     if (savesVolume(run, run.steps[i]))
       volume(speedField, run.speedSource(i), "step " + std::to_string(run.steps[i]) + ": ");
@@ -133,13 +137,15 @@ std::vector<std::string> fileSetDescriptions(const RunDescription& run)
   set.components = !run.velocityPatterns.empty();
   set.stepsPerFile = run.speedLayout.stepsPerFile;
   set.from = run.speedFrom;
-  if (!run.steps.empty()) {
-    set.filesAStep = run.speedNames(0).size();
-    set.firstPath = run.speedPath(0);
+  if (!run.volumeStepList().empty()) {
+    set.filesAStep = run.volumeNames(0).size();
+    set.firstPath = run.path(run.volumeNames(0).front());
     set.firstTime = run.timeOf(0);
     set.lastTime = run.timeOf(run.steps.size() - 1);
   }
-  lines.push_back(run.speedLayout.format->speedLine(set, run.speedLayout));
+  // A run may save no volume at all, its planes in sets of their own.
+  if (set.files > 0)
+    lines.push_back(run.speedLayout.format->speedLine(set, run.speedLayout));
   for (const PlaneSet& plane : run.planeSets)
     if (plane.holds == PlaneHolds::Surface)
       lines.push_back(surfaceLine(run, plane));

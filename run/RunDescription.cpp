@@ -20,11 +20,32 @@ std::string RunDescription::path(const std::string& name) const
   return fs::path(name).is_absolute() ? name : dataDirectory + "/" + name;
 }
 
+namespace {
+// Where the volume of steps[index] stands among the steps whose volume is
+// saved.
+size_t volumePosition(const RunDescription& run, size_t index)
+{
+  if (run.volumeEveryStep)
+    return index;
+  const int step = run.steps.at(index);
+  const auto at = std::find(run.volumeSteps.begin(), run.volumeSteps.end(), step);
+  if (at == run.volumeSteps.end())
+    throw std::invalid_argument("the run saves no volume of step " + std::to_string(step));
+  return size_t(at - run.volumeSteps.begin());
+}
+} // namespace
+
 std::vector<std::string> RunDescription::speedNames(size_t index) const
 {
+  return volumeNames(volumePosition(*this, index));
+}
+
+std::vector<std::string> RunDescription::volumeNames(size_t position) const
+{
+  const std::vector<int>& held = volumeStepList();
   const size_t perFile = size_t(speedLayout.stepsPerFile);
-  const size_t file = index / perFile;
-  const FileNumbers numbers = numbersOfFile(steps, file, perFile, firstFileNumber);
+  const size_t file = position / perFile;
+  const FileNumbers numbers = numbersOfFile(held, file, perFile, firstFileNumber);
   if (!velocityPatterns.empty()) {
     // The horizontal speed needs x and y alone.
     const size_t components = speedFrom == SpeedFrom::Horizontal ? 2 : velocityPatterns.size();
@@ -46,7 +67,7 @@ VolumeSource RunDescription::speedSource(size_t index) const
   VolumeSource source;
   for (const std::string& name : speedNames(index))
     source.files.push_back(path(name));
-  source.volume = int(index % size_t(speedLayout.stepsPerFile));
+  source.volume = int(volumePosition(*this, index) % size_t(speedLayout.stepsPerFile));
   source.layout = speedLayout;
   source.from = speedFrom;
   return source;
@@ -64,8 +85,8 @@ VolumeSource RunDescription::meshSource() const
 std::vector<std::string> RunDescription::speedFileNames() const
 {
   std::vector<std::string> names;
-  for (size_t i = 0; i < steps.size(); i += size_t(speedLayout.stepsPerFile))
-    for (const std::string& name : speedNames(i))
+  for (size_t i = 0; i < volumeStepList().size(); i += size_t(speedLayout.stepsPerFile))
+    for (const std::string& name : volumeNames(i))
       names.push_back(name);
   return names;
 }

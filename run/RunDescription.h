@@ -95,8 +95,12 @@ struct RunDescription {
   long long samplesPerVolume() const { return (long long)samples[0] * samples[1] * samples[2]; }
   long long volumeBytes() const { return 4 * samplesPerVolume(); } // held in memory
   std::string path(const std::string& name) const; // in the data directory
+  // The steps whose whole volume the speed's files hold, in order: its
+  // files are named and grouped by these alone.
+  const std::vector<int>& volumeStepList() const { return volumeEveryStep ? steps : volumeSteps; }
   // The speed of steps[index]: its first file's name and path, and every
-  // file it is read from.
+  // file it is read from; std::invalid_argument for a step whose volume the
+  // run does not save.
   std::vector<std::string> speedNames(size_t index) const;
   std::string speedName(size_t index) const;
   std::string speedPath(size_t index) const { return path(speedName(index)); }
@@ -105,6 +109,8 @@ struct RunDescription {
   // The speed's files, each once, by the names the run gives them, in the
   // order of the steps they hold (a file's components together).
   std::vector<std::string> speedFileNames() const;
+  // The speed's files of volumeStepList()[position].
+  std::vector<std::string> volumeNames(size_t position) const;
   // The time of steps[index], in timeUnit.
   double timeOf(size_t index) const { return stepTimes.empty() ? steps.at(index) * stepTime : stepTimes.at(index); }
   // Where steps holds that step; -1 when it holds none.

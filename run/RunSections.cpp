@@ -10,6 +10,7 @@ const std::vector<RunSection>& runSections()
     {"values", true, false, readValuesSection, valuesSectionText},
     {"files", false, false, readFilesSection, filesSectionText},
     {"steps", false, false, readStepsSection, stepsSectionText},
+    {"volume", false, false, readVolumeSection, volumeSectionText},
     {"border", false, false, readBorderSection, borderSectionText},
     {"region", false, false, readRegionSection, regionSectionText},
     {"mesh", true, false, readMeshSection, meshSectionText},

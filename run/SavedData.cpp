@@ -61,16 +61,20 @@ std::string stepsText(const std::vector<int>& steps)
   return out;
 }
 
-// "x = 240 km": where the plane stands, in the grid's kilometres.
 std::string placeText(const RunDescription& run, const PlaneSet& set)
 {
-  const double metres = run.origin[set.axis] + set.index * run.spacing;
-  char number[32];
-  std::snprintf(number, sizeof number, "%g", std::round(metres) / 1000);
-  return std::string(set.axis == 0 ? "x" : "y") + " = " + number + " km";
+  return sectionPlaceText(run, set.axis, set.index);
 }
 
 } // namespace
+
+std::string sectionPlaceText(const RunDescription& run, int axis, int index)
+{
+  const double metres = run.origin[axis] + index * run.spacing;
+  char number[32];
+  std::snprintf(number, sizeof number, "%g", std::round(metres) / 1000);
+  return std::string(axis == 0 ? "x" : "y") + " = " + number + " km";
+}
 
 std::string savedText(const RunDescription& run)
 {
@@ -137,9 +141,16 @@ VolumeSource planeSource(const RunDescription& run, const PlaneSet& set, int ste
 
 VolumeSource stepSource(const RunDescription& run, size_t index)
 {
-  VolumeSource source = run.speedSource(index);
   const int step = run.steps.at(index);
-  if (const PlaneSet* surface = surfaceSetOf(run, step)) {
+  const PlaneSet* surface = surfaceSetOf(run, step);
+  VolumeSource source;
+  if (savesVolume(run, step))
+    source = run.speedSource(index);
+  else if (surface)
+    // No volume of the step: the readers name the surface's files, and a
+    // volume or wall asked of it is refused (unsaved, below).
+    source = planeSource(run, *surface, step);
+  if (surface) {
     source.surface = {planeSource(run, *surface, step)};
     std::copy(surface->decimation, surface->decimation + 2, source.surfaceDecimation);
   }

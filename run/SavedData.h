@@ -24,6 +24,10 @@ bool savesWall(const RunDescription& run, int step, int column);
 const PlaneSet* surfaceSetOf(const RunDescription& run, int step);
 const PlaneSet* wallSetOf(const RunDescription& run, int step, int column);
 
+// "x = 240 km": where a vertical plane normal to axis (0: x, 1: y) at that
+// grid index stands, in the grid's kilometres.
+std::string sectionPlaceText(const RunDescription& run, int axis, int index);
+
 // What the run saves, for a message: "the volume at every step", "the
 // surface and a section at x = 240 km", "the surface, and the volume of
 // step 30".

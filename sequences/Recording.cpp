@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "InputCheck.h"
+#include "SavedData.h"
 #include "Scene.h"
 #include "vtkOndalumeVolumeFileReader.h"
 
@@ -177,6 +178,11 @@ void renderThroughInteractor(Scene& s)
 
 void loadTimeStep(Scene& s, int step, int nextStep)
 {
+  // A sequence played dry on the way to a later movie may pass steps of
+  // which the run saves neither the volume nor the surface: it names none,
+  // and the movies it leads to load the steps they draw (MovieNeeds.h).
+  if (!s.recorder->live() && s.run.stepIndex(step) >= 0 && !savesSurface(s.run, step))
+    return;
   const VolumeSource source = s.timeStepSource(step);
   // Unless live, named only: a later camera reset may need the sheet's
   // bounds, and the first picture drawn reads it.
@@ -186,7 +192,8 @@ void loadTimeStep(Scene& s, int step, int nextStep)
   // next step on a second thread; no whole volume is read unless a sheet
   // sweeps.
   s.speedReader->SetSource(source);
-  const VolumeSource next = nextStep >= 0 ? s.timeStepSource(nextStep) : VolumeSource();
+  const VolumeSource next =
+    nextStep >= 0 && savesSurface(s.run, nextStep) ? s.timeStepSource(nextStep) : VolumeSource();
   for (vtkOndalumeSheetReader* reader : {s.surfaceReader.Get(), s.sectionReader.Get()})
     reader->SetNextSourceHint(next);
 }

@@ -11,27 +11,57 @@ namespace {
 // A movie that plays a share of the steps: its frames and pictures are
 // counted for each run (MovieCounts).
 MovieFile timed(const std::string& name, StepShare steps, int framesPerStep, int rendersPerStep,
-                const std::string& description)
+                const std::string& description, DrawsFrom what)
 {
-  return {name, 0, 0, steps, framesPerStep, rendersPerStep, description};
+  MovieDraws draws;
+  draws.what = what;
+  draws.steps = steps;
+  return {name, 0, 0, steps, framesPerStep, rendersPerStep, description, draws};
 }
 
 // The peak movie: every saved step held, then the final map.
 MovieFile peakMovie(const std::string& name, const std::string& description)
 {
-  return {name, peakHoldFrames, 0, {0, sharedSteps - 1}, peakFramesPerStep, 1, description};
+  MovieDraws surface;
+  surface.what = DrawsFrom::Surface;
+  surface.steps = {0, sharedSteps - 1};
+  return {name, peakHoldFrames, 0, {0, sharedSteps - 1}, peakFramesPerStep, 1, description, surface};
 }
 
 // A movie of the same frames and pictures in every run.
-MovieFile fixed(const std::string& name, int frames, int renders, const std::string& description)
+MovieFile fixed(const std::string& name, int frames, int renders, const std::string& description,
+                MovieDraws draws = {})
 {
-  return {name, frames, renders, {0, -1}, 0, 0, description};
+  return {name, frames, renders, {0, -1}, 0, 0, description, draws};
+}
+
+// One step's plane or volume: the step of its own (of 22), or the last of
+// a share.
+MovieDraws drawsStep(DrawsFrom what, int step)
+{
+  MovieDraws draws;
+  draws.what = what;
+  draws.step = step;
+  return draws;
+}
+
+MovieDraws drawsLastOf(DrawsFrom what, StepShare share)
+{
+  MovieDraws draws;
+  draws.what = what;
+  draws.steps = share;
+  draws.lastOfShare = true;
+  return draws;
 }
 
 const std::vector<SequenceInfo>& table()
 {
   using namespace shares;
   static const std::vector<SequenceInfo> rows = [] {
+    // The depth sweep shows the volume of the step the speed video left
+    // loaded; the pre-rotation and the zoom-in the step they load.
+    const MovieDraws sweep = drawsLastOf(DrawsFrom::Volume, speed2), shown = drawsStep(DrawsFrom::Surface, shownStep),
+                     pushed = drawsStep(DrawsFrom::Volume, shownStep), zoom = drawsStep(DrawsFrom::Wall, shownStep);
     std::vector<SequenceInfo> list = {
       {"prev", "Prev. Video", {1007, 60, 5}, recordStateOverview,
        {fixed("part0-1.mpg", 30, 1, "The region's border under its title, still"),
@@ -43,31 +73,45 @@ const std::vector<SequenceInfo>& table()
       {"basin", "Basin Video", {1000, 60, 40}, recordBasinRotation,
        {fixed("part2-1.mpg", 91, 91, "The basin surface and the volume's box turning a full turn")}, true},
       {"speed", "Speed Video", {1003, 60, 55}, recordSurfaceSpeed,
-       {timed("part3-1.mpg", speed1, 15, 1, "Speed at the surface over the first saved steps, the time bar filling"),
-        timed("part3-2.mpg", speed2, 15, 1, "Speed at the surface over the next saved steps")},
+       {timed("part3-1.mpg", speed1, 15, 1, "Speed at the surface over the first saved steps, the time bar filling",
+               DrawsFrom::Surface),
+        timed("part3-2.mpg", speed2, 15, 1, "Speed at the surface over the next saved steps",
+               DrawsFrom::Surface)},
        true},
       {"depth", "Modification 1", {1006, 60, 75}, recordDepthSweep,
-       {fixed("part4-1.mpg", 50, 50, "Depth sweep: the speed sheet going down through the upper half of the layers"),
-        fixed("part4-2.mpg", 50, 50, "Depth sweep: the speed sheet going down through the lower half"),
-        fixed("part4-3.mpg", 49, 49, "Depth sweep: the speed sheet coming back up through the lower half"),
-        fixed("part4-4.mpg", 51, 51, "Depth sweep: the speed sheet coming back up to the surface")},
+       {fixed("part4-1.mpg", 50, 50, "Depth sweep: the speed sheet going down through the upper half of the layers",
+              sweep),
+        fixed("part4-2.mpg", 50, 50, "Depth sweep: the speed sheet going down through the lower half", sweep),
+        fixed("part4-3.mpg", 49, 49, "Depth sweep: the speed sheet coming back up through the lower half", sweep),
+        fixed("part4-4.mpg", 51, 51, "Depth sweep: the speed sheet coming back up to the surface", sweep)},
        true},
       {"speed2", "Speed Video 2", {1008, 60, 90}, recordSurfaceSpeedContinued,
-       {timed("part5-1.mpg", continued1, 15, 1, "Speed at the surface, continued over the middle of the run"),
-        timed("part5-2.mpg", continued2, 15, 1, "Speed at the surface, continued towards the end"),
-        timed("part5-3.mpg", continued3, 15, 1, "Speed at the surface over the last saved steps")},
+       {timed("part5-1.mpg", continued1, 15, 1, "Speed at the surface, continued over the middle of the run",
+               DrawsFrom::Surface),
+        timed("part5-2.mpg", continued2, 15, 1, "Speed at the surface, continued towards the end",
+               DrawsFrom::Surface),
+        timed("part5-3.mpg", continued3, 15, 1, "Speed at the surface over the last saved steps",
+               DrawsFrom::Surface)},
        true},
       {"prerotation", "Pre-rotation V.", {1004, 60, 110}, recordPreRotation,
-       {fixed("part6-1.mpg", 66, 66, "Basin and speed together: half a turn to a view from below, the basin made see-through"),
-        fixed("part6-2.mpg", 30, 15, "Basin and speed together: a further eighth of a turn")},
+       {fixed("part6-1.mpg", 66, 66,
+              "Basin and speed together: half a turn to a view from below, the basin made see-through", shown),
+        fixed("part6-2.mpg", 30, 15, "Basin and speed together: a further eighth of a turn", shown)},
        true},
       {"zoomin", "Zoom-in Video", {1002, 60, 125}, recordZoomIn,
-       {fixed("part7-1.mpg", 76, 76, "A vertical wall of speed pushed through the volume"),
-        fixed("part7-2.mpg", 41, 41, "Zooming in on the wall, the basins and the surface speed")},
+       {fixed("part7-1.mpg", 76, 76, "A vertical wall of speed pushed through the volume", pushed),
+        fixed("part7-2.mpg", 41, 41, "Zooming in on the wall, the basins and the surface speed", zoom)},
        true},
       {"zoomtime", "Zoom+time V.", {1005, 60, 140}, recordZoomAndTime,
-       {timed("part8-3.mpg", zoomTime1, 15, 2, "Close up of basins, wall and surface while time runs"),
-        timed("part8-4.mpg", zoomTime2, 15, 2, "Close up while time runs to the end of the run")},
+       {[&] {
+          // Its scene is drawn at the shown step before time runs.
+          MovieFile movie = timed("part8-3.mpg", zoomTime1, 15, 2,
+                                  "Close up of basins, wall and surface while time runs", DrawsFrom::Wall);
+          movie.draws.startStep = shownStep;
+          return movie;
+        }(),
+        timed("part8-4.mpg", zoomTime2, 15, 2, "Close up while time runs to the end of the run",
+               DrawsFrom::Wall)},
        true},
       // Offered by the desktop's View menu, not by a panel button.
       {"peak", "Peak Speed", {1012, -1, -1}, recordPeakSpeed,

@@ -86,6 +86,22 @@ StepSpan stepsOf(const RunDescription& run, StepShare share);
 // The step number of a run that step index (of 22) stands for.
 int stepOf(const RunDescription& run, int index);
 
+// What a movie draws from, beside the mesh: nothing more, the surface of
+// some steps, the wall (the x = const plane at a column) of some steps and
+// the surface with it, or the whole volume of a step. The steps are those
+// of a share it plays, or the last of a share alone (the step a sweep
+// finds loaded), or one step of its own (index of 22, stepOf).
+enum class DrawsFrom { Mesh, Surface, Wall, Volume };
+struct MovieDraws {
+  DrawsFrom what = DrawsFrom::Mesh;
+  StepShare steps = {0, -1};
+  bool lastOfShare = false;
+  int step = -1;          // of 22, when not a share
+  int wallColumn = 300;   // of 750 (wallAt), for DrawsFrom::Wall
+  // A step drawn on the way to the movie's first picture, of 22 (-1: none).
+  int startStep = -1;
+};
+
 // A movie file of the presentation. Its frames and the pictures drawn for
 // it (its cost) depend on the run for a movie that plays time: MovieCounts
 // gives them for a run.
@@ -101,6 +117,7 @@ struct MovieFile {
   int framesPerStep = 0, rendersPerStep = 0;
   // What the movie shows, in a line, for the help, the page and the deck.
   std::string description;
+  MovieDraws draws;
 };
 
 // A sequence's button on the control panel: its control id (the panel's

@@ -1,6 +1,7 @@
 // The control panel through the real view: each button's caption, place
 // and operation, the "Do all" list, the frame fitted to the form, the
-// guard before "Start" and the report of a failed command.
+// guard before "Start", the report of a failed command and what a run
+// cannot make.
 #include "AppTestSupport.h"
 #include "BuiltInRun.h"
 #include "Resource.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 using namespace app_testing;
 
@@ -172,4 +174,41 @@ TEST(ControlPanel, FailedCommandIsShownWithItsFileAndTheAppGoesOn)
 
   click(button(started, 1007)); // the panel still answers
   EXPECT_EQ(recorded.calls, (std::vector<std::string>{"speed", "prev"}));
+}
+
+// A run that saves the volume of step 30 alone: a sequence it cannot make
+// is refused with the reason, and "Do all" plays the sequences up to the
+// last movie it can make, then tells what it left out.
+TEST(ControlPanel, WhatTheRunCannotMakeIsRefusedWithTheReason)
+{
+  namespace fs = std::filesystem;
+  const std::string data = testing_support::freshDirectory("app-volume-30"),
+                    output = testing_support::freshDirectory("app-volume-30-out");
+  for (const fs::directory_entry& entry : fs::directory_iterator(testing_support::demoDataDir()))
+    fs::create_symlink(entry.path(), data + "/" + entry.path().filename().string());
+  std::ofstream(data + "/run.toml") << "[volume]\nsteps = [30]\n";
+  StartedApp started({}, [&](COndalumeApp& app) {
+    app.recording.dataDirectory = data;
+    app.outputDirectory = output;
+  });
+  EXPECT_FALSE(withModal([&] { click(button(started, 1001)); }, [](QWidget*) {})) << "the run was not started";
+  ASSERT_NE(started.view().scene(), nullptr);
+
+  QString shown;
+  const bool boxOpened = withModal([&] { click(button(started, 1006)); },
+                                   [&](QWidget* box) {
+                                     if (auto* message = qobject_cast<QMessageBox*>(box))
+                                       shown = message->text();
+                                   });
+  EXPECT_TRUE(boxOpened);
+  EXPECT_NE(shown.indexOf("part4-1 ... part4-4 (depth sweep): the volume of step 90"), -1) << shown.toStdString();
+  EXPECT_TRUE(fs::is_empty(output));
+
+  RecordedOperations recorded(started.view());
+  withModal([&] { click(button(started, 1009)); }, [](QWidget*) {});
+  const std::vector<std::string> played = {"prev",   "basin",       "speed", "depth",
+                                           "speed2", "prerotation", "zoomin", "present"};
+  EXPECT_EQ(recorded.calls, played);
+  EXPECT_NE(started.view().doAllReport().indexOf("left out: part8-4 (zoom and time)"), -1)
+    << started.view().doAllReport().toStdString();
 }

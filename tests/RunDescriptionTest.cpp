@@ -5,6 +5,7 @@
 #include "DemoData.h"
 #include "BuiltInRun.h"
 #include "RunFile.h"
+#include "SavedData.h"
 #include "SmallRun.h"
 #include "TestSupport.h"
 
@@ -114,6 +115,14 @@ TEST(RunDescription, PatternsNameFilesByFirstStepLastStepOrNumber)
     {"horizontal components by last step",
      "[files]\nvelocity = [\"x{last}\", \"y{last}\"]\n[speed]\nhorizontal = true\nsteps_per_file = 2\n" + sixSteps,
      {"x8", "y8", "x16", "y16", "x32", "y32"}},
+    // Only the volumes saved have files, named and grouped by their own steps.
+    {"volume of two steps", "[files]\nspeed = \"s{step}.bin\"\n[volume]\nsteps = [8, 24]\n" + sixSteps,
+     {"s8.bin", "s24.bin"}},
+    {"volume of three steps, by last, two a file",
+     "[files]\nspeed = \"s{last}.bin\"\n[speed]\nsteps_per_file = 2\n[volume]\nsteps = [4, 12, 16, 32]\n" + sixSteps,
+     {"s12.bin", "s32.bin"}},
+    {"volume numbered", "[files]\nspeed = \"f{file}\"\n[volume]\nsteps = [12, 32]\n" + sixSteps, {"f0", "f1"}},
+    {"no volume", "[files]\nspeed = \"s{step}.bin\"\n[volume]\nsteps = []\n" + sixSteps, {}},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -121,9 +130,20 @@ TEST(RunDescription, PatternsNameFilesByFirstStepLastStepOrNumber)
     EXPECT_EQ(run.speedFileNames(), row.files);
     const RunDescription back = parseRun(run.text(), "back.toml", "/d");
     EXPECT_EQ(back.speedFileNames(), row.files) << run.text();
-    for (size_t i = 0; i < run.steps.size(); ++i)
+    for (size_t i = 0; i < run.steps.size(); ++i) {
+      if (!savesVolume(run, run.steps[i])) {
+        EXPECT_THROW(run.speedSource(i), std::invalid_argument) << "step " << run.steps[i];
+        continue;
+      }
       EXPECT_EQ(back.speedSource(i), run.speedSource(i)) << "step " << run.steps[i];
+    }
   }
+  // A step's place in its file counts the volume's steps alone.
+  const RunDescription some = parseRun("[files]\nspeed = \"s{last}\"\n[speed]\nsteps_per_file = 2\n[volume]\nsteps = "
+                                       "[4, 12, 16, 32]\n" + sixSteps, "run.toml", "/d");
+  EXPECT_EQ(some.speedSource(2).files, std::vector<std::string>{"/d/s12"});
+  EXPECT_EQ(some.speedSource(2).volume, 1);
+  EXPECT_EQ(some.speedSource(3).volume, 0);
 }
 
 TEST(RunDescription, FieldsAreRead)
@@ -170,6 +190,8 @@ border = "border.vtk"
 list = [1, 2, 4, 8, 16, 32]
 times = [0.1, 0.25, 1, 2, 3.5, 7]
 unit = "s"
+[volume]
+steps = [1, 2, 4, 16, 32]
 [border]
 scale = [1, 1.5]
 offset = [0.125, 3]
@@ -229,6 +251,8 @@ decimate = [2, 3]
   EXPECT_EQ(surface.steps, (std::vector<int>{2, 4, 8}));
   EXPECT_EQ(surface.decimation[0], 2);
   EXPECT_EQ(surface.decimation[1], 3);
+  EXPECT_FALSE(back.volumeEveryStep);
+  EXPECT_EQ(back.volumeSteps, (std::vector<int>{1, 2, 4, 16, 32}));
 
   std::string known;
   try {
@@ -246,7 +270,7 @@ decimate = [2, 3]
     ++tables;
     EXPECT_TRUE(contains(text, "\n[" + name + "]\n") || contains(text, "\n[[" + name + "]]\n")) << text;
   }
-  EXPECT_EQ(tables, 12u);
+  EXPECT_EQ(tables, 13u);
 }
 
 // Each row: a run file's text and what its message must hold.
@@ -326,6 +350,13 @@ TEST(RunDescription, BadDescriptionsNameFileLineAndField)
     {"[steps]\nstride = 0\n", "run.toml:2: steps.stride: expected a whole number above 0"},
     {"[steps]\nfirst = 10\nlast = 40\n", "run.toml:3: steps.last: 4 saved steps are too few: the movies need at least 6"},
     {"[steps]\nlist = [1, 2, 3, 3, 4, 5]\n", "run.toml:2: steps.list: the steps must increase: 3 follows 3"},
+    {"[volume]\nsteps = [35]\n", "run.toml:2: volume.steps: step 35 is not one of the run's saved steps ([steps])"},
+    {"[volume]\nsteps = [30, 20]\n", "run.toml:2: volume.steps: the steps must increase: 20 follows 30"},
+    {"[volume]\nsteps = 30\n", "run.toml:2: volume.steps: expected a list of saved steps, such as [30]"},
+    {"[volume]\nsteps = [30.5]\n", "run.toml:2: volume.steps: expected a list of saved steps"},
+    {"[volume]\nstep = [30]\n", "run.toml:2: volume.step: unknown key (known in [volume]: steps)"},
+    {"[speed]\nsteps_per_file = 2\n[files]\nspeed = [\"a\", \"b\"]\n[volume]\nsteps = [10, 20, 30, 40, 50]\n",
+     "run.toml:4: files.speed: 2 file names for 5 steps of the saved volume (volume.steps), 2 a file (3 files)"},
     {"[steps]\nlist = [1, 2, 3, 4, 5, 6]\nfirst = 1\n", "run.toml:2: steps.list: give either a list or first"},
     {"[steps]\nfirst = 1\nlast = 1000000000\nstride = 1\n", "run.toml:4: steps.stride: 1000000000 saved steps"},
     {"[steps]\ntime = 0\n", "run.toml:2: steps.time: expected the time one step stands for"},

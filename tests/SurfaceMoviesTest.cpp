@@ -37,11 +37,6 @@ TEST(SurfaceMovies, TheSurfaceAloneRecordsTheDemosSurfaceMovies)
     const std::string dir = freshDirectory(std::string("surface-movies-") + l.layout);
     const auto made = run({ONDALUME_DEMO_DATA_PROGRAM, "--layout", l.layout, dir});
     ASSERT_EQ(made.status, 0) << made.output;
-    // Its run names the demo's volumes beside the surface: linked, not
-    // copied.
-    for (const auto& entry : fs::directory_iterator(demoDataDir()))
-      if (entry.path().filename().string().rfind("MZ47z_VEL_R2_", 0) == 0)
-        fs::create_symlink(entry.path(), fs::path(dir) / entry.path().filename());
     const std::string out = freshDirectory(std::string("surface-movies-out-") + l.layout);
     ASSERT_NO_FATAL_FAILURE(record(dir, out));
     bool differs = false;

@@ -110,8 +110,8 @@ TEST(SurfaceSet, AStepsSourceSaysWhereItsSurfaceComesFromAndRefusesAVolumeNotSav
 
   // Without the volume: the surface alone is read, whatever the volume's
   // files hold; a volume, a wall or a lower layer is refused.
-  run.volumeEveryStep = false;
   fs::remove(run.speedPath(2));
+  run.volumeEveryStep = false;
   const VolumeSource source = stepSource(run, 2);
   std::string error;
   const std::vector<float> layer = readTop(source, run, error);

@@ -692,7 +692,7 @@ std::string layoutRunText(const std::string& name)
   // Three little-endian 32-bit component files, five steps a file, each
   // named by the last step it holds; 22 steps end part-way through the
   // fifth file, written whole to step 250.
-  const std::string awp = "[surface]\nvelocity = [\"SX96PS{last:07}\", \"SY96PS{last:07}\", \"SZ96PS{last:07}\"]\n"
+  const std::string awp = "[volume]\nsteps = []\n\n[surface]\nvelocity = [\"SX96PS{last:07}\", \"SY96PS{last:07}\", \"SZ96PS{last:07}\"]\n"
                           "byte_order = \"little\"\nsteps_per_file = 5\n";
   if (name == "awp-surface")
     return "# The demo world's mesh and its surface alone, as AWP-ODC saves them for movies: the velocity's\n"

@@ -84,8 +84,6 @@ int main(int argc, char** argv)
         throw std::runtime_error(args.run + ": cannot write: " + file.error().message());
     }
     RunDescription run = loadRunFile(dir, args.run);
-    if (demo::leavesVolumesOut(args.layout))
-      run.volumeEveryStep = false; // the volumes, named, are another set's to give
 
     if (!force && demo::isComplete(run)) {
       std::printf("Demo dataset already complete in %s\n", dir.c_str());

@@ -79,38 +79,41 @@ void checkFileSets(RunFileFields& fields, RunDescription& run)
 {
   // One file of every step, along its time dimension.
   if (run.speedFiles.empty() && run.velocityPatterns.empty() && run.speedPattern.find('{') == std::string::npos)
-    run.speedLayout.stepsPerFile = int(run.steps.size());
+    run.speedLayout.stepsPerFile = std::max(1, int(run.volumeStepList().size()));
   for (const auto& [table, layout] : {std::pair{"mesh", &run.meshLayout}, std::pair{"speed", &run.speedLayout}})
     if (const char* word = layout->format->variableWord(); word && layout->variable.empty())
       fields.fail(std::string(table) + ".variable", std::string("name the ") + word + " that holds the " + table);
+  // Only the volumes saved have files, named and grouped by their steps.
+  const std::vector<int>& held = run.volumeStepList();
+  const std::string heldWhat = run.volumeEveryStep ? " saved steps" : " steps of the saved volume (volume.steps)";
   const size_t perFile = size_t(run.speedLayout.stepsPerFile);
-  const size_t speedFiles = (run.steps.size() + perFile - 1) / perFile;
+  const size_t speedFiles = (held.size() + perFile - 1) / perFile;
   // A file named by its last step is written whole: a run whose uneven
   // steps end part-way through one does not know that file's name.
   const std::vector<std::string>& patterns =
     run.velocityPatterns.empty() ? std::vector<std::string>{run.speedPattern} : run.velocityPatterns;
   const bool byLast = run.speedFiles.empty() && std::any_of(patterns.begin(), patterns.end(), namesLastStep);
-  if (byLast && run.steps.size() % perFile != 0 && !evenlySpaced(run.steps))
+  if (byLast && held.size() % perFile != 0 && !evenlySpaced(held))
     fields.fail(run.velocityPatterns.empty() ? "files.speed" : "files.velocity",
                 "{last} names a file by the last of the " + std::to_string(perFile) +
-                  " saved steps it holds (speed.steps_per_file), but the run's " + std::to_string(run.steps.size()) +
-                  " uneven saved steps end part-way through file " + std::to_string(speedFiles) + ", after step " +
-                  std::to_string(run.steps.back()) + ": the run's steps must fill whole files, a multiple of " +
+                  " saved steps it holds (speed.steps_per_file), but the run's " + std::to_string(held.size()) +
+                  " uneven" + heldWhat + " end part-way through file " + std::to_string(speedFiles) + ", after step " +
+                  std::to_string(held.back()) + ": the run's steps must fill whole files, a multiple of " +
                   std::to_string(perFile) + ", or be evenly spaced");
   if (!run.speedFiles.empty() && run.speedFiles.size() != speedFiles)
     fields.fail("files.speed", std::to_string(run.speedFiles.size()) + " file names for " +
-                                 std::to_string(run.steps.size()) + " saved steps" +
+                                 std::to_string(held.size()) + heldWhat +
                                  (perFile > 1 ? ", " + std::to_string(perFile) + " a file (" +
                                                   std::to_string(speedFiles) + " files)"
                                               : std::string()));
   // No two files of the run may be one: two steps or components would be
   // read from the same bytes.
   std::map<std::string, std::string> seen;
-  for (size_t i = 0; i < run.steps.size(); i += perFile) {
-    const std::vector<std::string> names = run.speedNames(i);
+  for (size_t i = 0; i < held.size(); i += perFile) {
+    const std::vector<std::string> names = run.volumeNames(i);
     for (size_t c = 0; c < names.size(); ++c) {
       const std::string& name = names[c];
-      const std::string step = std::to_string(run.steps[i]);
+      const std::string step = std::to_string(held[i]);
       const std::string what = names.size() > 1 ? "step " + step + " (" + "xyz"[c] + ")" : step;
       const auto [at, fresh] = seen.emplace(name, what);
       if (!fresh)

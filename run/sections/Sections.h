@@ -44,6 +44,10 @@ void checkFileSets(RunFileFields& fields, RunDescription& run);
 void readStepsSection(RunFileFields& fields, RunDescription& run);
 std::string stepsSectionText(const RunDescription& run);
 
+// VolumeSection.cpp: [volume], the steps whose whole volume is saved.
+void readVolumeSection(RunFileFields& fields, RunDescription& run);
+std::string volumeSectionText(const RunDescription& run);
+
 // RegionSections.cpp: [border], [region] and [presentation].
 void readBorderSection(RunFileFields& fields, RunDescription& run);
 std::string borderSectionText(const RunDescription& run);

@@ -1,0 +1,177 @@
+// Which movies a run can make, over runs saving the volume at every step,
+// at some, at none, the surface and sections, and what a message says a
+// movie lacks.
+#include "MovieNeeds.h"
+#include "PlaneSet.h"
+#include "RunDescription.h"
+#include "SavedData.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace {
+
+RunDescription savingVolumeOf(std::vector<int> steps, int lastStep = 220)
+{
+  RunDescription run = defaultRun("");
+  run.steps.clear();
+  for (int step = 10; step <= lastStep; step += 10)
+    run.steps.push_back(step);
+  run.volumeEveryStep = false;
+  run.volumeSteps = std::move(steps);
+  return run;
+}
+
+PlaneSet plane(PlaneHolds holds, int index = 0)
+{
+  PlaneSet set;
+  set.holds = holds;
+  set.axis = 0;
+  set.index = index;
+  return set;
+}
+
+RunDescription withPlanes(RunDescription run, std::vector<PlaneSet> sets)
+{
+  run.planeSets = std::move(sets);
+  return run;
+}
+
+std::set<std::string> madeBy(const RunDescription& run)
+{
+  std::set<std::string> made;
+  for (const SequenceInfo& sequence : allSequences())
+    for (const MovieFile& movie : sequence.movies)
+      if (missingFor(run, movie).empty())
+        made.insert(movie.name.substr(0, movie.name.find('.')));
+  return made;
+}
+
+const MovieFile& movieNamed(const std::string& name)
+{
+  const MovieOfSequence m = findMovie(name);
+  if (!m.movie)
+    throw std::invalid_argument(name);
+  return *m.movie;
+}
+
+const std::set<std::string> meshAlone = {"part0-1", "part0-2", "part0-3", "part1-1", "part2-1"};
+
+std::set<std::string> meshAnd(std::set<std::string> more)
+{
+  more.insert(meshAlone.begin(), meshAlone.end());
+  return more;
+}
+
+} // namespace
+
+// Each row a run and the movies it can make; the wall stands at column
+// 300 of the default grid.
+TEST(MovieNeeds, TheMoviesEachRunCanMake)
+{
+  const std::set<std::string> surfaceMovies = {"part3-1", "part3-2", "part5-1", "part5-2",
+                                               "part5-3", "part6-1", "part6-2", "part9-1"};
+  std::set<std::string> every = meshAnd(surfaceMovies);
+  for (const char* movie : {"part4-1", "part4-2", "part4-3", "part4-4", "part7-1", "part7-2", "part8-3", "part8-4"})
+    every.insert(movie);
+  std::set<std::string> surfaceAndWall = meshAnd(surfaceMovies);
+  for (const char* movie : {"part7-2", "part8-3", "part8-4"})
+    surfaceAndWall.insert(movie);
+
+  const PlaneSet surface = plane(PlaneHolds::Surface), wall = plane(PlaneHolds::Section, 300),
+                 elsewhere = plane(PlaneHolds::Section, 200);
+  const struct {
+    const char* name;
+    RunDescription run;
+    std::set<std::string> made;
+  } rows[] = {
+    {"volume at every step", defaultRun(""), every},
+    {"volume of step 30", savingVolumeOf({30}), meshAnd({"part6-1", "part6-2", "part7-1", "part7-2"})},
+    {"volume of the swept step", savingVolumeOf({90}), meshAnd({"part4-1", "part4-2", "part4-3", "part4-4"})},
+    {"no volume", savingVolumeOf({}), meshAlone},
+    {"the surface", withPlanes(savingVolumeOf({}), {surface}), meshAnd(surfaceMovies)},
+    {"the surface and the wall", withPlanes(savingVolumeOf({}), {surface, wall}), surfaceAndWall},
+    {"the surface and a section elsewhere", withPlanes(savingVolumeOf({}), {surface, elsewhere}),
+     meshAnd(surfaceMovies)},
+    {"the surface, the wall, the volume of steps 30 and 90", withPlanes(savingVolumeOf({30, 90}), {surface, wall}),
+     every},
+    {"the surface of some steps", withPlanes(savingVolumeOf({}), {[&] {
+                                    PlaneSet some = surface;
+                                    some.steps = {10, 20, 30, 40, 50};
+                                    return some;
+                                  }()}),
+     meshAnd({"part3-1", "part6-1", "part6-2"})},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(madeBy(row.run), row.made);
+    // Those it cannot make are what the lists leave out, in order.
+    size_t unmade = 0;
+    for (const MovieOfSequence& m : presentedMovies())
+      unmade += !row.made.count(m.movie->name.substr(0, m.movie->name.find('.')));
+    EXPECT_EQ(moviesLeftOut(row.run, presentedMovies()).size(), unmade);
+    EXPECT_EQ(moviesMade(row.run, doAllMovies()).size() + moviesLeftOut(row.run, doAllMovies()).size(),
+              doAllMovies().size());
+  }
+}
+
+// What is missing names the steps a movie draws in this run, ranges of
+// consecutive saved steps together.
+TEST(MovieNeeds, WhatIsMissingNamesTheStepsOfThisRun)
+{
+  const PlaneSet elsewhere = plane(PlaneHolds::Section, 200);
+  PlaneSet lateWall = plane(PlaneHolds::Section, 300);
+  for (int step = 130; step <= 220; step += 10)
+    lateWall.steps.push_back(step);
+  const struct {
+    RunDescription run;
+    const char* movie;
+    const char* missing;
+  } rows[] = {
+    {savingVolumeOf({30}), "part4-1", "the volume of step 90"},
+    {savingVolumeOf({30}), "part3-1", "the surface of steps 10, 20, 40, 50"},
+    {savingVolumeOf({}), "part6-2", "the surface of step 30"},
+    {savingVolumeOf({}), "part7-1", "the volume of step 30"},
+    // The close up is drawn at step 30 before time runs from step 130.
+    {savingVolumeOf({}), "part8-3",
+     "the surface of steps 30, 130 to 180 and the wall at x = -60 km of steps 30, 130 to 180"},
+    {withPlanes(savingVolumeOf({}), {plane(PlaneHolds::Surface), lateWall}), "part8-3",
+     "the wall at x = -60 km of step 30"},
+    {withPlanes(savingVolumeOf({}), {plane(PlaneHolds::Surface), lateWall}), "part8-4", ""},
+    {withPlanes(savingVolumeOf({}), {plane(PlaneHolds::Surface), elsewhere}), "part8-4",
+     "the wall at x = -60 km of steps 190 to 220"},
+    {withPlanes(savingVolumeOf({}), {plane(PlaneHolds::Surface), elsewhere}), "part7-2",
+     "the wall at x = -60 km of step 30"},
+    {savingVolumeOf({200, 210, 220}), "part9-1", "the surface of steps 10 to 190"},
+    // A run of 44 steps: the sweep finds the step its share ends on loaded.
+    {savingVolumeOf({}, 440), "part4-4", "the volume of step 180"},
+    {savingVolumeOf({}, 440), "part6-1", "the surface of step 50"},
+    {savingVolumeOf({30}), "part0-3", ""},
+    {defaultRun(""), "part8-4", ""},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.movie);
+    EXPECT_EQ(missingFor(row.run, movieNamed(row.movie)), row.missing);
+  }
+}
+
+// A sequence's movies lacking the same are one line, with what the run
+// saves; others a line each.
+TEST(MovieNeeds, LeftOutLinesGroupASequence)
+{
+  RunDescription run = withPlanes(savingVolumeOf({30}), {plane(PlaneHolds::Section, 300)});
+  const std::vector<std::string> lines = leftOutLines(run, moviesLeftOut(run, doAllMovies()));
+  const std::string saves = "; the run saves a section at x = -60 km and the volume of step 30";
+  const std::vector<std::string> expected = {
+    "part3-1 (surface speed): the surface of steps 10, 20, 40, 50" + saves,
+    "part3-2 (surface speed): the surface of steps 60 to 90" + saves,
+    "part4-1 ... part4-4 (depth sweep): the volume of step 90" + saves,
+    "part5-1 (surface speed, continued): the surface of steps 100 to 150" + saves,
+    "part5-2 (surface speed, continued): the surface of steps 160 to 200" + saves,
+    "part5-3 (surface speed, continued): the surface of steps 210, 220" + saves,
+    "part8-3 (zoom and time): the surface of steps 130 to 180" + saves,
+    "part8-4 (zoom and time): the surface of steps 190 to 220" + saves,
+  };
+  EXPECT_EQ(lines, expected);
+}
