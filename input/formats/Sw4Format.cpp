@@ -1,5 +1,8 @@
 // SW4 volume images (Sw4Image.h): each holds its grid, its quantity and
-// its time; a velocity's components are three images a step.
+// its time; a velocity's components are three images a step. A plane's
+// files are plane images, read where the shape asked for is one sample
+// thick across the plane: of the speed (magdudt, hmagdudt) or of its
+// components.
 #include "Formats.h"
 
 #include "InputError.h"
