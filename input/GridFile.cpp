@@ -92,6 +92,76 @@ void boundTimes(const std::string& file, const std::string& variable, unsigned l
                      std::to_string(fileBytes) + " bytes: more steps than the file can hold");
 }
 
+int planeNormalOf(const int samples[3])
+{
+  return samples[2] == 1 ? 2 : samples[0] == 1 ? 0 : samples[1] == 1 ? 1 : -1;
+}
+
+std::string gridKindText(int normal)
+{
+  switch (normal) {
+  case 2:
+    return "a surface (time, y, x)";
+  case 1:
+    return "a section y = const (time, z, x)";
+  case 0:
+    return "a section x = const (time, z, y)";
+  default:
+    return "a volume (time, z, y, x)";
+  }
+}
+
+void requireKind(const GridVariable& grid, const int samples[3])
+{
+  const int wanted = planeNormalOf(samples);
+  if (grid.normal != wanted)
+    throw InputError(grid.file + ": " + grid.format->variableWord() + " " + grid.variable + ": " +
+                     gridKindText(grid.normal) + ", where " + gridKindText(wanted) + " is expected");
+}
+
+namespace {
+// A plane's coordinates: the order of its layers from z where it has z,
+// its spacing and origin from both its axes where it has their
+// coordinates (the axis it stands across at 0).
+void takePlaneCoordinates(GridVariable& g, const std::vector<double> coordinate[3], const std::string& positive)
+{
+  if (g.normal != 2 && coordinate[2].size() > 1) {
+    const bool down = lower(positive) == "down";
+    const auto up = [down](double z) { return down ? -z : z; };
+    g.surfaceFirst = up(coordinate[2][1]) < up(coordinate[2][0]);
+    g.layerOrderKnown = true;
+  }
+  double spacing = 0;
+  for (int a = 0; a < 3; ++a) {
+    if (a == g.normal)
+      continue;
+    const std::vector<double>& c = coordinate[a];
+    const std::string axis = std::string(1, "xyz"[a]);
+    if (c.size() < 2)
+      return;
+    const double d = std::fabs(spacingOf(c, g.file, axis));
+    if (spacing != 0 && std::fabs(d - spacing) > 1e-6 * spacing)
+      throw InputError(g.file + ": axes: spacings " + shortNumber(spacing) + " and " + shortNumber(d) +
+                       " m: the grid needs one spacing");
+    spacing = d;
+    if (const std::string problem = GridBounds::spacingProblem(d); !problem.empty())
+      throw InputError(g.file + ": axis " + axis + ": spacing " + problem);
+    if (const std::string problem = GridBounds::extentProblem(c.front(), c[1] - c[0], (long long)c.size());
+        !problem.empty())
+      throw InputError(g.file + ": axis " + axis + ": " + problem);
+  }
+  g.coordinates = true;
+  g.spacing = spacing;
+  for (int a = 0; a < 2; ++a)
+    g.origin[a] = a == g.normal ? 0 : coordinate[a].front();
+  if (g.normal != 2) {
+    const bool down = lower(positive) == "down";
+    const auto up = [down](double z) { return down ? -z : z; };
+    g.origin[2] = g.surfaceFirst ? up(coordinate[2].back()) : up(coordinate[2].front());
+  }
+}
+} // namespace
+
 void takeCoordinates(GridVariable& g, const std::vector<double> coordinate[3], const std::string& positive,
                      const std::vector<double>& times)
 {
@@ -103,7 +173,9 @@ void takeCoordinates(GridVariable& g, const std::vector<double> coordinate[3], c
       if (!std::isfinite(coordinate[a][i]))
         throw InputError(g.file + ": axis " + std::string(1, "xyz"[a]) + ": coordinate " + shortNumber(coordinate[a][i]) +
                          " at index " + std::to_string(i) + ": not a position");
-  if (!coordinate[2].empty() && coordinate[2].size() > 1) {
+  if (g.normal >= 0)
+    takePlaneCoordinates(g, coordinate, positive);
+  else if (!coordinate[2].empty() && coordinate[2].size() > 1) {
     const double dz = spacingOf(coordinate[2], g.file, "z");
     // Depths grow down (positive = "down"); heights up. The layers come
     // from the surface when the first is the highest.
@@ -154,8 +226,10 @@ std::string GridVariable::text() const
   std::string out = std::string(format->title()) + " " + format->variableWord() + " " + variable + ": " + type + " (";
   if (times > 1)
     out += "time " + std::to_string(times) + ", ";
-  out += "z " + std::to_string(samples[2]) + ", y " + std::to_string(samples[1]) + ", x " +
-         std::to_string(samples[0]) + ")";
+  // A plane's dimensions without the axis it stands across.
+  for (const int a : {2, 1, 0})
+    if (a != normal)
+      out += std::string(1, "xyz"[a]) + " " + std::to_string(samples[a]) + (a == 0 || (a == 1 && normal == 0) ? ")" : ", ");
   if (coordinates)
     out += ", spacing " + shortNumber(spacing) + " m from the coordinates";
   if (layerOrderKnown)

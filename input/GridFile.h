@@ -1,7 +1,9 @@
 // NetCDF and HDF5 files: a variable (a dataset) on the run's regular grid,
 // with its dimensions, its axes' coordinates and its times read from the
 // file. The variable's dimensions are (z, y, x), or (time, z, y, x) with
-// the steps along the time dimension, x varying fastest; the z axis's
+// the steps along the time dimension, x varying fastest; a plane's lack
+// the axis it stands across: (y, x) or (time, y, x) a surface, (time, z,
+// x) a section y = const, (time, z, y) a section x = const; the z axis's
 // coordinates (or their "positive" attribute) tell whether the layers come
 // from the surface down. The two formats' rows (formats/NetcdfFormat.cpp,
 // formats/Hdf5Format.cpp) share all but the library calls
@@ -21,6 +23,10 @@ struct GridVariable {
   const InputFormat* format = nullptr; // the row that read it
   std::string file, variable;
   int samples[3] = {}; // x, y, z
+  // A plane's variable lacks the axis it stands across, held as one
+  // sample: 2 a surface (y, x), 1 a section y = const (z, x), 0 a section
+  // x = const (z, y); -1 a volume.
+  int normal = -1;
   size_t times = 1;    // along the time dimension (1 without one)
   std::string type;    // "32-bit float"
   // From the coordinate variables x, y and z when the file has them,
@@ -56,6 +62,16 @@ std::mutex& gridLibraryLock();
 void quietHdf5();
 
 // What the two formats' readers share.
+// The plane a shape one sample thick across stands for (normal above):
+// nz 1 a surface, nx 1 a section x = const, ny 1 y = const; else -1.
+int planeNormalOf(const int samples[3]);
+// "a surface (time, y, x)", "a section y = const (time, z, x)", "a
+// volume (time, z, y, x)".
+std::string gridKindText(int normal);
+// InputError naming the file and its variable when it holds a volume
+// where the shape wants a plane, a plane where it wants a volume, or
+// another plane.
+void requireKind(const GridVariable& grid, const int samples[3]);
 // The axis a dimension stands for, by its coordinate's "axis" attribute or
 // else by its name: 'X', 'Y', 'Z', 'T', or 0.
 char axisOf(const std::string& name, const std::string& axisAttribute);

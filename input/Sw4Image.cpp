@@ -22,11 +22,27 @@ namespace {
 // The header's size, and a patch's entry in the table after it.
 constexpr long long headerBytes = 4 + 4 + 8 + 4 + 8 + 4 + 4 + 25;
 constexpr long long patchBytes = 8 + 8 + 6 * 4;
+constexpr long long planePatchBytes = 8 + 8 + 4 * 4;
 // Far beyond any run: a table that says more is not an image's.
 constexpr int maximumPatches = 64;
 
 const char* const modeNames[] = {"none", "ux",     "uy",     "uz",         "rho",   "lambda", "mu", "p",
                                  "s",    "gradrho", "gradmu", "gradlambda", "gradp", "grads",  "qp", "qs"};
+
+// "z = 0": the plane an image holds, as its header places it.
+std::string planeText(int plane, double coordinate)
+{
+  return std::string(1, "xyz"[plane]) + " = " + shortNumber(coordinate);
+}
+
+// A plane image's modes are of another list than a volume's.
+struct PlaneMode {
+  int mode;
+  const char* name;
+};
+const PlaneMode planeModes[] = {{1, "ux"},       {2, "uy"},        {3, "uz"},        {16, "lat"},
+                                {17, "lon"},     {18, "topo"},     {25, "magdudt"},  {26, "hmagdudt"},
+                                {27, "hmaxdudt"}, {28, "vmaxdudt"}, {29, "mag"},      {30, "hmag"}};
 
 // Reads values of the file's byte order from its bytes.
 struct Fields {
@@ -62,6 +78,22 @@ int sw4Mode(const std::string& name)
   return -1;
 }
 
+std::string sw4PlaneModeName(int mode)
+{
+  for (const PlaneMode& m : planeModes)
+    if (m.mode == mode)
+      return m.name;
+  return "mode " + std::to_string(mode);
+}
+
+int sw4PlaneMode(const std::string& name)
+{
+  for (const PlaneMode& m : planeModes)
+    if (name == m.name)
+      return m.mode;
+  return -1;
+}
+
 const Sw4Patch& Sw4Image::top() const
 {
   return *std::min_element(patches.begin(), patches.end(),
@@ -91,33 +123,48 @@ int Sw4Image::samples(int axis) const
 
 long long Sw4Image::fileBytes() const
 {
-  long long bytes = headerBytes + patchBytes * (long long)patches.size();
+  long long bytes = headerBytes + (plane == -1 ? patchBytes : planePatchBytes) * (long long)patches.size();
   for (const Sw4Patch& p : patches)
     bytes += p.values() * precision;
+  // A surface on the topography: its points' z coordinates after the values.
+  if (plane == 2 && gridInfo == 1)
+    bytes += patches.front().values() * precision;
   return bytes;
 }
 
 std::string Sw4Image::text() const
 {
   std::string out = std::to_string(precision) + "-byte floats, " + (bigEndian ? "big" : "little") + "-endian, mode " +
-                    sw4ModeName(mode) + ", " + std::to_string(patches.size()) +
+                    (plane == -1 ? sw4ModeName(mode) : sw4PlaneModeName(mode) + ", plane " + planeText(plane, coordinate)) +
+                    ", " + std::to_string(patches.size()) +
                     (patches.size() == 1 ? " patch" : " patches") + ":";
   for (size_t i = 0; i < patches.size(); ++i) {
     const Sw4Patch& p = patches[i];
-    out += std::string(i ? ";" : "") + " h " + shortNumber(p.h) + " m, " + std::to_string(p.ni) + " x " +
-           std::to_string(p.nj) + " x " + std::to_string(p.nk) + " from depth " + shortNumber(p.zmin) + " m";
+    // A plane's patch by its own two sizes.
+    const std::string sizes = plane == 0   ? std::to_string(p.nj) + " x " + std::to_string(p.nk)
+                              : plane == 1 ? std::to_string(p.ni) + " x " + std::to_string(p.nk)
+                              : plane == 2 ? std::to_string(p.ni) + " x " + std::to_string(p.nj)
+                                           : std::to_string(p.ni) + " x " + std::to_string(p.nj) + " x " +
+                                               std::to_string(p.nk);
+    out += std::string(i ? ";" : "") + " h " + shortNumber(p.h) + " m, " + sizes +
+           (plane == 2 ? std::string() : " from depth " + shortNumber(p.zmin) + " m");
   }
   return out + "; time " + shortNumber(time);
 }
 
-Sw4Image readSw4Image(const std::string& path)
+namespace {
+
+// Reads and checks an image's header and patches, of a volume or of a
+// plane as its header's plane says.
+Sw4Image parseSw4Image(const std::string& path)
 {
   const InputFile file(path);
   file.requireRegular();
   const int fd = file.fd();
   const long long fileSize = file.size();
-  const auto fail = [&path](const std::string& field, const std::string& problem) -> InputError {
-    return InputError(path + ": SW4 volume image: " + field + ": " + problem);
+  std::string kind = "SW4 volume image";
+  const auto fail = [&path, &kind](const std::string& field, const std::string& problem) -> InputError {
+    return InputError(path + ": " + kind + ": " + field + ": " + problem);
   };
 
   unsigned char header[headerBytes];
@@ -141,47 +188,80 @@ Sw4Image readSw4Image(const std::string& path)
   image.precision = precision;
   const int patches = f.at<int32_t>(4);
   image.time = f.at<double>(8);
-  const int plane = f.at<int32_t>(16);
+  image.plane = f.at<int32_t>(16);
+  image.coordinate = f.at<double>(20);
   image.mode = f.at<int32_t>(28);
   image.gridInfo = f.at<int32_t>(32);
   image.created.assign(reinterpret_cast<const char*>(header) + 36, 25);
   image.created = image.created.substr(0, image.created.find_first_of(std::string("\n\0", 2)));
-  if (plane != -1)
-    throw fail("plane", std::to_string(plane) + ": an image of a plane, not of a volume");
+  const bool plane = image.plane != -1;
+  if (plane) {
+    kind = "SW4 plane image";
+    if (image.plane < 0 || image.plane > 2)
+      throw fail("plane", std::to_string(image.plane) + ": expected -1 (a volume), 0 (x = const), 1 (y = const) "
+                                                        "or 2 (z = const)");
+    if (!std::isfinite(image.coordinate))
+      throw fail("coordinate", "not a number");
+  }
   if (patches < 1 || patches > maximumPatches)
     throw fail("patches", std::to_string(patches) + " patches: expected from 1 to " + std::to_string(maximumPatches));
   if (!std::isfinite(image.time))
     throw fail("time", "not a number");
-  if (image.gridInfo == 1)
+  // A surface on the topography is a map all the same: its points' z
+  // coordinates, after the values, are not needed to draw it. A section
+  // through a curvilinear patch is not on a regular grid.
+  const bool surface = image.plane == 2;
+  if (plane && !(image.gridInfo == 0 || (surface && image.gridInfo == 1)))
+    throw fail("grid info", std::to_string(image.gridInfo) + ": " +
+                              (surface ? "expected 0 or 1 curvilinear patch"
+                                       : "a section through a curvilinear patch is not on a regular grid; write it "
+                                         "without topography"));
+  if (!plane && image.gridInfo == 1)
     throw fail("grid info", "1: the top patch is curvilinear, following the topography, and is not resampled here; "
                             "write the images without topography (every patch Cartesian), or resample them onto a "
                             "regular grid first");
+  if (surface && patches != 1)
+    throw fail("patches", std::to_string(patches) + " patches: a surface image holds one");
 
-  std::vector<unsigned char> table(size_t(patchBytes) * patches);
+  // A plane's patch has two sizes (ni, nj) where a volume's has three.
+  const long long entryBytes = plane ? planePatchBytes : patchBytes;
+  std::vector<unsigned char> table(size_t(entryBytes) * patches);
   if (!readAt(fd, headerBytes, table.data(), table.size(), unread))
     throw fail("patches", "the file ends within the table of " + std::to_string(patches) + " patches");
   Fields t{table.data(), f.swap};
-  long long offset = headerBytes + patchBytes * patches;
+  long long offset = headerBytes + entryBytes * patches;
   for (int i = 0; i < patches; ++i) {
-    const size_t at = size_t(patchBytes) * i;
+    const size_t at = size_t(entryBytes) * i;
     Sw4Patch p;
     p.h = t.at<double>(at);
     p.zmin = t.at<double>(at + 8);
     p.ni = t.at<int32_t>(at + 20);
     p.nj = t.at<int32_t>(at + 28);
-    p.nk = t.at<int32_t>(at + 36);
+    p.nk = plane ? 1 : t.at<int32_t>(at + 36);
     const std::string field = "patch " + std::to_string(i + 1);
     if (!(p.h > 0) || !std::isfinite(p.h) || !std::isfinite(p.zmin))
       throw fail(field, "a spacing of " + shortNumber(p.h) + " m at depth " + shortNumber(p.zmin) + " m");
     // In floating point: three sizes of a damaged table overflow a product
     // of whole numbers.
-    if (p.ni < 2 || p.nj < 2 || p.nk < 2 || double(p.ni) * p.nj * p.nk > double(maximumSamples))
+    if (plane) {
+      if (p.ni < 2 || p.nj < 2 || double(p.ni) * p.nj > double(maximumSamples))
+        throw fail(field, std::to_string(p.ni) + " x " + std::to_string(p.nj) +
+                            " points: not a plane this program reads");
+    } else if (p.ni < 2 || p.nj < 2 || p.nk < 2 || double(p.ni) * p.nj * p.nk > double(maximumSamples)) {
       throw fail(field, std::to_string(p.ni) + " x " + std::to_string(p.nj) + " x " + std::to_string(p.nk) +
                           " points: not a volume this program reads");
+    }
+    // A section's second axis is the depth: its patch held as one of a
+    // volume one sample thick across the plane.
+    if (image.plane == 0)
+      p = {p.h, p.zmin, 1, p.ni, p.nj};
+    else if (image.plane == 1)
+      p = {p.h, p.zmin, p.ni, 1, p.nj};
     if (const std::string problem = GridBounds::spacingProblem(p.h); !problem.empty())
       throw fail(field, "h: " + problem);
-    if (const std::string problem = GridBounds::extentProblem(p.zmin, p.h, p.nk); !problem.empty())
-      throw fail(field, "zmin: " + problem);
+    if (!surface)
+      if (const std::string problem = GridBounds::extentProblem(p.zmin, p.h, p.nk); !problem.empty())
+        throw fail(field, "zmin: " + problem);
     for (const int n : {p.ni, p.nj})
       if (const std::string problem = GridBounds::extentProblem(0, p.h, n); !problem.empty())
         throw fail(field, "h: " + problem);
@@ -191,7 +271,7 @@ Sw4Image readSw4Image(const std::string& path)
   }
   if (image.fileBytes() != fileSize)
     throw fail("patches", "their values take " + std::to_string(image.fileBytes() - headerBytes -
-                                                                 patchBytes * patches) +
+                                                                 entryBytes * patches) +
                             " bytes after the header, so the file would be " + std::to_string(image.fileBytes()) +
                             " bytes; it is " + std::to_string(fileSize));
 
@@ -218,6 +298,32 @@ Sw4Image readSw4Image(const std::string& path)
   return image;
 }
 
+} // namespace
+
+std::string Sw4Image::planeName() const
+{
+  return plane == -1 ? "a volume image" : "a plane image (" + planeText(plane, coordinate) + ")";
+}
+
+Sw4Image readSw4Image(const std::string& path)
+{
+  Sw4Image image = parseSw4Image(path);
+  if (image.plane != -1)
+    throw InputError(path + " is " + image.planeName() + ", not a volume image");
+  return image;
+}
+
+Sw4Image readSw4Plane(const std::string& path, int plane)
+{
+  const char* const wanted[] = {"a section x = const", "a section y = const", "a surface (z = const)"};
+  Sw4Image image = parseSw4Image(path);
+  if (image.plane == -1)
+    throw InputError(path + " is a volume image, where " + wanted[plane] + " is expected");
+  if (image.plane != plane)
+    throw InputError(path + " is " + image.planeName() + ", where " + wanted[plane] + " is expected");
+  return image;
+}
+
 VolumeLayout sw4Layout(const Sw4Image& image)
 {
   VolumeLayout layout;
@@ -239,7 +345,9 @@ struct Tap {
 std::vector<Tap> tapsOf(int fineCount, int coarseCount, int r)
 {
   std::vector<Tap> taps(static_cast<size_t>(fineCount));
-  for (int f = 0; f < fineCount; ++f) {
+  for (int f = 0; f < fineCount && coarseCount == 1; ++f)
+    taps[size_t(f)] = {0, 0.0f}; // across a plane: its one point
+  for (int f = 0; f < fineCount && coarseCount > 1; ++f) {
     const int low = std::min(f / r, coarseCount - 2);
     const float weight = std::min(1.0f, float(f - low * r) / float(r));
     taps[size_t(f)] = {low, weight};
@@ -292,7 +400,8 @@ bool readSw4Values(const Sw4Image& image, float* into, std::string& error)
       done[size_t(layer)] = true;
       float* out = into + size_t(layer) * nx * ny;
       const double kz = std::min(double(p.nk - 1), std::max(0.0, (depth - p.zmin) / p.h));
-      const int k0 = std::min(int(kz), p.nk - 2);
+      // A surface's one layer, or between two of the patch's.
+      const int k0 = p.nk == 1 ? 0 : std::min(int(kz), p.nk - 2);
       const float wz = float(kz - k0);
       const float* below = values.data() + size_t(k0) * patchPlane;
       if (r == 1 && (wz == 0 || wz == 1)) {
@@ -303,18 +412,22 @@ bool readSw4Values(const Sw4Image& image, float* into, std::string& error)
       // Between the patch's layers, then across its rows and columns.
       // (Weights as (1 - w, w), so that a point of the patch is its value
       // exactly.)
+      // A patch one point across (a section's) has no neighbour to weigh
+      // along that axis.
       for (size_t n = 0; n < patchPlane; ++n)
-        plane[n] = (1 - wz) * below[n] + wz * below[n + patchPlane];
+        plane[n] = p.nk == 1 ? below[n] : (1 - wz) * below[n] + wz * below[n + patchPlane];
+      const auto across = [&p](const float* row, Tap t) {
+        return p.ni == 1 ? row[0] : (1 - t.weight) * row[t.low] + t.weight * row[t.low + 1];
+      };
       for (int j = 0; j < ny; ++j) {
         const float* row0 = plane.data() + size_t(ys[size_t(j)].low) * p.ni;
-        const float* row1 = row0 + p.ni;
+        const float* row1 = p.nj == 1 ? row0 : row0 + p.ni;
         const float wy = ys[size_t(j)].weight;
         float* line = out + size_t(j) * nx;
         for (int i = 0; i < nx; ++i) {
           const Tap t = xs[size_t(i)];
-          const float a = (1 - t.weight) * row0[t.low] + t.weight * row0[t.low + 1];
-          const float b = (1 - t.weight) * row1[t.low] + t.weight * row1[t.low + 1];
-          line[i] = (1 - wy) * a + wy * b;
+          const float a = across(row0, t);
+          line[i] = p.nj == 1 ? a : (1 - wy) * a + wy * across(row1, t);
         }
       }
     }

@@ -1,4 +1,4 @@
-// SW4's volume images: a header, a table of patches, then each patch's
+// SW4's volume and plane images: a header, a table of patches, then each patch's
 // values. The header holds the precision (4 or 8 bytes), the number of
 // patches, the simulation time, a plane and a coordinate (-1: a volume),
 // the mode (the quantity), a grid-info flag and a 25-character date; each
@@ -6,7 +6,12 @@
 // (1, ni, 1, nj, 1, nk). Values are x fastest, then y, then z from the top
 // down, patch after patch; with grid info 1 the z coordinates of the
 // curvilinear top patch follow. The byte order is the writing machine's:
-// the precision, 4 or 8, tells which it is.
+// the precision, 4 or 8, tells which it is. A plane image's header names
+// its plane (0: x = const, 1: y = const, 2: z = const) and the plane's
+// coordinate, and each of its patches has two sizes (ni, nj): a surface
+// one patch (x, y), a section patches of (y, z) or (x, z) stacked in
+// depth as a volume's are. It is held as a volume one sample thick across
+// the plane.
 #pragma once
 
 #include <string>
@@ -29,6 +34,8 @@ struct Sw4Image {
   double time = 0;
   int mode = 0;
   int gridInfo = 0;
+  int plane = -1; // -1: a volume; else the axis the plane is normal to
+  double coordinate = -1;
   std::string created;
   std::vector<Sw4Patch> patches; // in the file's order
 
@@ -43,6 +50,8 @@ struct Sw4Image {
   // "4-byte floats, little-endian, mode s, 1 patch: h 800 m, 750 x 375 x 100
   // from depth -39200 m; time 10 s".
   std::string text() const;
+  // "a volume image", "a plane image (z = 0)".
+  std::string planeName() const;
 };
 
 // The mode's name as SW4 writes it ("ux", "s", ...), or "mode N".
@@ -50,11 +59,19 @@ std::string sw4ModeName(int mode);
 // The mode of a name ("ux" -> 1), or -1.
 int sw4Mode(const std::string& name);
 
+// A plane image's mode names ("magdudt", "hmaxdudt", ...), or "mode N";
+// the mode of a name, or -1.
+std::string sw4PlaneModeName(int mode);
+int sw4PlaneMode(const std::string& name);
+
 // Reads and checks a volume image's header and patches: InputError naming
 // the file and what is wrong (a truncated header, a precision that is
 // neither 4 nor 8, a plane image, patches whose sizes do not add up to the
 // file, patches that do not stack into one grid).
 Sw4Image readSw4Image(const std::string& path);
+// The same of a plane image of that plane (0, 1, 2): InputError too for a
+// volume image or an image of another plane, naming the plane.
+Sw4Image readSw4Plane(const std::string& path, int plane);
 
 // The raw layout of an image of one patch: its values after the table,
 // the surface first.

@@ -4,6 +4,7 @@
 // hang or another exception (the sanitizer build sees any access out of
 // bounds or leak on the way). A failure names the seed of its variant.
 #include "GridFileSamples.h"
+#include "PlaneFileSamples.h"
 
 #include "InputError.h"
 #include "InputFormat.h"
@@ -89,14 +90,14 @@ struct Tally {
 // The variant checked and read as a run's step file of every time it
 // holds, as check and the recording do.
 void checkVariant(const std::string& path, const std::string& format, const std::string& variable, int times,
-                  Tally& tally)
+                  Tally& tally, const VolumeShape& shape = {12, 8, 5, true})
 {
   VolumeSource source;
   source.files = {path};
   source.layout.format = findInputFormat(format);
   source.layout.variable = variable;
-  const int grid[3] = {12, 8, 5};
-  std::vector<float> values(sampleValues);
+  const int grid[3] = {shape.nx, shape.ny, shape.nz};
+  std::vector<float> values(size_t(shape.samples()));
   for (int t = 0; t < times; ++t) {
     source.volume = t;
     try {
@@ -113,7 +114,7 @@ void checkVariant(const std::string& path, const std::string& format, const std:
     }
     std::string error;
     size_t nonFinite = 0;
-    if (!readVolume(source, {12, 8, 5, true}, values.data(), error, nonFinite)) {
+    if (!readVolume(source, shape, values.data(), error, nonFinite)) {
       ++tally.refused;
       EXPECT_EQ(error.rfind(path, 0), 0u) << error;
       return;
@@ -131,19 +132,19 @@ std::string bytesWritten(const std::function<void(const std::string&)>& write, c
 void damageAndCheck(const std::string& name, const std::string& format, const std::string& variable, int times,
                     const std::string& good, size_t headerBytes, int width, bool bigEndian,
                     const std::vector<unsigned long long>& lengths, unsigned firstSeed,
-                    const std::vector<unsigned>& moreSeeds = {})
+                    const std::vector<unsigned>& moreSeeds = {}, const VolumeShape& shape = {12, 8, 5, true},
+                    unsigned variants = 1000)
 {
   const std::string dir = testing_support::freshDirectory("gridfile-damage-" + format);
   const std::string path = dir + "/" + name;
   Tally whole;
   std::ofstream(path, std::ios::binary) << good;
-  checkVariant(path, format, variable, times, whole);
+  checkVariant(path, format, variable, times, whole, shape);
   ASSERT_EQ(whole.read, 1) << "the undamaged file is read";
 
   const auto kinds = damages(headerBytes, width, bigEndian, lengths);
   Tally tally;
   const auto started = std::chrono::steady_clock::now();
-  constexpr unsigned variants = 1000;
   std::vector<unsigned> seeds = moreSeeds;
   for (unsigned seed = firstSeed; seed < firstSeed + variants; ++seed)
     seeds.push_back(seed);
@@ -156,7 +157,7 @@ void damageAndCheck(const std::string& name, const std::string& format, const st
     std::string bytes = good;
     kind.second(bytes, random);
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-    checkVariant(path, format, variable, times, tally);
+    checkVariant(path, format, variable, times, tally, shape);
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   std::printf("%s: %zu damaged files of %zu bytes: %d read, %d refused, in %.2f s\n", format.c_str(), seeds.size(),
@@ -194,6 +195,24 @@ TEST(GridFileDamage, Hdf5FilesAreReadOrRefusedByName)
   // heap's address or its data's, a B-tree's child, a type's size.
   damageAndCheck("speed.h5", "hdf5", "speed", 1, good, good.size(), 8, false, {12, 8, 5}, 5000,
                  {6265, 6979, 7882, 9083, 9814, 13723});
+}
+
+// A surface of NetCDF-3 and a section x = const of HDF5, read as a volume
+// one sample thick, a few hundred variants each.
+TEST(GridFileDamage, PlanesAreReadOrRefusedByName)
+{
+  namespace planes = plane_file_samples;
+  const std::string dir = testing_support::freshDirectory("gridfile-damage-planes");
+  const planes::Plane& surface = planes::planes[0];
+  const std::string nc =
+    bytesWritten([&](const std::string& p) { planes::writeNetcdf(p, surface, 1); }, dir + "/surface.nc");
+  // The coordinates x and y (10 doubles), then three records of a time and
+  // a step of 6 x 4.
+  const size_t header = nc.size() - 80 - 3 * (8 + 4 * 24);
+  damageAndCheck("surface.nc", "netcdf", "speed", 3, nc, header, 4, true, {6, 4, 3}, 30000, {}, surface.shape, 400);
+  const planes::Plane& section = planes::planes[2];
+  const std::string h5 = bytesWritten([&](const std::string& p) { planes::writeHdf5(p, section); }, dir + "/x.h5");
+  damageAndCheck("x.h5", "hdf5", "speed", 3, h5, h5.size(), 8, false, {4, 3, 3}, 40000, {}, section.shape, 400);
 }
 
 } // namespace

@@ -4,12 +4,16 @@
 // or refused naming the image, and never a crash or a hang (the sanitizer
 // build runs them too).
 #include "LayoutRuns.h"
+#include "PlaneFileSamples.h"
 #include "ReadThrough.h"
+#include "InputFormat.h"
+#include "VolumeRead.h"
 
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
@@ -161,6 +165,112 @@ TEST(Sw4Files, SurviveHundredsOfSeededDamages)
   std::printf("%d damaged SW4 images (seed %u): %d read, %d refused\n", variants, seed, read, refused);
   EXPECT_GT(read, 0) << "a value or the date changed is still read";
   EXPECT_GT(refused, 0);
+}
+
+// Plane images of each plane, of one patch and (sections) of two, damaged
+// as the volume images above, a few hundred variants: each checked,
+// described and read as the plane it should be, read or refused naming
+// the image.
+TEST(Sw4Files, PlaneImagesSurviveHundredsOfSeededDamages)
+{
+  namespace samples = plane_file_samples;
+  constexpr size_t headerBytes = 61, patchBytes = 32;
+  const unsigned seed = 20270104;
+  std::mt19937 random(seed);
+  const auto below = [&](size_t n) { return size_t(std::uniform_int_distribution<size_t>(0, n - 1)(random)); };
+  const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+  const int32_t whole[] = {0, 1, 2, 3, 4, 6, 25, 26, 27, 64, 65, -1, -2, 1 << 30, INT32_MAX, INT32_MIN};
+  const double real[] = {0, -0.0, 1, -1, 1e-300, 1e300, nan, inf, -inf, 250, 500, 125, 1e9, -1e9, 5e-324};
+  const std::vector<std::function<void(std::string&, size_t patches)>> damages{
+    [&](std::string& b, size_t) { // precision, patches, plane, mode or grid info
+      const size_t fields[] = {0, 4, 16, 28, 32};
+      put(b, fields[below(std::size(fields))], whole[below(std::size(whole))]);
+    },
+    [&](std::string& b, size_t) { put(b, below(2) ? 8 : 20, real[below(std::size(real))]); }, // time, coordinate
+    [&](std::string& b, size_t patches) { // a patch's h or zmin
+      put(b, headerBytes + below(patches) * patchBytes + 8 * below(2), real[below(std::size(real))]);
+    },
+    [&](std::string& b, size_t patches) { // a patch's index
+      put(b, headerBytes + below(patches) * patchBytes + 16 + 4 * below(4), whole[below(std::size(whole))]);
+    },
+    [&](std::string& b, size_t) { // a few bytes anywhere
+      for (size_t n = 1 + below(4); n > 0; --n)
+        b[below(b.size())] = char(below(256));
+    },
+    [&](std::string& b, size_t) { b.resize(below(b.size())); },                  // cut
+    [&](std::string& b, size_t) { b.append(1 + below(400), char(below(256))); }, // lengthened
+    [&](std::string& b, size_t patches) { // a patch's size changed, and the file's length with it
+      const size_t at = headerBytes + below(patches) * patchBytes + 20 + 8 * below(2);
+      int32_t n;
+      std::memcpy(&n, &b[at], 4);
+      const int32_t changed[] = {n - 1, n + 1, 2 * n, n / 2, 1, 2};
+      put(b, at, changed[below(std::size(changed))]);
+      size_t bytes = headerBytes + patches * patchBytes;
+      for (size_t p = 0; p < patches; ++p) {
+        int32_t size[2];
+        for (size_t a = 0; a < 2; ++a)
+          std::memcpy(&size[a], &b[headerBytes + p * patchBytes + 20 + 8 * a], 4);
+        bytes += size_t(size[0]) * size_t(size[1]) * 4;
+      }
+      b.resize(std::min<size_t>(bytes, 1 << 20), char(below(256)));
+    },
+  };
+
+  const std::string dir = testing_support::freshDirectory("sw4-plane-mutants");
+  const std::string path = dir + "/plane.sw4img";
+  int variants = 0, read = 0, refused = 0;
+  // A refusal names the image first.
+  const auto named = [&](const std::string& message) {
+    ++refused;
+    EXPECT_EQ(message.rfind(path, 0), 0u) << "seed " << seed << ", variant " << variants << ": " << message;
+  };
+  for (const samples::Plane& plane : samples::planes)
+    for (const bool refined : {false, true}) {
+      if (refined && plane.normal == 2)
+        continue; // a surface image holds one patch
+      samples::Sw4File file = samples::sw4Plane(plane);
+      VolumeShape shape = plane.shape;
+      if (refined) {
+        // Depths 0 to 500 m at 250, 500 to 1500 m at 500.
+        int ni, nj;
+        samples::planeSizes(plane, ni, nj);
+        file.patches = {{2 * samples::spacing, 2 * samples::spacing, (ni + 1) / 2, 3}, {samples::spacing, 0, ni, 3}};
+        shape.nz = 7;
+      }
+      const std::string original = samples::sw4Bytes(file);
+      VolumeSource source;
+      source.files = {path};
+      source.layout.format = findInputFormat("sw4");
+      const int grid[3] = {shape.nx, shape.ny, shape.nz};
+      std::vector<float> values(size_t(shape.samples()));
+      writeBytes(path, original);
+      std::string error;
+      size_t nonFinite = 0;
+      ASSERT_TRUE(readVolume(source, shape, values.data(), error, nonFinite)) << "the image as written: " << error;
+      for (int round = 0; round < 15 && !HasFailure(); ++round)
+        for (const auto& damage : damages) {
+          ++variants;
+          std::string bytes = original;
+          damage(bytes, file.patches.size());
+          writeBytes(path, bytes);
+          try {
+            source.layout.format->checkFile(path, source, grid);
+            source.layout.format->describeStep(source, "step 1", grid, 1);
+          } catch (const std::exception& e) {
+            named(e.what());
+            continue;
+          }
+          if (readVolume(source, shape, values.data(), error, nonFinite) &&
+              readVolumeLayer(source, shape, shape.nz - 1, values.data(), error, nonFinite))
+            ++read;
+          else
+            named(error);
+        }
+    }
+  std::printf("%d damaged SW4 plane images (seed %u): %d read, %d refused\n", variants, seed, read, refused);
+  EXPECT_GT(read, 0) << "a value or the date changed is still read";
+  EXPECT_GT(refused, 0);
+  std::filesystem::remove_all(dir);
 }
 
 } // namespace

@@ -92,6 +92,8 @@ std::string GridFileFormat::layoutText(const VolumeLayout& layout) const
 MeshFacts GridFileFormat::describeMesh(const std::string& path, const VolumeLayout& layout, const std::string&) const
 {
   const GridVariable mesh = variableOf(path, layout.variable);
+  const int volume[3] = {2, 2, 2}; // any volume's shape: the mesh is one
+  requireKind(mesh, volume);
   MeshFacts facts;
   facts.gridKnown = true;
   std::copy(mesh.samples, mesh.samples + 3, facts.samples);
@@ -118,6 +120,7 @@ StepFacts GridFileFormat::describeStep(const VolumeSource& source, const std::st
                                        size_t held) const
 {
   const GridVariable speed = variableOf(source.files[0], source.layout.variable);
+  requireKind(speed, grid);
   if (const std::string problem = gridMismatch(step, speed.file, speed.samples, grid); !problem.empty())
     throw InputError(problem);
   if (speed.times < held)
@@ -135,6 +138,7 @@ StepFacts GridFileFormat::describeStep(const VolumeSource& source, const std::st
 void GridFileFormat::checkFile(const std::string& path, const VolumeSource& source, const int grid[3]) const
 {
   const GridVariable variable = variableOf(path, source.layout.variable);
+  requireKind(variable, grid);
   if (variable.samples[0] != grid[0] || variable.samples[1] != grid[1] || variable.samples[2] != grid[2])
     throw InputError(path + ": " + variable.text() + ": not the run's grid of " + gridText(grid[0], grid[1], grid[2]));
   if (size_t(source.volume) >= variable.times)
@@ -160,6 +164,8 @@ bool GridFileFormat::readGridFile(const VolumeSource& source, const VolumeShape&
   GridVariable grid;
   try {
     grid = variableOf(source.files[0], source.layout.variable);
+    const int samples[3] = {shape.nx, shape.ny, shape.nz};
+    requireKind(grid, samples);
   } catch (const std::exception& e) {
     error = e.what();
     return false;

@@ -162,26 +162,47 @@ GridVariable describeHdf5(const std::string& path, const std::string& variable, 
   Hid type{H5Dget_type(set.id), H5Tclose};
   const int rank = H5Sget_simple_extent_ndims(space.id);
   hsize_t dims[4] = {};
-  if (rank != 3 && rank != 4)
+  // The file's coordinate datasets name its axes: a plane's lacks the one
+  // it stands across (a "time" dataset beside two of x, y and z); else the
+  // dimensions are a volume's, or (y, x) of two.
+  bool has[3];
+  for (int a = 0; a < 3; ++a)
+    has[a] = H5Lexists(file.id, std::string(1, "xyz"[a]).c_str(), H5P_DEFAULT) > 0;
+  const bool timed = H5Lexists(file.id, "time", H5P_DEFAULT) > 0;
+  int normal = -1;
+  if (has[0] + has[1] + has[2] == 2 && (rank == 2 || (rank == 3 && timed)))
+    normal = !has[0] ? 0 : !has[1] ? 1 : 2;
+  else if (rank == 2)
+    normal = 2;
+  if (rank != 3 && rank != 4 && !(normal >= 0 && rank == 2))
     throw InputError(path + ": dataset " + variable + ": " + std::to_string(rank) +
-                     " dimensions: expected (z, y, x) or (time, z, y, x), x varying fastest");
+                     " dimensions: expected (z, y, x) or (time, z, y, x), x varying fastest; or a plane's: (time, "
+                     "y, x), (y, x), (time, z, x) or (time, z, y)");
   H5Sget_simple_extent_dims(space.id, dims, nullptr);
-  const size_t t = rank == 4 ? 1 : 0;
+  const size_t t = normal >= 0 ? size_t(rank - 2) : rank == 4 ? 1 : 0;
+  g.normal = normal;
   if (const std::string problem = h5TypeProblem(type.id); !problem.empty())
     throw InputError(path + ": dataset " + variable + ": " + problem);
-  const unsigned long long declared[3] = {dims[t + 2], dims[t + 1], dims[t]};
+  // Each axis's dimension: z, y, x after the time, but the plane's normal.
+  int dimOf[3] = {-1, -1, -1};
+  for (int a = 2, d = int(t); a >= 0; --a)
+    if (a != normal)
+      dimOf[a] = d++;
+  unsigned long long declared[3];
+  for (int a = 0; a < 3; ++a)
+    declared[a] = dimOf[a] < 0 ? 1 : dims[dimOf[a]];
   boundGrid(path, "dataset " + variable, declared);
   if (t)
     boundTimes(path, "dataset " + variable, dims[0], fileBytes);
   g.times = t ? size_t(dims[0]) : 1;
   takeFill(g, set.id);
-  g.samples[2] = int(dims[t]);
-  g.samples[1] = int(dims[t + 1]);
-  g.samples[0] = int(dims[t + 2]);
+  for (int a = 0; a < 3; ++a)
+    g.samples[a] = int(declared[a]);
   g.type = H5Tget_class(type.id) == H5T_FLOAT ? std::to_string(H5Tget_size(type.id) * 8) + "-bit float" : "numbers";
   std::vector<double> coordinate[3];
   for (int a = 0; a < 3; ++a)
-    coordinate[a] = h5Values(file.id, std::string(1, "xyz"[a]), hsize_t(maximumSamplesASide), path);
+    if (a != normal)
+      coordinate[a] = h5Values(file.id, std::string(1, "xyz"[a]), hsize_t(maximumSamplesASide), path);
   for (int a = 0; a < 3; ++a)
     if (!coordinate[a].empty() && coordinate[a].size() != size_t(g.samples[a]))
       throw InputError(path + ": axis " + std::string(1, "xyz"[a]) + ": " + std::to_string(coordinate[a].size()) +
@@ -221,12 +242,18 @@ bool readHdf5(const GridVariable& g, const GridFileFormat::Block& block, float* 
   Hid space{H5Dget_space(set.id), H5Sclose};
   const int rank = H5Sget_simple_extent_ndims(space.id);
   std::vector<hsize_t> start, count;
-  if (rank == 4) {
+  if (rank == 4 || (g.normal >= 0 && rank == 3)) {
     start.push_back(block.time);
     count.push_back(1);
   }
-  start.insert(start.end(), {hsize_t(block.firstLayer), hsize_t(block.firstRow), 0});
-  count.insert(count.end(), {hsize_t(block.layers), hsize_t(block.rows), hsize_t(g.samples[0])});
+  // The layers, rows and columns the dataset has: a plane lacks one.
+  const hsize_t first[3] = {hsize_t(block.firstLayer), hsize_t(block.firstRow), 0};
+  const hsize_t counts[3] = {hsize_t(block.layers), hsize_t(block.rows), hsize_t(g.samples[0])};
+  for (int d = 0; d < 3; ++d)
+    if (2 - d != g.normal) {
+      start.push_back(first[d]);
+      count.push_back(counts[d]);
+    }
   H5Sselect_hyperslab(space.id, H5S_SELECT_SET, start.data(), nullptr, count.data(), nullptr);
   const hsize_t values = hsize_t(block.layers) * hsize_t(block.rows) * hsize_t(g.samples[0]);
   Hid memory{H5Screate_simple(1, &values, nullptr), H5Sclose};

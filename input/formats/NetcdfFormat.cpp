@@ -191,24 +191,36 @@ GridVariable describeNetcdf(const std::string& path, const std::string& variable
     lengths.push_back(length);
     names.push_back(name);
   }
-  if (axes != "ZYX" && axes != "TZYX")
+  // A volume's axes (z, y, x), or a plane's two of them, after the time.
+  const size_t t = !axes.empty() && axes[0] == 'T' ? 1 : 0;
+  const std::string space = axes.substr(t);
+  const int normal = space == "ZYX" ? -1 : space == "YX" ? 2 : space == "ZX" ? 1 : space == "ZY" ? 0 : -2;
+  if (normal == -2)
     throw InputError(path + ": variable " + variable + ": dimensions (" + order +
-                     "): expected (z, y, x) or (time, z, y, x), x varying fastest");
-  const size_t t = axes.size() == 4 ? 1 : 0;
-  const unsigned long long declared[3] = {lengths[t + 2], lengths[t + 1], lengths[t]};
+                     "): expected (z, y, x) or (time, z, y, x), x varying fastest; or a plane's: (time, y, x), "
+                     "(y, x), (time, z, x) or (time, z, y)");
+  g.normal = normal;
+  // Each axis's dimension, none for the plane's normal.
+  int dimOf[3] = {-1, -1, -1};
+  for (size_t d = t; d < axes.size(); ++d)
+    dimOf[axes[d] == 'X' ? 0 : axes[d] == 'Y' ? 1 : 2] = int(d);
+  unsigned long long declared[3];
+  for (int a = 0; a < 3; ++a)
+    declared[a] = dimOf[a] < 0 ? 1 : lengths[size_t(dimOf[a])];
   boundGrid(path, "variable " + variable, declared);
   if (t)
     boundTimes(path, "variable " + variable, lengths[0], fileBytes);
   g.times = t ? lengths[0] : 1;
   takeFill(g, nc.id, var, type);
-  g.samples[2] = int(lengths[t]);
-  g.samples[1] = int(lengths[t + 1]);
-  g.samples[0] = int(lengths[t + 2]);
+  for (int a = 0; a < 3; ++a)
+    g.samples[a] = int(declared[a]);
   std::vector<double> coordinate[3];
   for (int a = 0; a < 3; ++a)
-    coordinate[a] = ncValues(nc.id, names[t + 2 - a], lengths[t + 2 - a], path);
+    if (dimOf[a] >= 0)
+      coordinate[a] = ncValues(nc.id, names[size_t(dimOf[a])], lengths[size_t(dimOf[a])], path);
   int zVar = -1;
-  nc_inq_varid(nc.id, names[t].c_str(), &zVar);
+  if (dimOf[2] >= 0)
+    nc_inq_varid(nc.id, names[size_t(dimOf[2])].c_str(), &zVar);
   std::vector<double> times;
   if (t) {
     times = ncValues(nc.id, names[0], lengths[0], path);
@@ -232,12 +244,18 @@ bool readNetcdf(const GridVariable& g, const GridFileFormat::Block& block, float
   int dims = 0;
   nc_inq_varndims(nc.id, var, &dims);
   std::vector<size_t> start, count;
-  if (dims == 4) {
+  if (dims == 4 || (g.normal >= 0 && dims == 3)) {
     start.push_back(block.time);
     count.push_back(1);
   }
-  start.insert(start.end(), {size_t(block.firstLayer), size_t(block.firstRow), 0});
-  count.insert(count.end(), {size_t(block.layers), size_t(block.rows), size_t(g.samples[0])});
+  // The layers, rows and columns the variable has: a plane lacks one.
+  const size_t first[3] = {size_t(block.firstLayer), size_t(block.firstRow), 0};
+  const size_t counts[3] = {size_t(block.layers), size_t(block.rows), size_t(g.samples[0])};
+  for (int d = 0; d < 3; ++d)
+    if (2 - d != g.normal) {
+      start.push_back(first[d]);
+      count.push_back(counts[d]);
+    }
   if (const int status = nc_get_vara_float(nc.id, var, start.data(), count.data(), into); status != NC_NOERR) {
     error = g.file + ": cannot read " + g.variable + ": " + nc_strerror(status);
     return false;

@@ -1,5 +1,8 @@
 // SW4 volume images (Sw4Image.h): each holds its grid, its quantity and
-// its time; a velocity's components are three images a step.
+// its time; a velocity's components are three images a step. A plane's
+// files are plane images, read where the shape asked for is one sample
+// thick across the plane: of the speed (magdudt, hmagdudt) or of its
+// components.
 #include "Formats.h"
 
 #include "InputError.h"
@@ -9,20 +12,58 @@
 #include "Sw4Image.h"
 #include "VolumeBuffers.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
 
-// The images' headers and patches, read and checked.
-bool readHeaders(const std::vector<std::string>& paths, std::vector<Sw4Image>& images, std::string& error)
+// The plane a shape one sample thick across stands for (Sw4Image.h):
+// 2 a surface (nz 1), 0 a section x = const (nx 1), 1 a section y =
+// const (ny 1); -1 a volume.
+int planeOf(int nx, int ny, int nz)
+{
+  return nz == 1 ? 2 : nx == 1 ? 0 : ny == 1 ? 1 : -1;
+}
+
+// What a step's images must hold: one image of the speed (magdudt, or
+// hmagdudt for the horizontal speed) or one of each component; "" when
+// the mode is right. Plane images only: volume images are checked as the
+// run is described (describeStep).
+std::string planeModeProblem(const Sw4Image& image, size_t component, size_t components)
+{
+  const std::string mode = sw4PlaneModeName(image.mode);
+  if (components == 1) {
+    if (image.mode == sw4PlaneMode("magdudt") || image.mode == sw4PlaneMode("hmagdudt"))
+      return "";
+    if (image.mode == sw4PlaneMode("hmaxdudt") || image.mode == sw4PlaneMode("vmaxdudt"))
+      return image.file + ": an image of " + mode + ", the running peak of the speed, where the speed (magdudt or "
+                                                    "hmagdudt) is expected";
+    return image.file + ": an image of " + mode + ", where the speed (magdudt or hmagdudt) is expected";
+  }
+  const int expected = sw4PlaneMode(std::string("u") + "xyz"[component]);
+  if (image.mode == expected)
+    return "";
+  return image.file + ": an image of " + mode + ", where " + sw4PlaneModeName(expected) + " is expected";
+}
+
+// The images' headers and patches, read and checked: volume images, or
+// plane images of the plane a shape one sample thick across says
+// (planeOf), each of the mode the step needs of it.
+bool readHeaders(const std::vector<std::string>& paths, int plane, std::vector<Sw4Image>& images, std::string& error)
 {
   for (const std::string& path : paths) {
     try {
-      images.push_back(readSw4Image(path));
+      images.push_back(plane < 0 ? readSw4Image(path) : readSw4Plane(path, plane));
     } catch (const std::exception& e) {
       error = e.what();
       return false;
     }
+    if (plane >= 0)
+      if (const std::string problem = planeModeProblem(images.back(), images.size() - 1, paths.size());
+          !problem.empty()) {
+        error = problem;
+        return false;
+      }
   }
   return true;
 }
@@ -30,11 +71,14 @@ bool readHeaders(const std::vector<std::string>& paths, std::vector<Sw4Image>& i
 // Volume images: each read and checked against the grid; of one patch
 // each, read as raw files; of several, put together on the grid one after
 // another (components in a pooled volume of their own, then summed).
+// Plane images alike, always through their patches (a surface on the
+// topography has its z coordinates after the values).
 bool readImages(const std::vector<std::string>& paths, const VolumeShape& shape, float* into, std::string& error,
                 size_t& nonFinite)
 {
   std::vector<Sw4Image> images;
-  if (!readHeaders(paths, images, error))
+  const int plane = planeOf(shape.nx, shape.ny, shape.nz);
+  if (!readHeaders(paths, plane, images, error))
     return false;
   for (const Sw4Image& image : images) {
     if (image.samples(0) != shape.nx || image.samples(1) != shape.ny || image.samples(2) != shape.nz) {
@@ -43,7 +87,7 @@ bool readImages(const std::vector<std::string>& paths, const VolumeShape& shape,
       return false;
     }
   }
-  bool onePatchAlike = true;
+  bool onePatchAlike = plane < 0;
   for (const Sw4Image& image : images)
     onePatchAlike = onePatchAlike && image.patches.size() == 1 && sw4Layout(image) == sw4Layout(images[0]);
   if (onePatchAlike)
@@ -124,8 +168,11 @@ public:
 
   // The components' images: ux, uy and uz at one time, each with its grid
   // for the run to compare with the mesh's.
-  StepFacts describeStep(const VolumeSource& source, const std::string& step, const int[3], size_t) const override
+  StepFacts describeStep(const VolumeSource& source, const std::string& step, const int grid[3],
+                         size_t) const override
   {
+    if (const int plane = planeOf(grid[0], grid[1], grid[2]); plane >= 0)
+      return describePlaneStep(source, step, plane);
     StepFacts facts;
     double time = 0;
     for (size_t c = 0; c < source.files.size(); ++c) {
@@ -147,12 +194,40 @@ public:
     return facts;
   }
 
-  void checkFile(const std::string& path, const VolumeSource&, const int grid[3]) const override
+  void checkFile(const std::string& path, const VolumeSource& source, const int grid[3]) const override
   {
-    const Sw4Image image = readSw4Image(path);
+    const int plane = planeOf(grid[0], grid[1], grid[2]);
+    const Sw4Image image = plane < 0 ? readSw4Image(path) : readSw4Plane(path, plane);
+    // A plane's file of the speed, or of the component its place says.
+    const size_t component = size_t(std::find(source.files.begin(), source.files.end(), path) - source.files.begin());
+    if (plane >= 0 && component < source.filesRead())
+      if (const std::string problem = planeModeProblem(image, component, source.filesRead()); !problem.empty())
+        throw InputError(problem);
     if (image.samples(0) != grid[0] || image.samples(1) != grid[1] || image.samples(2) != grid[2])
       throw InputError(path + ": a grid of " + gridText(image.samples(0), image.samples(1), image.samples(2)) +
                        ", not the run's " + gridText(grid[0], grid[1], grid[2]));
+  }
+
+  // A plane's images at one time: the speed's, or its components' each
+  // of its mode, with their grids for the run to compare with the plane's.
+  static StepFacts describePlaneStep(const VolumeSource& source, const std::string& step, int plane)
+  {
+    StepFacts facts;
+    double time = 0;
+    const std::vector<std::string> paths = source.readFiles();
+    for (size_t c = 0; c < paths.size(); ++c) {
+      const Sw4Image image = readSw4Plane(paths[c], plane);
+      if (const std::string problem = planeModeProblem(image, c, paths.size()); !problem.empty())
+        throw InputError(step + ": " + problem);
+      facts.grids.push_back(
+        {image.file, {image.samples(0), image.samples(1), image.samples(2)}, image.finest(), image.top().zmin});
+      if (c > 0 && image.time != time)
+        throw InputError(step + ": " + image.file + ": time " + shortNumber(image.time) + ", where the x component's, " +
+                         paths[0] + ", is " + shortNumber(time));
+      time = image.time;
+    }
+    facts.times = {time};
+    return facts;
   }
 
   std::string meshLine(const std::string& path, const VolumeLayout&, const std::string& quantity) const override
@@ -181,9 +256,11 @@ public:
   bool readLayer(const VolumeSource& source, const VolumeShape& shape, int layer, float* into, std::string& error,
                  size_t& nonFinite) const override
   {
+    if (planeOf(shape.nx, shape.ny, shape.nz) >= 0)
+      return InputFormat::readLayer(source, shape, layer, into, error, nonFinite);
     const std::vector<std::string> paths = source.readFiles();
     std::vector<Sw4Image> images;
-    if (!readHeaders(paths, images, error))
+    if (!readHeaders(paths, -1, images, error))
       return false;
     const Sw4Patch& top = images[0].top();
     if (images[0].patches.size() == 1 || (layer == shape.nz - 1 && top.ni == shape.nx && top.nj == shape.ny)) {
