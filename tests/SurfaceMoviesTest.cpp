@@ -55,6 +55,26 @@ TEST(SurfaceMovies, TheSurfaceAloneRecordsTheDemosSurfaceMovies)
     // Resampled, the surface is not the volume's top layer: had it been
     // read from the volume, every frame would be the demo's.
     EXPECT_EQ(differs, l.resampled);
+
+    // From the surface alone "Do all" makes the movies of the mesh and the
+    // surface, and names the others.
+    const auto checked = run({ondalumeProgram(), "check", "--data", dir});
+    ASSERT_EQ(checked.status, 0) << checked.output;
+    EXPECT_TRUE(contains(checked.output, "\"Do all\" writes 11 movies")) << checked.output;
+    EXPECT_TRUE(contains(checked.output, "# 8 of the 20 movies cannot be made:")) << checked.output;
+    const std::string all = freshDirectory(std::string("surface-movies-all-") + l.layout);
+    const auto recorded = run({ondalumeProgram(), "record", "--data", dir, "--output", all, "all"});
+    ASSERT_EQ(recorded.status, 0) << recorded.output;
+    std::vector<std::string> movieFiles;
+    for (const std::string& name : filesIn(all))
+      if (name.size() > 4 && name.compare(name.size() - 4, 4, ".mpg") == 0)
+        movieFiles.push_back(name);
+    EXPECT_EQ(movieFiles, (std::vector<std::string>{"part0-1.mpg", "part0-2.mpg", "part0-3.mpg", "part2-1.mpg",
+                                              "part3-1.mpg", "part3-2.mpg", "part5-1.mpg", "part5-2.mpg",
+                                              "part5-3.mpg", "part6-1.mpg", "part6-2.mpg"}));
+    EXPECT_TRUE(contains(recorded.output, "left out: part4-1 ... part4-4 (depth sweep): the volume of step 90"))
+      << recorded.output;
+    fs::remove_all(all);
     fs::remove_all(dir);
     fs::remove_all(out);
   }
