@@ -94,6 +94,13 @@ struct VolumeSource {
   // first (VolumeRead.h resamples it onto the grid).
   std::vector<VolumeSource> surface; // at most one
   int surfaceDecimation[2] = {1, 1};
+  // Where walls (x = const) come from when files of a section alone hold
+  // them: walls[i] at x index wallColumns[i], a volume one sample thick
+  // of every wallDecimations[2i]-th point along y and [2i + 1]-th along
+  // z, from the first.
+  std::vector<VolumeSource> walls;
+  std::vector<int> wallColumns;
+  std::vector<int> wallDecimations;
   // Why no more than the surface can be read, when the run did not save
   // the volume of this step: "step 30: the run saves the surface only".
   std::string unsaved;
@@ -102,7 +109,8 @@ struct VolumeSource {
   {
     return files == o.files && volume == o.volume && layout == o.layout && from == o.from &&
            surface == o.surface && surfaceDecimation[0] == o.surfaceDecimation[0] &&
-           surfaceDecimation[1] == o.surfaceDecimation[1] && unsaved == o.unsaved;
+           surfaceDecimation[1] == o.surfaceDecimation[1] && walls == o.walls && wallColumns == o.wallColumns &&
+           wallDecimations == o.wallDecimations && unsaved == o.unsaved;
   }
   bool operator!=(const VolumeSource& o) const { return !(*this == o); }
 };

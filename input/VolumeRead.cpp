@@ -50,7 +50,8 @@ void keptBelow(int index, int step, int kept, int& below, float& on)
   }
 }
 
-// The surface set's kept points onto the grid's layer: bilinear between
+// A plane set's kept points onto the grid's plane (the surface's layer,
+// a section's wall): bilinear between
 // the four kept points around a grid sample, the nearest kept one along an
 // axis where it lies past the last. A grid point that is kept takes its
 // value as read, whatever its neighbours hold (NaN included).
@@ -70,6 +71,28 @@ void resampleSurface(const std::vector<float>& kept, int keptX, int keptY, const
       into[size_t(j) * size_t(nx) + size_t(i)] = ty == 0 ? along(y0) : (1 - ty) * along(y0) + ty * along(y0 + 1);
     }
   }
+}
+
+// A section set's wall at column, onto the grid's wall (ny x nz, y
+// fastest) as the surface is onto its layer.
+bool readSectionWall(const VolumeSource& source, size_t which, const VolumeShape& shape, float* into,
+                     std::string& error, size_t& nonFinite)
+{
+  const VolumeSource& wall = source.walls[which];
+  const int step[2] = {source.wallDecimations[2 * which], source.wallDecimations[2 * which + 1]};
+  // The plane's file is a volume 1 x kept y x kept z: y fastest, as a wall.
+  const VolumeShape plane{1, (shape.ny - 1) / step[0] + 1, (shape.nz - 1) / step[1] + 1, shape.lowerLeft};
+  const size_t count = size_t(shape.ny) * size_t(shape.nz);
+  if (step[0] == 1 && step[1] == 1)
+    return wall.layout.format->readVolume(wall, plane, into, error, nonFinite);
+  std::vector<float> kept(size_t(plane.ny) * size_t(plane.nz));
+  if (!wall.layout.format->readVolume(wall, plane, kept.data(), error, nonFinite)) {
+    std::memset(into, 0, count * 4);
+    return false;
+  }
+  resampleSurface(kept, plane.ny, plane.nz, step, shape.ny, shape.nz, into);
+  nonFinite = size_t(std::count_if(into, into + count, [](float v) { return !std::isfinite(v); }));
+  return true;
 }
 
 bool readSurface(const VolumeSource& source, const VolumeShape& shape, float* into, std::string& error,
@@ -122,6 +145,9 @@ bool readVolumeWall(const VolumeSource& source, const VolumeShape& shape, int co
 {
   Timed timed;
   nonFinite = 0;
+  for (size_t i = 0; i < source.wallColumns.size(); ++i)
+    if (source.wallColumns[i] == column)
+      return readSectionWall(source, i, shape, into, error, nonFinite);
   if (refuseUnsaved(source, into, size_t(shape.ny) * size_t(shape.nz), error))
     return false;
   return source.layout.format->readWall(source, shape, column, into, error, nonFinite);

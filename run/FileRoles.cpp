@@ -56,14 +56,16 @@ std::vector<Role> rolesOf(const RunDescription& run)
       roles.push_back({components ? step + " (" + "xyz"[c] + ")" : step, field, run.path(names[c]),
                        run.speedLayout.variable});
   }
+  size_t sections = 0;
   for (const PlaneSet& set : run.planeSets) {
-    if (set.holds != PlaneHolds::Surface)
-      continue;
-    const std::string setField = set.velocityPatterns.empty() ? "surface.speed" : "surface.velocity";
+    const bool surface = set.holds == PlaneHolds::Surface;
+    const std::string table = surface ? "surface" : "sections[" + std::to_string(++sections) + "]";
+    const std::string setField = table + (set.velocityPatterns.empty() ? ".speed" : ".velocity");
+    const std::string plane = surface ? "the surface" : "the section at " + sectionPlaceText(run, set.axis, set.index);
     const std::vector<int>& steps = planeSteps(run, set);
     for (size_t file = 0; file * size_t(set.layout.stepsPerFile) < steps.size(); ++file) {
       const std::vector<std::string> names = planeNames(run, set, file);
-      const std::string step = "the surface of step " + std::to_string(steps[file * size_t(set.layout.stepsPerFile)]);
+      const std::string step = plane + " of step " + std::to_string(steps[file * size_t(set.layout.stepsPerFile)]);
       for (size_t c = 0; c < names.size(); ++c)
         roles.push_back({names.size() > 1 ? step + " (" + "xyz"[c] + ")" : step, setField, run.path(names[c]),
                          set.layout.variable});

@@ -61,22 +61,29 @@ std::vector<FileProblem> checkFiles(const RunDescription& run, vtkSmartPointer<v
   for (size_t i = 0; i < run.steps.size(); ++i)
     if (savesVolume(run, run.steps[i]))
       volume(speedField, run.speedSource(i), "step " + std::to_string(run.steps[i]) + ": ");
-  for (const PlaneSet& set : run.planeSets)
-    if (set.holds == PlaneHolds::Surface) {
-      // The surface's files are volumes one sample thick of the points kept.
-      const int plane[3] = {set.samplesAlong(0, run.samples[0]), set.samplesAlong(1, run.samples[1]), 1};
-      const std::string field = set.velocityPatterns.empty() ? "surface.speed" : "surface.velocity";
-      for (int step : planeSteps(run, set)) {
-        const VolumeSource source = planeSource(run, set, step);
-        try {
-          for (size_t c = 0; c < source.filesRead(); ++c)
-            source.layout.format->checkFile(source.files[c], source, plane);
-        } catch (const InputError& e) {
-          if (told.insert(e.what()).second)
-            problems.push_back({field, "step " + std::to_string(step) + ": " + e.what()});
-        }
+  for (size_t n = 0, sections = 0; n < run.planeSets.size(); ++n) {
+    const PlaneSet& set = run.planeSets[n];
+    const bool surface = set.holds == PlaneHolds::Surface;
+    // The files are volumes one sample thick of the points kept: the
+    // surface's nx x ny x 1, an x section's 1 x ny x nz, a y one's nx x 1 x nz.
+    int plane[3] = {1, 1, 1};
+    const int across = surface ? 2 : set.axis;
+    for (int axis = 0, along = 0; axis < 3; ++axis)
+      if (axis != across)
+        plane[axis] = set.samplesAlong(along++, run.samples[axis]);
+    const std::string table = surface ? "surface" : "sections[" + std::to_string(++sections) + "]";
+    const std::string field = table + (set.velocityPatterns.empty() ? ".speed" : ".velocity");
+    for (int step : planeSteps(run, set)) {
+      const VolumeSource source = planeSource(run, set, step);
+      try {
+        for (size_t c = 0; c < source.filesRead(); ++c)
+          source.layout.format->checkFile(source.files[c], source, plane);
+      } catch (const InputError& e) {
+        if (told.insert(e.what()).second)
+          problems.push_back({field, "step " + std::to_string(step) + ": " + e.what()});
       }
     }
+  }
   try {
     border = readBorderFile(run.path(run.borderFile));
   } catch (const std::exception& e) {
@@ -102,8 +109,9 @@ std::vector<std::string> runFileProblems(const RunDescription& run)
 
 namespace {
 // "surface: 5 files, 5 steps a file, ..., every 2nd point along x and y",
-// as the format tells of the speed's files.
-std::string surfaceLine(const RunDescription& run, const PlaneSet& plane)
+// as the format tells of the speed's files; a section's "section at x =
+// 240 km: ...".
+std::string planeLine(const RunDescription& run, const PlaneSet& plane)
 {
   SpeedFileSet set;
   set.files = planeFileNames(run, plane).size();
@@ -115,15 +123,17 @@ std::string surfaceLine(const RunDescription& run, const PlaneSet& plane)
   set.firstPath = planeSource(run, plane, steps.front()).files.front();
   set.firstTime = run.timeOf(size_t(run.stepIndex(steps.front())));
   set.lastTime = run.timeOf(size_t(run.stepIndex(steps.back())));
+  const bool surface = plane.holds == PlaneHolds::Surface;
   std::string line = plane.layout.format->speedLine(set, plane.layout);
   if (line.rfind("speed", 0) == 0)
-    line.replace(0, 5, "surface");
+    line.replace(0, 5, surface ? "surface" : "section at " + sectionPlaceText(run, plane.axis, plane.index));
+  const int first = surface ? 0 : 1 - plane.axis, second = surface ? 1 : 2;
   line += plane.steps.empty() ? ", every saved step" : ", " + std::to_string(steps.size()) + " of the saved steps";
-  line += ", " + std::to_string(plane.samplesAlong(0, run.samples[0])) + " x " +
-          std::to_string(plane.samplesAlong(1, run.samples[1])) + " points";
+  line += ", " + std::to_string(plane.samplesAlong(0, run.samples[first])) + " x " +
+          std::to_string(plane.samplesAlong(1, run.samples[second])) + " points";
   if (plane.decimation[0] != 1 || plane.decimation[1] != 1)
-    line += " (every " + std::to_string(plane.decimation[0]) + " in x, " + std::to_string(plane.decimation[1]) +
-            " in y)";
+    line += " (every " + std::to_string(plane.decimation[0]) + " in " + "xyz"[first] + ", " +
+            std::to_string(plane.decimation[1]) + " in " + "xyz"[second] + ")";
   return line;
 }
 } // namespace
@@ -147,8 +157,7 @@ std::vector<std::string> fileSetDescriptions(const RunDescription& run)
   if (set.files > 0)
     lines.push_back(run.speedLayout.format->speedLine(set, run.speedLayout));
   for (const PlaneSet& plane : run.planeSets)
-    if (plane.holds == PlaneHolds::Surface)
-      lines.push_back(surfaceLine(run, plane));
+    lines.push_back(planeLine(run, plane));
   return lines;
 }
 

@@ -95,8 +95,14 @@ RunTable RunFileFields::table(const std::string& name, const std::vector<std::st
   const int line = int(node->source().begin.line);
   if (!node->is_table())
     fail(name, "expected a table ([" + name + "])", line);
-  const toml::table& t = *node->as_table();
   run.lines[name] = line;
+  return tableOf(name, *node->as_table(), known);
+}
+
+RunTable RunFileFields::tableOf(const std::string& name, const toml::table& t, const std::vector<std::string>& known)
+{
+  if (!run.lines.count(name))
+    run.lines[name] = int(t.source().begin.line);
   for (auto&& [key, value] : t) {
     bool ok = false;
     for (const std::string& k : known)

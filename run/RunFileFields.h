@@ -53,6 +53,8 @@ public:
   // The table of that name (absent when the file has none); its keys must
   // be among known.
   RunTable table(const std::string& name, const std::vector<std::string>& known);
+  // One table t of an array of tables, named name ("sections[2]") in messages.
+  RunTable tableOf(const std::string& name, const toml::table& t, const std::vector<std::string>& known);
 
   [[noreturn]] void fail(const std::string& field, const std::string& problem, int line = 0) const
   {

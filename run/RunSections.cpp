@@ -16,6 +16,7 @@ const std::vector<RunSection>& runSections()
     {"mesh", true, false, readMeshSection, meshSectionText},
     {"speed", true, false, readSpeedSection, speedSectionText},
     {"surface", false, false, readSurfaceSection, surfaceSectionText},
+    {"sections", false, true, readSectionsSection, sectionsSectionText},
     {"projection", false, true, readProjectionSection, projectionSectionText},
     {"places", false, true, readPlacesSection, placesSectionText},
     {"presentation", false, false, readPresentationSection, presentationSectionText},

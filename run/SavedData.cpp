@@ -154,6 +154,16 @@ VolumeSource stepSource(const RunDescription& run, size_t index)
     source.surface = {planeSource(run, *surface, step)};
     std::copy(surface->decimation, surface->decimation + 2, source.surfaceDecimation);
   }
+  // Every section of the step at an x index, read for a wall there.
+  for (const PlaneSet& set : run.planeSets)
+    if (set.holds == PlaneHolds::Section && set.axis == 0 && set.holdsStep(step) &&
+        std::find(source.wallColumns.begin(), source.wallColumns.end(), set.index) == source.wallColumns.end()) {
+      if (source.files.empty())
+        source = planeSource(run, set, step);
+      source.walls.push_back(planeSource(run, set, step));
+      source.wallColumns.push_back(set.index);
+      source.wallDecimations.insert(source.wallDecimations.end(), set.decimation, set.decimation + 2);
+    }
   if (!savesVolume(run, step))
     source.unsaved = "step " + std::to_string(step) + ": its volume is not saved: the run saves " + savedText(run);
   return source;

@@ -120,6 +120,19 @@ struct vtkOndalumeSheetReader::SheetPlane {
   {
     return this->flat == 2 && this->index() == this->whole[5] - this->whole[4] && !source.surface.empty();
   }
+  // The files the plane is read from: a surface or a wall (x = const) the
+  // step saved on its own, else the volume's. A saved plane is never taken
+  // from the volume: decimated, it differs from it.
+  const VolumeSource& readFrom(const VolumeSource& source) const
+  {
+    if (this->fromSurface(source))
+      return source.surface.front();
+    for (size_t i = 0; this->flat == 0 && i < source.wallColumns.size(); ++i)
+      if (source.wallColumns[i] == this->index())
+        return source.walls[i];
+    return source;
+  }
+  bool fromPlaneSet(const VolumeSource& source) const { return &this->readFrom(source) != &source; }
   VolumeShape shape() const
   {
     return {this->whole[1] - this->whole[0] + 1, this->whole[3] - this->whole[2] + 1,
@@ -195,7 +208,7 @@ bool vtkOndalumeSheetReader::NotePlane(const VolumeSource& source, const SheetPl
   // Only the plane's own samples are counted: the rest is not read.
   const size_t total = plane.samples();
   const std::string what = planeName(plane.whole, plane.flat, plane.index());
-  const std::string file = (plane.fromSurface(source) ? source.surface.front() : source).name();
+  const std::string file = plane.readFrom(source).name();
   if (nonFinite == total)
     this->Failure = file + ": no finite sample: all " + std::to_string(total) + " values of " + what +
                     " are NaN or infinite";
@@ -226,7 +239,7 @@ void vtkOndalumeSheetReader::StartReadAhead(const VolumeSource& shown, const She
   if (this->NextSource.files.empty() || this->NextSource == shown)
     return;
   const VolumeSource& next = this->NextSource;
-  const VolumeSource& read = plane.fromSurface(next) ? next.surface.front() : next;
+  const VolumeSource& read = plane.readFrom(next);
   for (size_t c = 0; c < read.filesRead(); ++c)
     if (::access(read.files[c].c_str(), R_OK) != 0)
       return; // not there yet: read when asked for, and its error told then
@@ -271,9 +284,9 @@ int vtkOndalumeSheetReader::RequestData(vtkInformation*, vtkInformationVector**,
   }
   const bool sameVolume = this->HasLast && source == this->Last;
   const bool samePlane = sameVolume && std::equal(plane.extent, plane.extent + 6, this->LastExtent);
-  const bool fromSurface = plane.fromSurface(source);
-  const float* held = fromSurface ? nullptr : this->Volume->HeldVolume();
-  if (!held && !fromSurface && sameVolume && !samePlane) {
+  const bool fromPlaneSet = plane.fromPlaneSet(source);
+  const float* held = fromPlaneSet ? nullptr : this->Volume->HeldVolume();
+  if (!held && !fromPlaneSet && sameVolume && !samePlane) {
     // Another plane of the volume shown: a sweep, which the whole serves.
     this->Volume->Update();
     held = this->Volume->HeldVolume();

@@ -94,7 +94,7 @@ std::string missingFor(const RunDescription& run, const MovieFile& movie)
     break;
   case DrawsFrom::Wall: {
     // The close ups draw the surface beside the wall.
-    const int column = wallAt(run, draws.wallColumn);
+    const int column = pushedWallAt(run, draws.wallColumn);
     lack("the surface", lacking(steps, [&](int step) { return savesSurface(run, step); }));
     lack("the wall at " + sectionPlaceText(run, 0, column),
          lacking(steps, [&](int step) { return savesWall(run, step, column); }));

@@ -5,6 +5,7 @@
 #include "Scene.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <stdexcept>
 
 namespace {
@@ -300,6 +301,27 @@ const RunDescription& layoutGrid()
 int wallAt(const RunDescription& run, int i)
 {
   return scaledIndex(i, layoutGrid().last(0), run.last(0));
+}
+
+int pushedWallEnd(const RunDescription& run)
+{
+  const int wall = wallAt(run, 300);
+  int nearest = -1;
+  for (const PlaneSet& set : run.planeSets) {
+    if (set.holds != PlaneHolds::Section || set.axis != 0)
+      continue;
+    if (set.index == wall)
+      return wall;
+    if (nearest < 0 || std::abs(set.index - wall) < std::abs(nearest - wall))
+      nearest = set.index;
+  }
+  return nearest < 0 ? wall : nearest;
+}
+
+int pushedWallAt(const RunDescription& run, int i)
+{
+  const int end = pushedWallEnd(run);
+  return end == wallAt(run, 300) ? wallAt(run, i) : scaledIndex(i, 300, end);
 }
 
 int layerAt(const RunDescription& run, int k)

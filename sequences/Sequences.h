@@ -57,6 +57,15 @@ const RunDescription& layoutGrid();
 int wallAt(const RunDescription& run, int i);
 int layerAt(const RunDescription& run, int k);
 
+// The wall pushed through the volume (zoom-in) ends at x index
+// wallAt(run, 300), where the close ups then draw it; when the run saves
+// sections at x and none there, it ends at the one nearest instead, the
+// wall the run saved for them. pushedWallAt is the wall at i of the push
+// from 0 to 300: wallAt(run, i) when it ends there, else moved evenly
+// onto the section.
+int pushedWallEnd(const RunDescription& run);
+int pushedWallAt(const RunDescription& run, int i);
+
 // Which saved steps a movie plays. The presentation was made for a run of
 // 22 saved steps; a movie that played steps first to last of those
 // (counted from 0) plays the same share of any run's steps: of n steps,

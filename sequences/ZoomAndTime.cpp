@@ -83,7 +83,7 @@ void recordZoomAndTime(Scene& s)
   renderTheWindow(s);
   setBandViewport(s);
   scaleFiveActors(s, 3 + 0.3);
-  const int wall = wallAt(s.run, 300);
+  const int wall = pushedWallEnd(s.run);
   s.sectionSlice->SetExtent(wall, wall, 0, s.run.last(1), 0, s.run.last(2));
   s.mainRenderer->ResetCameraClippingRange();
   renderTheWindow(s);

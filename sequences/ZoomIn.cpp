@@ -1,7 +1,8 @@
 // "Zoom-in Video": the vertical section pushed through the volume, then
 // the five 3-D actors enlarged from 1.3 to 3.3 in the band viewport. The
 // section goes to x index 300 of 750 in the same 76 frames whatever the
-// grid: to the same place of the region (wallAt).
+// grid: to the same place of the region (wallAt), or to the run's section
+// (pushedWallEnd).
 #include "Recording.h"
 #include "Scene.h"
 #include "Sequences.h"
@@ -14,7 +15,7 @@ void recordZoomIn(Scene& s)
 
   beginMovie(s, "part7-1.mpg");
   for (int i = 0; i <= 300; i += 4) {
-    const int wall = wallAt(s.run, i);
+    const int wall = pushedWallAt(s.run, i);
     s.sectionSlice->SetExtent(wall, wall, 0, s.run.last(1), 0, s.run.last(2));
     renderTheWindow(s);
     captureFrame(s);

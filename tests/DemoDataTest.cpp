@@ -122,17 +122,30 @@ TEST(DemoData, EveryLayoutIsARunOfTheDemoSteps)
     }
     // The surface alone: five steps a file, the last written whole to
     // step 250, every second point of the decimated one.
-    if (name.rfind("awp-surface", 0) == 0) {
-      ASSERT_EQ(run.planeSets.size(), 1u);
+    if (name.rfind("awp-", 0) == 0) {
+      ASSERT_EQ(run.planeSets.size(), name.rfind("awp-sections", 0) == 0 ? 2u : 1u);
       const PlaneSet& set = run.planeSets[0];
       const std::vector<std::string> names = planeFileNames(run, set);
       ASSERT_EQ(names.size(), 15u);
       EXPECT_EQ(names.front(), "SX96PS0000050");
       EXPECT_EQ(names.back(), "SZ96PS0000250");
       EXPECT_FALSE(set.layout.bigEndian);
-      EXPECT_EQ(set.decimation[0], name == "awp-surface" ? 2 : 1);
+      EXPECT_EQ(set.decimation[0], name == "awp-surface-full" ? 1 : 2);
       EXPECT_EQ(set.decimation[1], set.decimation[0]);
       EXPECT_TRUE(demo::leavesVolumesOut(name));
+    }
+    // And the wall of the close ups, in the same layout.
+    if (name.rfind("awp-sections", 0) == 0) {
+      const PlaneSet& section = run.planeSets[1];
+      EXPECT_EQ(section.holds, PlaneHolds::Section);
+      EXPECT_EQ(section.axis, 0);
+      EXPECT_EQ(section.index, 300);
+      const std::vector<std::string> names = planeFileNames(run, section);
+      ASSERT_EQ(names.size(), 15u);
+      EXPECT_EQ(names.front(), "WX96PS0000050");
+      EXPECT_EQ(names.back(), "WZ96PS0000250");
+      EXPECT_EQ(section.decimation[0], 1);
+      EXPECT_EQ(run.volumeSteps, (name == "awp-sections" ? std::vector<int>{} : std::vector<int>{30, 90}));
     }
   }
 }

@@ -67,7 +67,7 @@ std::set<std::string> meshAnd(std::set<std::string> more)
 } // namespace
 
 // Each row a run and the movies it can make; the wall stands at column
-// 300 of the default grid.
+// 300 of the default grid, or at the run's section at x elsewhere.
 TEST(MovieNeeds, TheMoviesEachRunCanMake)
 {
   const std::set<std::string> surfaceMovies = {"part3-1", "part3-2", "part5-1", "part5-2",
@@ -81,6 +81,8 @@ TEST(MovieNeeds, TheMoviesEachRunCanMake)
 
   const PlaneSet surface = plane(PlaneHolds::Surface), wall = plane(PlaneHolds::Section, 300),
                  elsewhere = plane(PlaneHolds::Section, 200);
+  PlaneSet acrossY = plane(PlaneHolds::Section, 300);
+  acrossY.axis = 1;
   const struct {
     const char* name;
     RunDescription run;
@@ -92,7 +94,8 @@ TEST(MovieNeeds, TheMoviesEachRunCanMake)
     {"no volume", savingVolumeOf({}), meshAlone},
     {"the surface", withPlanes(savingVolumeOf({}), {surface}), meshAnd(surfaceMovies)},
     {"the surface and the wall", withPlanes(savingVolumeOf({}), {surface, wall}), surfaceAndWall},
-    {"the surface and a section elsewhere", withPlanes(savingVolumeOf({}), {surface, elsewhere}),
+    {"the surface and a section elsewhere", withPlanes(savingVolumeOf({}), {surface, elsewhere}), surfaceAndWall},
+    {"the surface and a section across y", withPlanes(savingVolumeOf({}), {surface, acrossY}),
      meshAnd(surfaceMovies)},
     {"the surface, the wall, the volume of steps 30 and 90", withPlanes(savingVolumeOf({30, 90}), {surface, wall}),
      every},
@@ -120,10 +123,15 @@ TEST(MovieNeeds, TheMoviesEachRunCanMake)
 // consecutive saved steps together.
 TEST(MovieNeeds, WhatIsMissingNamesTheStepsOfThisRun)
 {
-  const PlaneSet elsewhere = plane(PlaneHolds::Section, 200);
   PlaneSet lateWall = plane(PlaneHolds::Section, 300);
   for (int step = 130; step <= 220; step += 10)
     lateWall.steps.push_back(step);
+  // The wall goes to a section at another column; of late steps alone it
+  // lacks the step the close up starts at.
+  PlaneSet elsewhere = lateWall;
+  elsewhere.index = 200;
+  PlaneSet nearer = lateWall;
+  nearer.index = 290;
   const struct {
     RunDescription run;
     const char* movie;
@@ -139,10 +147,12 @@ TEST(MovieNeeds, WhatIsMissingNamesTheStepsOfThisRun)
     {withPlanes(savingVolumeOf({}), {plane(PlaneHolds::Surface), lateWall}), "part8-3",
      "the wall at x = -60 km of step 30"},
     {withPlanes(savingVolumeOf({}), {plane(PlaneHolds::Surface), lateWall}), "part8-4", ""},
-    {withPlanes(savingVolumeOf({}), {plane(PlaneHolds::Surface), elsewhere}), "part8-4",
-     "the wall at x = -60 km of steps 190 to 220"},
+    {withPlanes(savingVolumeOf({}), {plane(PlaneHolds::Surface), elsewhere}), "part8-4", ""},
     {withPlanes(savingVolumeOf({}), {plane(PlaneHolds::Surface), elsewhere}), "part7-2",
-     "the wall at x = -60 km of step 30"},
+     "the wall at x = -140 km of step 30"},
+    // Of two sections, the one nearest the wall's column.
+    {withPlanes(savingVolumeOf({}), {plane(PlaneHolds::Surface), elsewhere, nearer}), "part8-3",
+     "the wall at x = -68 km of step 30"},
     {savingVolumeOf({200, 210, 220}), "part9-1", "the surface of steps 10 to 190"},
     // A run of 44 steps: the sweep finds the step its share ends on loaded.
     {savingVolumeOf({}, 440), "part4-4", "the volume of step 180"},
@@ -174,4 +184,35 @@ TEST(MovieNeeds, LeftOutLinesGroupASequence)
     "part8-4 (zoom and time): the surface of steps 190 to 220" + saves,
   };
   EXPECT_EQ(lines, expected);
+}
+
+// The wall pushed through the volume ends where the close ups draw it: at
+// column 300, or at the run's section at x when none stands there, each
+// push frame moved evenly onto it; a section across y moves nothing.
+TEST(MovieNeeds, ThePushedWallEndsAtTheRunsSection)
+{
+  const RunDescription plain = defaultRun("");
+  PlaneSet acrossY = plane(PlaneHolds::Section, 200);
+  acrossY.axis = 1;
+  const struct {
+    const char* name;
+    RunDescription run;
+    int end;
+  } rows[] = {
+    {"no section", plain, 300},
+    {"a section at the wall", withPlanes(plain, {plane(PlaneHolds::Section, 200), plane(PlaneHolds::Section, 300)}),
+     300},
+    {"a section elsewhere", withPlanes(plain, {plane(PlaneHolds::Section, 200)}), 200},
+    {"a section across y", withPlanes(plain, {acrossY}), 300},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(pushedWallEnd(row.run), row.end);
+    EXPECT_EQ(pushedWallAt(row.run, 0), 0);
+    EXPECT_EQ(pushedWallAt(row.run, 300), row.end);
+    EXPECT_EQ(pushedWallAt(row.run, 150), row.end / 2);
+    if (row.end == 300)
+      for (int i = 0; i <= 300; i += 4)
+        ASSERT_EQ(pushedWallAt(row.run, i), wallAt(row.run, i)) << "the push of a run without a section moved";
+  }
 }

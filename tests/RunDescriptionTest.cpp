@@ -227,6 +227,15 @@ steps_per_file = 2
 first_file = 3
 steps = [2, 4, 8]
 decimate = [2, 3]
+[[sections]]
+y = -49999
+speed = "north_{step}"
+decimate = [3, 2]
+[[sections]]
+x_index = 11
+velocity = ["WX{last}", "WY{last}", "WZ{last}"]
+steps_per_file = 2
+steps = [4, 8]
 )";
   const RunDescription run = parseRun(every, "run.toml", "/d");
   const std::string text = run.text();
@@ -240,7 +249,7 @@ decimate = [2, 3]
   EXPECT_EQ(back.meshLayout.headerBytes, 12);
   EXPECT_EQ(back.stepTimes, run.stepTimes);
   EXPECT_EQ(back.slideTitles, run.slideTitles);
-  ASSERT_EQ(back.planeSets.size(), 1u);
+  ASSERT_EQ(back.planeSets.size(), 3u);
   const PlaneSet& surface = back.planeSets[0];
   EXPECT_EQ(surface.velocityPatterns, (std::vector<std::string>{"SX{step}", "SY{step}", "SZ{step}"}));
   EXPECT_EQ(surface.from, SpeedFrom::Components);
@@ -251,6 +260,19 @@ decimate = [2, 3]
   EXPECT_EQ(surface.steps, (std::vector<int>{2, 4, 8}));
   EXPECT_EQ(surface.decimation[0], 2);
   EXPECT_EQ(surface.decimation[1], 3);
+  const PlaneSet& north = back.planeSets[1];
+  EXPECT_EQ(north.holds, PlaneHolds::Section);
+  EXPECT_EQ(north.axis, 1);
+  EXPECT_EQ(north.index, 2);
+  EXPECT_EQ(north.pattern, "north_{step}");
+  EXPECT_EQ(north.decimation[0], 3);
+  EXPECT_EQ(north.decimation[1], 2);
+  const PlaneSet& east = back.planeSets[2];
+  EXPECT_EQ(east.axis, 0);
+  EXPECT_EQ(east.index, 11);
+  EXPECT_EQ(east.layout.stepsPerFile, 2);
+  EXPECT_EQ(east.steps, (std::vector<int>{4, 8}));
+  EXPECT_EQ(east.velocityPatterns.size(), 3u);
   EXPECT_FALSE(back.volumeEveryStep);
   EXPECT_EQ(back.volumeSteps, (std::vector<int>{1, 2, 4, 16, 32}));
 
@@ -270,7 +292,7 @@ decimate = [2, 3]
     ++tables;
     EXPECT_TRUE(contains(text, "\n[" + name + "]\n") || contains(text, "\n[[" + name + "]]\n")) << text;
   }
-  EXPECT_EQ(tables, 13u);
+  EXPECT_EQ(tables, 14u);
 }
 
 // Each row: a run file's text and what its message must hold.

@@ -4,6 +4,7 @@
 // read alone.
 #include "Grid.h"
 #include "LayoutRuns.h"
+#include "SectionRuns.h"
 #include "SurfaceRuns.h"
 #include "vtkOndalumeSheetReader.h"
 #include "vtkOndalumeSliceGeometryFilter.h"
@@ -158,6 +159,40 @@ TEST(SheetReader, ASurfaceSavedOnItsOwnIsReadFromItsFiles)
   EXPECT_TRUE(shown(4) == surface(0)) << "the top layer not taken from the volume held";
   rig.volume->SetSource(stepSource(run, 1));
   EXPECT_TRUE(shown(4) == surface(1)) << "the next step's, read ahead";
+  EXPECT_EQ(rig.sheet->TakeFailure(), "");
+}
+
+// A step whose wall at a column is saved as a section: that wall is read
+// from the section's files, even with the whole volume held for a sweep,
+// and read ahead from the next step's; a wall elsewhere comes from the
+// volume.
+TEST(SheetReader, ASectionSavedOnItsOwnIsReadFromItsFiles)
+{
+  std::vector<std::vector<float>> volumes;
+  const RunDescription run =
+    section_runs::withSections("reader-section", "[[sections]]\nx_index = 6\nspeed = \"w_{step}\"\n", volumes);
+  const SheetRig rig(run);
+  const auto shown = [&](int column) {
+    rig.slice->SetExtent(column, column, 0, 7, 0, 4);
+    rig.slice->Update();
+    auto* values = vtkFloatArray::SafeDownCast(rig.sheet->GetOutput()->GetPointData()->GetScalars());
+    return std::vector<float>(values->GetPointer(0), values->GetPointer(0) + values->GetNumberOfValues());
+  };
+  const auto section = [&](size_t step) {
+    std::vector<float> wall;
+    for (int k = 0; k < 5; ++k)
+      for (int j = 0; j < 8; ++j)
+        wall.push_back(section_runs::sectionValue(volumes[step + 1], 6, j, k));
+    return wall;
+  };
+  rig.volume->SetSource(stepSource(run, 0));
+  rig.sheet->SetNextSourceHint(stepSource(run, 1));
+  EXPECT_TRUE(shown(6) == section(0));
+  EXPECT_TRUE(shown(3) == wallOf(volumes[1], 3)) << "a wall elsewhere, from the volume";
+  ASSERT_NE(rig.volume->HeldVolume(), nullptr);
+  EXPECT_TRUE(shown(6) == section(0)) << "the section not taken from the volume held";
+  rig.volume->SetSource(stepSource(run, 1));
+  EXPECT_TRUE(shown(6) == section(1)) << "the next step's, read ahead";
   EXPECT_EQ(rig.sheet->TakeFailure(), "");
 }
 

@@ -216,33 +216,51 @@ void putMarker(std::FILE* out, long long record, const VolumeLayout& layout)
     marker = __builtin_bswap32(marker);
   std::fwrite(&marker, 4, 1, out);
 }
-// One job a file of a surface set: raw volumes one sample thick of the
-// top layer's kept points, each file whole as the codes write it (a last
-// file the run's evenly spaced steps end part-way through goes on past
-// them by the stride).
-void addSurfaceJobs(std::vector<std::function<void()>>& jobs, const RunDescription& run, const PlaneSet& set,
-                    const Sampling& sampling)
+// The grid point of a plane set's kept point (i, j, k) of its files: the
+// surface's (i, j) at the top, an x section's (j, k) at its column, a y
+// section's (i, k) at its row.
+void gridPointOf(const RunDescription& run, const PlaneSet& set, int i, int j, int k, int point[3])
+{
+  if (set.holds == PlaneHolds::Surface) {
+    point[0] = i * set.decimation[0];
+    point[1] = j * set.decimation[1];
+    point[2] = run.last(2);
+    return;
+  }
+  point[set.axis] = set.index;
+  point[1 - set.axis] = (set.axis == 0 ? j : i) * set.decimation[0];
+  point[2] = k * set.decimation[1];
+}
+
+// One job a file of a plane set: raw volumes one sample thick of the
+// plane's kept points, each file whole as the codes write it (a last file
+// the run's evenly spaced steps end part-way through goes on past them by
+// the stride).
+void addPlaneJobs(std::vector<std::function<void()>>& jobs, const RunDescription& run, const PlaneSet& set,
+                  const Sampling& sampling)
 {
   const std::vector<int>& steps = planeSteps(run, set);
   const size_t perFile = size_t(set.layout.stepsPerFile);
   for (size_t first = 0; first < steps.size(); first += perFile)
     jobs.push_back([&run, &set, &sampling, &steps, first, perFile] {
       RunDescription plane = run;
-      plane.samples[0] = set.samplesAlong(0, run.samples[0]);
-      plane.samples[1] = set.samplesAlong(1, run.samples[1]);
-      plane.samples[2] = 1;
+      const bool surface = set.holds == PlaneHolds::Surface;
+      const int across = surface ? 2 : set.axis;
+      for (int axis = 0, along = 0; axis < 3; ++axis)
+        plane.samples[axis] = axis == across ? 1 : set.samplesAlong(along++, run.samples[axis]);
       const VolumeSource source = planeSource(run, set, steps[first]);
       const int stride = steps.size() > 1 ? steps[1] - steps[0] : 1;
       for (size_t c = 0; c < source.files.size(); ++c) {
         std::vector<std::function<float(int, int, int)>> planes;
         for (size_t index = first; index < first + perFile; ++index) {
           const int step = index < steps.size() ? steps[index] : steps.back() + int(index + 1 - steps.size()) * stride;
-          planes.push_back([&run, &set, &sampling, step, c](int i, int j, int) {
-            const int x = i * set.decimation[0], y = j * set.decimation[1], top = run.last(2);
-            const float magnitude = speed(sampling, step, x, y, top);
+          planes.push_back([&run, &set, &sampling, step, c](int i, int j, int k) {
+            int p[3];
+            gridPointOf(run, set, i, j, k, p);
+            const float magnitude = speed(sampling, step, p[0], p[1], p[2]);
             if (set.from == SpeedFrom::Magnitude)
               return magnitude;
-            return float(magnitude * componentShare(set.from, c, x + y + top));
+            return float(magnitude * componentShare(set.from, c, p[0] + p[1] + p[2]));
           });
         }
         writeVolumes(source.files[c], plane, set.layout, planes);
@@ -589,8 +607,7 @@ void writeDataset(const RunDescription& run, const std::function<void(int, int)>
     });
   }
   for (const PlaneSet& set : run.planeSets)
-    if (set.holds == PlaneHolds::Surface)
-      addSurfaceJobs(jobs, run, set, sampling);
+    addPlaneJobs(jobs, run, set, sampling);
 
   std::atomic<size_t> next{0};
   std::atomic<int> done{0};
@@ -625,13 +642,14 @@ const std::vector<std::string>& layoutNames()
 {
   static const std::vector<std::string> names{"plain",   "float64-surface-first", "fortran", "components",
                                               "components-last", "interleaved-mesh", "sw4", "sw4-refined",
-                                              "netcdf",  "hdf5", "awp-surface", "awp-surface-full"};
+                                              "netcdf",  "hdf5", "awp-surface", "awp-surface-full",
+                                              "awp-sections", "awp-sections-volume"};
   return names;
 }
 
 bool leavesVolumesOut(const std::string& name)
 {
-  return name.rfind("awp-surface", 0) == 0;
+  return name.rfind("awp-", 0) == 0;
 }
 
 int refinedTopOf(const std::string& name)
@@ -702,6 +720,23 @@ std::string layoutRunText(const std::string& name)
     return "# The demo world's mesh and its surface alone, as AWP-ODC saves them for movies: the velocity's\n"
            "# components at every point.\n" +
            awp + region;
+  // The wall the close ups draw, x index 300 of 750, as a section of its
+  // own in the surface's layout.
+  const std::string sections = awp + "decimate = [2, 2]\n\n[[sections]]\nx_index = 300\nvelocity = "
+                               "[\"WX96PS{last:07}\", \"WY96PS{last:07}\", \"WZ96PS{last:07}\"]\n"
+                               "byte_order = \"little\"\nsteps_per_file = 5\n";
+  if (name == "awp-sections")
+    return "# The demo world's mesh, its surface (every second point) and the section at x = -60 km alone, as\n"
+           "# AWP-ODC saves them for movies.\n" +
+           sections + region;
+  if (name == "awp-sections-volume") {
+    // The steps the depth sweep and the zoom-in draw whole.
+    std::string text = "# The demo world's mesh, its surface (every second point), the section at x = -60 km, and the\n"
+                       "# volume of steps 30 and 90 alone.\n" +
+                       sections + region;
+    text.replace(text.find("[volume]\nsteps = []"), 19, "[volume]\nsteps = [30, 90]");
+    return text;
+  }
   if (name == "interleaved-mesh")
     return "# The demo world's mesh as three values a point (vp, vs, density), vs the second.\n"
            "[mesh]\nvalues_per_point = 3\nvalue = 2\n" +

@@ -71,14 +71,17 @@ void writeSw4Image(const std::string& path, const RunDescription& run, int mode,
 // one at twice the spacing), "awp-surface" (the mesh, and the surface alone
 // as AWP-ODC saves it: three little-endian component files, five steps a
 // file named by the last, every second point along x and y) and
-// "awp-surface-full" (the same at every point).
+// "awp-surface-full" (the same at every point), "awp-sections" (awp-surface
+// and the section at x index 300, the wall of the close ups, in the same
+// layout) and "awp-sections-volume" (that and the volume of steps 30 and
+// 90, those the depth sweep and the zoom-in draw whole).
 // std::invalid_argument for another name.
 const std::vector<std::string>& layoutNames();
 std::string layoutRunText(const std::string& name);
 // The refinedTop of writeDataset for the layout.
 int refinedTopOf(const std::string& name);
-// Whether the layout saves no volume of the speed, its surface alone: its
-// run names the demo's volumes, which are not written.
+// Whether the layout saves the volume of few steps or none, planes of its
+// own beside: its run names the demo's volumes, only those saved written.
 bool leavesVolumesOut(const std::string& name);
 
 } // namespace demo

@@ -30,9 +30,25 @@ std::string tableLayoutText(const VolumeLayout& layout, const RunDescription& ru
 VolumeLayout valuesLayout(const RunDescription& run);
 std::vector<std::string> keysWithLayout(std::vector<std::string> own);
 
-// SurfaceSection.cpp: [surface], the surface saved as files of its own.
+// SurfaceSection.cpp: [surface], the surface saved as files of its own;
+// and what every table of a plane set ([surface], [[sections]]) reads
+// alike: its keys beside own; its files, layout and steps ("what" names
+// the plane in messages: "the surface"); its decimation along the grid's
+// axes[0] and axes[1]; the checks once all is read; its text.
 void readSurfaceSection(RunFileFields& fields, RunDescription& run);
 std::string surfaceSectionText(const RunDescription& run);
+std::vector<std::string> planeTableKeys(std::vector<std::string> own);
+void readPlaneFiles(RunFileFields& fields, const RunTable& table, RunDescription& run, PlaneSet& set,
+                    const char* what);
+void readPlaneDecimation(const RunDescription& run, const RunTable& table, PlaneSet& set, const int axes[2],
+                         const char* what);
+void finishPlaneFiles(const RunDescription& run, const RunTable& table, PlaneSet& set, const char* what);
+std::string planeFilesText(const RunDescription& run, const PlaneSet& set);
+
+// SectionsSection.cpp: [[sections]], vertical sections saved as files of
+// their own.
+void readSectionsSection(RunFileFields& fields, RunDescription& run);
+std::string sectionsSectionText(const RunDescription& run);
 
 // FilesSection.cpp: [files], and the checks of the file sets' names once
 // every table is read.

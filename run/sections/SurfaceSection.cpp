@@ -31,17 +31,17 @@ void checkPattern(const RunTable& table, const char* key, const std::string& pat
     table.fail(key, "the pattern " + shortText(pattern) + patternHelp);
 }
 
-void readPatterns(RunFileFields& fields, const RunTable& table, PlaneSet& set, bool horizontal)
+void readPatterns(RunFileFields& fields, const RunTable& table, PlaneSet& set, bool horizontal, const char* what)
 {
   if (table.given("speed") == table.given("velocity"))
     table.fail(table.given("speed") ? "velocity" : "speed",
-               "give the surface's speed as a pattern (speed) or its components' (velocity), one of them");
+               std::string("give ") + what + "'s speed as a pattern (speed) or its components' (velocity), one of them");
   if (table.given("speed")) {
     if (horizontal)
-      table.fail("horizontal", "the horizontal speed is made of velocity components: name their files in "
-                               "surface.velocity");
+      table.fail("horizontal", "the horizontal speed is made of velocity components: name their files in " +
+                                 table.name() + ".velocity");
     table.text("speed", set.pattern);
-    fields.boundName("surface.speed", set.pattern);
+    fields.boundName(table.name() + ".speed", set.pattern);
     checkPattern(table, "speed", set.pattern, set.layout);
     return;
   }
@@ -54,7 +54,7 @@ void readPatterns(RunFileFields& fields, const RunTable& table, PlaneSet& set, b
     if (!e.is_string())
       table.fail("velocity", patternsWhat);
     set.velocityPatterns.push_back(e.as_string()->get());
-    fields.boundName("surface.velocity", set.velocityPatterns.back());
+    fields.boundName(table.name() + ".velocity", set.velocityPatterns.back());
     checkPattern(table, "velocity", set.velocityPatterns.back(), set.layout);
   }
   set.from = horizontal ? SpeedFrom::Horizontal : SpeedFrom::Components;
@@ -75,21 +75,10 @@ void readSteps(const RunDescription& run, const RunTable& table, PlaneSet& set)
   }
 }
 
-void readDecimation(const RunDescription& run, const RunTable& table, PlaneSet& set)
-{
-  const std::vector<double> every = table.numbers("decimate", 2, true, "two whole numbers [dx, dy]");
-  for (size_t axis = 0; axis < every.size(); ++axis) {
-    if (every[axis] < 1 || every[axis] > run.samples[axis])
-      table.fail("decimate", "a decimation of " + std::to_string((long long)every[axis]) + " along " + "xy"[axis] +
-                               ": expected every n-th point kept, n from 1 to the grid's " +
-                               std::to_string(run.samples[axis]) + " samples");
-    set.decimation[axis] = int(every[axis]);
-  }
-}
 
 // The files' names: {last} names a whole file by its last step, known of
 // a file the steps end part-way through only where they are evenly spaced.
-void checkNames(const RunDescription& run, const RunTable& table, const PlaneSet& set)
+void checkNames(const RunDescription& run, const RunTable& table, const PlaneSet& set, const char* what)
 {
   const std::vector<int>& steps = planeSteps(run, set);
   const size_t perFile = size_t(set.layout.stepsPerFile);
@@ -99,7 +88,7 @@ void checkNames(const RunDescription& run, const RunTable& table, const PlaneSet
   if (std::any_of(patterns.begin(), patterns.end(), namesLastStep) && steps.size() % perFile != 0 &&
       !evenlySpaced(steps))
     table.fail(key, "{last} names a file by the last of the " + std::to_string(perFile) +
-                      " saved steps it holds (surface.steps_per_file), but the surface's " +
+                      " saved steps it holds (" + table.name() + ".steps_per_file), but " + what + "'s " +
                       std::to_string(steps.size()) + " uneven steps end part-way through file " +
                       std::to_string((steps.size() + perFile - 1) / perFile) + ", after step " +
                       std::to_string(steps.back()) + ": they must fill whole files or be evenly spaced");
@@ -107,28 +96,37 @@ void checkNames(const RunDescription& run, const RunTable& table, const PlaneSet
   for (size_t i = 0; i < names.size(); ++i)
     for (size_t j = 0; j < i; ++j)
       if (names[i] == names[j])
-        table.fail(key, "two of the surface's files would both be " + shortText(names[i]));
+        table.fail(key, std::string("two of ") + what + "'s files would both be " + shortText(names[i]));
 }
 } // namespace
 
-void readSurfaceSection(RunFileFields& fields, RunDescription& run)
+void readPlaneDecimation(const RunDescription& run, const RunTable& table, PlaneSet& set, const int axes[2],
+                         const char* what)
 {
-  const RunTable table = fields.table("surface", keysWithLayout({"speed", "velocity", "horizontal", "steps_per_file",
-                                                                  "first_file", "steps", "decimate"}));
-  if (!fields.root.get("surface"))
-    return;
-  PlaneSet set;
-  set.holds = PlaneHolds::Surface;
+  const std::vector<double> every = table.numbers("decimate", 2, true, what);
+  for (size_t i = 0; i < every.size(); ++i) {
+    const int axis = axes[i];
+    if (every[i] < 1 || every[i] > run.samples[axis])
+      table.fail("decimate", "a decimation of " + std::to_string((long long)every[i]) + " along " + "xyz"[axis] +
+                               ": expected every n-th point kept, n from 1 to the grid's " +
+                               std::to_string(run.samples[axis]) + " samples");
+    set.decimation[i] = int(every[i]);
+  }
+}
+
+void readPlaneFiles(RunFileFields& fields, const RunTable& table, RunDescription& run, PlaneSet& set,
+                    const char* what)
+{
   set.layout = valuesLayout(run);
   readTableLayout(fields, table, set.layout);
   // A plane one sample thick is a raw layout's: the files that describe
   // themselves give a grid of their own, the volume's.
   if (set.layout.format->describesItself() || set.layout.format->describedBy())
     table.fail(table.given("format") ? "format" : "speed",
-               std::string("the surface is read from raw files, not ") + set.layout.formatName() +
+               std::string(what) + " is read from raw files, not " + set.layout.formatName() +
                  " ones: give format = \"raw\"");
   if (const char* word = set.layout.format->variableWord(); word && set.layout.variable.empty())
-    fields.fail("surface.variable", std::string("name the ") + word + " that holds the surface");
+    fields.fail(table.name() + ".variable", std::string("name the ") + word + " that holds " + what);
   long long stepsPerFile = 1, firstFile = 0;
   table.whole("steps_per_file", stepsPerFile);
   if (stepsPerFile < 1 || stepsPerFile > maximumSavedSteps)
@@ -140,45 +138,72 @@ void readSurfaceSection(RunFileFields& fields, RunDescription& run)
   set.firstFileNumber = int(firstFile);
   bool horizontal = false;
   table.flag("horizontal", horizontal);
-  readPatterns(fields, table, set, horizontal);
+  readPatterns(fields, table, set, horizontal, what);
   readSteps(run, table, set);
-  readDecimation(run, table, set);
+}
+
+void finishPlaneFiles(const RunDescription& run, const RunTable& table, PlaneSet& set, const char* what)
+{
   // One file of every step, along its time dimension.
   if (set.velocityPatterns.empty() && set.pattern.find('{') == std::string::npos)
     set.layout.stepsPerFile = int(planeSteps(run, set).size());
-  checkNames(run, table, set);
+  checkNames(run, table, set, what);
+}
+
+std::vector<std::string> planeTableKeys(std::vector<std::string> own)
+{
+  for (const char* key : {"speed", "velocity", "horizontal", "steps_per_file", "first_file", "steps", "decimate"})
+    own.push_back(key);
+  return keysWithLayout(own);
+}
+
+std::string planeFilesText(const RunDescription& run, const PlaneSet& set)
+{
+  std::string out;
+  if (set.velocityPatterns.empty())
+    out += "speed = " + tomlText(set.pattern) + "\n";
+  else
+    out += "velocity = " + quotedList(set.velocityPatterns) + "\n";
+  if (set.from == SpeedFrom::Horizontal)
+    out += "horizontal = true\n";
+  VolumeLayout own = set.layout;
+  own.stepsPerFile = 1;
+  out += tableLayoutText(own, run);
+  const bool oneFile = set.velocityPatterns.empty() && set.pattern.find('{') == std::string::npos;
+  if (set.layout.stepsPerFile > 1 && !oneFile)
+    out += "steps_per_file = " + std::to_string(set.layout.stepsPerFile) + "\n";
+  if (set.firstFileNumber != 0)
+    out += "first_file = " + std::to_string(set.firstFileNumber) + "\n";
+  if (!set.steps.empty()) {
+    out += "steps = [";
+    for (size_t i = 0; i < set.steps.size(); ++i)
+      out += (i ? ", " : "") + std::to_string(set.steps[i]);
+    out += "]\n";
+  }
+  if (set.decimation[0] != 1 || set.decimation[1] != 1)
+    out += "decimate = [" + std::to_string(set.decimation[0]) + ", " + std::to_string(set.decimation[1]) + "]\n";
+  return out;
+}
+
+void readSurfaceSection(RunFileFields& fields, RunDescription& run)
+{
+  const RunTable table = fields.table("surface", planeTableKeys({}));
+  if (!fields.root.get("surface"))
+    return;
+  PlaneSet set;
+  set.holds = PlaneHolds::Surface;
+  readPlaneFiles(fields, table, run, set, "the surface");
+  const int axes[2] = {0, 1};
+  readPlaneDecimation(run, table, set, axes, "two whole numbers [dx, dy]");
+  finishPlaneFiles(run, table, set, "the surface");
   run.planeSets.push_back(set);
 }
 
 std::string surfaceSectionText(const RunDescription& run)
 {
   std::string out;
-  for (const PlaneSet& set : run.planeSets) {
-    if (set.holds != PlaneHolds::Surface)
-      continue;
-    out += "[surface]\n";
-    if (set.velocityPatterns.empty())
-      out += "speed = " + tomlText(set.pattern) + "\n";
-    else
-      out += "velocity = " + quotedList(set.velocityPatterns) + "\n";
-    if (set.from == SpeedFrom::Horizontal)
-      out += "horizontal = true\n";
-    VolumeLayout own = set.layout;
-    own.stepsPerFile = 1;
-    out += tableLayoutText(own, run);
-    const bool oneFile = set.velocityPatterns.empty() && set.pattern.find('{') == std::string::npos;
-    if (set.layout.stepsPerFile > 1 && !oneFile)
-      out += "steps_per_file = " + std::to_string(set.layout.stepsPerFile) + "\n";
-    if (set.firstFileNumber != 0)
-      out += "first_file = " + std::to_string(set.firstFileNumber) + "\n";
-    if (!set.steps.empty()) {
-      out += "steps = [";
-      for (size_t i = 0; i < set.steps.size(); ++i)
-        out += (i ? ", " : "") + std::to_string(set.steps[i]);
-      out += "]\n";
-    }
-    if (set.decimation[0] != 1 || set.decimation[1] != 1)
-      out += "decimate = [" + std::to_string(set.decimation[0]) + ", " + std::to_string(set.decimation[1]) + "]\n";
-  }
+  for (const PlaneSet& set : run.planeSets)
+    if (set.holds == PlaneHolds::Surface)
+      out += "[surface]\n" + planeFilesText(run, set);
   return out;
 }
