@@ -3,6 +3,7 @@
 #include "BorderFile.h"
 #include "FileRoles.h"
 #include "InputFormat.h"
+#include "MessageText.h"
 #include "SavedData.h"
 
 #include <set>
@@ -115,9 +116,22 @@ std::string surfaceLine(const RunDescription& run, const PlaneSet& plane)
   set.firstPath = planeSource(run, plane, steps.front()).files.front();
   set.firstTime = run.timeOf(size_t(run.stepIndex(steps.front())));
   set.lastTime = run.timeOf(size_t(run.stepIndex(steps.back())));
-  std::string line = plane.layout.format->speedLine(set, plane.layout);
-  if (line.rfind("speed", 0) == 0)
-    line.replace(0, 5, "surface");
+  std::string line;
+  if (plane.layout.format->describesItself()) {
+    // The files say what they are; a file that cannot be read is told of
+    // by the check of every file.
+    try {
+      line = "surface: " + plane.layout.format->surfaceText(set.firstPath, plane.layout);
+    } catch (const std::exception&) {
+      line = std::string("surface: ") + plane.layout.format->title() + " files";
+    }
+    line += ", " + std::to_string(set.files) + (set.files == 1 ? " file" : " files") + ", times from " +
+            shortNumber(set.firstTime) + " to " + shortNumber(set.lastTime);
+  } else {
+    line = plane.layout.format->speedLine(set, plane.layout);
+    if (line.rfind("speed", 0) == 0)
+      line.replace(0, 5, "surface");
+  }
   line += plane.steps.empty() ? ", every saved step" : ", " + std::to_string(steps.size()) + " of the saved steps";
   line += ", " + std::to_string(plane.samplesAlong(0, run.samples[0])) + " x " +
           std::to_string(plane.samplesAlong(1, run.samples[1])) + " points";

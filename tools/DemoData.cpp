@@ -220,6 +220,44 @@ void putMarker(std::FILE* out, long long record, const VolumeLayout& layout)
 // top layer's kept points, each file whole as the codes write it (a last
 // file the run's evenly spaced steps end part-way through goes on past
 // them by the stride).
+std::vector<float> volumeOf(const RunDescription& run, const std::function<float(int, int, int)>& sample);
+
+// An SW4 plane image z = 0 of one patch at the spacing h, of mode: the
+// plane's values (x fastest), as SW4 writes its surface.
+void writeSw4Surface(const std::string& path, int nx, int ny, double h, int mode, double time,
+                     const std::vector<float>& values)
+{
+  std::string bytes;
+  const auto put = [&bytes](const auto value) { bytes.append(reinterpret_cast<const char*>(&value), sizeof value); };
+  put(int32_t(4));
+  put(int32_t(1));
+  put(double(time));
+  put(int32_t(2));
+  put(double(0));
+  put(int32_t(mode));
+  put(int32_t(0));
+  bytes.append("Fri Dec 18 00:00:00 2026\n", 25);
+  put(double(h));
+  put(double(0));
+  for (const int size : {nx, ny}) {
+    put(int32_t(1));
+    put(int32_t(size));
+  }
+  for (const float value : values)
+    put(value);
+  FileReplacement file(path);
+  if (!file.write(bytes.data(), bytes.size()) || !file.commit())
+    throw std::runtime_error(path + ": cannot write: " + file.error().message());
+}
+
+void writeNetcdfSurface(const std::string& path, const RunDescription& run, const PlaneSet& set,
+                        const std::vector<std::vector<float>>& steps, const std::vector<double>& times);
+
+// One job a file of a surface set: raw volumes one sample thick of the
+// top layer's kept points, each file whole as the codes write it (a last
+// file the run's evenly spaced steps end part-way through goes on past
+// them by the stride); SW4 plane images of a step each; or a NetCDF
+// variable (time, y, x) of every step.
 void addSurfaceJobs(std::vector<std::function<void()>>& jobs, const RunDescription& run, const PlaneSet& set,
                     const Sampling& sampling)
 {
@@ -245,7 +283,26 @@ void addSurfaceJobs(std::vector<std::function<void()>>& jobs, const RunDescripti
             return float(magnitude * componentShare(set.from, c, x + y + top));
           });
         }
-        writeVolumes(source.files[c], plane, set.layout, planes);
+        const std::string format = set.layout.formatName();
+        if (format == "raw") {
+          writeVolumes(source.files[c], plane, set.layout, planes);
+          continue;
+        }
+        std::vector<std::vector<float>> values;
+        std::vector<double> times;
+        for (size_t index = first; index < std::min(first + perFile, steps.size()); ++index) {
+          values.push_back(volumeOf(plane, planes[index - first]));
+          times.push_back(run.timeOf(size_t(run.stepIndex(steps[index]))));
+        }
+        if (format == "sw4")
+          writeSw4Surface(source.files[c], plane.samples[0], plane.samples[1], run.spacing * set.decimation[0],
+                          set.from == SpeedFrom::Magnitude ? sw4PlaneMode("magdudt")
+                                                           : sw4PlaneMode(std::string("u") + "xyz"[c]),
+                          times.front(), values.front());
+        else if (format == "netcdf")
+          writeNetcdfSurface(source.files[c], run, set, values, times);
+        else
+          throw std::runtime_error(source.files[c] + ": the demo writes no " + format + " surface");
       }
     });
 }
@@ -406,6 +463,47 @@ void writeNetcdf(const std::string& path, const RunDescription& run, const std::
     const std::vector<float> values = volumeOf(run, volumes[t]);
     const size_t start[4] = {t, 0, 0, 0}, count[4] = {1, lengths[1], lengths[2], lengths[3]};
     check(nc_put_vara_float(id, var, timed ? start : start + 1, timed ? count : count + 1, values.data()), path);
+  }
+  check(nc_close(id), path);
+  commitOrThrow(file);
+}
+
+// The surface's kept points as the variable (time, y, x) with the
+// coordinates of the points kept and the steps' times.
+void writeNetcdfSurface(const std::string& path, const RunDescription& run, const PlaneSet& set,
+                        const std::vector<std::vector<float>>& steps, const std::vector<double>& times)
+{
+  FileReplacement file(path);
+  if (file.temporary().empty())
+    throw std::runtime_error(path + ": cannot create: " + file.error().message());
+  const std::lock_guard<std::mutex> hold(gridLibraryLock());
+  quietHdf5();
+  int id, dims[3], coordinate[3], var;
+  check(nc_create(file.temporary().c_str(), NC_NETCDF4 | NC_CLOBBER, &id), path);
+  const char* names[3] = {"time", "y", "x"};
+  const size_t lengths[3] = {times.size(), size_t(set.samplesAlong(1, run.samples[1])),
+                             size_t(set.samplesAlong(0, run.samples[0]))};
+  for (int d = 0; d < 3; ++d) {
+    check(nc_def_dim(id, names[d], lengths[d], &dims[d]), path);
+    check(nc_def_var(id, names[d], NC_DOUBLE, 1, &dims[d], &coordinate[d]), path);
+    const std::string axis(1, "TYX"[d]);
+    check(nc_put_att_text(id, coordinate[d], "axis", 1, axis.c_str()), path);
+    if (d > 0)
+      check(nc_put_att_text(id, coordinate[d], "units", 1, "m"), path);
+  }
+  check(nc_def_var(id, set.layout.variable.c_str(), NC_FLOAT, 3, dims, &var), path);
+  check(nc_enddef(id), path);
+  for (int d = 1; d < 3; ++d) {
+    const int axis = 2 - d;
+    std::vector<double> values(lengths[d]);
+    for (size_t i = 0; i < values.size(); ++i)
+      values[i] = run.origin[axis] + run.spacing * set.decimation[axis] * double(i);
+    check(nc_put_var_double(id, coordinate[d], values.data()), path);
+  }
+  check(nc_put_var_double(id, coordinate[0], times.data()), path);
+  for (size_t t = 0; t < steps.size(); ++t) {
+    const size_t start[3] = {t, 0, 0}, count[3] = {1, lengths[1], lengths[2]};
+    check(nc_put_vara_float(id, var, start, count, steps[t].data()), path);
   }
   check(nc_close(id), path);
   commitOrThrow(file);
@@ -625,13 +723,14 @@ const std::vector<std::string>& layoutNames()
 {
   static const std::vector<std::string> names{"plain",   "float64-surface-first", "fortran", "components",
                                               "components-last", "interleaved-mesh", "sw4", "sw4-refined",
-                                              "netcdf",  "hdf5", "awp-surface", "awp-surface-full"};
+                                              "netcdf",  "hdf5", "awp-surface", "awp-surface-full",
+                                              "sw4-surface", "netcdf-surface"};
   return names;
 }
 
 bool leavesVolumesOut(const std::string& name)
 {
-  return name.rfind("awp-surface", 0) == 0;
+  return name.rfind("awp-surface", 0) == 0 || name == "sw4-surface" || name == "netcdf-surface";
 }
 
 int refinedTopOf(const std::string& name)
@@ -702,6 +801,19 @@ std::string layoutRunText(const std::string& name)
     return "# The demo world's mesh and its surface alone, as AWP-ODC saves them for movies: the velocity's\n"
            "# components at every point.\n" +
            awp + region;
+  if (name == "sw4-surface")
+    return "# The demo world's mesh as an SW4 vs image and its surface alone, as SW4 saves it for movies: one\n"
+           "# plane image z = 0 of the speed (magdudt) a step.\n"
+           "[values]\nformat = \"sw4\"\n\n[files]\nmesh = \"demo.cycle=0000.s.3Dimg\"\n\n[volume]\nsteps = []\n\n"
+           "[surface]\nspeed = \"demo.cycle={step:04}.z=0.magdudt.sw4img\"\n" +
+           region;
+  if (name == "netcdf-surface")
+    return "# The demo world's mesh in NetCDF and its surface alone: the speed of every step as the variable\n"
+           "# speed (time, y, x), with coordinates x, y and time.\n"
+           "[files]\nmesh = \"demo_mesh.nc\"\n\n[mesh]\nformat = \"netcdf\"\nvariable = \"vs\"\n\n"
+           "[volume]\nsteps = []\n\n[surface]\nformat = \"netcdf\"\nspeed = \"demo_surface.nc\"\n"
+           "variable = \"speed\"\n" +
+           region;
   if (name == "interleaved-mesh")
     return "# The demo world's mesh as three values a point (vp, vs, density), vs the second.\n"
            "[mesh]\nvalues_per_point = 3\nvalue = 2\n" +

@@ -121,12 +121,6 @@ void readSurfaceSection(RunFileFields& fields, RunDescription& run)
   set.holds = PlaneHolds::Surface;
   set.layout = valuesLayout(run);
   readTableLayout(fields, table, set.layout);
-  // A plane one sample thick is a raw layout's: the files that describe
-  // themselves give a grid of their own, the volume's.
-  if (set.layout.format->describesItself() || set.layout.format->describedBy())
-    table.fail(table.given("format") ? "format" : "speed",
-               std::string("the surface is read from raw files, not ") + set.layout.formatName() +
-                 " ones: give format = \"raw\"");
   if (const char* word = set.layout.format->variableWord(); word && set.layout.variable.empty())
     fields.fail("surface.variable", std::string("name the ") + word + " that holds the surface");
   long long stepsPerFile = 1, firstFile = 0;
