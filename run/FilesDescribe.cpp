@@ -173,7 +173,7 @@ void describeSurface(RunDescription& run, PlaneSet& set, bool volumeTimed)
   const std::string field = set.velocityPatterns.empty() ? "surface.speed" : "surface.velocity";
   const std::vector<int>& steps = planeSteps(run, set);
   if (!format.holdsEveryStep() && set.layout.stepsPerFile != 1)
-    failField(run, "surface.steps_per_file", std::string("a ") + format.title() + " plane image holds one time");
+    failField(run, "surface.steps_per_file", std::string(format.title()) + " plane images hold one time each");
   const std::string firstStep = "step " + std::to_string(steps.front());
   try {
     takeSurfaceSpacing(run, set, field, format.surfaceGrid(planeSource(run, set, steps.front()).files.front(), set.layout),
@@ -192,7 +192,8 @@ void describeSurface(RunDescription& run, PlaneSet& set, bool volumeTimed)
     try {
       facts = format.describeStep(planeSource(run, set, steps[i]), step, kept, std::min(perFile, steps.size() - i));
     } catch (const InputError& e) {
-      failField(run, field, e.what());
+      const std::string what = e.what();
+      failField(run, field, what.rfind(step + ": ", 0) == 0 ? what : step + ": " + what);
     }
     for (const FileGrid& grid : facts.grids)
       takeSurfaceSpacing(run, set, field, grid, step);

@@ -222,34 +222,6 @@ void putMarker(std::FILE* out, long long record, const VolumeLayout& layout)
 // them by the stride).
 std::vector<float> volumeOf(const RunDescription& run, const std::function<float(int, int, int)>& sample);
 
-// An SW4 plane image z = 0 of one patch at the spacing h, of mode: the
-// plane's values (x fastest), as SW4 writes its surface.
-void writeSw4Surface(const std::string& path, int nx, int ny, double h, int mode, double time,
-                     const std::vector<float>& values)
-{
-  std::string bytes;
-  const auto put = [&bytes](const auto value) { bytes.append(reinterpret_cast<const char*>(&value), sizeof value); };
-  put(int32_t(4));
-  put(int32_t(1));
-  put(double(time));
-  put(int32_t(2));
-  put(double(0));
-  put(int32_t(mode));
-  put(int32_t(0));
-  bytes.append("Fri Dec 18 00:00:00 2026\n", 25);
-  put(double(h));
-  put(double(0));
-  for (const int size : {nx, ny}) {
-    put(int32_t(1));
-    put(int32_t(size));
-  }
-  for (const float value : values)
-    put(value);
-  FileReplacement file(path);
-  if (!file.write(bytes.data(), bytes.size()) || !file.commit())
-    throw std::runtime_error(path + ": cannot write: " + file.error().message());
-}
-
 void writeNetcdfSurface(const std::string& path, const RunDescription& run, const PlaneSet& set,
                         const std::vector<std::vector<float>>& steps, const std::vector<double>& times);
 
@@ -398,6 +370,32 @@ void writeSw4Image(const std::string& path, const RunDescription& run, int mode,
         for (int i = 0; i < nx; i += p.ratio)
           put<float>(bytes, sample(i, j, nz - 1 - p.top - k * p.ratio));
 
+  FileReplacement file(path);
+  if (!file.write(bytes.data(), bytes.size()) || !file.commit())
+    throw std::runtime_error(path + ": cannot write: " + file.error().message());
+}
+
+void writeSw4Surface(const std::string& path, int nx, int ny, double h, int mode, double time,
+                     const std::vector<float>& values)
+{
+  std::string bytes;
+  const auto put = [&bytes](const auto value) { bytes.append(reinterpret_cast<const char*>(&value), sizeof value); };
+  put(int32_t(4));
+  put(int32_t(1));
+  put(double(time));
+  put(int32_t(2));
+  put(double(0));
+  put(int32_t(mode));
+  put(int32_t(0));
+  bytes.append("Fri Dec 18 00:00:00 2026\n", 25);
+  put(double(h));
+  put(double(0));
+  for (const int size : {nx, ny}) {
+    put(int32_t(1));
+    put(int32_t(size));
+  }
+  for (const float value : values)
+    put(value);
   FileReplacement file(path);
   if (!file.write(bytes.data(), bytes.size()) || !file.commit())
     throw std::runtime_error(path + ": cannot write: " + file.error().message());
