@@ -19,12 +19,14 @@ using namespace layout_runs;
 namespace {
 const char* const planesOnly = "\n[volume]\nsteps = []\n";
 
-// The small run with this [surface], every file written by the demo's
-// generator, then the run file edited: each (from, to) replaced.
+// The small run with this [surface] and no volume (or the volume in that
+// layout), every file written by the demo's generator, then the run file
+// edited: each (from, to) replaced.
 RunDescription surfaceRun(const char* name, const std::string& surface,
-                          const std::vector<std::pair<std::string, std::string>>& edits = {})
+                          const std::vector<std::pair<std::string, std::string>>& edits = {},
+                          const std::string& volume = "")
 {
-  const std::string text = runText(Layout{name}) + planesOnly + "\n[surface]\n" + surface;
+  const std::string text = (volume.empty() ? runText(Layout{name}) + planesOnly : volume) + "\n[surface]\n" + surface;
   const std::string dir = testing_support::freshDirectory(std::string("surface-format-") + name);
   std::ofstream(dir + "/run.toml") << text;
   demo::writeDataset(loadRunFile(dir));
@@ -165,5 +167,39 @@ TEST(SurfaceFormats, BadSurfacesAreRefusedNamingFileAndField)
     for (const std::string& part : bad.message)
       EXPECT_TRUE(contains(result.output, part)) << "expected: " << part << "\ngot: " << result.output;
     EXPECT_EQ(testing_support::filesIn(out), std::vector<std::string>{}) << "nothing is written";
+  }
+}
+
+// With the volume in NetCDF too, both give the steps' times: those of one
+// simulation, the same, or the surface's are refused.
+TEST(SurfaceFormats, TheSurfacesTimesMustBeTheVolumes)
+{
+  std::string volume = runText(Layout{"netcdf-volume", "format = \"netcdf\"\n", "speed = \"speed.nc\"\n",
+                                      "\n[mesh]\nvariable = \"vs\"\n\n[speed]\nvariable = \"speed\"\n"});
+  volume.erase(volume.find("byte_order = \"little\"\n"), 22);
+  // The grid is the mesh file's, the times the files'.
+  const std::vector<std::pair<std::string, std::string>> fromFiles = {{"samples = [12, 8, 5]\n", ""},
+                                                                      {"spacing = 50000\n", ""},
+                                                                      {"time = 0.5\n", ""}};
+  const RunDescription same = loadRun(surfaceRun("same-times", netcdfSpeed, fromFiles, volume).dataDirectory);
+  ASSERT_EQ(same.stepTimes.size(), same.steps.size());
+  EXPECT_DOUBLE_EQ(same.stepTimes.back(), 15);
+  EXPECT_EQ(runFileProblems(same), std::vector<std::string>{});
+
+  // The surface of a run written at 0.25 s a step beside volumes at 0.5.
+  const RunDescription other = surfaceRun("other-times", netcdfSpeed, fromFiles, volume);
+  std::string quicker = volume + "\n[surface]\n" + netcdfSpeed;
+  quicker.replace(quicker.find("time = 0.5"), 10, "time = 0.25");
+  const std::string dir = testing_support::freshDirectory("surface-format-quicker");
+  std::ofstream(dir + "/run.toml") << quicker;
+  demo::writeDataset(loadRunFile(dir));
+  fs::copy_file(dir + "/surface.nc", other.path("surface.nc"), fs::copy_options::overwrite_existing);
+  try {
+    loadRun(other.dataDirectory);
+    ADD_FAILURE() << "times of another run taken";
+  } catch (const std::exception& e) {
+    EXPECT_TRUE(contains(e.what(), "surface.speed: step 5: " + other.path("surface.nc") +
+                                     ": time 1.25, where the volume's files give 2.5"))
+      << e.what();
   }
 }
