@@ -39,7 +39,7 @@ public:
   std::string surfaceText(const std::string& path, const VolumeLayout& layout) const override
   {
     const GridVariable surface = variableOf(path, layout.variable);
-    return std::string(title()) + " variable " + layout.variable + (surface.times > 1 || !surface.timeValues.empty() ? " (time, y, x)" : " (y, x)");
+    return std::string(title()) + " " + variableWord() + " " + layout.variable + (surface.times > 1 || !surface.timeValues.empty() ? " (time, y, x)" : " (y, x)");
   }
   void checkFile(const std::string& path, const VolumeSource& source, const int grid[3]) const override;
   std::string meshLine(const std::string& path, const VolumeLayout& layout,
