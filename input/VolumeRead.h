@@ -35,3 +35,11 @@ std::string recordMarkerProblem(int fd, const VolumeLayout& layout, long long sa
 // and arranging them (on any thread), since the process started.
 long long volumeBytesRead();
 double volumeSecondsReading();
+
+// A surface's kept points, every step[0]-th along x and step[1]-th along y
+// (keptX x keptY of them), onto the grid's nx x ny layer: bilinear between
+// the four kept points around a grid sample, the nearest kept one along an
+// axis where it lies past the last. A grid point that is kept takes its
+// value as read, whatever its neighbours hold (NaN included).
+void resampleSurface(const std::vector<float>& kept, int keptX, int keptY, const int step[2], int nx, int ny,
+                     float* into);

@@ -5,6 +5,7 @@
 #include "InputFormat.h"
 #include "MessageText.h"
 #include "SavedData.h"
+#include "SurfaceLayer.h"
 
 #include <set>
 
@@ -78,6 +79,14 @@ std::vector<FileProblem> checkFiles(const RunDescription& run, vtkSmartPointer<v
         }
       }
     }
+  // The running maximum is read whole: it is one plane.
+  try {
+    readSurfacePeak(run);
+  } catch (const InputError& e) {
+    const std::string where = run.where("surface.peak") + ": ";
+    const std::string what = e.what();
+    problems.push_back({"surface.peak", what.rfind(where, 0) == 0 ? what.substr(where.size()) : what});
+  }
   try {
     border = readBorderFile(run.path(run.borderFile));
   } catch (const std::exception& e) {

@@ -203,3 +203,51 @@ TEST(SurfaceFormats, TheSurfacesTimesMustBeTheVolumes)
       << e.what();
   }
 }
+
+// The running maximum an SW4 run saves beside its surface is the peak map's:
+// the same as the peak of the saved steps where the world changes only at
+// them, and read from its file, not made from the steps.
+TEST(SurfaceFormats, ARunningMaximumIsThePeakOfTheRun)
+{
+  const std::string surface = std::string(sw4Speed) + "peak = \"peak.z=0.hmaxdudt.sw4img\"\n";
+  const RunDescription run = loadRun(surfaceRun("peak", surface).dataDirectory);
+  std::vector<float> steps = readSurfaceLayer(run, 0);
+  for (size_t s = 1; s < run.steps.size(); ++s) {
+    const std::vector<float> layer = readSurfaceLayer(run, s);
+    for (size_t n = 0; n < layer.size(); ++n)
+      steps[n] = std::max(steps[n], layer[n]);
+  }
+  EXPECT_EQ(readSurfacePeak(run), steps);
+  EXPECT_EQ(runFileProblems(run), std::vector<std::string>{});
+
+  std::vector<float> doubled = steps;
+  for (float& v : doubled)
+    v *= 2;
+  demo::writeSw4Surface(run.path("peak.z=0.hmaxdudt.sw4img"), 12, 8, 50000, sw4PlaneMode("hmaxdudt"), 15, doubled);
+  EXPECT_EQ(readSurfacePeak(run), doubled);
+
+  // Not a running maximum, or not of the surface's points: check names
+  // the file and the field.
+  const struct {
+    const char* name;
+    int mode, nx;
+    const char* problem;
+  } bad[] = {{"a speed", sw4PlaneMode("magdudt"), 12, ": an image of magdudt, where hmaxdudt (the running maximum)"},
+             {"another grid", sw4PlaneMode("hmaxdudt"), 11, ": 11 x 8 points, not the surface's 12 x 8"}};
+  for (const auto& b : bad) {
+    SCOPED_TRACE(b.name);
+    demo::writeSw4Surface(run.path("peak.z=0.hmaxdudt.sw4img"), b.nx, 8, 50000, b.mode, 15,
+                          std::vector<float>(size_t(b.nx) * 8, 1.0f));
+    const std::vector<std::string> problems = runFileProblems(run);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_TRUE(contains(problems[0], "surface.peak: " + run.path("peak.z=0.hmaxdudt.sw4img") + b.problem))
+      << problems[0];
+  }
+  try {
+    surfaceRun("peak-netcdf", std::string(netcdfSpeed) + "peak = \"peak.nc\"\n");
+    ADD_FAILURE() << "a running maximum of a NetCDF surface taken";
+  } catch (const std::exception& e) {
+    EXPECT_TRUE(contains(e.what(), "surface.peak: a running maximum is read from an SW4 plane image (hmaxdudt)"))
+      << e.what();
+  }
+}

@@ -278,6 +278,22 @@ void addSurfaceJobs(std::vector<std::function<void()>>& jobs, const RunDescripti
       }
     });
 }
+// The running maximum of the surface's kept points over the saved steps,
+// as an SW4 hmaxdudt plane image at the last step's time: the demo's
+// world changes only at its steps.
+void writeSurfacePeak(const RunDescription& run, const PlaneSet& set, const Sampling& sampling)
+{
+  const int nx = set.samplesAlong(0, run.samples[0]), ny = set.samplesAlong(1, run.samples[1]);
+  std::vector<float> peak(size_t(nx) * size_t(ny), 0.0f);
+  for (int step : planeSteps(run, set))
+    for (int j = 0; j < ny; ++j)
+      for (int i = 0; i < nx; ++i) {
+        float& at = peak[size_t(j) * size_t(nx) + size_t(i)];
+        at = std::max(at, speed(sampling, step, i * set.decimation[0], j * set.decimation[1], run.last(2)));
+      }
+  writeSw4Surface(run.path(set.peakFile), nx, ny, run.spacing * set.decimation[0], sw4PlaneMode("hmaxdudt"),
+                  run.timeOf(run.steps.size() - 1), peak);
+}
 } // namespace
 
 void writeVolumes(const std::string& path, const RunDescription& run, const VolumeLayout& layout,
@@ -685,8 +701,11 @@ void writeDataset(const RunDescription& run, const std::function<void(int, int)>
     });
   }
   for (const PlaneSet& set : run.planeSets)
-    if (set.holds == PlaneHolds::Surface)
+    if (set.holds == PlaneHolds::Surface) {
       addSurfaceJobs(jobs, run, set, sampling);
+      if (!set.peakFile.empty())
+        jobs.push_back([&] { writeSurfacePeak(run, set, sampling); });
+    }
 
   std::atomic<size_t> next{0};
   std::atomic<int> done{0};
@@ -801,9 +820,9 @@ std::string layoutRunText(const std::string& name)
            awp + region;
   if (name == "sw4-surface")
     return "# The demo world's mesh as an SW4 vs image and its surface alone, as SW4 saves it for movies: one\n"
-           "# plane image z = 0 of the speed (magdudt) a step.\n"
+           "# plane image z = 0 of the speed (magdudt) a step, and its running maximum (hmaxdudt).\n"
            "[values]\nformat = \"sw4\"\n\n[files]\nmesh = \"demo.cycle=0000.s.3Dimg\"\n\n[volume]\nsteps = []\n\n"
-           "[surface]\nspeed = \"demo.cycle={step:04}.z=0.magdudt.sw4img\"\n" +
+           "[surface]\nspeed = \"demo.cycle={step:04}.z=0.magdudt.sw4img\"\npeak = \"demo.z=0.hmaxdudt.sw4img\"\n" +
            region;
   if (name == "netcdf-surface")
     return "# The demo world's mesh in NetCDF and its surface alone: the speed of every step as the variable\n"

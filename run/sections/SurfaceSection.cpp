@@ -114,7 +114,7 @@ void checkNames(const RunDescription& run, const RunTable& table, const PlaneSet
 void readSurfaceSection(RunFileFields& fields, RunDescription& run)
 {
   const RunTable table = fields.table("surface", keysWithLayout({"speed", "velocity", "horizontal", "steps_per_file",
-                                                                  "first_file", "steps", "decimate"}));
+                                                                  "first_file", "steps", "decimate", "peak"}));
   if (!fields.root.get("surface"))
     return;
   PlaneSet set;
@@ -141,6 +141,13 @@ void readSurfaceSection(RunFileFields& fields, RunDescription& run)
   if (set.velocityPatterns.empty() && set.pattern.find('{') == std::string::npos)
     set.layout.stepsPerFile = int(planeSteps(run, set).size());
   checkNames(run, table, set);
+  if (table.given("peak")) {
+    if (set.layout.formatName() != std::string("sw4"))
+      table.fail("peak", "a running maximum is read from an SW4 plane image (hmaxdudt): the surface's format is " +
+                           std::string(set.layout.formatName()));
+    table.text("peak", set.peakFile);
+    fields.boundName("surface.peak", set.peakFile);
+  }
   run.planeSets.push_back(set);
 }
 
@@ -171,6 +178,8 @@ std::string surfaceSectionText(const RunDescription& run)
         out += (i ? ", " : "") + std::to_string(set.steps[i]);
       out += "]\n";
     }
+    if (!set.peakFile.empty())
+      out += "peak = " + tomlText(set.peakFile) + "\n";
     if (set.decimation[0] != 1 || set.decimation[1] != 1)
       out += "decimate = [" + std::to_string(set.decimation[0]) + ", " + std::to_string(set.decimation[1]) + "]\n";
   }
