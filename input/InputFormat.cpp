@@ -1,5 +1,6 @@
 #include "InputFormat.h"
 
+#include "InputError.h"
 #include "MessageText.h"
 #include "VolumeBuffers.h"
 #include "formats/Formats.h"
@@ -66,6 +67,11 @@ std::string gridMismatch(const std::string& step, const std::string& file, const
     return "";
   return step + ": " + file + ": a grid of " + gridText(samples[0], samples[1], samples[2]) + ", not the mesh's " +
          gridText(grid[0], grid[1], grid[2]);
+}
+
+FileGrid InputFormat::surfaceGrid(const std::string& path, const VolumeLayout&) const
+{
+  throw InputError(path + ": " + title() + " files do not give their grid");
 }
 
 MeshFacts InputFormat::describeMesh(const std::string&, const VolumeLayout&, const std::string&) const

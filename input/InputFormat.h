@@ -45,6 +45,11 @@ struct FileGrid {
   int samples[3] = {};
   double spacing = 0;
   double top = 0; // the depth of the top layer, z down (SW4's zmin)
+  // Where its first sample stands along x and y, in metres, when the file
+  // says (a plane's coordinates): a plane of points kept from the grid
+  // must start on one of the grid's.
+  bool placed = false;
+  double origin[2] = {};
 };
 
 // What the files of a saved step (or of a file of several) say.
@@ -124,6 +129,16 @@ public:
   // they cannot be read or do not hold the step.
   virtual StepFacts describeStep(const VolumeSource& source, const std::string& step, const int grid[3],
                                  size_t held) const;
+
+  // The grid a surface's file stands on, where its files describe
+  // themselves: its points, spacing and (where it says) place, for the run
+  // to tell which of the grid's points it kept. InputError naming the file
+  // when it holds no surface.
+  virtual FileGrid surfaceGrid(const std::string& path, const VolumeLayout& layout) const;
+  // What a surface's files are, for check's line of them: "SW4 plane
+  // images (z = 0), magdudt", "NetCDF variable speed (time, y, x)"; ""
+  // where the layout says it (speedLine).
+  virtual std::string surfaceText(const std::string&, const VolumeLayout&) const { return ""; }
 
   // Checks one of a source's files against the run's grid: InputError
   // naming the file and the problem.

@@ -50,28 +50,6 @@ void keptBelow(int index, int step, int kept, int& below, float& on)
   }
 }
 
-// A plane set's kept points onto the grid's plane (the surface's layer,
-// a section's wall): bilinear between
-// the four kept points around a grid sample, the nearest kept one along an
-// axis where it lies past the last. A grid point that is kept takes its
-// value as read, whatever its neighbours hold (NaN included).
-void resampleSurface(const std::vector<float>& kept, int keptX, int keptY, const int step[2], int nx, int ny,
-                     float* into)
-{
-  for (int j = 0; j < ny; ++j) {
-    int y0;
-    float ty;
-    keptBelow(j, step[1], keptY, y0, ty);
-    for (int i = 0; i < nx; ++i) {
-      int x0;
-      float tx;
-      keptBelow(i, step[0], keptX, x0, tx);
-      const auto at = [&](int x, int y) { return kept[size_t(y) * size_t(keptX) + size_t(x)]; };
-      const auto along = [&](int y) { return tx == 0 ? at(x0, y) : (1 - tx) * at(x0, y) + tx * at(x0 + 1, y); };
-      into[size_t(j) * size_t(nx) + size_t(i)] = ty == 0 ? along(y0) : (1 - ty) * along(y0) + ty * along(y0 + 1);
-    }
-  }
-}
 
 // A section set's wall at column, onto the grid's wall (ny x nz, y
 // fastest) as the surface is onto its layer.
@@ -156,4 +134,22 @@ bool readVolumeWall(const VolumeSource& source, const VolumeShape& shape, int co
 double volumeSecondsReading()
 {
   return readingNanoseconds * 1e-9;
+}
+
+void resampleSurface(const std::vector<float>& kept, int keptX, int keptY, const int step[2], int nx, int ny,
+                     float* into)
+{
+  for (int j = 0; j < ny; ++j) {
+    int y0;
+    float ty;
+    keptBelow(j, step[1], keptY, y0, ty);
+    for (int i = 0; i < nx; ++i) {
+      int x0;
+      float tx;
+      keptBelow(i, step[0], keptX, x0, tx);
+      const auto at = [&](int x, int y) { return kept[size_t(y) * size_t(keptX) + size_t(x)]; };
+      const auto along = [&](int y) { return tx == 0 ? at(x0, y) : (1 - tx) * at(x0, y) + tx * at(x0 + 1, y); };
+      into[size_t(j) * size_t(nx) + size_t(i)] = ty == 0 ? along(y0) : (1 - ty) * along(y0) + ty * along(y0 + 1);
+    }
+  }
 }

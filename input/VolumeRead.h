@@ -35,3 +35,12 @@ std::string recordMarkerProblem(int fd, const VolumeLayout& layout, long long sa
 // and arranging them (on any thread), since the process started.
 long long volumeBytesRead();
 double volumeSecondsReading();
+
+// A plane set's kept points, every step[0]-th along the plane's first axis
+// and step[1]-th along its second (keptX x keptY of them), onto the grid's
+// nx x ny plane (the surface's layer, a section's wall): bilinear between
+// the four kept points around a grid sample, the nearest kept one along an
+// axis where it lies past the last. A grid point that is kept takes its
+// value as read, whatever its neighbours hold (NaN included).
+void resampleSurface(const std::vector<float>& kept, int keptX, int keptY, const int step[2], int nx, int ny,
+                     float* into);

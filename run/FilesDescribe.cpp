@@ -2,8 +2,10 @@
 
 #include "FileRoles.h"
 #include "GridBounds.h"
+#include "InputError.h"
 #include "InputFormat.h"
 #include "MessageText.h"
+#include "PlaneSet.h"
 #include "RunFileFields.h"
 #include "SavedData.h"
 
@@ -68,8 +70,9 @@ void checkStepGrid(const RunDescription& run, const std::string& field, const st
 
 // The steps' times from the speed's files, each file's first step naming
 // it; the times must increase. The run's own times, or its step numbers,
-// stay where it gives them or a file does not tell them.
-void describeSpeed(RunDescription& run)
+// stay where it gives them or a file does not tell them. Whether the files
+// gave them.
+bool describeSpeed(RunDescription& run)
 {
   const InputFormat& format = *run.speedLayout.format;
   SpeedSetup setup;
@@ -111,13 +114,116 @@ void describeSpeed(RunDescription& run)
     unit = step.timeUnit;
   }
   if (!timed || !setup.timesField.empty())
-    return;
+    return false;
   for (size_t i = 1; i < times.size(); ++i)
     if (!(times[i] > times[i - 1]))
       failField(run, field, "step " + std::to_string(run.steps[i]) + ": " + run.speedPath(i) + ": time " +
                                      shortNumber(times[i]) + " does not follow the step before's, " +
                                      shortNumber(times[i - 1]) + ": the times go backwards (step " +
                                      std::to_string(run.steps[i - 1]) + ": " + run.speedPath(i - 1) + ")");
+  run.stepTimes = times;
+  if (!run.lines.count("steps.unit"))
+    run.timeUnit = unit;
+  return true;
+}
+
+// Which of the grid's points a surface file keeps: every n-th from the
+// first, n its spacing over the grid's.
+void takeSurfaceSpacing(const RunDescription& run, PlaneSet& set, const std::string& field, const FileGrid& grid,
+                        const std::string& step)
+{
+  const std::string stepFile = step + ": " + grid.file + ": ";
+  const std::string gridSpacing = shortNumber(run.spacing) + " m (" +
+                                  (run.meshLayout.format->describesItself() ? run.path(run.meshFile) : "grid.spacing") +
+                                  ")";
+  if (grid.spacing > 0) {
+    const double ratio = grid.spacing / run.spacing;
+    const long long every = std::llround(ratio);
+    if (every < 1 || std::fabs(ratio - double(every)) > 1e-6 * ratio)
+      failField(run, field, stepFile + "a spacing of " + shortNumber(grid.spacing) +
+                              " m, not a whole multiple of the grid's " + gridSpacing +
+                              ": the surface's points must be the grid's");
+    if (run.lines.count("surface.decimate") && (set.decimation[0] != every || set.decimation[1] != every))
+      failField(run, "surface.decimate", stepFile + "a spacing of " + shortNumber(grid.spacing) +
+                                           " m gives which points it keeps: leave it out");
+    set.decimation[0] = set.decimation[1] = int(every);
+  }
+  // The reader lays the kept points from the grid's first one on.
+  for (int a = 0; grid.placed && a < 2; ++a)
+    if (!(std::fabs(grid.origin[a] - run.origin[a]) <= 1e-6 * run.spacing))
+      failField(run, field, stepFile + "its " + "xy"[a] + " axis starts at " + shortNumber(grid.origin[a]) +
+                              " m, not at the grid's first point, " + shortNumber(run.origin[a]) + " m" +
+                              ": a surface's points are kept from the grid's first");
+  const int kept[3] = {set.samplesAlong(0, run.samples[0]), set.samplesAlong(1, run.samples[1]), 1};
+  if (grid.samples[0] != kept[0] || grid.samples[1] != kept[1])
+    failField(run, field, stepFile + "a surface of " + std::to_string(grid.samples[0]) + " x " +
+                            std::to_string(grid.samples[1]) + " points, not the " + std::to_string(kept[0]) + " x " +
+                            std::to_string(kept[1]) + " the grid's " + std::to_string(run.samples[0]) + " x " +
+                            std::to_string(run.samples[1]) + " keeps at a spacing of " +
+                            shortNumber(run.spacing * set.decimation[0]) + " m");
+}
+
+// A surface in files that describe themselves: the points it keeps from
+// its spacing, and the steps' times where neither the run nor the
+// volume's files gave them. Where the volume's files gave them the
+// surface's must be the same: both are of the one simulation.
+void describeSurface(RunDescription& run, PlaneSet& set, bool volumeTimed)
+{
+  const InputFormat& format = *set.layout.format;
+  const std::string field = set.velocityPatterns.empty() ? "surface.speed" : "surface.velocity";
+  const std::vector<int>& steps = planeSteps(run, set);
+  if (!format.holdsEveryStep() && set.layout.stepsPerFile != 1)
+    failField(run, "surface.steps_per_file", std::string(format.title()) + " plane images hold one time each");
+  const std::string firstStep = "step " + std::to_string(steps.front());
+  try {
+    takeSurfaceSpacing(run, set, field, format.surfaceGrid(planeSource(run, set, steps.front()).files.front(), set.layout),
+                       firstStep);
+  } catch (const InputError& e) {
+    failField(run, field, firstStep + ": " + e.what());
+  }
+  const int kept[3] = {set.samplesAlong(0, run.samples[0]), set.samplesAlong(1, run.samples[1]), 1};
+  const size_t perFile = size_t(set.layout.stepsPerFile);
+  std::vector<double> times;
+  std::string unit;
+  bool timed = true;
+  for (size_t i = 0; i < steps.size(); i += perFile) {
+    const std::string step = "step " + std::to_string(steps[i]);
+    StepFacts facts;
+    try {
+      facts = format.describeStep(planeSource(run, set, steps[i]), step, kept, std::min(perFile, steps.size() - i));
+    } catch (const InputError& e) {
+      const std::string what = e.what();
+      failField(run, field, what.rfind(step + ": ", 0) == 0 ? what : step + ": " + what);
+    }
+    for (const FileGrid& grid : facts.grids)
+      takeSurfaceSpacing(run, set, field, grid, step);
+    const size_t held = std::min(perFile, steps.size() - i);
+    timed = timed && facts.times.size() >= held;
+    for (size_t k = 0; timed && k < held; ++k)
+      times.push_back(facts.times[k]);
+    unit = facts.timeUnit;
+  }
+  const bool runTimed = run.lines.count("steps.times") || run.lines.count("steps.time");
+  if (!timed || runTimed)
+    return;
+  const auto fileOf = [&](size_t i) { return planeSource(run, set, steps[i]).files.front(); };
+  for (size_t i = 1; i < times.size(); ++i)
+    if (!(times[i] > times[i - 1]))
+      failField(run, field, "step " + std::to_string(steps[i]) + ": " + fileOf(i) + ": time " +
+                              shortNumber(times[i]) + " does not follow the step before's, " +
+                              shortNumber(times[i - 1]) + ": the times go backwards");
+  if (volumeTimed) {
+    for (size_t i = 0; i < times.size(); ++i) {
+      const double volumeTime = run.timeOf(size_t(run.stepIndex(steps[i])));
+      if (!(std::fabs(times[i] - volumeTime) <= 1e-6 * std::max(1.0, std::fabs(volumeTime))))
+        failField(run, field, "step " + std::to_string(steps[i]) + ": " + fileOf(i) + ": time " +
+                                shortNumber(times[i]) + ", where the volume's files give " + shortNumber(volumeTime));
+    }
+    return;
+  }
+  // Only a surface of every saved step times them all.
+  if (steps.size() != run.steps.size())
+    return;
   run.stepTimes = times;
   if (!run.lines.count("steps.unit"))
     run.timeUnit = unit;
@@ -147,6 +253,10 @@ void describeFromFiles(RunDescription& run)
   if (run.meshLayout.format->describesItself())
     describeMesh(run);
   checkGridExtent(run, run.meshLayout.format->describesItself());
-  if (run.speedLayout.format->describesItself())
-    describeSpeed(run);
+  // A run of planes alone saves no volume to describe.
+  const bool volumeTimed =
+    run.speedLayout.format->describesItself() && !run.volumeStepList().empty() && describeSpeed(run);
+  for (PlaneSet& set : run.planeSets)
+    if (set.holds == PlaneHolds::Surface && set.layout.format->describesItself())
+      describeSurface(run, set, volumeTimed);
 }

@@ -3,7 +3,9 @@
 #include "BorderFile.h"
 #include "FileRoles.h"
 #include "InputFormat.h"
+#include "MessageText.h"
 #include "SavedData.h"
+#include "SurfaceLayer.h"
 
 #include <set>
 
@@ -84,6 +86,14 @@ std::vector<FileProblem> checkFiles(const RunDescription& run, vtkSmartPointer<v
       }
     }
   }
+  // The running maximum is read whole: it is one plane.
+  try {
+    readSurfacePeak(run);
+  } catch (const InputError& e) {
+    const std::string where = run.where("surface.peak") + ": ";
+    const std::string what = e.what();
+    problems.push_back({"surface.peak", what.rfind(where, 0) == 0 ? what.substr(where.size()) : what});
+  }
   try {
     border = readBorderFile(run.path(run.borderFile));
   } catch (const std::exception& e) {
@@ -124,9 +134,22 @@ std::string planeLine(const RunDescription& run, const PlaneSet& plane)
   set.firstTime = run.timeOf(size_t(run.stepIndex(steps.front())));
   set.lastTime = run.timeOf(size_t(run.stepIndex(steps.back())));
   const bool surface = plane.holds == PlaneHolds::Surface;
-  std::string line = plane.layout.format->speedLine(set, plane.layout);
-  if (line.rfind("speed", 0) == 0)
-    line.replace(0, 5, surface ? "surface" : "section at " + sectionPlaceText(run, plane.axis, plane.index));
+  std::string line;
+  if (plane.layout.format->describesItself()) {
+    // The files say what they are; a file that cannot be read is told of
+    // by the check of every file.
+    try {
+      line = "surface: " + plane.layout.format->surfaceText(set.firstPath, plane.layout);
+    } catch (const std::exception&) {
+      line = std::string("surface: ") + plane.layout.format->title() + " files";
+    }
+    line += ", " + std::to_string(set.files) + (set.files == 1 ? " file" : " files") + ", times from " +
+            shortNumber(set.firstTime) + " to " + shortNumber(set.lastTime);
+  } else {
+    line = plane.layout.format->speedLine(set, plane.layout);
+    if (line.rfind("speed", 0) == 0)
+      line.replace(0, 5, surface ? "surface" : "section at " + sectionPlaceText(run, plane.axis, plane.index));
+  }
   const int first = surface ? 0 : 1 - plane.axis, second = surface ? 1 : 2;
   line += plane.steps.empty() ? ", every saved step" : ", " + std::to_string(steps.size()) + " of the saved steps";
   line += ", " + std::to_string(plane.samplesAlong(0, run.samples[first])) + " x " +

@@ -37,6 +37,11 @@ struct PlaneSet {
   int firstFileNumber = 0;
   VolumeLayout layout;
 
+  // A surface's running maximum of the speed over the whole simulation,
+  // as SW4 writes it (hmaxdudt): the peak map from it, not from the saved
+  // steps alone; "" when none is named.
+  std::string peakFile;
+
   // The saved steps it holds, of the run's: all of them when empty.
   std::vector<int> steps;
   bool holdsStep(int step) const;

@@ -5,6 +5,9 @@
 #include "SavedData.h"
 #include "VolumeRead.h"
 
+#include "PlaneSet.h"
+#include "Sw4Image.h"
+
 #include <string>
 
 std::vector<float> readSurfaceLayer(const RunDescription& run, size_t stepIndex)
@@ -17,5 +20,40 @@ std::vector<float> readSurfaceLayer(const RunDescription& run, size_t stepIndex)
   size_t nonFinite = 0;
   if (!readVolumeLayer(stepSource(run, stepIndex), shape, run.last(2), layer.data(), error, nonFinite))
     throw InputError(error);
+  return layer;
+}
+
+std::vector<float> readSurfacePeak(const RunDescription& run)
+{
+  const PlaneSet* set = nullptr;
+  for (const PlaneSet& plane : run.planeSets)
+    if (plane.holds == PlaneHolds::Surface && !plane.peakFile.empty())
+      set = &plane;
+  if (!set)
+    return {};
+  const std::string path = run.path(set->peakFile);
+  const auto refuse = [&](const std::string& problem) { throw InputError(run.where("surface.peak") + ": " + problem); };
+  Sw4Image image;
+  try {
+    image = readSw4Plane(path, 2);
+  } catch (const InputError& e) {
+    refuse(e.what());
+  }
+  // The running maximum SW4 keeps of the surface's speed over every time
+  // step, not the saved ones alone.
+  if (image.mode != sw4PlaneMode("hmaxdudt"))
+    refuse(path + ": an image of " + sw4PlaneModeName(image.mode) + ", where hmaxdudt (the running maximum) is expected");
+  const int keptX = set->samplesAlong(0, run.samples[0]), keptY = set->samplesAlong(1, run.samples[1]);
+  if (image.samples(0) != keptX || image.samples(1) != keptY)
+    refuse(path + ": " + std::to_string(image.samples(0)) + " x " + std::to_string(image.samples(1)) +
+           " points, not the surface's " + std::to_string(keptX) + " x " + std::to_string(keptY));
+  std::vector<float> kept(size_t(keptX) * size_t(keptY));
+  std::string error;
+  if (!readSw4Values(image, kept.data(), error))
+    refuse(error);
+  if (set->decimation[0] == 1 && set->decimation[1] == 1)
+    return kept;
+  std::vector<float> layer(size_t(run.samples[0]) * size_t(run.samples[1]));
+  resampleSurface(kept, keptX, keptY, set->decimation, run.samples[0], run.samples[1], layer.data());
   return layer;
 }

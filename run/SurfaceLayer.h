@@ -14,3 +14,9 @@ struct RunDescription;
 // step's surface set where one holds it (stepSource). Throws
 // InputError naming the file when it cannot be read whole.
 std::vector<float> readSurfaceLayer(const RunDescription& run, size_t stepIndex);
+
+// The surface's running maximum of the speed the run names (PlaneSet's
+// peakFile), onto the grid's layer as readSurfaceLayer; empty when it names
+// none. InputError naming the file and surface.peak when it is not a
+// running maximum of the surface's points.
+std::vector<float> readSurfacePeak(const RunDescription& run);

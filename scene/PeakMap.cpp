@@ -35,6 +35,16 @@ PeakField peakUpTo(const RunDescription& run, size_t last)
   return peak;
 }
 
+PeakField runPeak(const RunDescription& run)
+{
+  std::vector<float> saved = readSurfacePeak(run);
+  if (saved.empty())
+    return peakUpTo(run, run.steps.size() - 1);
+  PeakField peak;
+  peak.raise(saved);
+  return peak;
+}
+
 std::string peakLegendTitle(const RunDescription& run)
 {
   // The ShakeMap palette takes speeds of no named unit as m/s.

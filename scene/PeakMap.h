@@ -27,6 +27,9 @@ private:
 
 // The peak over the run's saved steps from the first to run.steps[last].
 PeakField peakUpTo(const RunDescription& run, size_t last);
+// The peak of the whole run: the running maximum its surface saved, where
+// it names one (surface.peak), else the peak over every saved step.
+PeakField runPeak(const RunDescription& run);
 
 // The peak legend's title: the quantity, its unit and how it was sampled.
 std::string peakLegendTitle(const RunDescription& run);

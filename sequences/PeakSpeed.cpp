@@ -128,7 +128,7 @@ void recordPeakSpeed(Scene& s)
 void drawPeakMap(Scene& s)
 {
   showPeakMapOnly(s);
-  showPeak(s, peakUpTo(s.run, s.run.steps.size() - 1));
+  showPeak(s, runPeak(s.run));
   setTimeBar(s, -1);
   for (int step : s.run.steps)
     markTimeBar(s, step);

@@ -173,7 +173,7 @@ TEST(SurfaceSet, BadSurfacesAreRefusedNamingFileAndField)
      {"files.speed: ", "/speed_005.bin: one file named as step 5 (files.speed) and as the surface of step 5 "
                        "(surface.speed)"}},
     {"surface-not-raw", "speed = \"s_{step}\"\n", "speed = \"s_{step}\"\nformat = \"hdf5\"\nvariable = \"v\"\n",
-     nullptr, {"run.toml:26: surface.format: the surface is read from raw files, not hdf5 ones"}},
+     nullptr, {"run.toml:25: surface.speed: step 5: ", "/s_5: not an HDF5 file it can read"}},
     {"surface-uneven-by-last", "speed = \"s_{step}\"\n",
      "speed = \"s{last}\"\nsteps_per_file = 2\nsteps = [5, 10, 20]\n", nullptr,
      {"run.toml:25: surface.speed: {last} names a file by the last of the 2 saved steps it holds", "after step 20"}},

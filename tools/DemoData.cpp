@@ -232,10 +232,16 @@ void gridPointOf(const RunDescription& run, const PlaneSet& set, int i, int j, i
   point[2] = k * set.decimation[1];
 }
 
+std::vector<float> volumeOf(const RunDescription& run, const std::function<float(int, int, int)>& sample);
+
+void writeNetcdfSurface(const std::string& path, const RunDescription& run, const PlaneSet& set,
+                        const std::vector<std::vector<float>>& steps, const std::vector<double>& times);
+
 // One job a file of a plane set: raw volumes one sample thick of the
 // plane's kept points, each file whole as the codes write it (a last file
 // the run's evenly spaced steps end part-way through goes on past them by
-// the stride).
+// the stride); for a surface also SW4 plane images of a step each, or a
+// NetCDF variable (time, y, x) of every step.
 void addPlaneJobs(std::vector<std::function<void()>>& jobs, const RunDescription& run, const PlaneSet& set,
                   const Sampling& sampling)
 {
@@ -263,9 +269,44 @@ void addPlaneJobs(std::vector<std::function<void()>>& jobs, const RunDescription
             return float(magnitude * componentShare(set.from, c, p[0] + p[1] + p[2]));
           });
         }
-        writeVolumes(source.files[c], plane, set.layout, planes);
+        const std::string format = set.layout.formatName();
+        if (format == "raw") {
+          writeVolumes(source.files[c], plane, set.layout, planes);
+          continue;
+        }
+        std::vector<std::vector<float>> values;
+        std::vector<double> times;
+        for (size_t index = first; index < std::min(first + perFile, steps.size()); ++index) {
+          values.push_back(volumeOf(plane, planes[index - first]));
+          times.push_back(run.timeOf(size_t(run.stepIndex(steps[index]))));
+        }
+        if (format == "sw4")
+          writeSw4Surface(source.files[c], plane.samples[0], plane.samples[1], run.spacing * set.decimation[0],
+                          set.from == SpeedFrom::Magnitude ? sw4PlaneMode("magdudt")
+                                                           : sw4PlaneMode(std::string("u") + "xyz"[c]),
+                          times.front(), values.front());
+        else if (format == "netcdf")
+          writeNetcdfSurface(source.files[c], run, set, values, times);
+        else
+          throw std::runtime_error(source.files[c] + ": the demo writes no " + format + " surface");
       }
     });
+}
+// The running maximum of the surface's kept points over the saved steps,
+// as an SW4 hmaxdudt plane image at the last step's time: the demo's
+// world changes only at its steps.
+void writeSurfacePeak(const RunDescription& run, const PlaneSet& set, const Sampling& sampling)
+{
+  const int nx = set.samplesAlong(0, run.samples[0]), ny = set.samplesAlong(1, run.samples[1]);
+  std::vector<float> peak(size_t(nx) * size_t(ny), 0.0f);
+  for (int step : planeSteps(run, set))
+    for (int j = 0; j < ny; ++j)
+      for (int i = 0; i < nx; ++i) {
+        float& at = peak[size_t(j) * size_t(nx) + size_t(i)];
+        at = std::max(at, speed(sampling, step, i * set.decimation[0], j * set.decimation[1], run.last(2)));
+      }
+  writeSw4Surface(run.path(set.peakFile), nx, ny, run.spacing * set.decimation[0], sw4PlaneMode("hmaxdudt"),
+                  run.timeOf(run.steps.size() - 1), peak);
 }
 } // namespace
 
@@ -364,6 +405,32 @@ void writeSw4Image(const std::string& path, const RunDescription& run, int mode,
     throw std::runtime_error(path + ": cannot write: " + file.error().message());
 }
 
+void writeSw4Surface(const std::string& path, int nx, int ny, double h, int mode, double time,
+                     const std::vector<float>& values)
+{
+  std::string bytes;
+  const auto put = [&bytes](const auto value) { bytes.append(reinterpret_cast<const char*>(&value), sizeof value); };
+  put(int32_t(4));
+  put(int32_t(1));
+  put(double(time));
+  put(int32_t(2));
+  put(double(0));
+  put(int32_t(mode));
+  put(int32_t(0));
+  bytes.append("Fri Dec 18 00:00:00 2026\n", 25);
+  put(double(h));
+  put(double(0));
+  for (const int size : {nx, ny}) {
+    put(int32_t(1));
+    put(int32_t(size));
+  }
+  for (const float value : values)
+    put(value);
+  FileReplacement file(path);
+  if (!file.write(bytes.data(), bytes.size()) || !file.commit())
+    throw std::runtime_error(path + ": cannot write: " + file.error().message());
+}
+
 namespace {
 void check(int status, const std::string& path)
 {
@@ -424,6 +491,47 @@ void writeNetcdf(const std::string& path, const RunDescription& run, const std::
     const std::vector<float> values = volumeOf(run, volumes[t]);
     const size_t start[4] = {t, 0, 0, 0}, count[4] = {1, lengths[1], lengths[2], lengths[3]};
     check(nc_put_vara_float(id, var, timed ? start : start + 1, timed ? count : count + 1, values.data()), path);
+  }
+  check(nc_close(id), path);
+  commitOrThrow(file);
+}
+
+// The surface's kept points as the variable (time, y, x) with the
+// coordinates of the points kept and the steps' times.
+void writeNetcdfSurface(const std::string& path, const RunDescription& run, const PlaneSet& set,
+                        const std::vector<std::vector<float>>& steps, const std::vector<double>& times)
+{
+  FileReplacement file(path);
+  if (file.temporary().empty())
+    throw std::runtime_error(path + ": cannot create: " + file.error().message());
+  const std::lock_guard<std::mutex> hold(gridLibraryLock());
+  quietHdf5();
+  int id, dims[3], coordinate[3], var;
+  check(nc_create(file.temporary().c_str(), NC_NETCDF4 | NC_CLOBBER, &id), path);
+  const char* names[3] = {"time", "y", "x"};
+  const size_t lengths[3] = {times.size(), size_t(set.samplesAlong(1, run.samples[1])),
+                             size_t(set.samplesAlong(0, run.samples[0]))};
+  for (int d = 0; d < 3; ++d) {
+    check(nc_def_dim(id, names[d], lengths[d], &dims[d]), path);
+    check(nc_def_var(id, names[d], NC_DOUBLE, 1, &dims[d], &coordinate[d]), path);
+    const std::string axis(1, "TYX"[d]);
+    check(nc_put_att_text(id, coordinate[d], "axis", 1, axis.c_str()), path);
+    if (d > 0)
+      check(nc_put_att_text(id, coordinate[d], "units", 1, "m"), path);
+  }
+  check(nc_def_var(id, set.layout.variable.c_str(), NC_FLOAT, 3, dims, &var), path);
+  check(nc_enddef(id), path);
+  for (int d = 1; d < 3; ++d) {
+    const int axis = 2 - d;
+    std::vector<double> values(lengths[d]);
+    for (size_t i = 0; i < values.size(); ++i)
+      values[i] = run.origin[axis] + run.spacing * set.decimation[axis] * double(i);
+    check(nc_put_var_double(id, coordinate[d], values.data()), path);
+  }
+  check(nc_put_var_double(id, coordinate[0], times.data()), path);
+  for (size_t t = 0; t < steps.size(); ++t) {
+    const size_t start[3] = {t, 0, 0}, count[3] = {1, lengths[1], lengths[2]};
+    check(nc_put_vara_float(id, var, start, count, steps[t].data()), path);
   }
   check(nc_close(id), path);
   commitOrThrow(file);
@@ -607,7 +715,11 @@ void writeDataset(const RunDescription& run, const std::function<void(int, int)>
     });
   }
   for (const PlaneSet& set : run.planeSets)
+  for (const PlaneSet& set : run.planeSets) {
     addPlaneJobs(jobs, run, set, sampling);
+    if (set.holds == PlaneHolds::Surface && !set.peakFile.empty())
+      jobs.push_back([&] { writeSurfacePeak(run, set, sampling); });
+  }
 
   std::atomic<size_t> next{0};
   std::atomic<int> done{0};
@@ -643,13 +755,14 @@ const std::vector<std::string>& layoutNames()
   static const std::vector<std::string> names{"plain",   "float64-surface-first", "fortran", "components",
                                               "components-last", "interleaved-mesh", "sw4", "sw4-refined",
                                               "netcdf",  "hdf5", "awp-surface", "awp-surface-full",
-                                              "awp-sections", "awp-sections-volume"};
+                                              "awp-sections", "awp-sections-volume", "sw4-surface",
+                                              "netcdf-surface"};
   return names;
 }
 
 bool leavesVolumesOut(const std::string& name)
 {
-  return name.rfind("awp-", 0) == 0;
+  return name.rfind("awp-", 0) == 0 || name == "sw4-surface" || name == "netcdf-surface";
 }
 
 int refinedTopOf(const std::string& name)
@@ -737,6 +850,19 @@ std::string layoutRunText(const std::string& name)
     text.replace(text.find("[volume]\nsteps = []"), 19, "[volume]\nsteps = [30, 90]");
     return text;
   }
+  if (name == "sw4-surface")
+    return "# The demo world's mesh as an SW4 vs image and its surface alone, as SW4 saves it for movies: one\n"
+           "# plane image z = 0 of the speed (magdudt) a step, and its running maximum (hmaxdudt).\n"
+           "[values]\nformat = \"sw4\"\n\n[files]\nmesh = \"demo.cycle=0000.s.3Dimg\"\n\n[volume]\nsteps = []\n\n"
+           "[surface]\nspeed = \"demo.cycle={step:04}.z=0.magdudt.sw4img\"\npeak = \"demo.z=0.hmaxdudt.sw4img\"\n" +
+           region;
+  if (name == "netcdf-surface")
+    return "# The demo world's mesh in NetCDF and its surface alone: the speed of every step as the variable\n"
+           "# speed (time, y, x), with coordinates x, y and time.\n"
+           "[files]\nmesh = \"demo_mesh.nc\"\n\n[mesh]\nformat = \"netcdf\"\nvariable = \"vs\"\n\n"
+           "[volume]\nsteps = []\n\n[surface]\nformat = \"netcdf\"\nspeed = \"demo_surface.nc\"\n"
+           "variable = \"speed\"\n" +
+           region;
   if (name == "interleaved-mesh")
     return "# The demo world's mesh as three values a point (vp, vs, density), vs the second.\n"
            "[mesh]\nvalues_per_point = 3\nvalue = 2\n" +

@@ -59,6 +59,11 @@ void writeDataset(const RunDescription& run, const std::function<void(int, int)>
 void writeSw4Image(const std::string& path, const RunDescription& run, int mode, double time,
                    const std::function<float(int, int, int)>& sample, int refinedTop = 0);
 
+// An SW4 plane image z = 0 of one patch at the spacing h: nx x ny values
+// (x fastest) of mode (sw4PlaneMode) at time, as SW4 writes its surface.
+void writeSw4Surface(const std::string& path, int nx, int ny, double h, int mode, double time,
+                     const std::vector<float>& values);
+
 // The demo world in each layout the field's codes write, as a run file:
 // "plain" (the built-in run's), "float64-surface-first" (64-bit
 // little-endian, surface first, a 1024-byte header), "fortran" (the same

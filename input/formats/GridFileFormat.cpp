@@ -134,6 +134,22 @@ StepFacts GridFileFormat::describeStep(const VolumeSource& source, const std::st
   return facts;
 }
 
+// Without coordinates a surface's file says its points alone (spacing 0).
+FileGrid GridFileFormat::surfaceGrid(const std::string& path, const VolumeLayout& layout) const
+{
+  const GridVariable surface = variableOf(path, layout.variable);
+  const int plane[3] = {surface.samples[0], surface.samples[1], 1};
+  requireKind(surface, plane);
+  FileGrid grid{surface.file, {surface.samples[0], surface.samples[1], 1}, 0, 0};
+  if (surface.coordinates) {
+    grid.spacing = surface.spacing;
+    grid.placed = true;
+    grid.origin[0] = surface.origin[0];
+    grid.origin[1] = surface.origin[1];
+  }
+  return grid;
+}
+
 // The run's grid, and the step's time.
 void GridFileFormat::checkFile(const std::string& path, const VolumeSource& source, const int grid[3]) const
 {

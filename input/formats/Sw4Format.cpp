@@ -208,6 +208,20 @@ public:
                        ", not the run's " + gridText(grid[0], grid[1], grid[2]));
   }
 
+  // A z = const image's patch, from the grid's first point as the volume
+  // images' are: its place is the run's.
+  FileGrid surfaceGrid(const std::string& path, const VolumeLayout&) const override
+  {
+    const Sw4Image image = readSw4Plane(path, 2);
+    return {image.file, {image.samples(0), image.samples(1), 1}, image.finest(), image.top().zmin};
+  }
+
+  std::string surfaceText(const std::string& path, const VolumeLayout&) const override
+  {
+    const Sw4Image image = readSw4Plane(path, 2);
+    return "SW4 plane images (z = " + shortNumber(image.coordinate) + "), " + sw4PlaneModeName(image.mode);
+  }
+
   // A plane's images at one time: the speed's, or its components' each
   // of its mode, with their grids for the run to compare with the plane's.
   static StepFacts describePlaneStep(const VolumeSource& source, const std::string& step, int plane)

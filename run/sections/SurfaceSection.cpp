@@ -119,9 +119,10 @@ void readPlaneFiles(RunFileFields& fields, const RunTable& table, RunDescription
 {
   set.layout = valuesLayout(run);
   readTableLayout(fields, table, set.layout);
-  // A plane one sample thick is a raw layout's: the files that describe
-  // themselves give a grid of their own, the volume's.
-  if (set.layout.format->describesItself() || set.layout.format->describedBy())
+  // A section one sample thick is a raw layout's for now; the surface may
+  // be in the files that describe themselves (their planes).
+  if (set.holds == PlaneHolds::Section &&
+      (set.layout.format->describesItself() || set.layout.format->describedBy()))
     table.fail(table.given("format") ? "format" : "speed",
                std::string(what) + " is read from raw files, not " + set.layout.formatName() +
                  " ones: give format = \"raw\"");
@@ -187,7 +188,7 @@ std::string planeFilesText(const RunDescription& run, const PlaneSet& set)
 
 void readSurfaceSection(RunFileFields& fields, RunDescription& run)
 {
-  const RunTable table = fields.table("surface", planeTableKeys({}));
+  const RunTable table = fields.table("surface", planeTableKeys({"peak"}));
   if (!fields.root.get("surface"))
     return;
   PlaneSet set;
@@ -196,6 +197,13 @@ void readSurfaceSection(RunFileFields& fields, RunDescription& run)
   const int axes[2] = {0, 1};
   readPlaneDecimation(run, table, set, axes, "two whole numbers [dx, dy]");
   finishPlaneFiles(run, table, set, "the surface");
+  if (table.given("peak")) {
+    if (set.layout.formatName() != std::string("sw4"))
+      table.fail("peak", "a running maximum is read from an SW4 plane image (hmaxdudt): the surface's format is " +
+                           std::string(set.layout.formatName()));
+    table.text("peak", set.peakFile);
+    fields.boundName("surface.peak", set.peakFile);
+  }
   run.planeSets.push_back(set);
 }
 
@@ -203,7 +211,10 @@ std::string surfaceSectionText(const RunDescription& run)
 {
   std::string out;
   for (const PlaneSet& set : run.planeSets)
-    if (set.holds == PlaneHolds::Surface)
+    if (set.holds == PlaneHolds::Surface) {
       out += "[surface]\n" + planeFilesText(run, set);
+      if (!set.peakFile.empty())
+        out += "peak = " + tomlText(set.peakFile) + "\n";
+    }
   return out;
 }
