@@ -27,7 +27,7 @@ bool describePath(const std::string& path, const std::string& name, std::vector<
 DataSet resolveDataSet(const std::string& label, const std::string& dataDirectory, const std::string& runFile,
                        const std::string& output)
 {
-  DataSet set{label, output, checkRun(loadRun(dataDirectory, runFile)), {}, {}};
+  DataSet set{label, output, checkRun(loadRun(dataDirectory, runFile)), {}, {}, {}};
   const RunDescription& run = set.run.run;
   for (const auto& [movie, title] : run.slideTitles)
     if (!findMovie(movie).movie)

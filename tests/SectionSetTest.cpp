@@ -78,14 +78,7 @@ TEST(SectionSet, EachSectionIsReadAsTheStepsWallAndCheckedAndWrittenBack)
       EXPECT_NEAR(got(0, 1), (kept(0, 0) + kept(0, 2)) / 2, 1e-3);
       EXPECT_EQ(got(7, 4), kept(6, 4));
     }
-    // Check lists the set, and its listing reads back as the same run.
-    const auto result = testing_support::run({program, "check", "--data", run.dataDirectory});
-    EXPECT_EQ(result.status, 0) << result.output;
-    EXPECT_TRUE(contains(result.output, row.check)) << result.output;
-    const std::string text = result.output.substr(0, result.output.find("\n# mesh:"));
-    const RunDescription again = parseRun(text, "again.toml", run.dataDirectory);
-    for (size_t s = 0; s < run.steps.size(); ++s)
-      EXPECT_EQ(stepSource(again, s), stepSource(run, s)) << text;
+    layout_runs::expectListedAndReadBack(run, row.check);
   }
 }
 
@@ -154,12 +147,6 @@ TEST(SectionSet, BadSectionsAreRefusedNamingFileAndField)
     }
     if (bad.damaged)
       fs::resize_file(run.path(bad.damaged), fs::file_size(run.path(bad.damaged)) + 3);
-    const std::string out = testing_support::freshDirectory("section-refused");
-    const auto result = testing_support::run({testing_support::ondalumeProgram(), "record", "--data",
-                                              run.dataDirectory, "--output", out, "all"});
-    EXPECT_EQ(result.status, 1) << result.output;
-    for (const std::string& part : bad.message)
-      EXPECT_TRUE(contains(result.output, part)) << "expected: " << part << "\ngot: " << result.output;
-    EXPECT_EQ(testing_support::filesIn(out), std::vector<std::string>{}) << "nothing is written";
+    layout_runs::expectRecordingRefused(run.dataDirectory, bad.message);
   }
 }

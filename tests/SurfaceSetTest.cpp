@@ -84,14 +84,7 @@ TEST(SurfaceSet, EachLayoutIsReadAsTheStepsSurfaceAndCheckedAndWrittenBack)
       EXPECT_EQ(got(9, 7), kept(9, 6));
       EXPECT_EQ(got(11, 7), kept(9, 6));
     }
-    // Check lists the set, and its listing reads back as the same run.
-    const auto result = testing_support::run({program, "check", "--data", run.dataDirectory});
-    EXPECT_EQ(result.status, 0) << result.output;
-    EXPECT_TRUE(contains(result.output, row.check)) << result.output;
-    const std::string text = result.output.substr(0, result.output.find("\n# mesh:"));
-    const RunDescription again = parseRun(text, "again.toml", run.dataDirectory);
-    for (size_t s = 0; s < run.steps.size(); ++s)
-      EXPECT_EQ(stepSource(again, s), stepSource(run, s)) << text;
+    layout_runs::expectListedAndReadBack(run, row.check);
   }
 }
 
@@ -131,21 +124,6 @@ TEST(SurfaceSet, AStepsSourceSaysWhereItsSurfaceComesFromAndRefusesAVolumeNotSav
   EXPECT_EQ(error, message);
   EXPECT_NO_THROW(checkVolumeSource(source, run)) << "the volume not saved is not looked for";
 }
-
-namespace {
-// The recording of a data directory is refused: exit 1, a message that
-// holds each part, and nothing written.
-void expectRefused(const std::string& dir, const std::vector<std::string>& message)
-{
-  const std::string out = testing_support::freshDirectory("surface-refused");
-  const auto result =
-    testing_support::run({testing_support::ondalumeProgram(), "record", "--data", dir, "--output", out, "all"});
-  EXPECT_EQ(result.status, 1) << result.output;
-  for (const std::string& part : message)
-    EXPECT_TRUE(contains(result.output, part)) << "expected: " << part << "\ngot: " << result.output;
-  EXPECT_EQ(testing_support::filesIn(out), std::vector<std::string>{}) << "nothing is written";
-}
-} // namespace
 
 TEST(SurfaceSet, BadSurfacesAreRefusedNamingFileAndField)
 {
@@ -196,6 +174,6 @@ TEST(SurfaceSet, BadSurfacesAreRefusedNamingFileAndField)
       else
         fs::resize_file(run.path(name), fs::file_size(run.path(name)) + 3);
     }
-    expectRefused(run.dataDirectory, bad.message);
+    layout_runs::expectRecordingRefused(run.dataDirectory, bad.message);
   }
 }

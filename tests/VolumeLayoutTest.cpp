@@ -142,19 +142,6 @@ TEST(VolumeLayout, CheckSaysWhatItReadsForEachLayout)
   }
 }
 
-// The recording of a data directory is refused: exit 1, a message that
-// holds each part, and nothing written.
-void expectRecordingRefused(const std::string& dir, const std::vector<std::string>& message)
-{
-  const std::string out = testing_support::freshDirectory("layout-refused");
-  const auto result =
-    testing_support::run({testing_support::ondalumeProgram(), "record", "--data", dir, "--output", out, "all"});
-  EXPECT_EQ(result.status, 1) << result.output;
-  for (const std::string& part : message)
-    EXPECT_TRUE(contains(result.output, part)) << "expected: " << part << "\ngot: " << result.output;
-  EXPECT_EQ(testing_support::filesIn(out), std::vector<std::string>{}) << "nothing is written";
-}
-
 // Files written from one run file's text and read by another's, damaged
 // on the way (or not): the recording is refused.
 void expectRefusedWhenRead(const std::string& name, const std::string& writtenText, const std::string& readText,

@@ -714,7 +714,6 @@ void writeDataset(const RunDescription& run, const std::function<void(int, int)>
       }
     });
   }
-  for (const PlaneSet& set : run.planeSets)
   for (const PlaneSet& set : run.planeSets) {
     addPlaneJobs(jobs, run, set, sampling);
     if (set.holds == PlaneHolds::Surface && !set.peakFile.empty())

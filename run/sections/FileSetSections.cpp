@@ -127,20 +127,25 @@ std::string meshSectionText(const RunDescription& run)
   return out;
 }
 
+void readFileNumbering(const RunTable& table, VolumeLayout& layout, int& firstFileNumber)
+{
+  long long stepsPerFile = 1, firstFile = 0;
+  table.whole("steps_per_file", stepsPerFile);
+  if (stepsPerFile < 1 || stepsPerFile > maximumSavedSteps)
+    table.fail("steps_per_file", "expected from 1 to " + std::to_string(maximumSavedSteps) + " saved steps a file");
+  layout.stepsPerFile = int(stepsPerFile);
+  table.whole("first_file", firstFile);
+  if (firstFile < 0 || firstFile > 1000000000)
+    table.fail("first_file", "expected the first file's number, from 0 to 1000000000");
+  firstFileNumber = int(firstFile);
+}
+
 void readSpeedSection(RunFileFields& fields, RunDescription& run)
 {
   const RunTable speed =
     fields.table("speed", withLayoutKeys({"range", "unit", "colors", "steps_per_file", "first_file", "horizontal"}));
   readLayout(fields, speed, run.speedLayout);
-  long long stepsPerFile = 1, firstFile = 0;
-  speed.whole("steps_per_file", stepsPerFile);
-  if (stepsPerFile < 1 || stepsPerFile > maximumSavedSteps)
-    speed.fail("steps_per_file", "expected from 1 to " + std::to_string(maximumSavedSteps) + " saved steps a file");
-  run.speedLayout.stepsPerFile = int(stepsPerFile);
-  speed.whole("first_file", firstFile);
-  if (firstFile < 0 || firstFile > 1000000000)
-    speed.fail("first_file", "expected the first file's number, from 0 to 1000000000");
-  run.firstFileNumber = int(firstFile);
+  readFileNumbering(speed, run.speedLayout, run.firstFileNumber);
   checkRecordSize(fields, run, "speed", run.speedLayout);
 
   // The horizontal speed is of components: [files] names them.

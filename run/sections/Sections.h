@@ -29,6 +29,9 @@ void readTableLayout(RunFileFields& fields, const RunTable& table, VolumeLayout&
 std::string tableLayoutText(const VolumeLayout& layout, const RunDescription& run);
 VolumeLayout valuesLayout(const RunDescription& run);
 std::vector<std::string> keysWithLayout(std::vector<std::string> own);
+// A packed file set's steps_per_file and first_file, into the layout and
+// the first file's number.
+void readFileNumbering(const RunTable& table, VolumeLayout& layout, int& firstFileNumber);
 
 // SurfaceSection.cpp: [surface], the surface saved as files of its own;
 // and what every table of a plane set ([surface], [[sections]]) reads

@@ -128,15 +128,7 @@ void readPlaneFiles(RunFileFields& fields, const RunTable& table, RunDescription
                  " ones: give format = \"raw\"");
   if (const char* word = set.layout.format->variableWord(); word && set.layout.variable.empty())
     fields.fail(table.name() + ".variable", std::string("name the ") + word + " that holds " + what);
-  long long stepsPerFile = 1, firstFile = 0;
-  table.whole("steps_per_file", stepsPerFile);
-  if (stepsPerFile < 1 || stepsPerFile > maximumSavedSteps)
-    table.fail("steps_per_file", "expected from 1 to " + std::to_string(maximumSavedSteps) + " saved steps a file");
-  set.layout.stepsPerFile = int(stepsPerFile);
-  table.whole("first_file", firstFile);
-  if (firstFile < 0 || firstFile > 1000000000)
-    table.fail("first_file", "expected the first file's number, from 0 to 1000000000");
-  set.firstFileNumber = int(firstFile);
+  readFileNumbering(table, set.layout, set.firstFileNumber);
   bool horizontal = false;
   table.flag("horizontal", horizontal);
   readPatterns(fields, table, set, horizontal, what);

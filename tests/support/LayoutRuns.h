@@ -5,6 +5,7 @@
 
 #include "DemoData.h"
 #include "RunFile.h"
+#include "SavedData.h"
 #include "SmallRun.h"
 #include "TestSupport.h"
 #include "VolumeRead.h"
@@ -86,6 +87,33 @@ inline std::vector<float> wallOf(const std::vector<float>& volume, int column)
   for (size_t row = 0; row < volume.size() / 12; ++row)
     wall.push_back(volume[row * 12 + size_t(column)]);
   return wall;
+}
+
+// The recording of a data directory is refused: exit 1, a message that
+// holds each part, and nothing written.
+inline void expectRecordingRefused(const std::string& dir, const std::vector<std::string>& message)
+{
+  const std::string out = testing_support::freshDirectory("layout-refused");
+  const auto result =
+    testing_support::run({testing_support::ondalumeProgram(), "record", "--data", dir, "--output", out, "all"});
+  EXPECT_EQ(result.status, 1) << result.output;
+  for (const std::string& part : message)
+    EXPECT_TRUE(testing_support::contains(result.output, part))
+      << "expected: " << part << "\ngot: " << result.output;
+  EXPECT_EQ(testing_support::filesIn(out), std::vector<std::string>{}) << "nothing is written";
+}
+
+// check lists the run's files with line among them, and its listing reads
+// back as the same run: every step read from the same files.
+inline void expectListedAndReadBack(const RunDescription& run, const std::string& line)
+{
+  const auto result = testing_support::run({testing_support::ondalumeProgram(), "check", "--data", run.dataDirectory});
+  EXPECT_EQ(result.status, 0) << result.output;
+  EXPECT_TRUE(testing_support::contains(result.output, line)) << result.output;
+  const std::string text = result.output.substr(0, result.output.find("\n# mesh:"));
+  const RunDescription again = parseRun(text, "again.toml", run.dataDirectory);
+  for (size_t s = 0; s < run.steps.size(); ++s)
+    EXPECT_EQ(stepSource(again, s), stepSource(run, s)) << text;
 }
 
 } // namespace layout_runs
