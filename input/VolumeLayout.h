@@ -73,6 +73,8 @@ enum class SpeedFrom {
   Horizontal, // sqrt(vx^2 + vy^2) of the first two
 };
 
+struct SavedPlane;
+
 // The bytes one volume is read from: one file, or one file per velocity
 // component, each holding the volume as the volume-th of the file.
 struct VolumeSource {
@@ -89,31 +91,38 @@ struct VolumeSource {
   std::string name() const;
 
   // Where the top layer comes from when files of the surface alone hold
-  // it (none: from the volume's): a volume one sample thick of every
-  // surfaceDecimation[0]-th point along x and [1]-th along y, from the
-  // first (VolumeRead.h resamples it onto the grid).
-  std::vector<VolumeSource> surface; // at most one
-  int surfaceDecimation[2] = {1, 1};
-  // Where walls (x = const) come from when files of a section alone hold
-  // them: walls[i] at x index wallColumns[i], a volume one sample thick
-  // of every wallDecimations[2i]-th point along y and [2i + 1]-th along
-  // z, from the first.
-  std::vector<VolumeSource> walls;
-  std::vector<int> wallColumns;
-  std::vector<int> wallDecimations;
+  // it (none: from the volume's), and where walls (x = const) come from
+  // when files of a section alone hold them (SavedPlane).
+  std::vector<SavedPlane> surface; // at most one
+  std::vector<SavedPlane> walls;
   // Why no more than the surface can be read, when the run did not save
   // the volume of this step: "step 30: the run saves the surface only".
   std::string unsaved;
 
-  bool operator==(const VolumeSource& o) const
-  {
-    return files == o.files && volume == o.volume && layout == o.layout && from == o.from &&
-           surface == o.surface && surfaceDecimation[0] == o.surfaceDecimation[0] &&
-           surfaceDecimation[1] == o.surfaceDecimation[1] && walls == o.walls && wallColumns == o.wallColumns &&
-           wallDecimations == o.wallDecimations && unsaved == o.unsaved;
-  }
+  bool operator==(const VolumeSource& o) const;
   bool operator!=(const VolumeSource& o) const { return !(*this == o); }
 };
+
+// A plane saved as files of its own: a volume one sample thick of every
+// decimation[0]-th point along the plane's first axis and [1]-th along its
+// second, from the first (VolumeRead.h resamples it onto the grid); a
+// wall's at x index column.
+struct SavedPlane {
+  VolumeSource source;
+  int decimation[2] = {1, 1};
+  int column = 0;
+  bool operator==(const SavedPlane& o) const
+  {
+    return source == o.source && decimation[0] == o.decimation[0] && decimation[1] == o.decimation[1] &&
+           column == o.column;
+  }
+};
+
+inline bool VolumeSource::operator==(const VolumeSource& o) const
+{
+  return files == o.files && volume == o.volume && layout == o.layout && from == o.from && surface == o.surface &&
+         walls == o.walls && unsaved == o.unsaved;
+}
 
 // Fortran splits records over 2 GiB into subrecords; those are not read.
 constexpr long long maximumRecordBytes = 0x7fffffffLL;

@@ -51,24 +51,28 @@ void keptBelow(int index, int step, int kept, int& below, float& on)
 }
 
 
-// A section set's wall at column, onto the grid's wall (ny x nz, y
-// fastest) as the surface is onto its layer.
-bool readSectionWall(const VolumeSource& source, size_t which, const VolumeShape& shape, float* into,
-                     std::string& error, size_t& nonFinite)
+// A saved plane onto the grid's plane of na x nb samples (the surface's
+// layer, nx x ny; a wall, ny x nz): its kept points read as the volume one
+// sample thick of kept (a layer of it, or the whole, as the plane's
+// format reads it best), then resampled unless every point was kept.
+bool readSavedPlane(const SavedPlane& saved, const VolumeShape& kept, bool asLayer, int na, int nb, float* into,
+                    std::string& error, size_t& nonFinite)
 {
-  const VolumeSource& wall = source.walls[which];
-  const int step[2] = {source.wallDecimations[2 * which], source.wallDecimations[2 * which + 1]};
-  // The plane's file is a volume 1 x kept y x kept z: y fastest, as a wall.
-  const VolumeShape plane{1, (shape.ny - 1) / step[0] + 1, (shape.nz - 1) / step[1] + 1, shape.lowerLeft};
-  const size_t count = size_t(shape.ny) * size_t(shape.nz);
-  if (step[0] == 1 && step[1] == 1)
-    return wall.layout.format->readVolume(wall, plane, into, error, nonFinite);
-  std::vector<float> kept(size_t(plane.ny) * size_t(plane.nz));
-  if (!wall.layout.format->readVolume(wall, plane, kept.data(), error, nonFinite)) {
+  const VolumeSource& plane = saved.source;
+  const auto read = [&](float* to) {
+    return asLayer ? plane.layout.format->readLayer(plane, kept, 0, to, error, nonFinite)
+                   : plane.layout.format->readVolume(plane, kept, to, error, nonFinite);
+  };
+  if (saved.decimation[0] == 1 && saved.decimation[1] == 1)
+    return read(into);
+  const size_t count = size_t(na) * size_t(nb);
+  const int keptA = (na - 1) / saved.decimation[0] + 1, keptB = (nb - 1) / saved.decimation[1] + 1;
+  std::vector<float> values(size_t(keptA) * size_t(keptB));
+  if (!read(values.data())) {
     std::memset(into, 0, count * 4);
     return false;
   }
-  resampleSurface(kept, plane.ny, plane.nz, step, shape.ny, shape.nz, into);
+  resampleSurface(values, keptA, keptB, saved.decimation, na, nb, into);
   nonFinite = size_t(std::count_if(into, into + count, [](float v) { return !std::isfinite(v); }));
   return true;
 }
@@ -76,20 +80,19 @@ bool readSectionWall(const VolumeSource& source, size_t which, const VolumeShape
 bool readSurface(const VolumeSource& source, const VolumeShape& shape, float* into, std::string& error,
                  size_t& nonFinite)
 {
-  const VolumeSource& surface = source.surface.front();
-  const int* step = source.surfaceDecimation;
-  const VolumeShape plane{(shape.nx - 1) / step[0] + 1, (shape.ny - 1) / step[1] + 1, 1, shape.lowerLeft};
-  const size_t count = size_t(shape.nx) * size_t(shape.ny);
-  if (step[0] == 1 && step[1] == 1)
-    return surface.layout.format->readLayer(surface, plane, 0, into, error, nonFinite);
-  std::vector<float> kept(size_t(plane.nx) * size_t(plane.ny));
-  if (!surface.layout.format->readLayer(surface, plane, 0, kept.data(), error, nonFinite)) {
-    std::memset(into, 0, count * 4);
-    return false;
-  }
-  resampleSurface(kept, plane.nx, plane.ny, step, shape.nx, shape.ny, into);
-  nonFinite = size_t(std::count_if(into, into + count, [](float v) { return !std::isfinite(v); }));
-  return true;
+  const SavedPlane& surface = source.surface.front();
+  const VolumeShape kept{(shape.nx - 1) / surface.decimation[0] + 1, (shape.ny - 1) / surface.decimation[1] + 1, 1,
+                         shape.lowerLeft};
+  return readSavedPlane(surface, kept, true, shape.nx, shape.ny, into, error, nonFinite);
+}
+
+bool readSectionWall(const SavedPlane& wall, const VolumeShape& shape, float* into, std::string& error,
+                     size_t& nonFinite)
+{
+  // The plane's file is a volume 1 x kept y x kept z: y fastest, as a wall.
+  const VolumeShape kept{1, (shape.ny - 1) / wall.decimation[0] + 1, (shape.nz - 1) / wall.decimation[1] + 1,
+                         shape.lowerLeft};
+  return readSavedPlane(wall, kept, false, shape.ny, shape.nz, into, error, nonFinite);
 }
 } // namespace
 
@@ -123,9 +126,9 @@ bool readVolumeWall(const VolumeSource& source, const VolumeShape& shape, int co
 {
   Timed timed;
   nonFinite = 0;
-  for (size_t i = 0; i < source.wallColumns.size(); ++i)
-    if (source.wallColumns[i] == column)
-      return readSectionWall(source, i, shape, into, error, nonFinite);
+  for (const SavedPlane& wall : source.walls)
+    if (wall.column == column)
+      return readSectionWall(wall, shape, into, error, nonFinite);
   if (refuseUnsaved(source, into, size_t(shape.ny) * size_t(shape.nz), error))
     return false;
   return source.layout.format->readWall(source, shape, column, into, error, nonFinite);

@@ -60,6 +60,17 @@ std::string fromPattern(const std::string& pattern, const FileNumbers& numbers)
   return pattern.substr(0, open) + number + pattern.substr(close + 1);
 }
 
+std::vector<std::string> namesFromPatterns(const std::string& pattern, const std::vector<std::string>& velocityPatterns,
+                                           size_t components, const FileNumbers& numbers)
+{
+  if (velocityPatterns.empty())
+    return {fromPattern(pattern, numbers)};
+  std::vector<std::string> names;
+  for (size_t c = 0; c < components; ++c)
+    names.push_back(fromPattern(velocityPatterns[c], numbers));
+  return names;
+}
+
 bool goodPattern(const std::string& pattern)
 {
   const size_t open = fieldOf(pattern);

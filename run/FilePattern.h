@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // What names one file: its first and last saved steps and its number.
 struct FileNumbers {
@@ -13,8 +14,6 @@ struct FileNumbers {
   long long last = 0;
   long long file = 0;
 };
-
-#include <vector>
 
 // The numbers of the file-th file of a set holding steps (its saved
 // steps, increasing), stepsPerFile a file, numbered from firstFile. The
@@ -31,6 +30,12 @@ bool evenlySpaced(const std::vector<int>& steps);
 // same with ":0N") replaced by that number; a pattern of none is one file
 // of every step.
 std::string fromPattern(const std::string& pattern, const FileNumbers& numbers);
+
+// The files one step of a set is read from: the pattern's, or one a
+// velocity component's when velocityPatterns are given (the first
+// components of them: x and y alone for the horizontal speed).
+std::vector<std::string> namesFromPatterns(const std::string& pattern, const std::vector<std::string>& velocityPatterns,
+                                           size_t components, const FileNumbers& numbers);
 
 // Whether the pattern holds exactly one "{step}", "{last}" or "{file}",
 // or the same with ":0N" (N from 1 to 9).

@@ -20,9 +20,10 @@ void checkVolumeSource(const VolumeSource& source, const RunDescription& run)
       source.layout.format->checkFile(source.files[c], source, run.samples);
   if (source.surface.empty())
     return;
-  const VolumeSource& surface = source.surface.front();
-  const int plane[3] = {(run.samples[0] - 1) / source.surfaceDecimation[0] + 1,
-                        (run.samples[1] - 1) / source.surfaceDecimation[1] + 1, 1};
+  const SavedPlane& saved = source.surface.front();
+  const VolumeSource& surface = saved.source;
+  const int plane[3] = {(run.samples[0] - 1) / saved.decimation[0] + 1, (run.samples[1] - 1) / saved.decimation[1] + 1,
+                        1};
   for (size_t c = 0; c < surface.filesRead(); ++c)
     surface.layout.format->checkFile(surface.files[c], surface, plane);
 }

@@ -46,15 +46,11 @@ std::vector<std::string> RunDescription::volumeNames(size_t position) const
   const size_t perFile = size_t(speedLayout.stepsPerFile);
   const size_t file = position / perFile;
   const FileNumbers numbers = numbersOfFile(held, file, perFile, firstFileNumber);
-  if (!velocityPatterns.empty()) {
-    // The horizontal speed needs x and y alone.
-    const size_t components = speedFrom == SpeedFrom::Horizontal ? 2 : velocityPatterns.size();
-    std::vector<std::string> names;
-    for (size_t c = 0; c < components; ++c)
-      names.push_back(fromPattern(velocityPatterns[c], numbers));
-    return names;
-  }
-  return {speedFiles.empty() ? fromPattern(speedPattern, numbers) : speedFiles.at(file)};
+  if (velocityPatterns.empty() && !speedFiles.empty())
+    return {speedFiles.at(file)};
+  // The horizontal speed needs x and y alone.
+  const size_t components = speedFrom == SpeedFrom::Horizontal ? 2 : velocityPatterns.size();
+  return namesFromPatterns(speedPattern, velocityPatterns, components, numbers);
 }
 
 std::string RunDescription::speedName(size_t index) const

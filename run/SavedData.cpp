@@ -106,13 +106,8 @@ std::vector<std::string> planeNames(const RunDescription& run, const PlaneSet& s
 {
   const FileNumbers numbers =
     numbersOfFile(planeSteps(run, set), file, size_t(set.layout.stepsPerFile), set.firstFileNumber);
-  if (set.velocityPatterns.empty())
-    return {fromPattern(set.pattern, numbers)};
   const size_t components = set.from == SpeedFrom::Horizontal ? 2 : set.velocityPatterns.size();
-  std::vector<std::string> names;
-  for (size_t c = 0; c < components; ++c)
-    names.push_back(fromPattern(set.velocityPatterns[c], numbers));
-  return names;
+  return namesFromPatterns(set.pattern, set.velocityPatterns, components, numbers);
 }
 
 std::vector<std::string> planeFileNames(const RunDescription& run, const PlaneSet& set)
@@ -150,19 +145,19 @@ VolumeSource stepSource(const RunDescription& run, size_t index)
     // No volume of the step: the readers name the surface's files, and a
     // volume or wall asked of it is refused (unsaved, below).
     source = planeSource(run, *surface, step);
-  if (surface) {
-    source.surface = {planeSource(run, *surface, step)};
-    std::copy(surface->decimation, surface->decimation + 2, source.surfaceDecimation);
-  }
+  const auto saved = [&](const PlaneSet& set) {
+    return SavedPlane{planeSource(run, set, step), {set.decimation[0], set.decimation[1]}, set.index};
+  };
+  if (surface)
+    source.surface = {saved(*surface)};
   // Every section of the step at an x index, read for a wall there.
   for (const PlaneSet& set : run.planeSets)
     if (set.holds == PlaneHolds::Section && set.axis == 0 && set.holdsStep(step) &&
-        std::find(source.wallColumns.begin(), source.wallColumns.end(), set.index) == source.wallColumns.end()) {
+        std::none_of(source.walls.begin(), source.walls.end(),
+                     [&](const SavedPlane& wall) { return wall.column == set.index; })) {
       if (source.files.empty())
         source = planeSource(run, set, step);
-      source.walls.push_back(planeSource(run, set, step));
-      source.wallColumns.push_back(set.index);
-      source.wallDecimations.insert(source.wallDecimations.end(), set.decimation, set.decimation + 2);
+      source.walls.push_back(saved(set));
     }
   if (!savesVolume(run, step))
     source.unsaved = "step " + std::to_string(step) + ": its volume is not saved: the run saves " + savedText(run);

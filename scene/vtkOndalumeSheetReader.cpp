@@ -126,10 +126,10 @@ struct vtkOndalumeSheetReader::SheetPlane {
   const VolumeSource& readFrom(const VolumeSource& source) const
   {
     if (this->fromSurface(source))
-      return source.surface.front();
-    for (size_t i = 0; this->flat == 0 && i < source.wallColumns.size(); ++i)
-      if (source.wallColumns[i] == this->index())
-        return source.walls[i];
+      return source.surface.front().source;
+    for (size_t i = 0; this->flat == 0 && i < source.walls.size(); ++i)
+      if (source.walls[i].column == this->index())
+        return source.walls[i].source;
     return source;
   }
   bool fromPlaneSet(const VolumeSource& source) const { return &this->readFrom(source) != &source; }
