@@ -93,3 +93,9 @@ bool namesLastStep(const std::string& pattern)
 const char* const patternHelp =
   " needs the step number once, as {step} or {step:0N} (N digits, zeros in front) for a file's first step or "
   "{last} or {last:0N} for its last, or the file's number, as {file} or {file:0N}";
+
+bool lastFileUnnamed(const std::vector<std::string>& patterns, const std::vector<int>& steps, size_t stepsPerFile)
+{
+  return std::any_of(patterns.begin(), patterns.end(), namesLastStep) && steps.size() % stepsPerFile != 0 &&
+         !evenlySpaced(steps);
+}

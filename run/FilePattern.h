@@ -44,6 +44,11 @@ bool goodPattern(const std::string& pattern);
 // Whether the pattern names its files by their last step.
 bool namesLastStep(const std::string& pattern);
 
+// Whether a set named by these patterns, holding steps stepsPerFile a
+// file, has a last file whose name is not known: named by its last step
+// ({last}) while uneven steps end part-way through it.
+bool lastFileUnnamed(const std::vector<std::string>& patterns, const std::vector<int>& steps, size_t stepsPerFile);
+
 // What a message refusing a pattern says it needs: " needs the step
 // number once, as {step} ...".
 extern const char* const patternHelp;

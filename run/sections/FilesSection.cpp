@@ -92,8 +92,7 @@ void checkFileSets(RunFileFields& fields, RunDescription& run)
   // steps end part-way through one does not know that file's name.
   const std::vector<std::string>& patterns =
     run.velocityPatterns.empty() ? std::vector<std::string>{run.speedPattern} : run.velocityPatterns;
-  const bool byLast = run.speedFiles.empty() && std::any_of(patterns.begin(), patterns.end(), namesLastStep);
-  if (byLast && held.size() % perFile != 0 && !evenlySpaced(held))
+  if (run.speedFiles.empty() && lastFileUnnamed(patterns, held, perFile))
     fields.fail(run.velocityPatterns.empty() ? "files.speed" : "files.velocity",
                 "{last} names a file by the last of the " + std::to_string(perFile) +
                   " saved steps it holds (speed.steps_per_file), but the run's " + std::to_string(held.size()) +

@@ -85,8 +85,7 @@ void checkNames(const RunDescription& run, const RunTable& table, const PlaneSet
   const std::vector<std::string> patterns =
     set.velocityPatterns.empty() ? std::vector<std::string>{set.pattern} : set.velocityPatterns;
   const char* key = set.velocityPatterns.empty() ? "speed" : "velocity";
-  if (std::any_of(patterns.begin(), patterns.end(), namesLastStep) && steps.size() % perFile != 0 &&
-      !evenlySpaced(steps))
+  if (lastFileUnnamed(patterns, steps, perFile))
     table.fail(key, "{last} names a file by the last of the " + std::to_string(perFile) +
                       " saved steps it holds (" + table.name() + ".steps_per_file), but " + what + "'s " +
                       std::to_string(steps.size()) + " uneven steps end part-way through file " +
