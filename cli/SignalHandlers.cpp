@@ -30,7 +30,9 @@ void stopOnSignal(int sig)
 void installSignalHandlers()
 {
   handlingThread = pthread_self();
-  for (int sig : {SIGINT, SIGTERM, SIGHUP})
+  // SIGPIPE too: a worker whose parent was killed writes its next report
+  // into a pipe nobody reads, and the parent's SIGTERM comes only after.
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
     std::signal(sig, stopOnSignal);
   // Past a file size limit (ulimit -f) a write then fails with EFBIG and is
   // reported like a full disk, instead of killing the program with its

@@ -542,7 +542,7 @@ TEST_F(OutputFaults, ReportedByNameAndTheEarlierMovieStays)
 // and stops the X server it started.
 TEST(Faults, SignalsStopTheRecordingCleanly)
 {
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
     SCOPED_TRACE(strsignal(sig));
     // The turning basin, 91 frames, at a size whose movie reaches its file
     // in several writes, the first long before the last frame.

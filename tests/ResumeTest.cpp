@@ -30,12 +30,17 @@ int entriesIn(const std::string& dir)
   return lines > 0 ? lines - 1 : 0;
 }
 
-int partialFilesIn(const std::string& dir)
+// The temporary files in the sets' output directories but those of the
+// process owner (NAME.PID@HOST.XXXXXX.partial): killed outright, it cannot
+// take its own away, which the next run does.
+std::vector<std::string> temporariesOfOthers(const std::string& dir, const Words& sets, pid_t owner)
 {
-  int n = 0;
-  for (const std::string& name : filesIn(dir))
-    n += contains(name, ".partial");
-  return n;
+  std::vector<std::string> found;
+  for (const std::string& set : sets)
+    for (const std::string& name : testing_support::partialFilesIn(dir + "/" + set + "/out"))
+      if (!contains(name, "." + std::to_string(owner) + "@"))
+        found.push_back(set + "/out/" + name);
+  return found;
 }
 
 ChildProcess startProgram(const Words& args)
@@ -71,9 +76,11 @@ TEST(Resume, KilledBatchEndsAsAnUninterruptedOne)
   const Words run{"record", "--jobs", "2", "--batch", dir + "/study.txt"};
 
   // Killed outright once two movies are entered in the manifests.
+  pid_t killed = -1;
   {
     // Paused as the manifests are looked at, it cannot end before the kill.
     ChildProcess first = startProgram(run);
+    killed = first.pid();
     auto paused = PausedProcess::when(
       first.pid(), [&] { return entriesIn(dir + "/one/out") + entriesIn(dir + "/two/out") >= 2; }, 300s);
     ::kill(first.pid(), SIGKILL);
@@ -84,9 +91,13 @@ TEST(Resume, KilledBatchEndsAsAnUninterruptedOne)
     ASSERT_EQ(r.status, 128 + SIGKILL) << "the run ended before it was killed:\n" << r.output;
   }
   // Its workers stop with it and take their temporary files away.
-  EXPECT_TRUE(testing_support::waitUntil(
-    [&] { return partialFilesIn(dir + "/one/out") + partialFilesIn(dir + "/two/out") == 0; }))
-    << "temporary files left behind";
+  EXPECT_TRUE(testing_support::waitUntil([&] { return temporariesOfOthers(dir, sets, killed).empty(); }))
+    << "temporary files left behind: " << [&] {
+         std::string names;
+         for (const std::string& name : temporariesOfOthers(dir, sets, killed))
+           names += name + " ";
+         return names;
+       }();
 
   const auto resumed = startProgram([&] {
                          Words words = run;
