@@ -7,6 +7,7 @@
 // refused, never a crash.
 #include "PlaneFileSamples.h"
 
+#include "formats/GridFileFormat.h"
 #include "InputFormat.h"
 #include "Sw4Image.h"
 #include "TestSupport.h"
@@ -117,6 +118,10 @@ TEST(PlaneFiles, EachFormatsPlaneReadsBackAsWritten)
       EXPECT_EQ(source.layout.format->describeStep(source, "step 2", grid, 3).times,
                 (std::vector<double>{2.5, 5, 7.5}));
       EXPECT_NO_THROW(source.layout.format->checkFile(path, source, grid));
+      // A section's place from its scalar coordinate; a scalar x or y is
+      // no axis of the plane.
+      EXPECT_EQ(describeGridVariable(source.layout, path).place,
+                p.normal == 2 ? std::nullopt : std::optional<double>(sectionPlace));
     }
   }
   fs::remove_all(dir);

@@ -138,9 +138,12 @@ StepFacts GridFileFormat::describeStep(const VolumeSource& source, const std::st
 FileGrid GridFileFormat::planeGrid(const std::string& path, const VolumeLayout& layout, int across) const
 {
   const GridVariable plane = variableOf(path, layout.variable);
+  // Any shape of the plane's kind: its own sizes may be 1 along another axis.
+  int kind[3] = {2, 2, 2};
+  kind[across] = 1;
+  requireKind(plane, kind);
   FileGrid grid{plane.file, {plane.samples[0], plane.samples[1], plane.samples[2]}, 0, 0};
   grid.samples[across] = 1;
-  requireKind(plane, grid.samples);
   if (plane.coordinates) {
     grid.spacing = plane.spacing;
     grid.placed = true;
