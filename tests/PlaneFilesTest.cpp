@@ -176,6 +176,18 @@ TEST(PlaneFiles, RefusalsNameTheFile)
   };
   const auto nc = [](const Plane& p, int classic = 0) { return [p, classic](const std::string& path) { writeNetcdf(path, p, classic); }; };
   const auto h5 = [](const Plane& p) { return [p](const std::string& path) { writeHdf5(path, p); }; };
+  // A section whose scalar coordinate places it nowhere.
+  const auto placedNowhere = [](const Plane& p) {
+    return [p](const std::string& path) {
+      writeNetcdf(path, p);
+      int id, var;
+      ASSERT_EQ(nc_open(path.c_str(), NC_WRITE, &id), NC_NOERR);
+      ASSERT_EQ(nc_inq_varid(id, "x", &var), NC_NOERR);
+      const double nowhere = std::nan("");
+      ASSERT_EQ(nc_put_var_double(id, var, &nowhere), NC_NOERR);
+      ASSERT_EQ(nc_close(id), NC_NOERR);
+    };
+  };
   const struct {
     const char* name;
     const char* format;
@@ -217,6 +229,8 @@ TEST(PlaneFiles, RefusalsNameTheFile)
     {"a NetCDF surface of other sizes", "netcdf", nc(surface), {6, 5, 1}, ": not the run's grid of 6 x 5 x 1"},
     {"a NetCDF plane cut short", "netcdf", cut(nc(xSection, 1), 8), xSection.shape,
      " its header declares: the file is cut short"},
+    {"a NetCDF section placed nowhere", "netcdf", placedNowhere(xSection), xSection.shape,
+     ": scalar variable x: nan: not a place on the grid's axis x"},
     {"an HDF5 volume for a section", "hdf5", h5(volume), ySection.shape,
      ": dataset speed: a volume (time, z, y, x), where a section y = const (time, z, x) is expected"},
     {"an HDF5 section for a volume", "hdf5", h5(xSection), volume.shape,
