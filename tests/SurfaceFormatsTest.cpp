@@ -227,6 +227,9 @@ TEST(SurfaceFormats, EachIsReadAtItsKeptPointsWithItsTimesAndListed)
      "every saved step, 4 x 3 points (every 2 in y, 2 in z)"},
     {"netcdf-y-section", std::string("[[sections]]\ny_index = 3\n") + netcdfSection, {}, 1,
      "# section at y = 0 km: NetCDF variable speed (time, z, x), at y = 0 m, 1 file, times from 2.5 to 15"},
+    {"hdf5-section-a-step-a-file",
+     "[[sections]]\nx_index = 4\nformat = \"hdf5\"\nspeed = \"section_{step}.h5\"\nvariable = \"speed\"\n", {}, 1,
+     "# section at x = -100 km: HDF5 dataset speed (time, z, y), at x = -100000 m, 6 files, times from 2.5 to 15"},
     // Layers from the surface down, as the depth axis says: read the right
     // way up.
     {"netcdf-section-surface-first", std::string("[[sections]]\nx_index = 4\n") + netcdfSection, {}, 1,
@@ -265,9 +268,8 @@ TEST(SurfaceFormats, EachIsReadAtItsKeptPointsWithItsTimesAndListed)
         }
       }
     }
-    const auto result = testing_support::run({testing_support::ondalumeProgram(), "check", "--data", run.dataDirectory});
-    EXPECT_EQ(result.status, 0) << result.output;
-    EXPECT_TRUE(contains(result.output, row.check)) << result.output;
+    // Listed, and written back as a run that reads the same files.
+    expectListedAndReadBack(run, row.check);
   }
 }
 
@@ -366,12 +368,19 @@ TEST(SurfaceFormats, BadSurfacesAreRefusedNamingFileAndField)
     if (bad.damage)
       bad.damage(run);
     const std::string out = testing_support::freshDirectory("surface-format-refused");
-    const auto result = testing_support::run(
-      {testing_support::ondalumeProgram(), "record", "--data", run.dataDirectory, "--output", out, "part3-1"});
-    EXPECT_EQ(result.status, 1) << result.output;
-    EXPECT_TRUE(contains(result.output, "run.toml:")) << result.output;
-    for (const std::string& part : bad.message)
-      EXPECT_TRUE(contains(result.output, part)) << "expected: " << part << "\ngot: " << result.output;
+    // Recording and the check refuse it alike.
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"record", "--data", run.dataDirectory, "--output", out, "part3-1"},
+          std::vector<std::string>{"check", "--data", run.dataDirectory}}) {
+      SCOPED_TRACE(command[0]);
+      std::vector<std::string> argv{testing_support::ondalumeProgram()};
+      argv.insert(argv.end(), command.begin(), command.end());
+      const auto result = testing_support::run(argv);
+      EXPECT_EQ(result.status, 1) << result.output;
+      EXPECT_TRUE(contains(result.output, "run.toml:")) << result.output;
+      for (const std::string& part : bad.message)
+        EXPECT_TRUE(contains(result.output, part)) << "expected: " << part << "\ngot: " << result.output;
+    }
     EXPECT_EQ(testing_support::filesIn(out), std::vector<std::string>{}) << "nothing is written";
   }
 }
