@@ -123,6 +123,14 @@ TEST(PlaneFiles, EachFormatsPlaneReadsBackAsWritten)
       EXPECT_EQ(describeGridVariable(source.layout, path).place,
                 p.normal == 2 ? std::nullopt : std::optional<double>(sectionPlace));
     }
+    // A plane of one step, without a time dimension.
+    const std::string untimed = dir + "/" + p.name + "-untimed.nc";
+    writeNetcdf(untimed, p, 0, true);
+    const VolumeSource one = sourceOf("netcdf", {untimed});
+    ASSERT_EQ(readInto(one, p.shape, read), "");
+    expectValues(read, stepValues(p, 0));
+    EXPECT_EQ(one.layout.format->describeStep(one, "step 2", grid, 1).times, std::vector<double>{});
+    EXPECT_NO_THROW(one.layout.format->checkFile(untimed, one, grid));
   }
   fs::remove_all(dir);
 }

@@ -152,14 +152,18 @@ inline std::vector<float> stepValues(const Plane& p, size_t time)
   return expectedValues(p, 2.5 * double(time + 1));
 }
 
-inline void writeNetcdf(const std::string& path, const Plane& p, int classic = 0)
+// Untimed, the plane's values of the first time alone, without a time
+// dimension: (y, x), (z, x) or (z, y).
+inline void writeNetcdf(const std::string& path, const Plane& p, int classic = 0, bool untimed = false)
 {
-  int id, var, time;
+  int id, var, time = -1;
   ASSERT_EQ(nc_create(path.c_str(), (classic ? 0 : NC_NETCDF4) | NC_CLOBBER, &id), NC_NOERR);
   const int n[3] = {p.shape.nx, p.shape.ny, p.shape.nz};
-  std::vector<int> dims(1);
-  ASSERT_EQ(nc_def_dim(id, "time", NC_UNLIMITED, &dims[0]), NC_NOERR);
-  ASSERT_EQ(nc_def_var(id, "time", NC_DOUBLE, 1, &dims[0], &time), NC_NOERR);
+  std::vector<int> dims(untimed ? 0 : 1);
+  if (!untimed) {
+    ASSERT_EQ(nc_def_dim(id, "time", NC_UNLIMITED, &dims[0]), NC_NOERR);
+    ASSERT_EQ(nc_def_var(id, "time", NC_DOUBLE, 1, &dims[0], &time), NC_NOERR);
+  }
   std::vector<int> coordinates;
   for (int a = 2; a >= 0; --a) {
     if (a == p.normal)
@@ -187,12 +191,17 @@ inline void writeNetcdf(const std::string& path, const Plane& p, int classic = 0
     nc_inq_varid(id, name, &coordinate);
     ASSERT_EQ(nc_put_var_double(id, coordinate, axisValues(a, n[a]).data()), NC_NOERR);
   }
-  for (size_t t = 0; t < fileTimes; ++t) {
+  for (size_t t = 0; t < (untimed ? 1 : fileTimes); ++t) {
     const double at = 2.5 * double(t + 1);
-    ASSERT_EQ(nc_put_var1_double(id, time, &t, &at), NC_NOERR);
+    if (!untimed) {
+      ASSERT_EQ(nc_put_var1_double(id, time, &t, &at), NC_NOERR);
+    }
     const std::vector<float> values = stepValues(p, t);
-    std::vector<size_t> start(dims.size(), 0), count{1};
-    start[0] = t;
+    std::vector<size_t> start(dims.size(), 0), count;
+    if (!untimed) {
+      start[0] = t;
+      count.push_back(1);
+    }
     for (int a = 2; a >= 0; --a)
       if (a != p.normal)
         count.push_back(size_t(n[a]));
