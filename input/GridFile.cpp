@@ -218,8 +218,8 @@ void takeCoordinates(GridVariable& g, const std::vector<double> coordinate[3], c
 
 void takePlace(GridVariable& g, double metres, const std::string& statedBy)
 {
-  if (!std::isfinite(metres) || std::fabs(metres) > 1e9)
-    throw InputError(g.file + ": " + statedBy + ": " + shortNumber(metres) + ": not a place on the grid's axis " +
+  if (const std::string problem = GridBounds::positionProblem(metres); !problem.empty())
+    throw InputError(g.file + ": " + statedBy + ": " + problem + ": not a place on the grid's axis " +
                      std::string(1, "xyz"[g.normal]));
   g.place = metres;
 }

@@ -105,5 +105,6 @@ void takeCoordinates(GridVariable& g, const std::vector<double> coordinate[3], c
                      const std::vector<double>& times);
 // A section's place as its file states it (what names it: "scalar
 // variable x"), put into the grid: InputError naming the file and what
-// states it when it is not a finite number of metres.
+// states it when it is not a position within a grid's bounds
+// (GridBounds.h).
 void takePlace(GridVariable& g, double metres, const std::string& statedBy);

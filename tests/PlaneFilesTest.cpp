@@ -238,7 +238,7 @@ TEST(PlaneFiles, RefusalsNameTheFile)
     {"a NetCDF plane cut short", "netcdf", cut(nc(xSection, 1), 8), xSection.shape,
      " its header declares: the file is cut short"},
     {"a NetCDF section placed nowhere", "netcdf", placedNowhere(xSection), xSection.shape,
-     ": scalar variable x: nan: not a place on the grid's axis x"},
+     ": scalar variable x: nan m: expected a position within"},
     {"an HDF5 volume for a section", "hdf5", h5(volume), ySection.shape,
      ": dataset speed: a volume (time, z, y, x), where a section y = const (time, z, x) is expected"},
     {"an HDF5 section for a volume", "hdf5", h5(xSection), volume.shape,
