@@ -123,6 +123,25 @@ void writeSurfaceFirst(const std::string& path)
   ASSERT_EQ(nc_close(id), NC_NOERR);
 }
 
+// Multiplies the times of a NetCDF file's time coordinate by factor: the
+// planes of a run written at other times.
+void retime(const std::string& path, double factor)
+{
+  int id, var;
+  ASSERT_EQ(nc_open(path.c_str(), NC_WRITE, &id), NC_NOERR);
+  ASSERT_EQ(nc_inq_varid(id, "time", &var), NC_NOERR);
+  int dim;
+  size_t n = 0;
+  ASSERT_EQ(nc_inq_vardimid(id, var, &dim), NC_NOERR);
+  ASSERT_EQ(nc_inq_dimlen(id, dim, &n), NC_NOERR);
+  std::vector<double> times(n);
+  ASSERT_EQ(nc_get_var_double(id, var, times.data()), NC_NOERR);
+  for (double& t : times)
+    t *= factor;
+  ASSERT_EQ(nc_put_var_double(id, var, times.data()), NC_NOERR);
+  ASSERT_EQ(nc_close(id), NC_NOERR);
+}
+
 // A NetCDF surface (y, x) without a time dimension, on the run's grid.
 void writeUntimedSurface(const std::string& path, const RunDescription& run)
 {
@@ -356,6 +375,10 @@ TEST(SurfaceFormats, BadSurfacesAreRefusedNamingFileAndField)
      {"sections[1].x_index: step 5: ",
       "/section.h5: the section stands at x = -100000 m, not where the run's is, -50000 m (index 5)"},
      true},
+    // The section's times those of another run than the surface's.
+    {"section-of-other-times", netcdfPlanes, {{"time = 0.5\n", ""}},
+     [](const RunDescription& run) { retime(run.path("section.nc"), 2); },
+     {"sections[1].speed: step 5: ", "/section.nc: time 5, where the surface's files give 2.5"}, true},
     {"section-of-other-sizes", xSection + netcdfSection + "decimate = [2, 2]\n",
      {{"decimate = [2, 2]\n", "decimate = [1, 1]\n"}}, nullptr,
      {"sections[1].decimate: step 5: ", "/section.nc: a spacing of 100000 m gives which points it keeps: leave it out"},
