@@ -216,6 +216,14 @@ void takeCoordinates(GridVariable& g, const std::vector<double> coordinate[3], c
                        (times[i] == times[i - 1] ? ": the time repeats" : ": the times go backwards"));
 }
 
+void takePlace(GridVariable& g, double metres, const std::string& statedBy)
+{
+  if (const std::string problem = GridBounds::positionProblem(metres); !problem.empty())
+    throw InputError(g.file + ": " + statedBy + ": " + problem + ": not a place on the grid's axis " +
+                     std::string(1, "xyz"[g.normal]));
+  g.place = metres;
+}
+
 bool GridVariable::isFill(float value) const
 {
   return hasFill && (value == fill || (std::isnan(value) && std::isnan(fill)));
@@ -230,6 +238,8 @@ std::string GridVariable::text() const
   for (const int a : {2, 1, 0})
     if (a != normal)
       out += std::string(1, "xyz"[a]) + " " + std::to_string(samples[a]) + (a == 0 || (a == 1 && normal == 0) ? ")" : ", ");
+  if (place)
+    out += std::string(", at ") + "xyz"[normal] + " = " + shortNumber(*place) + " m";
   if (coordinates)
     out += ", spacing " + shortNumber(spacing) + " m from the coordinates";
   if (layerOrderKnown)

@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,11 @@ struct GridVariable {
   // unit its "units" name ("s" for "seconds since ...").
   std::vector<double> timeValues;
   std::string timeUnit;
+  // Where a section stands along the axis it is normal to, in metres,
+  // where the file states it: a scalar coordinate of that axis (CF's, a
+  // variable or dataset without dimensions), or else an attribute of the
+  // variable named for the axis ("x" or "y").
+  std::optional<double> place;
   // The value its writer leaves where it wrote nothing (NetCDF's
   // _FillValue, else its type's default; HDF5's fill value where one is
   // defined), as read into floats: a NaN fill matches every NaN.
@@ -97,3 +103,8 @@ void boundTimes(const std::string& file, const std::string& variable, unsigned l
 // times that go backwards.
 void takeCoordinates(GridVariable& g, const std::vector<double> coordinate[3], const std::string& positive,
                      const std::vector<double>& times);
+// A section's place as its file states it (what names it: "scalar
+// variable x"), put into the grid: InputError naming the file and what
+// states it when it is not a position within a grid's bounds
+// (GridBounds.h).
+void takePlace(GridVariable& g, double metres, const std::string& statedBy);

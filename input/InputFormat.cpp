@@ -74,6 +74,13 @@ FileGrid InputFormat::surfaceGrid(const std::string& path, const VolumeLayout&) 
   throw InputError(path + ": " + title() + " files do not give their grid");
 }
 
+FileGrid InputFormat::planeGrid(const std::string& path, const VolumeLayout& layout, int across) const
+{
+  if (across == 2)
+    return surfaceGrid(path, layout);
+  throw InputError(path + ": " + title() + " files do not give a section's grid");
+}
+
 MeshFacts InputFormat::describeMesh(const std::string&, const VolumeLayout&, const std::string&) const
 {
   return {};

@@ -45,11 +45,14 @@ struct FileGrid {
   int samples[3] = {};
   double spacing = 0;
   double top = 0; // the depth of the top layer, z down (SW4's zmin)
-  // Where its first sample stands along x and y, in metres, when the file
-  // says (a plane's coordinates): a plane of points kept from the grid
-  // must start on one of the grid's.
+  // Where its first sample stands along x, y and z (z up, a section's
+  // deepest), in metres, when the file says (a plane's coordinates): a
+  // plane of points kept from the grid must start on one of the grid's.
   bool placed = false;
-  double origin[2] = {};
+  double origin[3] = {};
+  // Where a section stands across its plane, in metres, when the file
+  // says: it must be where the run's section is.
+  std::optional<double> place{};
 };
 
 // What the files of a saved step (or of a file of several) say.
@@ -135,6 +138,9 @@ public:
   // to tell which of the grid's points it kept. InputError naming the file
   // when it holds no surface.
   virtual FileGrid surfaceGrid(const std::string& path, const VolumeLayout& layout) const;
+  // The same of any plane's file: across 2 the surface, 0 a section x =
+  // const, 1 y = const; the surface's grid, by default, and no other.
+  virtual FileGrid planeGrid(const std::string& path, const VolumeLayout& layout, int across) const;
   // What a surface's files are, for check's line of them: "SW4 plane
   // images (z = 0), magdudt", "NetCDF variable speed (time, y, x)"; ""
   // where the layout says it (speedLine).

@@ -127,61 +127,113 @@ bool describeSpeed(RunDescription& run)
   return true;
 }
 
-// Which of the grid's points a surface file keeps: every n-th from the
-// first, n its spacing over the grid's.
-void takeSurfaceSpacing(const RunDescription& run, PlaneSet& set, const std::string& field, const FileGrid& grid,
-                        const std::string& step)
+// A plane set as the run file names it: its table ("surface",
+// "sections[2]"), its files' field, and the grid's axes along it (x and y,
+// or y or x and z) and across it.
+struct PlaneFields {
+  std::string table, files;
+  int along[2] = {0, 1};
+  int across = 2;
+  std::string field(const char* key) const { return table + "." + key; }
+};
+
+PlaneFields planeFields(const RunDescription& run, const PlaneSet& set)
 {
+  PlaneFields fields;
+  size_t sections = 0;
+  for (const PlaneSet& other : run.planeSets) {
+    sections += other.holds == PlaneHolds::Section;
+    if (&other == &set)
+      break;
+  }
+  const bool surface = set.holds == PlaneHolds::Surface;
+  fields.table = surface ? "surface" : "sections[" + std::to_string(sections) + "]";
+  fields.files = fields.field(set.velocityPatterns.empty() ? "speed" : "velocity");
+  if (!surface) {
+    fields.across = set.axis;
+    fields.along[0] = 1 - set.axis;
+    fields.along[1] = 2;
+  }
+  return fields;
+}
+
+// Which of the grid's points a plane's file keeps: every n-th from the
+// first, n its spacing over the grid's; a section where the run's stands.
+void takePlaneSpacing(const RunDescription& run, PlaneSet& set, const PlaneFields& plane, const FileGrid& grid,
+                      const std::string& step)
+{
+  const std::string& field = plane.files;
+  const bool surface = set.holds == PlaneHolds::Surface;
   const std::string stepFile = step + ": " + grid.file + ": ";
   const std::string gridSpacing = shortNumber(run.spacing) + " m (" +
                                   (run.meshLayout.format->describesItself() ? run.path(run.meshFile) : "grid.spacing") +
                                   ")";
+  const std::string points = surface ? "the surface's points" : "the section's points";
   if (grid.spacing > 0) {
     const double ratio = grid.spacing / run.spacing;
     const long long every = std::llround(ratio);
     if (every < 1 || std::fabs(ratio - double(every)) > 1e-6 * ratio)
       failField(run, field, stepFile + "a spacing of " + shortNumber(grid.spacing) +
-                              " m, not a whole multiple of the grid's " + gridSpacing +
-                              ": the surface's points must be the grid's");
-    if (run.lines.count("surface.decimate") && (set.decimation[0] != every || set.decimation[1] != every))
-      failField(run, "surface.decimate", stepFile + "a spacing of " + shortNumber(grid.spacing) +
-                                           " m gives which points it keeps: leave it out");
+                              " m, not a whole multiple of the grid's " + gridSpacing + ": " + points +
+                              " must be the grid's");
+    if (run.lines.count(plane.field("decimate")) && (set.decimation[0] != every || set.decimation[1] != every))
+      failField(run, plane.field("decimate"), stepFile + "a spacing of " + shortNumber(grid.spacing) +
+                                                " m gives which points it keeps: leave it out");
     set.decimation[0] = set.decimation[1] = int(every);
   }
-  // The reader lays the kept points from the grid's first one on.
-  for (int a = 0; grid.placed && a < 2; ++a)
-    if (!(std::fabs(grid.origin[a] - run.origin[a]) <= 1e-6 * run.spacing))
-      failField(run, field, stepFile + "its " + "xy"[a] + " axis starts at " + shortNumber(grid.origin[a]) +
-                              " m, not at the grid's first point, " + shortNumber(run.origin[a]) + " m" +
-                              ": a surface's points are kept from the grid's first");
-  const int kept[3] = {set.samplesAlong(0, run.samples[0]), set.samplesAlong(1, run.samples[1]), 1};
-  if (grid.samples[0] != kept[0] || grid.samples[1] != kept[1])
-    failField(run, field, stepFile + "a surface of " + std::to_string(grid.samples[0]) + " x " +
-                            std::to_string(grid.samples[1]) + " points, not the " + std::to_string(kept[0]) + " x " +
-                            std::to_string(kept[1]) + " the grid's " + std::to_string(run.samples[0]) + " x " +
-                            std::to_string(run.samples[1]) + " keeps at a spacing of " +
+  // The reader lays the kept points from the grid's first one on (z's
+  // deepest).
+  for (int a : plane.along)
+    if (grid.placed && !(std::fabs(grid.origin[a] - run.origin[a]) <= 1e-6 * run.spacing))
+      failField(run, field, stepFile + "its " + "xyz"[a] + " axis starts at " + shortNumber(grid.origin[a]) +
+                              " m, not at the grid's first point, " + shortNumber(run.origin[a]) + " m" + ": " +
+                              (surface ? "a surface's" : "a section's") + " points are kept from the grid's first");
+  if (grid.place && !surface) {
+    const double at = run.origin[set.axis] + set.index * run.spacing;
+    if (!(std::fabs(*grid.place - at) <= 1e-6 * run.spacing)) {
+      std::string key = plane.field(set.axis == 0 ? "x" : "y");
+      if (!run.lines.count(key))
+        key += "_index";
+      failField(run, key, stepFile + "the section stands at " + "xy"[set.axis] + " = " + shortNumber(*grid.place) +
+                            " m, not where the run's is, " + shortNumber(at) + " m (index " +
+                            std::to_string(set.index) + ")");
+    }
+  }
+  const int kept[2] = {set.samplesAlong(0, run.samples[plane.along[0]]),
+                       set.samplesAlong(1, run.samples[plane.along[1]])};
+  const int held[2] = {grid.samples[plane.along[0]], grid.samples[plane.along[1]]};
+  if (held[0] != kept[0] || held[1] != kept[1])
+    failField(run, field, stepFile + (surface ? "a surface of " : "a section of ") + std::to_string(held[0]) +
+                            " x " + std::to_string(held[1]) + " points, not the " + std::to_string(kept[0]) + " x " +
+                            std::to_string(kept[1]) + " the grid's " + std::to_string(run.samples[plane.along[0]]) +
+                            " x " + std::to_string(run.samples[plane.along[1]]) + " keeps at a spacing of " +
                             shortNumber(run.spacing * set.decimation[0]) + " m");
 }
 
-// A surface in files that describe themselves: the points it keeps from
-// its spacing, and the steps' times where neither the run nor the
-// volume's files gave them. Where the volume's files gave them the
-// surface's must be the same: both are of the one simulation.
-void describeSurface(RunDescription& run, PlaneSet& set, bool volumeTimed)
+// A plane in files that describe themselves: the points it keeps from
+// its spacing, a section's order of layers, and the steps' times where
+// neither the run nor another set's files gave them. Where those gave
+// them (timedBy names whose) the plane's must be the same: all are of the
+// one simulation. Whose times the run's are afterwards.
+std::string describePlane(RunDescription& run, PlaneSet& set, const std::string& timedBy)
 {
   const InputFormat& format = *set.layout.format;
-  const std::string field = set.velocityPatterns.empty() ? "surface.speed" : "surface.velocity";
+  const PlaneFields plane = planeFields(run, set);
+  const std::string& field = plane.files;
   const std::vector<int>& steps = planeSteps(run, set);
   if (!format.holdsEveryStep() && set.layout.stepsPerFile != 1)
-    failField(run, "surface.steps_per_file", std::string(format.title()) + " plane images hold one time each");
+    failField(run, plane.field("steps_per_file"), std::string(format.title()) + " plane images hold one time each");
   const std::string firstStep = "step " + std::to_string(steps.front());
   try {
-    takeSurfaceSpacing(run, set, field, format.surfaceGrid(planeSource(run, set, steps.front()).files.front(), set.layout),
-                       firstStep);
+    takePlaneSpacing(run, set, plane,
+                     format.planeGrid(planeSource(run, set, steps.front()).files.front(), set.layout, plane.across),
+                     firstStep);
   } catch (const InputError& e) {
     failField(run, field, firstStep + ": " + e.what());
   }
-  const int kept[3] = {set.samplesAlong(0, run.samples[0]), set.samplesAlong(1, run.samples[1]), 1};
+  int kept[3] = {1, 1, 1};
+  for (int i = 0; i < 2; ++i)
+    kept[plane.along[i]] = set.samplesAlong(i, run.samples[plane.along[i]]);
   const size_t perFile = size_t(set.layout.stepsPerFile);
   std::vector<double> times;
   std::string unit;
@@ -196,7 +248,10 @@ void describeSurface(RunDescription& run, PlaneSet& set, bool volumeTimed)
       failField(run, field, what.rfind(step + ": ", 0) == 0 ? what : step + ": " + what);
     }
     for (const FileGrid& grid : facts.grids)
-      takeSurfaceSpacing(run, set, field, grid, step);
+      takePlaneSpacing(run, set, plane, grid, step);
+    // A section's layers read as its file orders them.
+    if (facts.surfaceFirst && set.holds == PlaneHolds::Section)
+      set.layout.surfaceFirst = *facts.surfaceFirst;
     const size_t held = std::min(perFile, steps.size() - i);
     timed = timed && facts.times.size() >= held;
     for (size_t k = 0; timed && k < held; ++k)
@@ -205,28 +260,29 @@ void describeSurface(RunDescription& run, PlaneSet& set, bool volumeTimed)
   }
   const bool runTimed = run.lines.count("steps.times") || run.lines.count("steps.time");
   if (!timed || runTimed)
-    return;
+    return timedBy;
   const auto fileOf = [&](size_t i) { return planeSource(run, set, steps[i]).files.front(); };
   for (size_t i = 1; i < times.size(); ++i)
     if (!(times[i] > times[i - 1]))
       failField(run, field, "step " + std::to_string(steps[i]) + ": " + fileOf(i) + ": time " +
                               shortNumber(times[i]) + " does not follow the step before's, " +
                               shortNumber(times[i - 1]) + ": the times go backwards");
-  if (volumeTimed) {
+  if (!timedBy.empty()) {
     for (size_t i = 0; i < times.size(); ++i) {
-      const double volumeTime = run.timeOf(size_t(run.stepIndex(steps[i])));
-      if (!(std::fabs(times[i] - volumeTime) <= 1e-6 * std::max(1.0, std::fabs(volumeTime))))
+      const double earlier = run.timeOf(size_t(run.stepIndex(steps[i])));
+      if (!(std::fabs(times[i] - earlier) <= 1e-6 * std::max(1.0, std::fabs(earlier))))
         failField(run, field, "step " + std::to_string(steps[i]) + ": " + fileOf(i) + ": time " +
-                                shortNumber(times[i]) + ", where the volume's files give " + shortNumber(volumeTime));
+                                shortNumber(times[i]) + ", where " + timedBy + " give " + shortNumber(earlier));
     }
-    return;
+    return timedBy;
   }
-  // Only a surface of every saved step times them all.
+  // Only a plane of every saved step times them all.
   if (steps.size() != run.steps.size())
-    return;
+    return timedBy;
   run.stepTimes = times;
   if (!run.lines.count("steps.unit"))
     run.timeUnit = unit;
+  return set.holds == PlaneHolds::Surface ? "the surface's files" : "the section's files";
 }
 
 // The grid as the run file and the mesh's file give it together: every
@@ -256,7 +312,8 @@ void describeFromFiles(RunDescription& run)
   // A run of planes alone saves no volume to describe.
   const bool volumeTimed =
     run.speedLayout.format->describesItself() && !run.volumeStepList().empty() && describeSpeed(run);
+  std::string timedBy = volumeTimed ? "the volume's files" : "";
   for (PlaneSet& set : run.planeSets)
-    if (set.holds == PlaneHolds::Surface && set.layout.format->describesItself())
-      describeSurface(run, set, volumeTimed);
+    if (set.layout.format->describesItself())
+      timedBy = describePlane(run, set, timedBy);
 }

@@ -135,21 +135,22 @@ std::string planeLine(const RunDescription& run, const PlaneSet& plane)
   set.firstTime = run.timeOf(size_t(run.stepIndex(steps.front())));
   set.lastTime = run.timeOf(size_t(run.stepIndex(steps.back())));
   const bool surface = plane.holds == PlaneHolds::Surface;
+  const std::string what = surface ? "surface" : "section at " + sectionPlaceText(run, plane.axis, plane.index);
   std::string line;
   if (plane.layout.format->describesItself()) {
     // The files say what they are; a file that cannot be read is told of
     // by the check of every file.
     try {
-      line = "surface: " + plane.layout.format->surfaceText(set.firstPath, plane.layout);
+      line = what + ": " + plane.layout.format->surfaceText(set.firstPath, plane.layout);
     } catch (const std::exception&) {
-      line = std::string("surface: ") + plane.layout.format->title() + " files";
+      line = what + ": " + plane.layout.format->title() + " files";
     }
     line += ", " + std::to_string(set.files) + (set.files == 1 ? " file" : " files") + ", times from " +
             shortNumber(set.firstTime) + " to " + shortNumber(set.lastTime);
   } else {
     line = plane.layout.format->speedLine(set, plane.layout);
     if (line.rfind("speed", 0) == 0)
-      line.replace(0, 5, surface ? "surface" : "section at " + sectionPlaceText(run, plane.axis, plane.index));
+      line.replace(0, 5, what);
   }
   const int first = surface ? 0 : 1 - plane.axis, second = surface ? 1 : 2;
   line += plane.steps.empty() ? ", every saved step" : ", " + std::to_string(steps.size()) + " of the saved steps";

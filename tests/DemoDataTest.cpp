@@ -147,6 +147,25 @@ TEST(DemoData, EveryLayoutIsARunOfTheDemoSteps)
       EXPECT_EQ(section.decimation[0], 1);
       EXPECT_EQ(run.volumeSteps, (name == "awp-sections" ? std::vector<int>{} : std::vector<int>{30, 90}));
     }
+    // Planes in files that describe themselves: one file of every step
+    // each, in the mesh's format, the section at the close ups' wall.
+    const std::string format = name.substr(0, name.find('-'));
+    if ((format == "netcdf" || format == "hdf5") && name != format) {
+      const bool sections = name.find("-sections") != std::string::npos;
+      ASSERT_EQ(run.planeSets.size(), sections ? 2u : 1u);
+      for (const PlaneSet& set : run.planeSets) {
+        EXPECT_EQ(set.layout.formatName(), format);
+        EXPECT_EQ(planeFileNames(run, set).size(), 1u);
+        EXPECT_EQ(set.layout.stepsPerFile, 22);
+      }
+      EXPECT_EQ(run.meshLayout.formatName(), format);
+      EXPECT_TRUE(demo::leavesVolumesOut(name));
+      if (sections) {
+        EXPECT_EQ(run.planeSets[1].holds, PlaneHolds::Section);
+        EXPECT_EQ(run.planeSets[1].axis, 0);
+        EXPECT_EQ(run.planeSets[1].index, 300);
+      }
+    }
   }
 }
 

@@ -7,6 +7,7 @@
 // refused, never a crash.
 #include "PlaneFileSamples.h"
 
+#include "formats/GridFileFormat.h"
 #include "InputFormat.h"
 #include "Sw4Image.h"
 #include "TestSupport.h"
@@ -117,7 +118,19 @@ TEST(PlaneFiles, EachFormatsPlaneReadsBackAsWritten)
       EXPECT_EQ(source.layout.format->describeStep(source, "step 2", grid, 3).times,
                 (std::vector<double>{2.5, 5, 7.5}));
       EXPECT_NO_THROW(source.layout.format->checkFile(path, source, grid));
+      // A section's place from its scalar coordinate; a scalar x or y is
+      // no axis of the plane.
+      EXPECT_EQ(describeGridVariable(source.layout, path).place,
+                p.normal == 2 ? std::nullopt : std::optional<double>(sectionPlace));
     }
+    // A plane of one step, without a time dimension.
+    const std::string untimed = dir + "/" + p.name + "-untimed.nc";
+    writeNetcdf(untimed, p, 0, true);
+    const VolumeSource one = sourceOf("netcdf", {untimed});
+    ASSERT_EQ(readInto(one, p.shape, read), "");
+    expectValues(read, stepValues(p, 0));
+    EXPECT_EQ(one.layout.format->describeStep(one, "step 2", grid, 1).times, std::vector<double>{});
+    EXPECT_NO_THROW(one.layout.format->checkFile(untimed, one, grid));
   }
   fs::remove_all(dir);
 }
@@ -171,6 +184,18 @@ TEST(PlaneFiles, RefusalsNameTheFile)
   };
   const auto nc = [](const Plane& p, int classic = 0) { return [p, classic](const std::string& path) { writeNetcdf(path, p, classic); }; };
   const auto h5 = [](const Plane& p) { return [p](const std::string& path) { writeHdf5(path, p); }; };
+  // A section whose scalar coordinate places it nowhere.
+  const auto placedNowhere = [](const Plane& p) {
+    return [p](const std::string& path) {
+      writeNetcdf(path, p);
+      int id, var;
+      ASSERT_EQ(nc_open(path.c_str(), NC_WRITE, &id), NC_NOERR);
+      ASSERT_EQ(nc_inq_varid(id, "x", &var), NC_NOERR);
+      const double nowhere = std::nan("");
+      ASSERT_EQ(nc_put_var_double(id, var, &nowhere), NC_NOERR);
+      ASSERT_EQ(nc_close(id), NC_NOERR);
+    };
+  };
   const struct {
     const char* name;
     const char* format;
@@ -212,6 +237,8 @@ TEST(PlaneFiles, RefusalsNameTheFile)
     {"a NetCDF surface of other sizes", "netcdf", nc(surface), {6, 5, 1}, ": not the run's grid of 6 x 5 x 1"},
     {"a NetCDF plane cut short", "netcdf", cut(nc(xSection, 1), 8), xSection.shape,
      " its header declares: the file is cut short"},
+    {"a NetCDF section placed nowhere", "netcdf", placedNowhere(xSection), xSection.shape,
+     ": scalar variable x: nan m: expected a position within"},
     {"an HDF5 volume for a section", "hdf5", h5(volume), ySection.shape,
      ": dataset speed: a volume (time, z, y, x), where a section y = const (time, z, x) is expected"},
     {"an HDF5 section for a volume", "hdf5", h5(xSection), volume.shape,

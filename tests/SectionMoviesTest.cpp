@@ -31,14 +31,20 @@ TEST(SectionMovies, TheSectionsWallRecordsTheCloseUpsAndWithTheSweptVolumesEvery
   const std::vector<std::string> every = moviesIn(demoMovies);
   ASSERT_EQ(every.size(), 19u);
 
+  const std::vector<std::string> sweeps = {"part4-1", "part4-2", "part4-3", "part4-4", "part7-1"};
+  const char* const awpSection = "# section at x = -60 km: 3 component files a step";
   const struct {
     const char* layout;
     const char* makes; // what check says "Do all" makes
     std::vector<std::string> leftOut;
+    const char* section; // check's line of the section
+    double leastPsnr;
   } layouts[] = {
-    {"awp-sections", "\"Do all\" writes 14 movies",
-     {"part4-1", "part4-2", "part4-3", "part4-4", "part7-1"}},
-    {"awp-sections-volume", "\"Do all\" writes 19 movies", {}},
+    {"awp-sections", "\"Do all\" writes 14 movies", sweeps, awpSection, 40},
+    {"awp-sections-volume", "\"Do all\" writes 19 movies", {}, awpSection, 40},
+    // Every point of the surface and the section: the demo's movies.
+    {"netcdf-sections", "\"Do all\" writes 14 movies", sweeps,
+     "# section at x = -60 km: NetCDF variable speed (time, z, y), at x = -60000 m, 1 file", INFINITY},
   };
   for (const auto& l : layouts) {
     SCOPED_TRACE(l.layout);
@@ -49,7 +55,7 @@ TEST(SectionMovies, TheSectionsWallRecordsTheCloseUpsAndWithTheSweptVolumesEvery
     const auto checked = run({ondalumeProgram(), "check", "--data", dir});
     ASSERT_EQ(checked.status, 0) << checked.output;
     EXPECT_TRUE(contains(checked.output, l.makes)) << checked.output;
-    EXPECT_TRUE(contains(checked.output, "# section at x = -60 km: 3 component files a step")) << checked.output;
+    EXPECT_TRUE(contains(checked.output, l.section)) << checked.output;
 
     const std::string out = freshDirectory(std::string("section-movies-out-") + l.layout);
     const auto recorded = run({ondalumeProgram(), "record", "--data", dir, "--output", out, "all"});
@@ -60,21 +66,27 @@ TEST(SectionMovies, TheSectionsWallRecordsTheCloseUpsAndWithTheSweptVolumesEvery
         expected.push_back(movie);
     EXPECT_EQ(moviesIn(out), expected);
     // The surface is every second point, resampled: close to the demo's
-    // movies, never read from a volume in its place.
+    // movies, never read from a volume in its place; at every point, the
+    // demo's.
     bool differs = false;
     for (const std::string& movie : moviesIn(out)) {
       SCOPED_TRACE(movie);
+      // The same bytes are the same frames, infinitely close.
+      if (!std::isfinite(l.leastPsnr)) {
+        EXPECT_TRUE(bytesOf(out + "/" + movie + ".mpg") == bytesOf(demoMovies + "/" + movie + ".mpg"));
+        continue;
+      }
       const auto got = decodeMovie(out + "/" + movie + ".mpg");
       const auto wanted = decodeMovie(demoMovies + "/" + movie + ".mpg");
       ASSERT_EQ(got.size(), wanted.size());
       ASSERT_FALSE(got.empty());
       for (size_t i = 0; i < got.size(); ++i) {
         const double db = psnr(got[i], wanted[i]);
-        EXPECT_GE(db, 40) << "frame " << i;
+        EXPECT_GE(db, l.leastPsnr) << "frame " << i;
         differs = differs || std::isfinite(db);
       }
     }
-    EXPECT_TRUE(differs);
+    EXPECT_EQ(differs, std::isfinite(l.leastPsnr));
     fs::remove_all(out);
     fs::remove_all(dir);
   }

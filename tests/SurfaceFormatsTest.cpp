@@ -1,14 +1,18 @@
-// The surface saved in files that describe themselves: SW4 plane images
-// and NetCDF variables (time, y, x). The small run's volume is not saved,
-// so whatever is read of its surface comes from the surface's files; their
-// spacing says which points they kept, their times the steps'.
+// The surface and sections saved in files that describe themselves: SW4
+// plane images, NetCDF variables and HDF5 datasets (time, y, x), (time, z,
+// y) and (time, z, x). The small run's volume is not saved, so whatever is
+// read of its planes comes from their files; their spacing says which
+// points they kept, their times the steps', a section's place where it
+// stands.
 #include "InputCheck.h"
 #include "LayoutRuns.h"
 #include "SavedData.h"
 #include "Sw4Image.h"
 #include "SurfaceLayer.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <netcdf.h>
 
@@ -19,14 +23,14 @@ using namespace layout_runs;
 namespace {
 const char* const planesOnly = "\n[volume]\nsteps = []\n";
 
-// The small run with this [surface] and no volume (or the volume in that
-// layout), every file written by the demo's generator, then the run file
-// edited: each (from, to) replaced.
-RunDescription surfaceRun(const char* name, const std::string& surface,
-                          const std::vector<std::pair<std::string, std::string>>& edits = {},
-                          const std::string& volume = "")
+// The small run with these tables of planes and no volume (or the volume
+// in that layout), every file written by the demo's generator, then the
+// run file edited: each (from, to) replaced.
+RunDescription planesRun(const char* name, const std::string& planes,
+                         const std::vector<std::pair<std::string, std::string>>& edits = {},
+                         const std::string& volume = "")
 {
-  const std::string text = (volume.empty() ? runText(Layout{name}) + planesOnly : volume) + "\n[surface]\n" + surface;
+  const std::string text = (volume.empty() ? runText(Layout{name}) + planesOnly : volume) + "\n" + planes;
   const std::string dir = testing_support::freshDirectory(std::string("surface-format-") + name);
   std::ofstream(dir + "/run.toml") << text;
   demo::writeDataset(loadRunFile(dir));
@@ -39,6 +43,103 @@ RunDescription surfaceRun(const char* name, const std::string& surface,
   }
   std::ofstream(dir + "/run.toml") << edited;
   return loadRunFile(dir);
+}
+
+// The same with this [surface] alone.
+RunDescription surfaceRun(const char* name, const std::string& surface,
+                          const std::vector<std::pair<std::string, std::string>>& edits = {},
+                          const std::string& volume = "")
+{
+  return planesRun(name, "[surface]\n" + surface, edits, volume);
+}
+
+// The small run's volume in NetCDF, the grid the mesh file's and the
+// times the files' once the run file's lines fromFiles names are gone.
+std::string netcdfVolume()
+{
+  std::string volume = runText(Layout{"netcdf-volume", "format = \"netcdf\"\n", "speed = \"speed.nc\"\n",
+                                      "\n[mesh]\nvariable = \"vs\"\n\n[speed]\nvariable = \"speed\"\n"});
+  volume.erase(volume.find("byte_order = \"little\"\n"), 22);
+  return volume;
+}
+const std::vector<std::pair<std::string, std::string>> fromFiles = {
+  {"samples = [12, 8, 5]\n", ""}, {"spacing = 50000\n", ""}, {"time = 0.5\n", ""}};
+
+// Rewrites a NetCDF section (time, z, y) as its layers from the surface
+// down: z a depth growing down, as many codes write it; the values the same
+// at each point.
+void writeSurfaceFirst(const std::string& path)
+{
+  int id, var, rank = 0, dims[3];
+  ASSERT_EQ(nc_open(path.c_str(), NC_NOWRITE, &id), NC_NOERR);
+  ASSERT_EQ(nc_inq_varid(id, "speed", &var), NC_NOERR);
+  ASSERT_EQ(nc_inq_varndims(id, var, &rank), NC_NOERR);
+  ASSERT_EQ(rank, 3);
+  nc_inq_vardimid(id, var, dims);
+  size_t n[3];
+  std::vector<double> axes[3];
+  char names[3][NC_MAX_NAME + 1];
+  for (int d = 0; d < 3; ++d) {
+    nc_inq_dim(id, dims[d], names[d], &n[d]);
+    int coordinate;
+    ASSERT_EQ(nc_inq_varid(id, names[d], &coordinate), NC_NOERR);
+    axes[d].resize(n[d]);
+    nc_get_var_double(id, coordinate, axes[d].data());
+  }
+  double place = 0;
+  int placeVar;
+  ASSERT_EQ(nc_inq_varid(id, "x", &placeVar), NC_NOERR);
+  nc_get_var_double(id, placeVar, &place);
+  std::vector<float> values(n[0] * n[1] * n[2]);
+  ASSERT_EQ(nc_get_var_float(id, var, values.data()), NC_NOERR);
+  nc_close(id);
+  ASSERT_EQ(std::string(names[1]), "z");
+  // Layer k from the bottom up becomes layer n - 1 - k from the top down.
+  std::vector<float> flipped(values.size());
+  const size_t layer = n[2];
+  for (size_t t = 0; t < n[0]; ++t)
+    for (size_t k = 0; k < n[1]; ++k)
+      std::copy_n(values.begin() + long((t * n[1] + k) * layer), layer,
+                  flipped.begin() + long((t * n[1] + n[1] - 1 - k) * layer));
+  std::vector<double> depths(n[1]);
+  for (size_t k = 0; k < n[1]; ++k)
+    depths[n[1] - 1 - k] = -axes[1][k];
+  ASSERT_EQ(nc_create(path.c_str(), NC_NETCDF4 | NC_CLOBBER, &id), NC_NOERR);
+  int coordinates[3];
+  const char* written[3] = {"time", "depth", names[2]};
+  for (int d = 0; d < 3; ++d) {
+    ASSERT_EQ(nc_def_dim(id, written[d], n[d], &dims[d]), NC_NOERR);
+    ASSERT_EQ(nc_def_var(id, written[d], NC_DOUBLE, 1, &dims[d], &coordinates[d]), NC_NOERR);
+  }
+  ASSERT_EQ(nc_put_att_text(id, coordinates[1], "positive", 4, "down"), NC_NOERR);
+  ASSERT_EQ(nc_def_var(id, "x", NC_DOUBLE, 0, nullptr, &placeVar), NC_NOERR);
+  ASSERT_EQ(nc_def_var(id, "speed", NC_FLOAT, 3, dims, &var), NC_NOERR);
+  ASSERT_EQ(nc_enddef(id), NC_NOERR);
+  const std::vector<double>* put[3] = {&axes[0], &depths, &axes[2]};
+  for (int d = 0; d < 3; ++d)
+    ASSERT_EQ(nc_put_var_double(id, coordinates[d], put[d]->data()), NC_NOERR);
+  ASSERT_EQ(nc_put_var_double(id, placeVar, &place), NC_NOERR);
+  ASSERT_EQ(nc_put_var_float(id, var, flipped.data()), NC_NOERR);
+  ASSERT_EQ(nc_close(id), NC_NOERR);
+}
+
+// Multiplies the times of a NetCDF file's time coordinate by factor: the
+// planes of a run written at other times.
+void retime(const std::string& path, double factor)
+{
+  int id, var;
+  ASSERT_EQ(nc_open(path.c_str(), NC_WRITE, &id), NC_NOERR);
+  ASSERT_EQ(nc_inq_varid(id, "time", &var), NC_NOERR);
+  int dim;
+  size_t n = 0;
+  ASSERT_EQ(nc_inq_vardimid(id, var, &dim), NC_NOERR);
+  ASSERT_EQ(nc_inq_dimlen(id, dim, &n), NC_NOERR);
+  std::vector<double> times(n);
+  ASSERT_EQ(nc_get_var_double(id, var, times.data()), NC_NOERR);
+  for (double& t : times)
+    t *= factor;
+  ASSERT_EQ(nc_put_var_double(id, var, times.data()), NC_NOERR);
+  ASSERT_EQ(nc_close(id), NC_NOERR);
 }
 
 // A NetCDF surface (y, x) without a time dimension, on the run's grid.
@@ -57,6 +158,53 @@ void writeUntimedSurface(const std::string& path, const RunDescription& run)
 
 const char* const sw4Speed = "format = \"sw4\"\nspeed = \"s.cycle={step:03}.z=0.magdudt.sw4img\"\n";
 const char* const netcdfSpeed = "format = \"netcdf\"\nspeed = \"surface.nc\"\nvariable = \"speed\"\n";
+const char* const hdf5Speed = "format = \"hdf5\"\nspeed = \"surface.h5\"\nvariable = \"speed\"\n";
+// A section's files, after the line that places it.
+const char* const netcdfSection = "format = \"netcdf\"\nspeed = \"section.nc\"\nvariable = \"speed\"\n";
+const char* const hdf5Section = "format = \"hdf5\"\nspeed = \"section.h5\"\nvariable = \"speed\"\n";
+const std::string netcdfPlanes = std::string("[surface]\n") + netcdfSpeed + "\n[[sections]]\nx_index = 4\n" + netcdfSection;
+const std::string hdf5Planes = std::string("[surface]\n") + hdf5Speed + "\n[[sections]]\nx_index = 4\n" + hdf5Section;
+
+// The values of a plane of the small run's volume at its kept points, as
+// the grid's plane holds them (resampled between them): the surface's
+// layer, an x section's wall (y fastest), a y section's (x fastest).
+std::vector<std::pair<size_t, float>> keptPoints(const PlaneSet& set, const std::vector<float>& volume)
+{
+  const int n[3] = {12, 8, 5};
+  const bool surface = set.holds == PlaneHolds::Surface;
+  const int a = surface ? 0 : 1 - set.axis, b = surface ? 1 : 2;
+  std::vector<std::pair<size_t, float>> kept;
+  for (int v = 0; v < n[b]; v += set.decimation[1])
+    for (int u = 0; u < n[a]; u += set.decimation[0]) {
+      int p[3] = {0, 0, 4};
+      p[a] = u;
+      p[b] = v;
+      if (!surface)
+        p[set.axis] = set.index;
+      kept.push_back({size_t(v) * size_t(n[a]) + size_t(u), volume[(size_t(p[2]) * 8 + size_t(p[1])) * 12 + size_t(p[0])]});
+    }
+  return kept;
+}
+
+// A plane of the run's step s as the movies read it: the surface's layer,
+// the wall of an x section, a y section's plane through its format.
+std::vector<float> readPlane(const RunDescription& run, const PlaneSet& set, size_t s)
+{
+  if (set.holds == PlaneHolds::Surface)
+    return readSurfaceLayer(run, s);
+  std::vector<float> values(size_t(set.axis == 0 ? 8 : 12) * 5, -1.0f);
+  std::string error;
+  size_t nonFinite = 0;
+  const VolumeShape grid{12, 8, 5, true};
+  if (set.axis == 0)
+    EXPECT_TRUE(readVolumeWall(stepSource(run, s), grid, set.index, values.data(), error, nonFinite)) << error;
+  else {
+    const VolumeShape plane{set.samplesAlong(0, 12), 1, set.samplesAlong(1, 5), true};
+    values.resize(size_t(plane.samples()));
+    EXPECT_TRUE(readVolume(planeSource(run, set, run.steps[s]), plane, values.data(), error, nonFinite)) << error;
+  }
+  return values;
+}
 } // namespace
 
 TEST(SurfaceFormats, EachIsReadAtItsKeptPointsWithItsTimesAndListed)
@@ -65,22 +213,47 @@ TEST(SurfaceFormats, EachIsReadAtItsKeptPointsWithItsTimesAndListed)
   const std::vector<std::vector<float>> volumes = volumesOf(full);
   const struct {
     const char* name;
-    std::string surface;
+    std::string planes;
     std::vector<std::pair<std::string, std::string>> edits;
     int decimation;
     const char* check;
+    std::function<void(const RunDescription&)> rewrite = nullptr;
   } rows[] = {
-    {"sw4", sw4Speed, {}, 1, "# surface: SW4 plane images (z = 0), magdudt, 6 files, times from 2.5 to 15"},
+    {"sw4", std::string("[surface]\n") + sw4Speed, {}, 1,
+     "# surface: SW4 plane images (z = 0), magdudt, 6 files, times from 2.5 to 15"},
     {"sw4-components",
-     "format = \"sw4\"\nvelocity = [\"s{step}.ux.sw4img\", \"s{step}.uy.sw4img\", \"s{step}.uz.sw4img\"]\n", {}, 1,
-     "# surface: SW4 plane images (z = 0), ux, 18 files"},
-    {"netcdf", netcdfSpeed, {}, 1, "# surface: NetCDF variable speed (time, y, x), 1 file, times from 2.5 to 15"},
+     "[surface]\nformat = \"sw4\"\nvelocity = [\"s{step}.ux.sw4img\", \"s{step}.uy.sw4img\", \"s{step}.uz.sw4img\"]\n",
+     {}, 1, "# surface: SW4 plane images (z = 0), ux, 18 files"},
+    {"netcdf", std::string("[surface]\n") + netcdfSpeed, {}, 1,
+     "# surface: NetCDF variable speed (time, y, x), 1 file, times from 2.5 to 15"},
     // Written every second point, then read without saying so: the file's
     // spacing tells it.
-    {"netcdf-spacing", std::string(netcdfSpeed) + "decimate = [2, 2]\n", {{"decimate = [2, 2]\n", ""}}, 2,
-     "6 x 4 points (every 2 in x, 2 in y)"},
-    {"sw4-spacing", std::string(sw4Speed) + "decimate = [2, 2]\n", {{"decimate = [2, 2]\n", "decimate = [2, 2]\n"}},
+    {"netcdf-spacing", std::string("[surface]\n") + netcdfSpeed + "decimate = [2, 2]\n", {{"decimate = [2, 2]\n", ""}},
      2, "6 x 4 points (every 2 in x, 2 in y)"},
+    {"sw4-spacing", std::string("[surface]\n") + sw4Speed + "decimate = [2, 2]\n",
+     {{"decimate = [2, 2]\n", "decimate = [2, 2]\n"}}, 2, "6 x 4 points (every 2 in x, 2 in y)"},
+    {"hdf5", std::string("[surface]\n") + hdf5Speed, {}, 1,
+     "# surface: HDF5 dataset speed (time, y, x), 1 file, times from 2.5 to 15"},
+    // A section's place from its scalar coordinate (NetCDF) or attribute
+    // (HDF5); its times the surface's.
+    {"netcdf-section", netcdfPlanes, {}, 1,
+     "# section at x = -100 km: NetCDF variable speed (time, z, y), at x = -100000 m, 1 file, times from 2.5 to 15"},
+    {"hdf5-section-spacing",
+     std::string("[surface]\n") + hdf5Speed + "decimate = [2, 2]\n\n[[sections]]\nx_index = 4\n" + hdf5Section +
+       "decimate = [2, 2]\n",
+     {{"decimate = [2, 2]\n", ""}, {"decimate = [2, 2]\n", ""}}, 2,
+     "# section at x = -100 km: HDF5 dataset speed (time, z, y), at x = -100000 m, 1 file, times from 2.5 to 15, "
+     "every saved step, 4 x 3 points (every 2 in y, 2 in z)"},
+    {"netcdf-y-section", std::string("[[sections]]\ny_index = 3\n") + netcdfSection, {}, 1,
+     "# section at y = 0 km: NetCDF variable speed (time, z, x), at y = 0 m, 1 file, times from 2.5 to 15"},
+    {"hdf5-section-a-step-a-file",
+     "[[sections]]\nx_index = 4\nformat = \"hdf5\"\nspeed = \"section_{step}.h5\"\nvariable = \"speed\"\n", {}, 1,
+     "# section at x = -100 km: HDF5 dataset speed (time, z, y), at x = -100000 m, 6 files, times from 2.5 to 15"},
+    // Layers from the surface down, as the depth axis says: read the right
+    // way up.
+    {"netcdf-section-surface-first", std::string("[[sections]]\nx_index = 4\n") + netcdfSection, {}, 1,
+     "# section at x = -100 km: NetCDF variable speed (time, z, y), at x = -100000 m",
+     [](const RunDescription& run) { writeSurfaceFirst(run.path("section.nc")); }},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -88,43 +261,59 @@ TEST(SurfaceFormats, EachIsReadAtItsKeptPointsWithItsTimesAndListed)
     // where the step numbers alone would give 5.
     std::vector<std::pair<std::string, std::string>> edits = row.edits;
     edits.push_back({"time = 0.5\n", ""});
-    const RunDescription run = loadRun(surfaceRun(row.name, row.surface, edits).dataDirectory);
-    ASSERT_EQ(run.planeSets.size(), 1u);
+    const RunDescription written = planesRun(row.name, row.planes, edits);
+    if (row.rewrite)
+      row.rewrite(written);
+    const RunDescription run = loadRun(written.dataDirectory);
+    ASSERT_FALSE(run.planeSets.empty());
     ASSERT_EQ(runFileProblems(run), std::vector<std::string>{});
-    EXPECT_EQ(run.planeSets[0].decimation[0], row.decimation);
-    EXPECT_EQ(run.planeSets[0].decimation[1], row.decimation);
     ASSERT_EQ(run.stepTimes.size(), run.steps.size());
     for (size_t s = 0; s < run.steps.size(); ++s)
       EXPECT_DOUBLE_EQ(run.timeOf(s), 0.5 * run.steps[s]);
-    for (size_t s = 0; s < run.steps.size(); ++s) {
-      SCOPED_TRACE("step " + std::to_string(run.steps[s]));
-      const std::vector<float> layer = readSurfaceLayer(run, s);
-      const std::vector<float> top = surfaceOf(volumes[s + 1]);
-      ASSERT_EQ(layer.size(), top.size());
-      const float share = std::string(row.name) == "sw4-components" ? 0.0f : 1.0f;
-      for (int j = 0; j < 8; j += row.decimation)
-        for (int i = 0; i < 12; i += row.decimation) {
-          const size_t at = size_t(j) * 12 + size_t(i);
-          if (share > 0)
-            ASSERT_EQ(layer[at], top[at]) << "the kept point " << i << ", " << j;
+    for (const PlaneSet& set : run.planeSets) {
+      SCOPED_TRACE(set.holds == PlaneHolds::Surface ? "surface" : "section");
+      EXPECT_EQ(set.decimation[0], row.decimation);
+      EXPECT_EQ(set.decimation[1], row.decimation);
+      for (size_t s = 0; s < run.steps.size(); ++s) {
+        SCOPED_TRACE("step " + std::to_string(run.steps[s]));
+        const std::vector<float> plane = readPlane(run, set, s);
+        const bool components = std::string(row.name) == "sw4-components";
+        for (const auto& [at, value] : keptPoints(set, volumes[s + 1])) {
+          ASSERT_LT(at, plane.size());
+          if (!components)
+            ASSERT_EQ(plane[at], value) << "the kept point " << at;
           else
-            ASSERT_NEAR(layer[at], top[at], 1e-5f * top[at]) << "|v| of the components at " << i << ", " << j;
+            ASSERT_NEAR(plane[at], value, 1e-5f * value) << "|v| of the components at " << at;
         }
+      }
     }
-    const auto result = testing_support::run({testing_support::ondalumeProgram(), "check", "--data", run.dataDirectory});
-    EXPECT_EQ(result.status, 0) << result.output;
-    EXPECT_TRUE(contains(result.output, row.check)) << result.output;
+    // Listed, and written back as a run that reads the same files.
+    expectListedAndReadBack(run, row.check);
   }
 }
 
 TEST(SurfaceFormats, BadSurfacesAreRefusedNamingFileAndField)
 {
+  const auto withVolume = [](std::vector<std::pair<std::string, std::string>> edits) {
+    edits.insert(edits.end(), fromFiles.begin(), fromFiles.end());
+    return edits;
+  };
+  const std::string xSection = std::string("[[sections]]\nx_index = 4\n");
+  // One of the run's files written over another of another kind.
+  const auto copied = [](std::string from, std::string to) {
+    return [from, to](const RunDescription& run) {
+      fs::copy_file(run.path(from), run.path(to), fs::copy_options::overwrite_existing);
+    };
+  };
   const struct {
     const char* name;
     std::string surface;
     std::vector<std::pair<std::string, std::string>> edits;
     std::function<void(const RunDescription&)> damage;
     std::vector<std::string> message;
+    // The planes' tables whole, where not the surface's alone; the volume.
+    bool tables = false;
+    std::string volume = "";
   } cases[] = {
     {"spacing-not-whole", std::string(netcdfSpeed) + "decimate = [2, 2]\n",
      {{"decimate = [2, 2]\n", ""}, {"spacing = 50000", "spacing = 40000"}}, nullptr,
@@ -153,19 +342,68 @@ TEST(SurfaceFormats, BadSurfacesAreRefusedNamingFileAndField)
      {"surface.speed: step 15: ", "/s.cycle=015.z=0.magdudt.sw4img", "hmaxdudt"}},
     {"sw4-steps-a-file", std::string(sw4Speed), {{"z=0.magdudt.sw4img\"\n", "z=0.magdudt.sw4img\"\nsteps_per_file = 2\n"}},
      nullptr, {"surface.steps_per_file: SW4 plane images hold one time each"}},
+    // A plane of another kind, or a volume, where a plane is expected; a
+    // plane where the volume is.
+    {"a-surface-named-for-a-section", netcdfPlanes, {}, copied("surface.nc", "section.nc"),
+     {"sections[1].speed: step 5: ",
+      "/section.nc: variable speed: a surface (time, y, x), where a section x = const (time, z, y) is expected"},
+     true},
+    {"a-section-of-the-other-axis", std::string("[[sections]]\ny_index = 3\n") + hdf5Section,
+     {{"y_index = 3", "x_index = 3"}}, nullptr,
+     {"sections[1].speed: step 5: ",
+      "/section.h5: dataset speed: a section y = const (time, z, x), where a section x = const (time, z, y) is "
+      "expected"},
+     true},
+    {"a-volume-for-a-section", xSection + netcdfSection, withVolume({}), copied("speed.nc", "section.nc"),
+     {"sections[1].speed: step 5: ",
+      "/section.nc: variable speed: a volume (time, z, y, x), where a section x = const (time, z, y) is expected"},
+     true, netcdfVolume()},
+    {"a-section-for-the-volume", xSection + netcdfSection, withVolume({}), copied("section.nc", "speed.nc"),
+     {"files.speed: ",
+      "/speed.nc: variable speed: a section x = const (time, z, y), where a volume (time, z, y, x) is expected"},
+     true, netcdfVolume()},
+    // Coordinates off the grid's along the plane, or a place not the run's.
+    {"section-off-the-grids-points", xSection + netcdfSection, {{"-150000, -40000]", "-100000, -40000]"}}, nullptr,
+     {"sections[1].speed: step 5: ", "/section.nc: its y axis starts at -150000 m, not at the grid's first point, "
+                                     "-100000 m: a section's points are kept from the grid's first"},
+     true},
+    {"section-off-the-grids-depth", xSection + hdf5Section, {{"-150000, -40000]", "-150000, -90000]"}}, nullptr,
+     {"sections[1].speed: step 5: ", "/section.h5: its z axis starts at -40000 m, not at the grid's first point, "
+                                     "-90000 m"},
+     true},
+    {"section-not-where-the-runs-is", xSection + hdf5Section, {{"x_index = 4", "x_index = 5"}}, nullptr,
+     {"sections[1].x_index: step 5: ",
+      "/section.h5: the section stands at x = -100000 m, not where the run's is, -50000 m (index 5)"},
+     true},
+    // The section's times those of another run than the surface's.
+    {"section-of-other-times", netcdfPlanes, {{"time = 0.5\n", ""}},
+     [](const RunDescription& run) { retime(run.path("section.nc"), 2); },
+     {"sections[1].speed: step 5: ", "/section.nc: time 5, where the surface's files give 2.5"}, true},
+    {"section-of-other-sizes", xSection + netcdfSection + "decimate = [2, 2]\n",
+     {{"decimate = [2, 2]\n", "decimate = [1, 1]\n"}}, nullptr,
+     {"sections[1].decimate: step 5: ", "/section.nc: a spacing of 100000 m gives which points it keeps: leave it out"},
+     true},
   };
   for (const auto& bad : cases) {
     SCOPED_TRACE(bad.name);
-    const RunDescription run = surfaceRun(bad.name, bad.surface, bad.edits);
+    const RunDescription run = bad.tables ? planesRun(bad.name, bad.surface, bad.edits, bad.volume)
+                                          : surfaceRun(bad.name, bad.surface, bad.edits);
     if (bad.damage)
       bad.damage(run);
     const std::string out = testing_support::freshDirectory("surface-format-refused");
-    const auto result = testing_support::run(
-      {testing_support::ondalumeProgram(), "record", "--data", run.dataDirectory, "--output", out, "part3-1"});
-    EXPECT_EQ(result.status, 1) << result.output;
-    EXPECT_TRUE(contains(result.output, "run.toml:")) << result.output;
-    for (const std::string& part : bad.message)
-      EXPECT_TRUE(contains(result.output, part)) << "expected: " << part << "\ngot: " << result.output;
+    // Recording and the check refuse it alike.
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"record", "--data", run.dataDirectory, "--output", out, "part3-1"},
+          std::vector<std::string>{"check", "--data", run.dataDirectory}}) {
+      SCOPED_TRACE(command[0]);
+      std::vector<std::string> argv{testing_support::ondalumeProgram()};
+      argv.insert(argv.end(), command.begin(), command.end());
+      const auto result = testing_support::run(argv);
+      EXPECT_EQ(result.status, 1) << result.output;
+      EXPECT_TRUE(contains(result.output, "run.toml:")) << result.output;
+      for (const std::string& part : bad.message)
+        EXPECT_TRUE(contains(result.output, part)) << "expected: " << part << "\ngot: " << result.output;
+    }
     EXPECT_EQ(testing_support::filesIn(out), std::vector<std::string>{}) << "nothing is written";
   }
 }
@@ -174,13 +412,8 @@ TEST(SurfaceFormats, BadSurfacesAreRefusedNamingFileAndField)
 // simulation, the same, or the surface's are refused.
 TEST(SurfaceFormats, TheSurfacesTimesMustBeTheVolumes)
 {
-  std::string volume = runText(Layout{"netcdf-volume", "format = \"netcdf\"\n", "speed = \"speed.nc\"\n",
-                                      "\n[mesh]\nvariable = \"vs\"\n\n[speed]\nvariable = \"speed\"\n"});
-  volume.erase(volume.find("byte_order = \"little\"\n"), 22);
   // The grid is the mesh file's, the times the files'.
-  const std::vector<std::pair<std::string, std::string>> fromFiles = {{"samples = [12, 8, 5]\n", ""},
-                                                                      {"spacing = 50000\n", ""},
-                                                                      {"time = 0.5\n", ""}};
+  const std::string volume = netcdfVolume();
   const RunDescription same = loadRun(surfaceRun("same-times", netcdfSpeed, fromFiles, volume).dataDirectory);
   ASSERT_EQ(same.stepTimes.size(), same.steps.size());
   EXPECT_DOUBLE_EQ(same.stepTimes.back(), 15);

@@ -33,7 +33,8 @@ TEST(SurfaceMovies, TheSurfaceAloneRecordsTheDemosSurfaceMovies)
   } layouts[] = {{"awp-surface-full", 45, false},
                    {"awp-surface", 35, true},
                    {"sw4-surface", 40, false},
-                   {"netcdf-surface", 40, false}};
+                   {"netcdf-surface", 40, false},
+                   {"hdf5-surface", 40, false}};
   for (const auto& l : layouts) {
     SCOPED_TRACE(l.layout);
     // One generated layout at a time: each is removed before the next.

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -234,14 +235,16 @@ void gridPointOf(const RunDescription& run, const PlaneSet& set, int i, int j, i
 
 std::vector<float> volumeOf(const RunDescription& run, const std::function<float(int, int, int)>& sample);
 
-void writeNetcdfSurface(const std::string& path, const RunDescription& run, const PlaneSet& set,
-                        const std::vector<std::vector<float>>& steps, const std::vector<double>& times);
+void writeNetcdfPlane(const std::string& path, const RunDescription& run, const PlaneSet& set,
+                      const std::vector<std::vector<float>>& steps, const std::vector<double>& times);
+void writeHdf5Plane(const std::string& path, const RunDescription& run, const PlaneSet& set,
+                    const std::vector<std::vector<float>>& steps, const std::vector<double>& times);
 
 // One job a file of a plane set: raw volumes one sample thick of the
 // plane's kept points, each file whole as the codes write it (a last file
 // the run's evenly spaced steps end part-way through goes on past them by
-// the stride); for a surface also SW4 plane images of a step each, or a
-// NetCDF variable (time, y, x) of every step.
+// the stride); for a surface also SW4 plane images of a step each; a
+// NetCDF variable or an HDF5 dataset of every step of any plane.
 void addPlaneJobs(std::vector<std::function<void()>>& jobs, const RunDescription& run, const PlaneSet& set,
                   const Sampling& sampling)
 {
@@ -286,7 +289,9 @@ void addPlaneJobs(std::vector<std::function<void()>>& jobs, const RunDescription
                                                            : sw4PlaneMode(std::string("u") + "xyz"[c]),
                           times.front(), values.front());
         else if (format == "netcdf")
-          writeNetcdfSurface(source.files[c], run, set, values, times);
+          writeNetcdfPlane(source.files[c], run, set, values, times);
+        else if (format == "hdf5")
+          writeHdf5Plane(source.files[c], run, set, values, times);
         else
           throw std::runtime_error(source.files[c] + ": the demo writes no " + format + " surface");
       }
@@ -496,37 +501,75 @@ void writeNetcdf(const std::string& path, const RunDescription& run, const std::
   commitOrThrow(file);
 }
 
-// The surface's kept points as the variable (time, y, x) with the
-// coordinates of the points kept and the steps' times.
-void writeNetcdfSurface(const std::string& path, const RunDescription& run, const PlaneSet& set,
-                        const std::vector<std::vector<float>>& steps, const std::vector<double>& times)
+// A plane set's axes, the slower first as its files order them: the
+// surface's y and x, a section x = const's z and y, y = const's z and x;
+// and the coordinates of its kept points along each (z up).
+struct PlaneAxes {
+  int axis[2];
+  std::vector<double> coordinates[2];
+};
+
+PlaneAxes planeAxesOf(const RunDescription& run, const PlaneSet& set)
+{
+  const bool surface = set.holds == PlaneHolds::Surface;
+  PlaneAxes axes{{surface ? 1 : 2, surface ? 0 : 1 - set.axis}, {}};
+  for (int d = 0; d < 2; ++d) {
+    // decimation[0] along the plane's first axis (x, or a section's
+    // horizontal one), decimation[1] along its second.
+    const int every = set.decimation[1 - d];
+    axes.coordinates[d].resize(size_t(set.samplesAlong(1 - d, run.samples[axes.axis[d]])));
+    for (size_t i = 0; i < axes.coordinates[d].size(); ++i)
+      axes.coordinates[d][i] = run.origin[axes.axis[d]] + run.spacing * every * double(i);
+  }
+  return axes;
+}
+
+// Where a section stands across its plane, in metres.
+double sectionPlace(const RunDescription& run, const PlaneSet& set)
+{
+  return run.origin[set.axis] + run.spacing * set.index;
+}
+
+// A plane's kept points as the variable (time, y, x), (time, z, y) or
+// (time, z, x) with the coordinates of the points kept and the steps'
+// times; a section's place as a scalar coordinate variable.
+void writeNetcdfPlane(const std::string& path, const RunDescription& run, const PlaneSet& set,
+                      const std::vector<std::vector<float>>& steps, const std::vector<double>& times)
 {
   FileReplacement file(path);
   if (file.temporary().empty())
     throw std::runtime_error(path + ": cannot create: " + file.error().message());
+  const PlaneAxes axes = planeAxesOf(run, set);
   const std::lock_guard<std::mutex> hold(gridLibraryLock());
   quietHdf5();
   int id, dims[3], coordinate[3], var;
   check(nc_create(file.temporary().c_str(), NC_NETCDF4 | NC_CLOBBER, &id), path);
-  const char* names[3] = {"time", "y", "x"};
-  const size_t lengths[3] = {times.size(), size_t(set.samplesAlong(1, run.samples[1])),
-                             size_t(set.samplesAlong(0, run.samples[0]))};
+  const std::string names[3] = {"time", std::string(1, "xyz"[axes.axis[0]]), std::string(1, "xyz"[axes.axis[1]])};
+  const size_t lengths[3] = {times.size(), axes.coordinates[0].size(), axes.coordinates[1].size()};
   for (int d = 0; d < 3; ++d) {
-    check(nc_def_dim(id, names[d], lengths[d], &dims[d]), path);
-    check(nc_def_var(id, names[d], NC_DOUBLE, 1, &dims[d], &coordinate[d]), path);
-    const std::string axis(1, "TYX"[d]);
+    check(nc_def_dim(id, names[d].c_str(), lengths[d], &dims[d]), path);
+    check(nc_def_var(id, names[d].c_str(), NC_DOUBLE, 1, &dims[d], &coordinate[d]), path);
+    const std::string axis(1, char(std::toupper(names[d][0])));
     check(nc_put_att_text(id, coordinate[d], "axis", 1, axis.c_str()), path);
     if (d > 0)
       check(nc_put_att_text(id, coordinate[d], "units", 1, "m"), path);
+    if (names[d] == "z")
+      check(nc_put_att_text(id, coordinate[d], "positive", 2, "up"), path);
+  }
+  int place = -1;
+  if (set.holds == PlaneHolds::Section) {
+    const std::string name(1, "xy"[set.axis]);
+    check(nc_def_var(id, name.c_str(), NC_DOUBLE, 0, nullptr, &place), path);
+    check(nc_put_att_text(id, place, "axis", 1, name == "x" ? "X" : "Y"), path);
+    check(nc_put_att_text(id, place, "units", 1, "m"), path);
   }
   check(nc_def_var(id, set.layout.variable.c_str(), NC_FLOAT, 3, dims, &var), path);
   check(nc_enddef(id), path);
-  for (int d = 1; d < 3; ++d) {
-    const int axis = 2 - d;
-    std::vector<double> values(lengths[d]);
-    for (size_t i = 0; i < values.size(); ++i)
-      values[i] = run.origin[axis] + run.spacing * set.decimation[axis] * double(i);
-    check(nc_put_var_double(id, coordinate[d], values.data()), path);
+  for (int d = 1; d < 3; ++d)
+    check(nc_put_var_double(id, coordinate[d], axes.coordinates[d - 1].data()), path);
+  if (place >= 0) {
+    const double at = sectionPlace(run, set);
+    check(nc_put_var_double(id, place, &at), path);
   }
   check(nc_put_var_double(id, coordinate[0], times.data()), path);
   for (size_t t = 0; t < steps.size(); ++t) {
@@ -534,6 +577,66 @@ void writeNetcdfSurface(const std::string& path, const RunDescription& run, cons
     check(nc_put_vara_float(id, var, start, count, steps[t].data()), path);
   }
   check(nc_close(id), path);
+  commitOrThrow(file);
+}
+
+// The same as an HDF5 dataset beside the datasets of its axes' and its
+// times; a section's place as an attribute of the dataset.
+void writeHdf5Plane(const std::string& path, const RunDescription& run, const PlaneSet& set,
+                    const std::vector<std::vector<float>>& steps, const std::vector<double>& times)
+{
+  FileReplacement file(path);
+  if (file.temporary().empty())
+    throw std::runtime_error(path + ": cannot create: " + file.error().message());
+  const PlaneAxes axes = planeAxesOf(run, set);
+  const std::lock_guard<std::mutex> hold(gridLibraryLock());
+  quietHdf5();
+  const hid_t h5 = H5Fcreate(file.temporary().c_str(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT);
+  if (h5 < 0)
+    throw std::runtime_error(path + ": cannot write HDF5");
+  bool good = true;
+  const auto create = [&](const char* name, int rank, const hsize_t* dims, hid_t type) {
+    const hid_t space = H5Screate_simple(rank, dims, nullptr);
+    const hid_t set = H5Dcreate2(h5, name, type, space, H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
+    H5Sclose(space);
+    good = good && set >= 0;
+    return set;
+  };
+  const hsize_t plane = hsize_t(axes.coordinates[0].size() * axes.coordinates[1].size());
+  const hsize_t dims[3] = {hsize_t(times.size()), hsize_t(axes.coordinates[0].size()),
+                           hsize_t(axes.coordinates[1].size())};
+  const hid_t data = create(set.layout.variable.c_str(), 3, dims, H5T_NATIVE_FLOAT);
+  const hid_t space = H5Dget_space(data);
+  const hid_t memory = H5Screate_simple(1, &plane, nullptr);
+  for (size_t t = 0; t < steps.size(); ++t) {
+    const hsize_t start[3] = {hsize_t(t), 0, 0}, count[3] = {1, dims[1], dims[2]};
+    good = good && H5Sselect_hyperslab(space, H5S_SELECT_SET, start, nullptr, count, nullptr) >= 0 &&
+           H5Dwrite(data, H5T_NATIVE_FLOAT, memory, space, H5P_DEFAULT, steps[t].data()) >= 0;
+  }
+  H5Sclose(memory);
+  H5Sclose(space);
+  if (set.holds == PlaneHolds::Section) {
+    const double at = sectionPlace(run, set);
+    const hid_t scalar = H5Screate(H5S_SCALAR);
+    const hid_t attribute = H5Acreate2(data, set.axis == 0 ? "x" : "y", H5T_NATIVE_DOUBLE, scalar, H5P_DEFAULT,
+                                       H5P_DEFAULT);
+    good = good && attribute >= 0 && H5Awrite(attribute, H5T_NATIVE_DOUBLE, &at) >= 0;
+    H5Aclose(attribute);
+    H5Sclose(scalar);
+  }
+  H5Dclose(data);
+  const auto write = [&](const char* name, const std::vector<double>& values) {
+    const hsize_t length = values.size();
+    const hid_t set = create(name, 1, &length, H5T_NATIVE_DOUBLE);
+    good = good && H5Dwrite(set, H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, values.data()) >= 0;
+    H5Dclose(set);
+  };
+  for (int d = 0; d < 2; ++d)
+    write(std::string(1, "xyz"[axes.axis[d]]).c_str(), axes.coordinates[d]);
+  write("time", times);
+  good = H5Fclose(h5) >= 0 && good;
+  if (!good)
+    throw std::runtime_error(path + ": cannot write HDF5");
   commitOrThrow(file);
 }
 
@@ -755,13 +858,15 @@ const std::vector<std::string>& layoutNames()
                                               "components-last", "interleaved-mesh", "sw4", "sw4-refined",
                                               "netcdf",  "hdf5", "awp-surface", "awp-surface-full",
                                               "awp-sections", "awp-sections-volume", "sw4-surface",
-                                              "netcdf-surface"};
+                                              "netcdf-surface", "hdf5-surface", "netcdf-sections",
+                                              "hdf5-sections"};
   return names;
 }
 
 bool leavesVolumesOut(const std::string& name)
 {
-  return name.rfind("awp-", 0) == 0 || name == "sw4-surface" || name == "netcdf-surface";
+  return name.rfind("awp-", 0) == 0 || name == "sw4-surface" || name.rfind("netcdf-s", 0) == 0 ||
+         name.rfind("hdf5-s", 0) == 0;
 }
 
 int refinedTopOf(const std::string& name)
@@ -855,11 +960,36 @@ std::string layoutRunText(const std::string& name)
            "[values]\nformat = \"sw4\"\n\n[files]\nmesh = \"demo.cycle=0000.s.3Dimg\"\n\n[volume]\nsteps = []\n\n"
            "[surface]\nspeed = \"demo.cycle={step:04}.z=0.magdudt.sw4img\"\npeak = \"demo.z=0.hmaxdudt.sw4img\"\n" +
            region;
+  const std::string netcdfSurface =
+    "[files]\nmesh = \"demo_mesh.nc\"\n\n[mesh]\nformat = \"netcdf\"\nvariable = \"vs\"\n\n"
+    "[volume]\nsteps = []\n\n[surface]\nformat = \"netcdf\"\nspeed = \"demo_surface.nc\"\nvariable = \"speed\"\n";
   if (name == "netcdf-surface")
     return "# The demo world's mesh in NetCDF and its surface alone: the speed of every step as the variable\n"
-           "# speed (time, y, x), with coordinates x, y and time.\n"
-           "[files]\nmesh = \"demo_mesh.nc\"\n\n[mesh]\nformat = \"netcdf\"\nvariable = \"vs\"\n\n"
-           "[volume]\nsteps = []\n\n[surface]\nformat = \"netcdf\"\nspeed = \"demo_surface.nc\"\n"
+           "# speed (time, y, x), with coordinates x, y and time.\n" +
+           netcdfSurface + region;
+  if (name == "netcdf-sections")
+    return "# The demo world's mesh in NetCDF, its surface and the section at x = -60 km alone: the speed of\n"
+           "# every step as the variables speed (time, y, x) and (time, z, y), with coordinates x, y, z and\n"
+           "# time, the section's place as a scalar x.\n" +
+           netcdfSurface +
+           "\n[[sections]]\nx_index = 300\nformat = \"netcdf\"\nspeed = \"demo_section.nc\"\n"
+           "variable = \"speed\"\n" +
+           region;
+  // The mesh as the hdf5 layout's; the planes each one dataset of every
+  // step in a file of its own.
+  const std::string hdf5Surface =
+    "[files]\nmesh = \"demo_mesh.h5\"\n\n[mesh]\nformat = \"hdf5\"\nvariable = \"vs\"\n\n"
+    "[volume]\nsteps = []\n\n[surface]\nformat = \"hdf5\"\nspeed = \"demo_surface.h5\"\nvariable = \"speed\"\n";
+  if (name == "hdf5-surface")
+    return "# The demo world's mesh in HDF5 and its surface alone: the speed of every step as the dataset speed\n"
+           "# (time, y, x), beside the datasets x, y and time.\n" +
+           hdf5Surface + region;
+  if (name == "hdf5-sections")
+    return "# The demo world's mesh in HDF5, its surface and the section at x = -60 km alone: the speed of\n"
+           "# every step as the datasets speed (time, y, x) and (time, z, y), beside their axes' and time's,\n"
+           "# the section's place as the attribute x.\n" +
+           hdf5Surface +
+           "\n[[sections]]\nx_index = 300\nformat = \"hdf5\"\nspeed = \"demo_section.h5\"\n"
            "variable = \"speed\"\n" +
            region;
   if (name == "interleaved-mesh")

@@ -134,20 +134,36 @@ StepFacts GridFileFormat::describeStep(const VolumeSource& source, const std::st
   return facts;
 }
 
-// Without coordinates a surface's file says its points alone (spacing 0).
-FileGrid GridFileFormat::surfaceGrid(const std::string& path, const VolumeLayout& layout) const
+// Without coordinates a plane's file says its points alone (spacing 0).
+FileGrid GridFileFormat::planeGrid(const std::string& path, const VolumeLayout& layout, int across) const
 {
-  const GridVariable surface = variableOf(path, layout.variable);
-  const int plane[3] = {surface.samples[0], surface.samples[1], 1};
-  requireKind(surface, plane);
-  FileGrid grid{surface.file, {surface.samples[0], surface.samples[1], 1}, 0, 0};
-  if (surface.coordinates) {
-    grid.spacing = surface.spacing;
+  const GridVariable plane = variableOf(path, layout.variable);
+  // Any shape of the plane's kind: its own sizes may be 1 along another axis.
+  int kind[3] = {2, 2, 2};
+  kind[across] = 1;
+  requireKind(plane, kind);
+  FileGrid grid{plane.file, {plane.samples[0], plane.samples[1], plane.samples[2]}, 0, 0};
+  grid.samples[across] = 1;
+  if (plane.coordinates) {
+    grid.spacing = plane.spacing;
     grid.placed = true;
-    grid.origin[0] = surface.origin[0];
-    grid.origin[1] = surface.origin[1];
+    for (int a = 0; a < 3; ++a)
+      grid.origin[a] = plane.origin[a];
   }
+  grid.place = plane.place;
   return grid;
+}
+
+std::string GridFileFormat::surfaceText(const std::string& path, const VolumeLayout& layout) const
+{
+  const GridVariable plane = variableOf(path, layout.variable);
+  std::string out = std::string(title()) + " " + variableWord() + " " + layout.variable + " (";
+  if (plane.times > 1 || !plane.timeValues.empty())
+    out += "time, ";
+  out += plane.normal == 0 ? "z, y)" : plane.normal == 1 ? "z, x)" : "y, x)";
+  if (plane.place)
+    out += std::string(", at ") + "xyz"[plane.normal] + " = " + shortNumber(*plane.place) + " m";
+  return out;
 }
 
 // The run's grid, and the step's time.

@@ -35,12 +35,14 @@ public:
   FieldProblem speedProblem(const SpeedSetup& setup) const override;
   StepFacts describeStep(const VolumeSource& source, const std::string& step, const int grid[3],
                          size_t held) const override;
-  FileGrid surfaceGrid(const std::string& path, const VolumeLayout& layout) const override;
-  std::string surfaceText(const std::string& path, const VolumeLayout& layout) const override
+  FileGrid surfaceGrid(const std::string& path, const VolumeLayout& layout) const override
   {
-    const GridVariable surface = variableOf(path, layout.variable);
-    return std::string(title()) + " " + variableWord() + " " + layout.variable + (surface.times > 1 || !surface.timeValues.empty() ? " (time, y, x)" : " (y, x)");
+    return planeGrid(path, layout, 2);
   }
+  FileGrid planeGrid(const std::string& path, const VolumeLayout& layout, int across) const override;
+  // "NetCDF variable speed (time, y, x)", a section's "(time, z, y), at x
+  // = -60000 m" where the file says where it stands.
+  std::string surfaceText(const std::string& path, const VolumeLayout& layout) const override;
   void checkFile(const std::string& path, const VolumeSource& source, const int grid[3]) const override;
   std::string meshLine(const std::string& path, const VolumeLayout& layout,
                        const std::string& quantity) const override;

@@ -143,6 +143,52 @@ void takeFill(GridVariable& g, hid_t set)
   g.fill = fill;
 }
 
+// The rank of the file's dataset of that name; -1 without one.
+int h5Rank(hid_t file, const char* name)
+{
+  if (H5Lexists(file, name, H5P_DEFAULT) <= 0)
+    return -1;
+  Hid set{H5Dopen2(file, name, H5P_DEFAULT), H5Dclose};
+  Hid space{set.id >= 0 ? H5Dget_space(set.id) : -1, H5Sclose};
+  return space.id >= 0 ? H5Sget_simple_extent_ndims(space.id) : -1;
+}
+
+// One number of an attribute or a scalar dataset; false when it holds
+// another type or count.
+bool h5Number(hid_t object, hid_t space, hid_t type, double& value, bool attribute)
+{
+  if (type < 0 || !h5TypeProblem(type).empty() || H5Sget_simple_extent_npoints(space) != 1)
+    return false;
+  return (attribute ? H5Aread(object, H5T_NATIVE_DOUBLE, &value)
+                    : H5Dread(object, H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, &value)) >= 0;
+}
+
+// A section's place (normal 0: x, 1: y): a scalar dataset "x" or "y",
+// else the dataset's attribute of that name.
+void takePlaceOf(GridVariable& g, hid_t file, hid_t set)
+{
+  const char name[2] = {"xy"[g.normal], '\0'};
+  double metres = 0;
+  if (h5Rank(file, name) == 0) {
+    Hid place{H5Dopen2(file, name, H5P_DEFAULT), H5Dclose};
+    Hid space{H5Dget_space(place.id), H5Sclose};
+    Hid type{H5Dget_type(place.id), H5Tclose};
+    if (!h5Number(place.id, space.id, type.id, metres, false))
+      throw InputError(g.file + ": dataset " + name + ": not a number: the section's place is a number of metres");
+    takePlace(g, metres, std::string("scalar dataset ") + name);
+    return;
+  }
+  if (H5Aexists(set, name) <= 0)
+    return;
+  Hid attribute{H5Aopen(set, name, H5P_DEFAULT), H5Aclose};
+  Hid space{H5Aget_space(attribute.id), H5Sclose};
+  Hid type{H5Aget_type(attribute.id), H5Tclose};
+  if (!h5Number(attribute.id, space.id, type.id, metres, true))
+    throw InputError(g.file + ": dataset " + g.variable + ": attribute " + name +
+                     ": not one number: the section's place is a number of metres");
+  takePlace(g, metres, "dataset " + g.variable + ": attribute " + name);
+}
+
 GridVariable describeHdf5(const std::string& path, const std::string& variable, long long fileBytes)
 {
   GridVariable g;
@@ -163,11 +209,12 @@ GridVariable describeHdf5(const std::string& path, const std::string& variable, 
   const int rank = H5Sget_simple_extent_ndims(space.id);
   hsize_t dims[4] = {};
   // The file's coordinate datasets name its axes: a plane's lacks the one
-  // it stands across (a "time" dataset beside two of x, y and z); else the
+  // it stands across (a "time" dataset beside two of x, y and z; a
+  // scalar x or y is a section's place, not an axis); else the
   // dimensions are a volume's, or (y, x) of two.
   bool has[3];
   for (int a = 0; a < 3; ++a)
-    has[a] = H5Lexists(file.id, std::string(1, "xyz"[a]).c_str(), H5P_DEFAULT) > 0;
+    has[a] = h5Rank(file.id, std::string(1, "xyz"[a]).c_str()) > 0;
   const bool timed = H5Lexists(file.id, "time", H5P_DEFAULT) > 0;
   int normal = -1;
   if (has[0] + has[1] + has[2] == 2 && (rank == 2 || (rank == 3 && timed)))
@@ -228,6 +275,8 @@ GridVariable describeHdf5(const std::string& path, const std::string& variable, 
     g.timeUnit = timeUnitOf(h5Text(tset.id, "units"));
   }
   takeCoordinates(g, coordinate, positive, times);
+  if (g.normal == 0 || g.normal == 1)
+    takePlaceOf(g, file.id, set.id);
   return g;
 }
 

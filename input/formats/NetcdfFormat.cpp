@@ -6,6 +6,7 @@
 #include "InputError.h"
 #include "Netcdf3Size.h"
 
+#include <cctype>
 #include <cstdint>
 
 #include <netcdf.h>
@@ -143,6 +144,39 @@ void takeFill(GridVariable& g, int id, int var, nc_type type)
   g.fill = float(fill);
 }
 
+// A section's place (normal 0: x, 1: y): a variable without dimensions
+// whose axis is the normal's (by its "axis" attribute or its name), else
+// the variable's attribute named "x" or "y" of one number.
+void takePlaceOf(GridVariable& g, int id, int var)
+{
+  const char axis = "XY"[g.normal];
+  int count = 0;
+  nc_inq_nvars(id, &count);
+  for (int v = 0; v < count; ++v) {
+    char name[NC_MAX_NAME + 1];
+    int rank = -1;
+    nc_type type;
+    if (nc_inq_var(id, v, name, &type, &rank, nullptr, nullptr) != NC_NOERR || rank != 0 ||
+        axisOf(name, ncText(id, v, "axis")) != axis)
+      continue;
+    double metres = 0;
+    if (!ncNotNumbers(id, type).empty() || nc_get_var_double(id, v, &metres) != NC_NOERR)
+      throw InputError(g.file + ": variable " + name + ": not a number: the section's place is a number of metres");
+    takePlace(g, metres, std::string("scalar variable ") + name);
+    return;
+  }
+  const char attribute[2] = {char(std::tolower(axis)), '\0'};
+  nc_type type;
+  size_t length = 0;
+  if (nc_inq_att(id, var, attribute, &type, &length) != NC_NOERR)
+    return;
+  double metres = 0;
+  if (length != 1 || !ncNotNumbers(id, type).empty() || nc_get_att_double(id, var, attribute, &metres) != NC_NOERR)
+    throw InputError(g.file + ": variable " + g.variable + ": attribute " + attribute +
+                     ": not one number: the section's place is a number of metres");
+  takePlace(g, metres, "variable " + g.variable + ": attribute " + attribute);
+}
+
 GridVariable describeNetcdf(const std::string& path, const std::string& variable, long long fileBytes)
 {
   GridVariable g;
@@ -229,6 +263,8 @@ GridVariable describeNetcdf(const std::string& path, const std::string& variable
       g.timeUnit = timeUnitOf(ncText(nc.id, tVar, "units"));
   }
   takeCoordinates(g, coordinate, zVar >= 0 ? ncText(nc.id, zVar, "positive") : "", times);
+  if (g.normal == 0 || g.normal == 1)
+    takePlaceOf(g, nc.id, var);
   return g;
 }
 

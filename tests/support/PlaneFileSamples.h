@@ -131,8 +131,10 @@ inline void writeFile(const std::string& path, const std::string& bytes)
 }
 
 // The NetCDF or HDF5 file of a plane (normal -1: a volume), its variable
-// on its dimensions with their coordinates, and at times 2.5, 5, 7.5.
+// on its dimensions with their coordinates, and at times 2.5, 5, 7.5; a
+// section's place, sectionPlace, as a scalar coordinate.
 constexpr size_t fileTimes = 3;
+constexpr double sectionPlace = 500;
 inline std::vector<double> axisValues(int axis, int n)
 {
   std::vector<double> values(static_cast<size_t>(n));
@@ -150,14 +152,18 @@ inline std::vector<float> stepValues(const Plane& p, size_t time)
   return expectedValues(p, 2.5 * double(time + 1));
 }
 
-inline void writeNetcdf(const std::string& path, const Plane& p, int classic = 0)
+// Untimed, the plane's values of the first time alone, without a time
+// dimension: (y, x), (z, x) or (z, y).
+inline void writeNetcdf(const std::string& path, const Plane& p, int classic = 0, bool untimed = false)
 {
-  int id, var, time;
+  int id, var, time = -1;
   ASSERT_EQ(nc_create(path.c_str(), (classic ? 0 : NC_NETCDF4) | NC_CLOBBER, &id), NC_NOERR);
   const int n[3] = {p.shape.nx, p.shape.ny, p.shape.nz};
-  std::vector<int> dims(1);
-  ASSERT_EQ(nc_def_dim(id, "time", NC_UNLIMITED, &dims[0]), NC_NOERR);
-  ASSERT_EQ(nc_def_var(id, "time", NC_DOUBLE, 1, &dims[0], &time), NC_NOERR);
+  std::vector<int> dims(untimed ? 0 : 1);
+  if (!untimed) {
+    ASSERT_EQ(nc_def_dim(id, "time", NC_UNLIMITED, &dims[0]), NC_NOERR);
+    ASSERT_EQ(nc_def_var(id, "time", NC_DOUBLE, 1, &dims[0], &time), NC_NOERR);
+  }
   std::vector<int> coordinates;
   for (int a = 2; a >= 0; --a) {
     if (a == p.normal)
@@ -170,19 +176,32 @@ inline void writeNetcdf(const std::string& path, const Plane& p, int classic = 0
     coordinates.push_back(a);
   }
   ASSERT_EQ(nc_def_var(id, "speed", NC_FLOAT, int(dims.size()), dims.data(), &var), NC_NOERR);
+  int place = -1;
+  if (p.normal == 0 || p.normal == 1) {
+    const char name[2] = {"xy"[p.normal], 0};
+    ASSERT_EQ(nc_def_var(id, name, NC_DOUBLE, 0, nullptr, &place), NC_NOERR);
+  }
   ASSERT_EQ(nc_enddef(id), NC_NOERR);
+  if (place >= 0) {
+    ASSERT_EQ(nc_put_var_double(id, place, &sectionPlace), NC_NOERR);
+  }
   for (const int a : coordinates) {
     const char name[2] = {"xyz"[a], 0};
     int coordinate;
     nc_inq_varid(id, name, &coordinate);
     ASSERT_EQ(nc_put_var_double(id, coordinate, axisValues(a, n[a]).data()), NC_NOERR);
   }
-  for (size_t t = 0; t < fileTimes; ++t) {
+  for (size_t t = 0; t < (untimed ? 1 : fileTimes); ++t) {
     const double at = 2.5 * double(t + 1);
-    ASSERT_EQ(nc_put_var1_double(id, time, &t, &at), NC_NOERR);
+    if (!untimed) {
+      ASSERT_EQ(nc_put_var1_double(id, time, &t, &at), NC_NOERR);
+    }
     const std::vector<float> values = stepValues(p, t);
-    std::vector<size_t> start(dims.size(), 0), count{1};
-    start[0] = t;
+    std::vector<size_t> start(dims.size(), 0), count;
+    if (!untimed) {
+      start[0] = t;
+      count.push_back(1);
+    }
     for (int a = 2; a >= 0; --a)
       if (a != p.normal)
         count.push_back(size_t(n[a]));
@@ -215,6 +234,14 @@ inline void writeHdf5(const std::string& path, const Plane& p)
       write(std::string(1, "xyz"[a]), {hsize_t(n[a])}, H5T_NATIVE_DOUBLE, axisValues(a, n[a]).data());
     }
   write("speed", dims, H5T_NATIVE_FLOAT, values.data());
+  if (p.normal == 0 || p.normal == 1) {
+    const hid_t scalar = H5Screate(H5S_SCALAR);
+    const hid_t set = H5Dcreate2(file, std::string(1, "xy"[p.normal]).c_str(), H5T_NATIVE_DOUBLE, scalar,
+                                 H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
+    EXPECT_GE(H5Dwrite(set, H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, &sectionPlace), 0);
+    H5Dclose(set);
+    H5Sclose(scalar);
+  }
   const double times[fileTimes] = {2.5, 5, 7.5};
   write("time", {fileTimes}, H5T_NATIVE_DOUBLE, times);
   ASSERT_GE(H5Fclose(file), 0);
