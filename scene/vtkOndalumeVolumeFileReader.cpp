@@ -77,13 +77,22 @@ vtkSmartPointer<vtkFloatArray> vtkOndalumeVolumeFileReader::TakeReadAhead(size_t
   return taken ? std::move(this->Spare) : nullptr;
 }
 
+vtkSmartPointer<vtkFloatArray> vtkOndalumeVolumeFileReader::OwnValues(const int extent[6]) const
+{
+  if (this->PooledMemory)
+    return nullptr; // taken from the pool once the output's volume went back
+  auto values = vtkSmartPointer<vtkFloatArray>::New();
+  values->SetNumberOfValues(vtkStructuredData::GetNumberOfPoints(extent));
+  return values;
+}
+
 void vtkOndalumeVolumeFileReader::StartReadAhead(const int extent[6])
 {
   const vtkIdType count = vtkStructuredData::GetNumberOfPoints(extent);
   if (this->NextSource.files.empty() || this->NextSource == this->Wanted() || !present(this->NextSource, count))
     return;
   if (!this->Spare || this->Spare->GetNumberOfValues() != count)
-    this->Spare = newVolumeArray(count);
+    this->Spare = this->PooledMemory ? newVolumeArray(count) : this->OwnValues(extent);
   this->Ahead = std::make_unique<ReadAhead>();
   ReadAhead* job = this->Ahead.get();
   job->source = this->NextSource;
@@ -165,7 +174,8 @@ void vtkOndalumeVolumeFileReader::ExecuteDataWithInformation(vtkDataObject* outp
   if (vtkSmartPointer<vtkFloatArray> ready = this->TakeReadAhead(nonFinite)) {
     attachVolumeScalars(data, extent, "ImageFile", ready);
   } else if (!readVolume(wanted, shapeOf(extent, this->FileLowerLeft != 0),
-                         attachVolumeScalars(data, extent, "ImageFile"), error, nonFinite)) {
+                         attachVolumeScalars(data, extent, "ImageFile", this->OwnValues(extent)), error,
+                         nonFinite)) {
     this->Failure = error;
     vtkErrorMacro(<< error);
     return;

@@ -56,6 +56,12 @@ public:
   // The volumes this reader has read, in order, by name (VolumeSource::name).
   const std::vector<std::string>& FilesRead() const { return this->ReadLog; }
 
+  // Whether volumes are read into pooled memory (the default, for volumes
+  // that follow one another), or into memory of their own, given back to
+  // the system when the output is released: for a volume read once, the
+  // mesh of a run that saves no volume, whose memory nothing reuses.
+  void SetPooledMemory(bool pooled) { this->PooledMemory = pooled; }
+
   // The volume likely to be asked for next (none: no files).
   void SetNextSourceHint(const VolumeSource& source) { this->NextSource = source; }
   // The same for a plain file named next ("" for none).
@@ -77,6 +83,11 @@ private:
   // The volume asked for: the source, or the plain file named.
   VolumeSource Wanted() const;
 
+  // An array of its own for the extent's values, or null when volumes
+  // are read into pooled memory.
+  vtkSmartPointer<vtkFloatArray> OwnValues(const int extent[6]) const;
+
+  bool PooledMemory = true;
   vtkSmartPointer<vtkFloatArray> Spare; // the read-ahead volume
   std::unique_ptr<ReadAhead> Ahead;
   VolumeSource Source;

@@ -1,6 +1,10 @@
 // The scene after "Start": objects, settings and the first picture.
 #include "BasinSurface.h"
 #include "BuiltInRun.h"
+#include "DemoData.h"
+#include "InputCheck.h"
+#include "MovieNeeds.h"
+#include "RunFile.h"
 #include "Grid.h"
 #include "vtkOndalumeLegendBar.h"
 #include "Scene.h"
@@ -13,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -165,6 +170,59 @@ TEST_F(SceneTest, MeshIsReadOnceAndLetGoAndTheSheetsReadPlanes)
   }
   EXPECT_TRUE(sc.speedReader->FilesRead().empty()) << "a whole time step read for its planes";
   EXPECT_EQ(volumeBlocksAllocated(), blocksBefore);
+}
+
+// The large run that saves the surface alone (tools/large-surface-run.toml),
+// on a coarser grid: it reads and checks, makes the movies of the surface
+// alone, and its scene reads the mesh into memory of its own, let go with
+// the mesh, drawing the basin that a read into pooled memory draws.
+TEST(SurfaceOnlyRun, LargeRunChecksAndItsMeshTakesNoPooledMemory)
+{
+  std::ifstream file(ONDALUME_SOURCE_DIR "/tools/large-surface-run.toml");
+  std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  for (const auto& [from, to] : {std::pair<std::string, std::string>{"samples = [1500, 750, 200]", "samples = [150, 75, 20]"},
+                                 {"spacing = 400\n", "spacing = 4000\n"}}) {
+    const size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    text.replace(at, from.size(), to);
+  }
+  const std::string dir = testing_support::freshDirectory("large-surface");
+  std::ofstream(dir + "/run.toml") << text;
+  demo::writeDataset(loadRun(dir));
+  const CheckedRun checked = checkRun(loadRun(dir));
+  EXPECT_TRUE(checked.run.volumeStepList().empty());
+  std::vector<std::string> made;
+  for (const MovieOfSequence& m : moviesMade(checked.run, doAllMovies()))
+    made.push_back(m.movie->name);
+  EXPECT_EQ(made, (std::vector<std::string>{"part0-1.mpg", "part0-2.mpg", "part0-3.mpg", "part2-1.mpg", "part3-1.mpg",
+                                            "part3-2.mpg", "part5-1.mpg", "part5-2.mpg", "part5-3.mpg", "part6-1.mpg",
+                                            "part6-2.mpg"}));
+
+  const int blocksBefore = volumeBlocksAllocated();
+  const ScenePtr scene = buildScene(checked);
+  scene->basinSurface->Update();
+  EXPECT_EQ(volumeBlocksAllocated(), blocksBefore) << "the mesh read into the pool";
+  EXPECT_EQ(scene->meshReader->GetOutput()->GetPointData()->GetScalars(), nullptr) << "the mesh's volume kept";
+
+  auto mesh = Ptr<vtkOndalumeVolumeFileReader>::New();
+  applyVolumeLayout(mesh, checked.run, checked.run.meshLayout);
+  mesh->SetSource(checked.run.meshSource());
+  gridRowsInFileOrder(mesh);
+  auto contour = Ptr<vtkFlyingEdges3D>::New();
+  contour->SetInputConnection(mesh->GetOutputPort());
+  contour->SetValue(0, checked.run.basinLevel);
+  const auto pooled = newBasinSurface(contour, checked.run, scene->frame);
+  pooled->Update();
+  vtkPolyData* drawn = scene->basinSurface->GetOutput();
+  ASSERT_GT(pooled->GetOutput()->GetNumberOfPolys(), 0);
+  ASSERT_EQ(drawn->GetNumberOfPoints(), pooled->GetOutput()->GetNumberOfPoints());
+  EXPECT_EQ(drawn->GetNumberOfPolys(), pooled->GetOutput()->GetNumberOfPolys());
+  for (vtkIdType p = 0; p < drawn->GetNumberOfPoints(); ++p) {
+    double a[3], b[3];
+    drawn->GetPoint(p, a);
+    pooled->GetOutput()->GetPoint(p, b);
+    ASSERT_TRUE(a[0] == b[0] && a[1] == b[1] && a[2] == b[2]) << "point " << p;
+  }
 }
 
 // The bins are a pixel and a half of the grid drawn whole, which the frame's

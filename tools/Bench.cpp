@@ -1,7 +1,9 @@
 // ondalume-bench: records "Do all" on a dataset and prints where the time
 // goes, per sequence and in total, beside the floors it cannot beat: the
 // pictures drawn alone, a plain read() of the volumes it needed, and the
-// ffmpeg program encoding the same frames.
+// ffmpeg program encoding the same frames. A run that cannot make every
+// movie records those it can, as "Do all" makes them; another dataset may
+// record the same ones, to be compared with it.
 #include "BenchLayouts.h"
 #include "ChildProcess.h"
 #include "FrameSize.h"
@@ -10,6 +12,9 @@
 #include "ImageRows.h"
 #include "PeakMemory.h"
 #include "Memory.h"
+#include "MovieNeeds.h"
+#include "RecordPlan.h"
+#include "RunFile.h"
 #include "vtkOndalumeMovieWriter.h"
 #include "OndalumeConfig.h"
 #include "Options.h"
@@ -331,6 +336,7 @@ struct Arguments {
   std::string data = ONDALUME_DEFAULT_DATA_DIR;
   std::string work = "bench-results/work";
   std::string results;
+  std::string moviesOf; // the run whose movies are recorded, "" for the data's
   std::vector<std::string> sizes;
   bool renderModes = false;
   bool layouts = false;
@@ -352,6 +358,12 @@ void declareOptions(CLI::App& app, Arguments& args)
     ->type_name("DIR")
     ->group("Output");
   app.add_option("--results", args.results, "write the raw figures into FILE, tab-separated")->type_name("FILE")->group("Output");
+  app.add_option("--movies-of", args.moviesOf,
+                 "record only the movies of \"Do all\" that the run in DIR can make, as \"Do all\" makes them "
+                 "(default: those the data's run can make, every one for a run that saves the volume)")
+    ->type_name("DIR")
+    ->check(options::existingDirectory("run directory", "--movies-of names the directory of a run"))
+    ->group("Measurements");
   app.add_option("--size", args.sizes,
                  "draw the pictures WxH pixels (default 768x624); with several sizes \"Do all\" is measured at "
                  "each in turn, into WORK/WxH and FILE-WxH.tsv, and the wall times compared")
@@ -376,60 +388,86 @@ struct Row {
   Figures figures;
 };
 
-// "Do all" at one frame size: the timed recording, the floors, and the
-// table; returns the rows, the total last.
+// What the recording read: the volumes read whole and the planes read
+// alone, over every scene of the plan.
+struct Reads {
+  std::vector<std::string> volumes;
+  std::vector<vtkOndalumeSheetReader::PlaneRead> planes;
+  void add(const Scene& s)
+  {
+    for (const auto* files : {&s.meshReader->FilesRead(), &s.speedReader->FilesRead()})
+      volumes.insert(volumes.end(), files->begin(), files->end());
+    for (const auto* read : {&s.surfaceReader->PlanesRead(), &s.sectionReader->PlanesRead()})
+      planes.insert(planes.end(), read->begin(), read->end());
+  }
+};
+
+// The plan at one frame size: the timed recording, the floors, and the
+// table; returns the rows (a sequence's each time it is played), the
+// total last.
 std::vector<Row> benchAtSize(const std::string& dataDirectory, const std::string& work, const std::string& results,
-                             const FrameSize& frame)
+                             const FrameSize& frame, const RecordPlan& plan)
 {
   std::printf("\"Do all\" at %s\n", frameSizeText(frame).c_str());
   fs::create_directories(work + "/movies");
-  const auto startup = Clock::now();
-  ScenePtr scene = buildScene(dataDirectory, offScreenSurface(), frame);
-  const double startSeconds = since(startup);
-  scene->recorder->setMovieDirectory(work + "/movies");
-
-  auto contourObserver = Ptr<vtkCallbackCommand>::New();
-  contourObserver->SetCallback(contourEvent);
-  scene->basinContour->AddObserver(vtkCommand::StartEvent, contourObserver);
-  scene->basinContour->AddObserver(vtkCommand::EndEvent, contourObserver);
+  double startSeconds = 0;
+  const auto sceneFor = [&](const RecordRun& run, bool timed) {
+    const auto startup = Clock::now();
+    ScenePtr scene = buildScene(dataDirectory, offScreenSurface(), frame);
+    if (timed)
+      startSeconds += since(startup);
+    scene->recorder->setMovieDirectory(work + "/movies");
+    if (run.select)
+      scene->recorder->writeOnly(run.written, run.handOvers, run.liveAtStart);
+    return scene;
+  };
 
   // The recording is timed on its own, in a fresh process, as a user
   // runs it. The floors are measured in a second recording on a scene
   // built afresh: there each picture is drawn again right after it is
   // drawn (and read back again where captured), and every frame is kept
   // for the encoder comparison, work that would otherwise crowd the first
-  // recording's threads.
-  auto recordAll = [](Scene& s, FrameDump& dump) {
+  // recording's threads. Each run of the plan starts from a fresh scene,
+  // as the record command's do.
+  auto recordAll = [&](FrameDump& dump, bool floorProbe, Reads* reads, RunDescription* runRead) {
     std::vector<Row> rows;
-    dump.recorder = s.recorder.get();
-    s.recorder->observer = &dump;
-    for (const SequenceInfo* sequence : doAllSequences()) {
-      resetPeakMemory();
-      const Figures before = snapshot(dump);
-      const auto start = Clock::now();
-      runSequence(s, *sequence);
-      const double wall = since(start);
-      rows.push_back({sequence->name, difference(before, snapshot(dump), wall, peakResidentBytes())});
+    for (const RecordRun& run : plan.runs) {
+      ScenePtr scene = sceneFor(run, !floorProbe);
+      Scene& s = *scene;
+      auto contourObserver = Ptr<vtkCallbackCommand>::New();
+      contourObserver->SetCallback(contourEvent);
+      s.basinContour->AddObserver(vtkCommand::StartEvent, contourObserver);
+      s.basinContour->AddObserver(vtkCommand::EndEvent, contourObserver);
+      s.recorder->floorProbe = floorProbe;
+      dump.recorder = s.recorder.get();
+      s.recorder->observer = &dump;
+      for (const SequenceInfo* sequence : run.sequences) {
+        resetPeakMemory();
+        const Figures before = snapshot(dump);
+        const auto start = Clock::now();
+        runSequence(s, *sequence);
+        const double wall = since(start);
+        rows.push_back({sequence->name, difference(before, snapshot(dump), wall, peakResidentBytes())});
+      }
+      s.recorder->observer = nullptr;
+      s.recorder->floorProbe = false;
+      if (reads)
+        reads->add(s);
+      if (runRead)
+        *runRead = s.run;
     }
-    s.recorder->observer = nullptr;
     return rows;
   };
   FrameDump counter;
-  std::vector<Row> rows = recordAll(*scene, counter);
-  std::vector<std::string> volumes = scene->meshReader->FilesRead();
-  volumes.insert(volumes.end(), scene->speedReader->FilesRead().begin(), scene->speedReader->FilesRead().end());
-  std::vector<vtkOndalumeSheetReader::PlaneRead> planes = scene->surfaceReader->PlanesRead();
-  planes.insert(planes.end(), scene->sectionReader->PlanesRead().begin(), scene->sectionReader->PlanesRead().end());
-  const RunDescription run = scene->run;
+  Reads reads;
+  RunDescription run;
+  std::vector<Row> rows = recordAll(counter, false, &reads, &run);
+  const std::vector<std::string>& volumes = reads.volumes;
+  const std::vector<vtkOndalumeSheetReader::PlaneRead>& planes = reads.planes;
 
   std::printf("drawing each picture again, for the floor ...\n");
-  scene.reset();
-  scene = buildScene(dataDirectory, offScreenSurface(), frame);
-  scene->recorder->setMovieDirectory(work + "/movies");
   FrameDump dump(work + "/frames.rgb");
-  scene->recorder->floorProbe = true;
-  const std::vector<Row> floors = recordAll(*scene, dump);
-  scene->recorder->floorProbe = false;
+  const std::vector<Row> floors = recordAll(dump, true, nullptr, nullptr);
   std::fflush(dump.out);
 
   std::printf("%-12s %7s %7s %6s %6s %6s %8s %8s %8s %8s %8s %8s %7s\n", "sequence", "wall", "floor", "ms/pic",
@@ -534,6 +572,24 @@ std::vector<Row> benchAtSize(const std::string& dataDirectory, const std::string
   return rows;
 }
 
+// The movies of "Do all" that the run in moviesOf can make, as the record
+// command plans them ("all" when it makes every one), said when some are
+// left out; the data's run must make them all.
+RecordPlan planFor(const std::string& dataDirectory, const std::string& moviesOf)
+{
+  const RunDescription source = loadRun(fs::absolute(moviesOf).string());
+  std::vector<std::string> leftOut;
+  const std::vector<std::string> words = wordsForRun({"all"}, source, leftOut);
+  if (!leftOut.empty()) {
+    std::printf("the movies of \"Do all\" that the run in %s makes; left out:\n", moviesOf.c_str());
+    for (const std::string& line : leftOut)
+      std::printf("  %s\n", line.c_str());
+  }
+  std::vector<std::string> unused;
+  wordsForRun(words, loadRun(dataDirectory), unused); // throws when the data's run cannot make one
+  return planRecording(words);
+}
+
 // FILE.tsv -> FILE-1920x1080.tsv.
 std::string withSize(const std::string& path, const FrameSize& frame)
 {
@@ -576,14 +632,15 @@ int main(int argc, char** argv)
   try {
     ensureDisplay();
     const std::string dataDirectory = fs::absolute(data).string();
+    const RecordPlan plan = planFor(dataDirectory, args.moviesOf.empty() ? dataDirectory : args.moviesOf);
     if (frames.size() == 1) {
-      benchAtSize(dataDirectory, work, results, frames.front());
+      benchAtSize(dataDirectory, work, results, frames.front(), plan);
       return 0;
     }
     std::vector<std::vector<Row>> tables;
     for (const FrameSize& frame : frames) {
       tables.push_back(benchAtSize(dataDirectory, work + "/" + frameSizeText(frame),
-                                   results.empty() ? results : withSize(results, frame), frame));
+                                   results.empty() ? results : withSize(results, frame), frame, plan));
       std::printf("\n");
     }
     // Wall times side by side, and each size's against the first.
