@@ -66,8 +66,9 @@ TEST(Grid, SliceGeometryMatchesTheGeometryFilter)
     // A sheet moved without changing shape keeps its quads untouched, so
     // that the mapper need not rebuild its index buffer.
     const int shape[2] = {e[1] - e[0], e[3] - e[2]};
-    if (e[4] == e[5] && shape[0] == previousShape[0] && shape[1] == previousShape[1] && e[5] < 100)
+    if (e[4] == e[5] && shape[0] == previousShape[0] && shape[1] == previousShape[1] && e[5] < 100) {
       EXPECT_EQ(out[1]->GetPolys(), previousQuads) << where;
+    }
     previousQuads = out[1]->GetPolys();
     std::copy(shape, shape + 2, previousShape);
     ASSERT_EQ(out[0]->GetNumberOfPoints(), out[1]->GetNumberOfPoints()) << where;
