@@ -3,6 +3,7 @@
 #include "JobLedger.h"
 #include "JobSharing.h"
 #include "JobProtocol.h"
+#include "FileReplace.h"
 #include "JobWorker.h"
 #include "Progress.h"
 #include "WorkerProcesses.h"
@@ -62,6 +63,9 @@ int recordInJobs(const RecordRequest& request, const std::vector<RecordJob>& job
     }
   };
   const auto onEnd = [&](int worker, int status) {
+    const RecordJob* writing = ledger.current(worker);
+    const bool wasWriting = writing != nullptr;
+    const std::string writingInto = writing ? writing->output : "";
     JobLedger::Leftovers left = ledger.ended(worker, status);
     if (left.again.empty() && left.givenUp.empty()) {
       // Every movie of its share accounted for; a failure of its own
@@ -69,9 +73,12 @@ int recordInJobs(const RecordRequest& request, const std::vector<RecordJob>& job
       workerFailed = workerFailed || (status != 0 && status <= 128);
       return;
     }
-    // Its temporary movie file is no one's now.
+    // Its temporary movie file is no one's now: the one it named, or one
+    // it made and died before naming.
     if (!left.partial.empty())
       ::unlink(left.partial.c_str());
+    if (wasWriting)
+      removeTemporariesOf(writingInto, pool.pid(worker));
     progress.workerStopped(worker, endText(status), !left.again.empty());
     for (const JobLedger::NotWritten& lost : left.givenUp)
       progress.notWritten(lost.job, lost.reason);

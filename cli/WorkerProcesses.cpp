@@ -53,6 +53,11 @@ int WorkerPool::start(const WorkerBody& body)
   return int(workers.size()) - 1;
 }
 
+int WorkerPool::pid(int worker) const
+{
+  return int(workers[size_t(worker)]->child->pid());
+}
+
 void WorkerPool::run(const std::function<void(int worker, const std::string& line)>& onLine,
                      const std::function<void(int worker, int status)>& onEnd)
 {

@@ -26,6 +26,8 @@ public:
   // if this process ends first. Returns its number; throws
   // std::runtime_error when it cannot be started.
   int start(const WorkerBody& body);
+  // Its process number.
+  int pid(int worker) const;
 
   // Until every worker has ended: each complete line a worker writes goes
   // to onLine (without its newline) as it arrives, the lines of different

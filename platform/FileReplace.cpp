@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -122,9 +123,12 @@ void FileReplacement::discard()
   temporary_.clear();
 }
 
-std::vector<std::string> removeStaleTemporaries(const std::string& directory)
+namespace {
+
+// The temporaries in the directory (NAME.PID@HOST.XXXXXX.partial) of this
+// host whose process number owner takes, removed; their paths.
+std::vector<std::string> removeTemporaries(const std::string& directory, const std::function<bool(pid_t)>& owner)
 {
-  // NAME.PID@HOST.XXXXXX.partial of this host whose process is gone.
   const std::string host = hostTag();
   std::vector<std::string> removed;
   std::error_code error;
@@ -142,10 +146,21 @@ std::vector<std::string> removeStaleTemporaries(const std::string& directory)
     const std::string pid = stem.substr(dot + 1, at - dot - 1);
     if (pid.empty() || pid.size() > 9 || pid.find_first_not_of("0123456789") != std::string::npos)
       continue;
-    if (::kill(pid_t(std::stol(pid)), 0) == 0 || errno != ESRCH)
-      continue; // its process (or one of that number) is alive
-    if (std::filesystem::remove(entry.path(), error))
+    if (owner(pid_t(std::stol(pid))) && std::filesystem::remove(entry.path(), error))
       removed.push_back(entry.path().string());
   }
   return removed;
+}
+
+} // namespace
+
+std::vector<std::string> removeStaleTemporaries(const std::string& directory)
+{
+  // Those whose process is gone: not alive, nor one of that number.
+  return removeTemporaries(directory, [](pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; });
+}
+
+std::vector<std::string> removeTemporariesOf(const std::string& directory, int pid)
+{
+  return removeTemporaries(directory, [pid](pid_t owner) { return owner == pid_t(pid); });
 }

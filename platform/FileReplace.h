@@ -49,3 +49,8 @@ private:
 // paths. Temporaries of other hosts (a shared file system) and of live
 // processes are left alone, as are files of other names.
 std::vector<std::string> removeStaleTemporaries(const std::string& directory);
+
+// Removes the temporaries in the directory that the process pid of this
+// host made: a worker killed between making its movie's file and naming it
+// to the process that shares out the work. Returns their paths.
+std::vector<std::string> removeTemporariesOf(const std::string& directory, int pid);

@@ -13,6 +13,9 @@
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <algorithm>
 
 namespace fs = std::filesystem;
 using testing_support::bytesOf;
@@ -171,6 +174,60 @@ TEST(FileReplace, TemporariesAreRemovedOnASignal)
   removeTemporaryFiles();
   EXPECT_EQ(filesIn(dir), std::vector<std::string>{"movie"});
   EXPECT_EQ(bytesOf(dir + "/movie"), "earlier");
+}
+
+// Temporaries left in a directory are removed by whose they are: those of
+// processes gone, or of one process named, of this host alone, and no
+// file of another name.
+TEST(FileReplace, LeftTemporariesAreRemovedByTheirOwner)
+{
+  const std::string dir = freshDirectory("replace-leftovers");
+  // This host's tag as the temporaries spell it, from one made here.
+  std::string host;
+  {
+    FileReplacement probe(dir + "/probe");
+    const std::string name = fs::path(probe.temporary()).filename().string();
+    host = name.substr(name.find('@') + 1, name.size() - name.find('@') - 1 - std::string(".XXXXXX.partial").size());
+  }
+  // A process that is gone: a child, waited for.
+  const pid_t gone = ::fork();
+  if (gone == 0)
+    ::_exit(0);
+  ASSERT_GT(gone, 0);
+  ::waitpid(gone, nullptr, 0);
+  const std::string live = std::to_string(::getpid()), dead = std::to_string(gone);
+  const struct {
+    std::string name;
+    bool stale;   // removed as left by a process gone
+    bool ofDead;  // removed as the dead one's
+  } files[] = {
+    {"part0-1.mpg." + dead + "@" + host + ".Ab12Cd.partial", true, true},
+    {".ondalume-manifest." + dead + "@" + host + ".x9Y8z7.partial", true, true},
+    {"part0-1.mpg." + live + "@" + host + ".Ab12Cd.partial", false, false},
+    {"part0-1.mpg." + dead + "@another-host.Ab12Cd.partial", false, false},
+    // Another number (none runs by it): stale, not the dead one's.
+    {"part0-1.mpg." + dead + "1@" + host + ".Ab12Cd.partial", ::kill(pid_t(std::stol(dead + "1")), 0) != 0, false},
+    {"part0-1.mpg." + dead + "@" + host + ".Ab12Cd.mpg", false, false},
+    {"notes.partial", false, false},
+  };
+  for (const bool byOwner : {true, false}) {
+    SCOPED_TRACE(byOwner ? "of the dead process" : "of processes gone");
+    for (const auto& f : files)
+      writeText(dir + "/" + f.name, "x");
+    std::vector<std::string> expected, kept;
+    for (const auto& f : files)
+      ((byOwner ? f.ofDead : f.stale) ? expected : kept).push_back(f.name);
+    std::vector<std::string> removed = byOwner ? removeTemporariesOf(dir, gone) : removeStaleTemporaries(dir);
+    for (std::string& path : removed)
+      path = fs::path(path).filename().string();
+    std::sort(removed.begin(), removed.end());
+    std::sort(expected.begin(), expected.end());
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(removed, expected);
+    EXPECT_EQ(filesIn(dir), kept);
+    for (const std::string& name : kept)
+      fs::remove(dir + "/" + name);
+  }
 }
 
 } // namespace
