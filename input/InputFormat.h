@@ -50,6 +50,10 @@ struct FileGrid {
   // must start on one of the grid's.
   bool placed = false;
   double origin[2] = {};
+  // Where a section stands along the axis it is normal to, in metres from
+  // the grid's first point, when the file says (an SW4 image's coordinate).
+  bool stands = false;
+  double at = 0;
 };
 
 // What the files of a saved step (or of a file of several) say.
@@ -139,6 +143,9 @@ public:
   // images (z = 0), magdudt", "NetCDF variable speed (time, y, x)"; ""
   // where the layout says it (speedLine).
   virtual std::string surfaceText(const std::string&, const VolumeLayout&) const { return ""; }
+  // The same of a section's files normal to axis (0: x, 1: y): "SW4 plane
+  // images (x = 240000), magdudt"; "" where the layout says it.
+  virtual std::string sectionText(const std::string&, const VolumeLayout&, int) const { return ""; }
 
   // Checks one of a source's files against the run's grid: InputError
   // naming the file and the problem.

@@ -229,6 +229,103 @@ void describeSurface(RunDescription& run, PlaneSet& set, bool volumeTimed)
     run.timeUnit = unit;
 }
 
+// A section's file on the grid: its spacing a whole multiple of the
+// grid's (which points it keeps, along the plane and down), its top the
+// top kept point's depth, as many points as the grid keeps, standing at
+// the section's place.
+void takeSectionGrid(const RunDescription& run, PlaneSet& set, const std::string& table, const FileGrid& grid,
+                     const std::string& step)
+{
+  const std::string field = table + (set.velocityPatterns.empty() ? ".speed" : ".velocity");
+  const std::string stepFile = step + ": " + grid.file + ": ";
+  const double ratio = grid.spacing / run.spacing;
+  const long long every = std::llround(ratio);
+  if (every < 1 || std::fabs(ratio - double(every)) > 1e-6 * ratio)
+    failField(run, field, stepFile + "a spacing of " + shortNumber(grid.spacing) +
+                            " m, not a whole multiple of the grid's " + shortNumber(run.spacing) +
+                            " m: the section's points must be the grid's");
+  if (run.lines.count(table + ".decimate") && (set.decimation[0] != every || set.decimation[1] != every))
+    failField(run, table + ".decimate", stepFile + "a spacing of " + shortNumber(grid.spacing) +
+                                          " m gives which points it keeps: leave it out");
+  set.decimation[0] = set.decimation[1] = int(every);
+  const char axis = "xy"[set.axis];
+  const double stands = set.index * run.spacing;
+  if (grid.stands && !(std::fabs(grid.at - stands) <= 1e-6 * run.spacing))
+    failField(run, field, stepFile + "a plane at " + axis + " = " + shortNumber(grid.at) + " m, where the section " +
+                            "stands at " + axis + " = " + shortNumber(stands) + " m (" + axis + " index " +
+                            std::to_string(set.index) + ", " + sectionPlaceText(run, set.axis, set.index) +
+                            "), both from the grid's first point");
+  // Points are kept from the bottom up (PlaneSet.h): the top one is the
+  // highest multiple of the decimation.
+  const int along = 1 - set.axis, topKept = (run.samples[2] - 1) / set.decimation[1] * set.decimation[1];
+  const double top = -run.origin[2] - topKept * run.spacing;
+  if (!(std::fabs(grid.top - top) <= 1e-6 * run.spacing))
+    failField(run, field, stepFile + "zmin " + shortNumber(grid.top) + " m at its top, not " + shortNumber(top) +
+                            " m, the depth of the grid's top kept point");
+  const int kept[2] = {set.samplesAlong(0, run.samples[along]), set.samplesAlong(1, run.samples[2])};
+  if (grid.samples[along] != kept[0] || grid.samples[2] != kept[1])
+    failField(run, field, stepFile + "a section of " + std::to_string(grid.samples[along]) + " x " +
+                            std::to_string(grid.samples[2]) + " points, not the " + std::to_string(kept[0]) +
+                            " x " + std::to_string(kept[1]) + " the grid's " + std::to_string(run.samples[along]) +
+                            " x " + std::to_string(run.samples[2]) + " keeps at a spacing of " +
+                            shortNumber(run.spacing * set.decimation[0]) + " m");
+}
+
+// A section in files that describe themselves, its table's name "sections[1]":
+// the points it keeps, where it stands, and its times: those the run's
+// other files gave, or the steps' where none did.
+void describeSection(RunDescription& run, PlaneSet& set, const std::string& table)
+{
+  const InputFormat& format = *set.layout.format;
+  const std::string field = table + (set.velocityPatterns.empty() ? ".speed" : ".velocity");
+  const std::vector<int>& steps = planeSteps(run, set);
+  if (!format.holdsEveryStep() && set.layout.stepsPerFile != 1)
+    failField(run, table + ".steps_per_file", std::string(format.title()) + " plane images hold one time each");
+  std::vector<double> times;
+  std::string unit;
+  for (const int at : steps) {
+    const std::string step = "step " + std::to_string(at);
+    int plane[3] = {run.samples[0], run.samples[1], run.samples[2]};
+    plane[set.axis] = 1;
+    StepFacts facts;
+    try {
+      facts = format.describeStep(planeSource(run, set, at), step, plane, 1);
+    } catch (const InputError& e) {
+      const std::string what = e.what();
+      failField(run, field, what.rfind(step + ": ", 0) == 0 ? what : step + ": " + what);
+    }
+    for (const FileGrid& grid : facts.grids)
+      takeSectionGrid(run, set, table, grid, step);
+    if (!facts.times.empty())
+      times.push_back(facts.times.front());
+    unit = facts.timeUnit;
+  }
+  if (times.size() != steps.size() || run.lines.count("steps.times") || run.lines.count("steps.time"))
+    return;
+  // Times the volume's or the surface's files gave are the section's too:
+  // all are of the one simulation.
+  if (!run.stepTimes.empty()) {
+    for (size_t i = 0; i < times.size(); ++i) {
+      const double given = run.timeOf(size_t(run.stepIndex(steps[i])));
+      if (!(std::fabs(times[i] - given) <= 1e-6 * std::max(1.0, std::fabs(given))))
+        failField(run, field, "step " + std::to_string(steps[i]) + ": " + planeSource(run, set, steps[i]).files[0] +
+                                ": time " + shortNumber(times[i]) + ", where the run's other files give " +
+                                shortNumber(given));
+    }
+    return;
+  }
+  if (steps.size() != run.steps.size())
+    return;
+  for (size_t i = 1; i < times.size(); ++i)
+    if (!(times[i] > times[i - 1]))
+      failField(run, field, "step " + std::to_string(steps[i]) + ": " + planeSource(run, set, steps[i]).files[0] +
+                              ": time " + shortNumber(times[i]) + " does not follow the step before's, " +
+                              shortNumber(times[i - 1]) + ": the times go backwards");
+  run.stepTimes = times;
+  if (!run.lines.count("steps.unit"))
+    run.timeUnit = unit;
+}
+
 // The grid as the run file and the mesh's file give it together: every
 // sample within the bounds of a grid on Earth (GridBounds.h).
 void checkGridExtent(const RunDescription& run, bool fromFile)
@@ -259,4 +356,14 @@ void describeFromFiles(RunDescription& run)
   for (PlaneSet& set : run.planeSets)
     if (set.holds == PlaneHolds::Surface && set.layout.format->describesItself())
       describeSurface(run, set, volumeTimed);
+  // After the surface: its times, where its files gave them, are the
+  // sections' too.
+  int sections = 0;
+  for (PlaneSet& set : run.planeSets) {
+    if (set.holds != PlaneHolds::Section)
+      continue;
+    ++sections;
+    if (set.layout.format->describesItself())
+      describeSection(run, set, "sections[" + std::to_string(sections) + "]");
+  }
 }

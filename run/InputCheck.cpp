@@ -139,10 +139,12 @@ std::string planeLine(const RunDescription& run, const PlaneSet& plane)
   if (plane.layout.format->describesItself()) {
     // The files say what they are; a file that cannot be read is told of
     // by the check of every file.
+    const std::string what = surface ? "surface: " : "section at " + sectionPlaceText(run, plane.axis, plane.index) + ": ";
     try {
-      line = "surface: " + plane.layout.format->surfaceText(set.firstPath, plane.layout);
+      line = what + (surface ? plane.layout.format->surfaceText(set.firstPath, plane.layout)
+                             : plane.layout.format->sectionText(set.firstPath, plane.layout, plane.axis));
     } catch (const std::exception&) {
-      line = std::string("surface: ") + plane.layout.format->title() + " files";
+      line = what + plane.layout.format->title() + " files";
     }
     line += ", " + std::to_string(set.files) + (set.files == 1 ? " file" : " files") + ", times from " +
             shortNumber(set.firstTime) + " to " + shortNumber(set.lastTime);

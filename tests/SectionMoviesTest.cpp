@@ -31,14 +31,23 @@ TEST(SectionMovies, TheSectionsWallRecordsTheCloseUpsAndWithTheSweptVolumesEvery
   const std::vector<std::string> every = moviesIn(demoMovies);
   ASSERT_EQ(every.size(), 19u);
 
+  const std::string awpWall = "# section at x = -60 km: 3 component files a step";
+  const std::vector<std::string> sweeps = {"part4-1", "part4-2", "part4-3", "part4-4", "part7-1"};
   const struct {
     const char* layout;
-    const char* makes; // what check says "Do all" makes
+    std::vector<std::string> listed; // what check says: "Do all" makes, the sections
     std::vector<std::string> leftOut;
+    bool resampled; // the surface decimated: no movie of it the demo's
   } layouts[] = {
-    {"awp-sections", "\"Do all\" writes 14 movies",
-     {"part4-1", "part4-2", "part4-3", "part4-4", "part7-1"}},
-    {"awp-sections-volume", "\"Do all\" writes 19 movies", {}},
+    {"awp-sections", {"\"Do all\" writes 14 movies", awpWall}, sweeps, true},
+    {"awp-sections-volume", {"\"Do all\" writes 19 movies", awpWall}, {}, true},
+    // At every point, in SW4 plane images; the y section no movie draws
+    // is listed among what the run saves.
+    {"sw4-sections",
+     {"\"Do all\" writes 14 movies", "# section at x = -60 km: SW4 plane images (x = 240000), magdudt, 22 files",
+      "# section at y = 50 km: SW4 plane images (y = 200000), magdudt, 22 files",
+      "the run saves the surface, a section at x = -60 km and a section at y = 50 km"},
+     sweeps, false},
   };
   for (const auto& l : layouts) {
     SCOPED_TRACE(l.layout);
@@ -48,8 +57,8 @@ TEST(SectionMovies, TheSectionsWallRecordsTheCloseUpsAndWithTheSweptVolumesEvery
     ASSERT_EQ(made.status, 0) << made.output;
     const auto checked = run({ondalumeProgram(), "check", "--data", dir});
     ASSERT_EQ(checked.status, 0) << checked.output;
-    EXPECT_TRUE(contains(checked.output, l.makes)) << checked.output;
-    EXPECT_TRUE(contains(checked.output, "# section at x = -60 km: 3 component files a step")) << checked.output;
+    for (const std::string& line : l.listed)
+      EXPECT_TRUE(contains(checked.output, line)) << line << "\n" << checked.output;
 
     const std::string out = freshDirectory(std::string("section-movies-out-") + l.layout);
     const auto recorded = run({ondalumeProgram(), "record", "--data", dir, "--output", out, "all"});
@@ -59,8 +68,8 @@ TEST(SectionMovies, TheSectionsWallRecordsTheCloseUpsAndWithTheSweptVolumesEvery
       if (std::find(l.leftOut.begin(), l.leftOut.end(), movie) == l.leftOut.end())
         expected.push_back(movie);
     EXPECT_EQ(moviesIn(out), expected);
-    // The surface is every second point, resampled: close to the demo's
-    // movies, never read from a volume in its place.
+    // Where the surface is every second point, resampled: close to the
+    // demo's movies, never read from a volume in its place.
     bool differs = false;
     for (const std::string& movie : moviesIn(out)) {
       SCOPED_TRACE(movie);
@@ -74,7 +83,7 @@ TEST(SectionMovies, TheSectionsWallRecordsTheCloseUpsAndWithTheSweptVolumesEvery
         differs = differs || std::isfinite(db);
       }
     }
-    EXPECT_TRUE(differs);
+    EXPECT_EQ(differs, l.resampled);
     fs::remove_all(out);
     fs::remove_all(dir);
   }

@@ -1,7 +1,8 @@
 // The surface saved in files that describe themselves: SW4 plane images
-// and NetCDF variables (time, y, x). The small run's volume is not saved,
-// so whatever is read of its surface comes from the surface's files; their
-// spacing says which points they kept, their times the steps'.
+// and NetCDF variables (time, y, x); and sections in SW4 plane images. The
+// small run's volume is not saved, so whatever is read of its planes comes
+// from their own files; their spacing says which points they kept, their
+// times the steps'.
 #include "InputCheck.h"
 #include "LayoutRuns.h"
 #include "SavedData.h"
@@ -22,14 +23,16 @@ const char* const planesOnly = "\n[volume]\nsteps = []\n";
 // The small run with this [surface] and no volume (or the volume in that
 // layout), every file written by the demo's generator, then the run file
 // edited: each (from, to) replaced.
+// SW4 images of sections in two patches with refinedTop above 0
+// (writeSw4Section).
 RunDescription surfaceRun(const char* name, const std::string& surface,
                           const std::vector<std::pair<std::string, std::string>>& edits = {},
-                          const std::string& volume = "")
+                          const std::string& volume = "", int refinedTop = 0)
 {
   const std::string text = (volume.empty() ? runText(Layout{name}) + planesOnly : volume) + "\n[surface]\n" + surface;
   const std::string dir = testing_support::freshDirectory(std::string("surface-format-") + name);
   std::ofstream(dir + "/run.toml") << text;
-  demo::writeDataset(loadRunFile(dir));
+  demo::writeDataset(loadRunFile(dir), {}, refinedTop);
   std::string edited = text;
   for (const auto& [from, to] : edits) {
     const size_t at = edited.find(from);
@@ -57,6 +60,23 @@ void writeUntimedSurface(const std::string& path, const RunDescription& run)
 
 const char* const sw4Speed = "format = \"sw4\"\nspeed = \"s.cycle={step:03}.z=0.magdudt.sw4img\"\n";
 const char* const netcdfSpeed = "format = \"netcdf\"\nspeed = \"surface.nc\"\nvariable = \"speed\"\n";
+// The SW4 surface, and sections at x = -100 km (200 km from the grid's
+// first point) and y = 0 km (150 km from it).
+const std::string sw4Sections = std::string(sw4Speed) +
+                                "\n[[sections]]\nx_index = 4\nformat = \"sw4\"\nspeed = \"x{step}.sw4img\"\n"
+                                "\n[[sections]]\ny_index = 3\nformat = \"sw4\"\nspeed = \"y{step}.sw4img\"\n";
+// The small run's speed as SW4 volume images of step 10 alone, the grid
+// and the times from the images.
+std::string sw4VolumeRun()
+{
+  std::string text = runText(Layout{"sw4-volume", "",
+                                    "velocity = [\"ux_{step}.3Dimg\", \"uy_{step}.3Dimg\", \"uz_{step}.3Dimg\"]\n"});
+  text.replace(text.find("byte_order = \"little\""), 21, "format = \"sw4\"");
+  text.replace(text.find("mesh.bin"), 8, "mesh.3Dimg");
+  return text + "\n[volume]\nsteps = [10]\n";
+}
+const std::vector<std::pair<std::string, std::string>> fromImages = {
+  {"samples = [12, 8, 5]\n", ""}, {"spacing = 50000\n", ""}, {"time = 0.5\n", ""}};
 } // namespace
 
 TEST(SurfaceFormats, EachIsReadAtItsKeptPointsWithItsTimesAndListed)
@@ -117,6 +137,56 @@ TEST(SurfaceFormats, EachIsReadAtItsKeptPointsWithItsTimesAndListed)
   }
 }
 
+// SW4 sections, of one patch or refined (the deeper patch at twice the
+// spacing), read as their planes, the x one as its column's wall, with
+// the surface's times, and listed by check.
+TEST(SurfaceFormats, Sw4SectionsAreReadAsTheirPlanesAndListed)
+{
+  const std::vector<std::vector<float>> volumes = volumesOf(written(plain));
+  for (const int refinedTop : {0, 2}) {
+    SCOPED_TRACE("refinedTop " + std::to_string(refinedTop));
+    const RunDescription run =
+      loadRun(surfaceRun("sw4-sections", sw4Sections, {{"time = 0.5\n", ""}}, "", refinedTop).dataDirectory);
+    ASSERT_EQ(run.planeSets.size(), 3u);
+    ASSERT_EQ(runFileProblems(run), std::vector<std::string>{});
+    ASSERT_EQ(run.stepTimes.size(), run.steps.size());
+    EXPECT_DOUBLE_EQ(run.stepTimes.back(), 15);
+    for (size_t s = 0; s < run.steps.size(); ++s) {
+      SCOPED_TRACE("step " + std::to_string(run.steps[s]));
+      const std::vector<float>& volume = volumes[s + 1];
+      for (const PlaneSet* set : {&run.planeSets[1], &run.planeSets[2]}) {
+        const int along = set->axis == 0 ? 8 : 12;
+        const VolumeShape shape{set->axis == 0 ? 1 : 12, set->axis == 0 ? 8 : 1, 5, true};
+        std::vector<float> plane(size_t(along) * 5);
+        std::string error;
+        size_t nonFinite = 0;
+        ASSERT_TRUE(readVolume(planeSource(run, *set, run.steps[s]), shape, plane.data(), error, nonFinite)) << error;
+        const auto world = [&](int a, int k) {
+          const int i = set->axis == 0 ? set->index : a, j = set->axis == 0 ? a : set->index;
+          return volume[(size_t(k) * 8 + size_t(j)) * 12 + size_t(i)];
+        };
+        const auto got = [&](int a, int k) { return plane[size_t(k) * size_t(along) + size_t(a)]; };
+        // The fine patch's points, and the coarse one's (even, from the
+        // bottom), are the world's; between them interpolated.
+        for (int k = 0; k < 5; ++k)
+          for (int a = 0; a < along; ++a)
+            if (k >= 4 - refinedTop || (k % 2 == 0 && a % 2 == 0))
+              ASSERT_EQ(got(a, k), world(a, k)) << "at " << a << ", " << k;
+        if (refinedTop > 0)
+          EXPECT_NEAR(got(1, 1), (world(0, 0) + world(2, 0) + world(0, 2) + world(2, 2)) / 4, 1e-4 * world(0, 0));
+        if (set->axis != 0)
+          continue;
+        std::vector<float> wall(8 * 5);
+        ASSERT_TRUE(readVolumeWall(stepSource(run, s), {12, 8, 5, true}, 4, wall.data(), error, nonFinite)) << error;
+        EXPECT_EQ(wall, plane) << "the wall is the section's";
+      }
+    }
+    expectListedAndReadBack(run, "# section at x = -100 km: SW4 plane images (x = 200000), magdudt, 6 files, times "
+                                 "from 2.5 to 15, every saved step, 8 x 5 points\n"
+                                 "# section at y = 0 km: SW4 plane images (y = 150000), magdudt");
+  }
+}
+
 TEST(SurfaceFormats, BadSurfacesAreRefusedNamingFileAndField)
 {
   const struct {
@@ -125,6 +195,7 @@ TEST(SurfaceFormats, BadSurfacesAreRefusedNamingFileAndField)
     std::vector<std::pair<std::string, std::string>> edits;
     std::function<void(const RunDescription&)> damage;
     std::vector<std::string> message;
+    std::string volume = ""; // the run's volume, as surfaceRun's
   } cases[] = {
     {"spacing-not-whole", std::string(netcdfSpeed) + "decimate = [2, 2]\n",
      {{"decimate = [2, 2]\n", ""}, {"spacing = 50000", "spacing = 40000"}}, nullptr,
@@ -153,19 +224,58 @@ TEST(SurfaceFormats, BadSurfacesAreRefusedNamingFileAndField)
      {"surface.speed: step 15: ", "/s.cycle=015.z=0.magdudt.sw4img", "hmaxdudt"}},
     {"sw4-steps-a-file", std::string(sw4Speed), {{"z=0.magdudt.sw4img\"\n", "z=0.magdudt.sw4img\"\nsteps_per_file = 2\n"}},
      nullptr, {"surface.steps_per_file: SW4 plane images hold one time each"}},
+    // Sections: a plane image of another plane or place, a volume image
+    // for one and a plane image for a volume, times not the surface's.
+    {"a-surface-as-a-section", sw4Sections, {}, [](const RunDescription& run) {
+       demo::writeSw4Surface(run.path("x10.sw4img"), 12, 8, 50000, sw4PlaneMode("magdudt"), 5,
+                             std::vector<float>(96, 1.0f));
+     },
+     {"sections[1].speed: step 10: ", "/x10.sw4img is a plane image (z = 0), where a section x = const is expected"}},
+    {"an-x-section-as-a-y-one", sw4Sections, {}, [](const RunDescription& run) {
+       fs::copy_file(run.path("x15.sw4img"), run.path("y15.sw4img"), fs::copy_options::overwrite_existing);
+     },
+     {"sections[2].speed: step 15: ",
+      "/y15.sw4img is a plane image (x = 200000), where a section y = const is expected"}},
+    {"a-y-section-as-an-x-one", sw4Sections, {}, [](const RunDescription& run) {
+       fs::copy_file(run.path("y20.sw4img"), run.path("x20.sw4img"), fs::copy_options::overwrite_existing);
+     },
+     {"sections[1].speed: step 20: ",
+      "/x20.sw4img is a plane image (y = 150000), where a section x = const is expected"}},
+    {"a-section-at-another-x", sw4Sections, {{"x_index = 4", "x_index = 5"}}, nullptr,
+     {"sections[1].speed: step 5: ", "/x5.sw4img: a plane at x = 200000 m, where the section stands at x = 250000 m "
+                                     "(x index 5, x = -50 km)"}},
+    {"a-volume-as-a-section", sw4Sections, {}, [](const RunDescription& run) {
+       demo::writeSw4Image(run.path("y25.sw4img"), run, sw4Mode("s"), 12.5, [](int, int, int) { return 1.0f; });
+     },
+     {"sections[2].speed: step 25: ", "/y25.sw4img is a volume image, where a section y = const is expected"}},
+    {"a-section-at-another-time", sw4Sections, {{"time = 0.5\n", ""}}, [](const RunDescription& run) {
+       demo::writeSw4Section(run.path("x30.sw4img"), 0, 200000, 8, 5, 50000, -160000, sw4PlaneMode("magdudt"), 99,
+                             std::vector<float>(40, 1.0f));
+     },
+     {"sections[1].speed: step 30: ", "/x30.sw4img: time 99, where the run's other files give 15"}},
+    {"a-section-as-the-volume", sw4Sections, fromImages, [](const RunDescription& run) {
+       fs::copy_file(run.path("x10.sw4img"), run.path("ux_10.3Dimg"), fs::copy_options::overwrite_existing);
+     },
+     {"files.velocity: ", "/ux_10.3Dimg is a plane image (x = 200000), not a volume image"}, sw4VolumeRun()},
+    {"sw4-section-steps-a-file", sw4Sections, {{"y{step}.sw4img\"\n", "y{step}.sw4img\"\nsteps_per_file = 2\n"}},
+     nullptr, {"sections[2].steps_per_file: SW4 plane images hold one time each"}},
   };
   for (const auto& bad : cases) {
     SCOPED_TRACE(bad.name);
-    const RunDescription run = surfaceRun(bad.name, bad.surface, bad.edits);
+    const RunDescription run = surfaceRun(bad.name, bad.surface, bad.edits, bad.volume);
     if (bad.damage)
       bad.damage(run);
+    // Refused alike by check and by record, which writes nothing.
     const std::string out = testing_support::freshDirectory("surface-format-refused");
-    const auto result = testing_support::run(
-      {testing_support::ondalumeProgram(), "record", "--data", run.dataDirectory, "--output", out, "part3-1"});
-    EXPECT_EQ(result.status, 1) << result.output;
-    EXPECT_TRUE(contains(result.output, "run.toml:")) << result.output;
-    for (const std::string& part : bad.message)
-      EXPECT_TRUE(contains(result.output, part)) << "expected: " << part << "\ngot: " << result.output;
+    for (const auto& result :
+         {testing_support::run({testing_support::ondalumeProgram(), "check", "--data", run.dataDirectory}),
+          testing_support::run(
+            {testing_support::ondalumeProgram(), "record", "--data", run.dataDirectory, "--output", out, "part3-1"})}) {
+      EXPECT_EQ(result.status, 1) << result.output;
+      EXPECT_TRUE(contains(result.output, "run.toml:")) << result.output;
+      for (const std::string& part : bad.message)
+        EXPECT_TRUE(contains(result.output, part)) << "expected: " << part << "\ngot: " << result.output;
+    }
     EXPECT_EQ(testing_support::filesIn(out), std::vector<std::string>{}) << "nothing is written";
   }
 }

@@ -222,6 +222,13 @@ public:
     return "SW4 plane images (z = " + shortNumber(image.coordinate) + "), " + sw4PlaneModeName(image.mode);
   }
 
+  std::string sectionText(const std::string& path, const VolumeLayout&, int axis) const override
+  {
+    const Sw4Image image = readSw4Plane(path, axis);
+    return std::string("SW4 plane images (") + "xy"[axis] + " = " + shortNumber(image.coordinate) + "), " +
+           sw4PlaneModeName(image.mode);
+  }
+
   // A plane's images at one time: the speed's, or its components' each
   // of its mode, with their grids for the run to compare with the plane's.
   static StepFacts describePlaneStep(const VolumeSource& source, const std::string& step, int plane)
@@ -233,8 +240,12 @@ public:
       const Sw4Image image = readSw4Plane(paths[c], plane);
       if (const std::string problem = planeModeProblem(image, c, paths.size()); !problem.empty())
         throw InputError(step + ": " + problem);
-      facts.grids.push_back(
-        {image.file, {image.samples(0), image.samples(1), image.samples(2)}, image.finest(), image.top().zmin});
+      FileGrid grid{image.file, {image.samples(0), image.samples(1), image.samples(2)}, image.finest(),
+                    image.top().zmin};
+      // A section's coordinate, from the grid's first point as SW4's x and y are.
+      grid.stands = plane < 2;
+      grid.at = image.coordinate;
+      facts.grids.push_back(grid);
       if (c > 0 && image.time != time)
         throw InputError(step + ": " + image.file + ": time " + shortNumber(image.time) + ", where the x component's, " +
                          paths[0] + ", is " + shortNumber(time));

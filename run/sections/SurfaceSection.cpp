@@ -118,13 +118,14 @@ void readPlaneFiles(RunFileFields& fields, const RunTable& table, RunDescription
 {
   set.layout = valuesLayout(run);
   readTableLayout(fields, table, set.layout);
-  // A section one sample thick is a raw layout's for now; the surface may
-  // be in the files that describe themselves (their planes).
-  if (set.holds == PlaneHolds::Section &&
+  // A section one sample thick is a raw layout's or SW4's plane images;
+  // the surface may be in any of the files that describe themselves.
+  const bool sw4 = set.layout.formatName() == std::string("sw4");
+  if (set.holds == PlaneHolds::Section && !sw4 &&
       (set.layout.format->describesItself() || set.layout.format->describedBy()))
     table.fail(table.given("format") ? "format" : "speed",
-               std::string(what) + " is read from raw files, not " + set.layout.formatName() +
-                 " ones: give format = \"raw\"");
+               std::string(what) + " is read from raw files or SW4 plane images, not " + set.layout.formatName() +
+                 " ones: give format = \"raw\" or \"sw4\"");
   if (const char* word = set.layout.format->variableWord(); word && set.layout.variable.empty())
     fields.fail(table.name() + ".variable", std::string("name the ") + word + " that holds " + what);
   readFileNumbering(table, set.layout, set.firstFileNumber);
