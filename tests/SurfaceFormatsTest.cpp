@@ -137,53 +137,76 @@ TEST(SurfaceFormats, EachIsReadAtItsKeptPointsWithItsTimesAndListed)
   }
 }
 
-// SW4 sections, of one patch or refined (the deeper patch at twice the
-// spacing), read as their planes, the x one as its column's wall, with
-// the surface's times, and listed by check.
+// SW4 sections, of one patch, refined (the deeper patch at twice the
+// spacing) or of every second point (their spacing saying so), read as
+// their planes, the x one as its column's wall, with the surface's times,
+// and listed by check.
 TEST(SurfaceFormats, Sw4SectionsAreReadAsTheirPlanesAndListed)
 {
   const std::vector<std::vector<float>> volumes = volumesOf(written(plain));
-  for (const int refinedTop : {0, 2}) {
-    SCOPED_TRACE("refinedTop " + std::to_string(refinedTop));
+  std::string decimated = sw4Sections;
+  for (const char* y : {"y{step}.sw4img\"\n", "x{step}.sw4img\"\n"})
+    decimated.insert(decimated.find(y) + std::string(y).size(), "decimate = [2, 2]\n");
+  const std::pair<std::string, std::string> untimed{"time = 0.5\n", ""}, told{"decimate = [2, 2]\n", ""};
+  const struct {
+    const char* name;
+    std::string sections;
+    std::vector<std::pair<std::string, std::string>> edits;
+    int refinedTop, every;
+    const char* listed; // what check says of the x section
+  } rows[] = {
+    {"sw4-sections", sw4Sections, {untimed}, 0, 1, "# section at x = -100 km: SW4 plane images (x = 200000), magdudt, "
+                                                   "6 files, times from 2.5 to 15, every saved step, 8 x 5 points\n"},
+    {"sw4-sections-refined", sw4Sections, {untimed}, 2, 1, "every saved step, 8 x 5 points\n"},
+    {"sw4-sections-decimated", decimated, {untimed, told, told}, 0, 2, "4 x 3 points (every 2 in y, 2 in z)\n"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
     const RunDescription run =
-      loadRun(surfaceRun("sw4-sections", sw4Sections, {{"time = 0.5\n", ""}}, "", refinedTop).dataDirectory);
+      loadRun(surfaceRun(row.name, row.sections, row.edits, "", row.refinedTop).dataDirectory);
     ASSERT_EQ(run.planeSets.size(), 3u);
     ASSERT_EQ(runFileProblems(run), std::vector<std::string>{});
     ASSERT_EQ(run.stepTimes.size(), run.steps.size());
     EXPECT_DOUBLE_EQ(run.stepTimes.back(), 15);
+    const int d = row.every;
     for (size_t s = 0; s < run.steps.size(); ++s) {
       SCOPED_TRACE("step " + std::to_string(run.steps[s]));
       const std::vector<float>& volume = volumes[s + 1];
       for (const PlaneSet* set : {&run.planeSets[1], &run.planeSets[2]}) {
-        const int along = set->axis == 0 ? 8 : 12;
-        const VolumeShape shape{set->axis == 0 ? 1 : 12, set->axis == 0 ? 8 : 1, 5, true};
-        std::vector<float> plane(size_t(along) * 5);
+        EXPECT_EQ(set->decimation[0], d);
+        EXPECT_EQ(set->decimation[1], d);
+        // The kept points, as a volume one sample thick across the plane.
+        const int along = set->samplesAlong(0, set->axis == 0 ? 8 : 12), up = set->samplesAlong(1, 5);
+        const VolumeShape shape{set->axis == 0 ? 1 : along, set->axis == 0 ? along : 1, up, true};
+        std::vector<float> plane(size_t(along) * size_t(up));
         std::string error;
         size_t nonFinite = 0;
         ASSERT_TRUE(readVolume(planeSource(run, *set, run.steps[s]), shape, plane.data(), error, nonFinite)) << error;
         const auto world = [&](int a, int k) {
-          const int i = set->axis == 0 ? set->index : a, j = set->axis == 0 ? a : set->index;
-          return volume[(size_t(k) * 8 + size_t(j)) * 12 + size_t(i)];
+          const int i = set->axis == 0 ? set->index : a * d, j = set->axis == 0 ? a * d : set->index;
+          return volume[(size_t(k * d) * 8 + size_t(j)) * 12 + size_t(i)];
         };
         const auto got = [&](int a, int k) { return plane[size_t(k) * size_t(along) + size_t(a)]; };
         // The fine patch's points, and the coarse one's (even, from the
         // bottom), are the world's; between them interpolated.
-        for (int k = 0; k < 5; ++k)
+        for (int k = 0; k < up; ++k)
           for (int a = 0; a < along; ++a)
-            if (k >= 4 - refinedTop || (k % 2 == 0 && a % 2 == 0))
+            if (k >= 4 - row.refinedTop || (k % 2 == 0 && a % 2 == 0))
               ASSERT_EQ(got(a, k), world(a, k)) << "at " << a << ", " << k;
-        if (refinedTop > 0)
+        if (row.refinedTop > 0)
           EXPECT_NEAR(got(1, 1), (world(0, 0) + world(2, 0) + world(0, 2) + world(2, 2)) / 4, 1e-4 * world(0, 0));
         if (set->axis != 0)
           continue;
+        // The wall at its column is the section's, resampled where decimated.
         std::vector<float> wall(8 * 5);
         ASSERT_TRUE(readVolumeWall(stepSource(run, s), {12, 8, 5, true}, 4, wall.data(), error, nonFinite)) << error;
-        EXPECT_EQ(wall, plane) << "the wall is the section's";
+        for (int k = 0; k < up; ++k)
+          for (int a = 0; a < along; ++a)
+            ASSERT_EQ(wall[size_t(k * d) * 8 + size_t(a * d)], got(a, k)) << "at " << a << ", " << k;
       }
     }
-    expectListedAndReadBack(run, "# section at x = -100 km: SW4 plane images (x = 200000), magdudt, 6 files, times "
-                                 "from 2.5 to 15, every saved step, 8 x 5 points\n"
-                                 "# section at y = 0 km: SW4 plane images (y = 150000), magdudt");
+    expectListedAndReadBack(run, row.listed);
+    expectListedAndReadBack(run, "# section at y = 0 km: SW4 plane images (y = 150000), magdudt");
   }
 }
 
