@@ -139,7 +139,8 @@ std::string planeLine(const RunDescription& run, const PlaneSet& plane)
   if (plane.layout.format->describesItself()) {
     // The files say what they are; a file that cannot be read is told of
     // by the check of every file.
-    const std::string what = surface ? "surface: " : "section at " + sectionPlaceText(run, plane.axis, plane.index) + ": ";
+    const std::string what =
+      surface ? "surface: " : "section at " + sectionPlaceText(run, plane.axis, plane.index) + ": ";
     try {
       line = what + (surface ? plane.layout.format->surfaceText(set.firstPath, plane.layout)
                              : plane.layout.format->sectionText(set.firstPath, plane.layout, plane.axis));

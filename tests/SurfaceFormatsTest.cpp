@@ -147,6 +147,9 @@ TEST(SurfaceFormats, Sw4SectionsAreReadAsTheirPlanesAndListed)
   std::string decimated = sw4Sections;
   for (const char* y : {"y{step}.sw4img\"\n", "x{step}.sw4img\"\n"})
     decimated.insert(decimated.find(y) + std::string(y).size(), "decimate = [2, 2]\n");
+  std::string components = sw4Sections;
+  components.replace(components.find("speed = \"x{step}.sw4img\""), 24,
+                     "velocity = [\"x{step}.ux.sw4img\", \"x{step}.uy.sw4img\", \"x{step}.uz.sw4img\"]");
   const std::pair<std::string, std::string> untimed{"time = 0.5\n", ""}, told{"decimate = [2, 2]\n", ""};
   const struct {
     const char* name;
@@ -154,11 +157,14 @@ TEST(SurfaceFormats, Sw4SectionsAreReadAsTheirPlanesAndListed)
     std::vector<std::pair<std::string, std::string>> edits;
     int refinedTop, every;
     const char* listed; // what check says of the x section
+    float near = 0;     // of the world's values, relative
   } rows[] = {
     {"sw4-sections", sw4Sections, {untimed}, 0, 1, "# section at x = -100 km: SW4 plane images (x = 200000), magdudt, "
                                                    "6 files, times from 2.5 to 15, every saved step, 8 x 5 points\n"},
     {"sw4-sections-refined", sw4Sections, {untimed}, 2, 1, "every saved step, 8 x 5 points\n"},
     {"sw4-sections-decimated", decimated, {untimed, told, told}, 0, 2, "4 x 3 points (every 2 in y, 2 in z)\n"},
+    // |v| of the images' ux, uy and uz.
+    {"sw4-sections-components", components, {untimed}, 0, 1, "SW4 plane images (x = 200000), ux, 18 files", 1e-5f},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -192,7 +198,7 @@ TEST(SurfaceFormats, Sw4SectionsAreReadAsTheirPlanesAndListed)
         for (int k = 0; k < up; ++k)
           for (int a = 0; a < along; ++a)
             if (k >= 4 - row.refinedTop || (k % 2 == 0 && a % 2 == 0))
-              ASSERT_EQ(got(a, k), world(a, k)) << "at " << a << ", " << k;
+              ASSERT_NEAR(got(a, k), world(a, k), row.near * world(a, k)) << "at " << a << ", " << k;
         if (row.refinedTop > 0)
           EXPECT_NEAR(got(1, 1), (world(0, 0) + world(2, 0) + world(0, 2) + world(2, 2)) / 4, 1e-4 * world(0, 0));
         if (set->axis != 0)
