@@ -229,10 +229,10 @@ void describeSurface(RunDescription& run, PlaneSet& set, bool volumeTimed)
     run.timeUnit = unit;
 }
 
-// A section's file on the grid: its spacing a whole multiple of the
-// grid's (which points it keeps, along the plane and down), its top the
-// top kept point's depth, as many points as the grid keeps, standing at
-// the section's place.
+// A section's file on the grid: where it gives them, its spacing a whole
+// multiple of the grid's (which points it keeps, along the plane and
+// down) and its top the top kept point's depth; as many points as the
+// grid keeps, standing at the section's place.
 void takeSectionGrid(const RunDescription& run, PlaneSet& set, const std::string& table, const FileGrid& grid,
                      const std::string& step)
 {
@@ -240,14 +240,16 @@ void takeSectionGrid(const RunDescription& run, PlaneSet& set, const std::string
   const std::string stepFile = step + ": " + grid.file + ": ";
   const double ratio = grid.spacing / run.spacing;
   const long long every = std::llround(ratio);
-  if (every < 1 || std::fabs(ratio - double(every)) > 1e-6 * ratio)
+  if (grid.spacing > 0 && (every < 1 || std::fabs(ratio - double(every)) > 1e-6 * ratio))
     failField(run, field, stepFile + "a spacing of " + shortNumber(grid.spacing) +
                             " m, not a whole multiple of the grid's " + shortNumber(run.spacing) +
                             " m: the section's points must be the grid's");
-  if (run.lines.count(table + ".decimate") && (set.decimation[0] != every || set.decimation[1] != every))
+  if (grid.spacing > 0 && run.lines.count(table + ".decimate") &&
+      (set.decimation[0] != every || set.decimation[1] != every))
     failField(run, table + ".decimate", stepFile + "a spacing of " + shortNumber(grid.spacing) +
                                           " m gives which points it keeps: leave it out");
-  set.decimation[0] = set.decimation[1] = int(every);
+  if (grid.spacing > 0)
+    set.decimation[0] = set.decimation[1] = int(every);
   const char axis = "xy"[set.axis];
   const double stands = set.index * run.spacing;
   if (grid.stands && !(std::fabs(grid.at - stands) <= 1e-6 * run.spacing))
@@ -259,7 +261,7 @@ void takeSectionGrid(const RunDescription& run, PlaneSet& set, const std::string
   // highest multiple of the decimation.
   const int along = 1 - set.axis, topKept = (run.samples[2] - 1) / set.decimation[1] * set.decimation[1];
   const double top = -run.origin[2] - topKept * run.spacing;
-  if (!(std::fabs(grid.top - top) <= 1e-6 * run.spacing))
+  if (grid.spacing > 0 && !(std::fabs(grid.top - top) <= 1e-6 * run.spacing))
     failField(run, field, stepFile + "zmin " + shortNumber(grid.top) + " m at its top, not " + shortNumber(top) +
                             " m, the depth of the grid's top kept point");
   const int kept[2] = {set.samplesAlong(0, run.samples[along]), set.samplesAlong(1, run.samples[2])};

@@ -273,6 +273,16 @@ TEST(SurfaceFormats, BadSurfacesAreRefusedNamingFileAndField)
     {"a-section-at-another-x", sw4Sections, {{"x_index = 4", "x_index = 5"}}, nullptr,
      {"sections[1].speed: step 5: ", "/x5.sw4img: a plane at x = 200000 m, where the section stands at x = 250000 m "
                                      "(x index 5, x = -50 km)"}},
+    {"a-section-at-another-depth", sw4Sections, {}, [](const RunDescription& run) {
+       demo::writeSw4Section(run.path("x10.sw4img"), 0, 200000, 8, 5, 50000, -150000, sw4PlaneMode("magdudt"), 5,
+                             std::vector<float>(40, 1.0f));
+     },
+     {"sections[1].speed: step 10: ", "/x10.sw4img: zmin -150000 m at its top, not -160000 m"}},
+    {"a-section-of-another-spacing", sw4Sections, {}, [](const RunDescription& run) {
+       demo::writeSw4Section(run.path("y10.sw4img"), 1, 150000, 12, 5, 75000, -160000, sw4PlaneMode("magdudt"), 5,
+                             std::vector<float>(60, 1.0f));
+     },
+     {"sections[2].speed: step 10: ", "/y10.sw4img: a spacing of 75000 m, not a whole multiple of the grid's 50000 m"}},
     {"a-volume-as-a-section", sw4Sections, {}, [](const RunDescription& run) {
        demo::writeSw4Image(run.path("y25.sw4img"), run, sw4Mode("s"), 12.5, [](int, int, int) { return 1.0f; });
      },
