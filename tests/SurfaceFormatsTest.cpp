@@ -368,10 +368,12 @@ TEST(SurfaceFormats, Sw4SectionsAreReadAsTheirPlanesAndListed)
         // bottom), are the world's; between them interpolated.
         for (int k = 0; k < up; ++k)
           for (int a = 0; a < along; ++a)
-            if (k >= 4 - row.refinedTop || (k % 2 == 0 && a % 2 == 0))
+            if (k >= 4 - row.refinedTop || (k % 2 == 0 && a % 2 == 0)) {
               ASSERT_NEAR(got(a, k), world(a, k), row.near * world(a, k)) << "at " << a << ", " << k;
-        if (row.refinedTop > 0)
+            }
+        if (row.refinedTop > 0) {
           EXPECT_NEAR(got(1, 1), (world(0, 0) + world(2, 0) + world(0, 2) + world(2, 2)) / 4, 1e-4 * world(0, 0));
+        }
         if (set->axis != 0)
           continue;
         // The wall at its column is the section's, resampled where decimated.
