@@ -69,16 +69,9 @@ std::string gridMismatch(const std::string& step, const std::string& file, const
          gridText(grid[0], grid[1], grid[2]);
 }
 
-FileGrid InputFormat::surfaceGrid(const std::string& path, const VolumeLayout&) const
+FileGrid InputFormat::planeGrid(const std::string& path, const VolumeLayout&, int) const
 {
   throw InputError(path + ": " + title() + " files do not give their grid");
-}
-
-FileGrid InputFormat::planeGrid(const std::string& path, const VolumeLayout& layout, int across) const
-{
-  if (across == 2)
-    return surfaceGrid(path, layout);
-  throw InputError(path + ": " + title() + " files do not give a section's grid");
 }
 
 MeshFacts InputFormat::describeMesh(const std::string&, const VolumeLayout&, const std::string&) const

@@ -51,8 +51,11 @@ struct FileGrid {
   bool placed = false;
   double origin[3] = {};
   // Where a section stands across its plane, in metres, when the file
-  // says: it must be where the run's section is.
+  // says: it must be where the run's section is. On the grid's axis (a
+  // coordinate of a NetCDF or HDF5 file), or from the grid's first point
+  // where placeFromFirst (as SW4's x and y are).
   std::optional<double> place{};
+  bool placeFromFirst = false;
 };
 
 // What the files of a saved step (or of a file of several) say.
@@ -133,18 +136,16 @@ public:
   virtual StepFacts describeStep(const VolumeSource& source, const std::string& step, const int grid[3],
                                  size_t held) const;
 
-  // The grid a surface's file stands on, where its files describe
-  // themselves: its points, spacing and (where it says) place, for the run
-  // to tell which of the grid's points it kept. InputError naming the file
-  // when it holds no surface.
-  virtual FileGrid surfaceGrid(const std::string& path, const VolumeLayout& layout) const;
-  // The same of any plane's file: across 2 the surface, 0 a section x =
-  // const, 1 y = const; the surface's grid, by default, and no other.
+  // The grid a plane's file stands on, where its files describe
+  // themselves: across 2 the surface, 0 a section x = const, 1 y = const.
+  // Its points, spacing and (where it says) place, for the run to tell
+  // which of the grid's points it kept. InputError naming the file when it
+  // holds no such plane, or its files do not give their grid.
   virtual FileGrid planeGrid(const std::string& path, const VolumeLayout& layout, int across) const;
-  // What a surface's files are, for check's line of them: "SW4 plane
-  // images (z = 0), magdudt", "NetCDF variable speed (time, y, x)"; ""
-  // where the layout says it (speedLine).
-  virtual std::string surfaceText(const std::string&, const VolumeLayout&) const { return ""; }
+  // What a plane's files are, for check's line of them: "SW4 plane images
+  // (z = 0), magdudt", "SW4 plane images (x = 240000), magdudt", "NetCDF
+  // variable speed (time, y, x)"; "" where the layout says it (speedLine).
+  virtual std::string planeText(const std::string&, const VolumeLayout&, int) const { return ""; }
 
   // Checks one of a source's files against the run's grid: InputError
   // naming the file and the problem.

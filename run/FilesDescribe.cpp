@@ -189,15 +189,26 @@ void takePlaneSpacing(const RunDescription& run, PlaneSet& set, const PlaneField
                               " m, not at the grid's first point, " + shortNumber(run.origin[a]) + " m" + ": " +
                               (surface ? "a surface's" : "a section's") + " points are kept from the grid's first");
   if (grid.place && !surface) {
-    const double at = run.origin[set.axis] + set.index * run.spacing;
+    const char* const from = grid.placeFromFirst ? " from the grid's first point" : "";
+    const double at = (grid.placeFromFirst ? 0 : run.origin[set.axis]) + set.index * run.spacing;
     if (!(std::fabs(*grid.place - at) <= 1e-6 * run.spacing)) {
       std::string key = plane.field(set.axis == 0 ? "x" : "y");
       if (!run.lines.count(key))
         key += "_index";
       failField(run, key, stepFile + "the section stands at " + "xy"[set.axis] + " = " + shortNumber(*grid.place) +
-                            " m, not where the run's is, " + shortNumber(at) + " m (index " +
+                            " m" + from + ", not where the run's is, " + shortNumber(at) + " m (index " +
                             std::to_string(set.index) + ")");
     }
+  }
+  // A section's file of a spacing but no coordinates (SW4's) says where
+  // its points stand in depth by its top. Points are kept from the bottom
+  // up (PlaneSet.h): the top one is the highest multiple of the decimation.
+  if (!surface && grid.spacing > 0 && !grid.placed) {
+    const int topKept = (run.samples[2] - 1) / set.decimation[1] * set.decimation[1];
+    const double top = -run.origin[2] - topKept * run.spacing;
+    if (!(std::fabs(grid.top - top) <= 1e-6 * run.spacing))
+      failField(run, field, stepFile + "zmin " + shortNumber(grid.top) + " m at its top, not " + shortNumber(top) +
+                              " m, the depth of the grid's top kept point");
   }
   const int kept[2] = {set.samplesAlong(0, run.samples[plane.along[0]]),
                        set.samplesAlong(1, run.samples[plane.along[1]])};

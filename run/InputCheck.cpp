@@ -141,7 +141,7 @@ std::string planeLine(const RunDescription& run, const PlaneSet& plane)
     // The files say what they are; a file that cannot be read is told of
     // by the check of every file.
     try {
-      line = what + ": " + plane.layout.format->surfaceText(set.firstPath, plane.layout);
+      line = what + ": " + plane.layout.format->planeText(set.firstPath, plane.layout, surface ? 2 : plane.axis);
     } catch (const std::exception&) {
       line = what + ": " + plane.layout.format->title() + " files";
     }

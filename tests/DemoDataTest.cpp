@@ -166,6 +166,20 @@ TEST(DemoData, EveryLayoutIsARunOfTheDemoSteps)
         EXPECT_EQ(run.planeSets[1].index, 300);
       }
     }
+    // SW4's surface, the close ups' wall and a plane no movie draws, each
+    // named by the plane its images hold.
+    if (name == "sw4-sections") {
+      ASSERT_EQ(run.planeSets.size(), 3u);
+      const int places[][2] = {{0, 300}, {1, 250}};
+      for (int n = 0; n < 2; ++n) {
+        const PlaneSet& section = run.planeSets[size_t(n) + 1];
+        EXPECT_EQ(section.axis, places[n][0]);
+        EXPECT_EQ(section.index, places[n][1]);
+        EXPECT_EQ(planeFileNames(run, section).back(), std::string("demo.cycle=0220.") + "xy"[n] + "=" +
+                                                           std::to_string(places[n][1] * 800) + ".magdudt.sw4img");
+      }
+      EXPECT_TRUE(demo::leavesVolumesOut(name));
+    }
   }
 }
 

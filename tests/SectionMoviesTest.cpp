@@ -32,19 +32,26 @@ TEST(SectionMovies, TheSectionsWallRecordsTheCloseUpsAndWithTheSweptVolumesEvery
   ASSERT_EQ(every.size(), 19u);
 
   const std::vector<std::string> sweeps = {"part4-1", "part4-2", "part4-3", "part4-4", "part7-1"};
-  const char* const awpSection = "# section at x = -60 km: 3 component files a step";
+  const std::string awpSection = "# section at x = -60 km: 3 component files a step";
   const struct {
     const char* layout;
-    const char* makes; // what check says "Do all" makes
+    std::vector<std::string> listed; // what check says: "Do all" makes, the sections
     std::vector<std::string> leftOut;
-    const char* section; // check's line of the section
     double leastPsnr;
   } layouts[] = {
-    {"awp-sections", "\"Do all\" writes 14 movies", sweeps, awpSection, 40},
-    {"awp-sections-volume", "\"Do all\" writes 19 movies", {}, awpSection, 40},
-    // Every point of the surface and the section: the demo's movies.
-    {"netcdf-sections", "\"Do all\" writes 14 movies", sweeps,
-     "# section at x = -60 km: NetCDF variable speed (time, z, y), at x = -60000 m, 1 file", INFINITY},
+    {"awp-sections", {"\"Do all\" writes 14 movies", awpSection}, sweeps, 40},
+    {"awp-sections-volume", {"\"Do all\" writes 19 movies", awpSection}, {}, 40},
+    // Every point of the surface and the sections: the demo's movies.
+    {"netcdf-sections",
+     {"\"Do all\" writes 14 movies",
+      "# section at x = -60 km: NetCDF variable speed (time, z, y), at x = -60000 m, 1 file"},
+     sweeps, INFINITY},
+    // SW4's y section, which no movie draws, listed among what the run saves.
+    {"sw4-sections",
+     {"\"Do all\" writes 14 movies", "# section at x = -60 km: SW4 plane images (x = 240000), magdudt, 22 files",
+      "# section at y = 50 km: SW4 plane images (y = 200000), magdudt, 22 files",
+      "the run saves the surface, a section at x = -60 km and a section at y = 50 km"},
+     sweeps, INFINITY},
   };
   for (const auto& l : layouts) {
     SCOPED_TRACE(l.layout);
@@ -54,8 +61,8 @@ TEST(SectionMovies, TheSectionsWallRecordsTheCloseUpsAndWithTheSweptVolumesEvery
     ASSERT_EQ(made.status, 0) << made.output;
     const auto checked = run({ondalumeProgram(), "check", "--data", dir});
     ASSERT_EQ(checked.status, 0) << checked.output;
-    EXPECT_TRUE(contains(checked.output, l.makes)) << checked.output;
-    EXPECT_TRUE(contains(checked.output, l.section)) << checked.output;
+    for (const std::string& line : l.listed)
+      EXPECT_TRUE(contains(checked.output, line)) << line << "\n" << checked.output;
 
     const std::string out = freshDirectory(std::string("section-movies-out-") + l.layout);
     const auto recorded = run({ondalumeProgram(), "record", "--data", dir, "--output", out, "all"});

@@ -25,15 +25,16 @@ const char* const planesOnly = "\n[volume]\nsteps = []\n";
 
 // The small run with these tables of planes and no volume (or the volume
 // in that layout), every file written by the demo's generator, then the
-// run file edited: each (from, to) replaced.
+// run file edited: each (from, to) replaced. SW4 images of sections in two
+// patches with refinedTop above 0 (writeSw4Section).
 RunDescription planesRun(const char* name, const std::string& planes,
                          const std::vector<std::pair<std::string, std::string>>& edits = {},
-                         const std::string& volume = "")
+                         const std::string& volume = "", int refinedTop = 0)
 {
   const std::string text = (volume.empty() ? runText(Layout{name}) + planesOnly : volume) + "\n" + planes;
   const std::string dir = testing_support::freshDirectory(std::string("surface-format-") + name);
   std::ofstream(dir + "/run.toml") << text;
-  demo::writeDataset(loadRunFile(dir));
+  demo::writeDataset(loadRunFile(dir), {}, refinedTop);
   std::string edited = text;
   for (const auto& [from, to] : edits) {
     const size_t at = edited.find(from);
@@ -48,9 +49,9 @@ RunDescription planesRun(const char* name, const std::string& planes,
 // The same with this [surface] alone.
 RunDescription surfaceRun(const char* name, const std::string& surface,
                           const std::vector<std::pair<std::string, std::string>>& edits = {},
-                          const std::string& volume = "")
+                          const std::string& volume = "", int refinedTop = 0)
 {
-  return planesRun(name, "[surface]\n" + surface, edits, volume);
+  return planesRun(name, "[surface]\n" + surface, edits, volume, refinedTop);
 }
 
 // The small run's volume in NetCDF, the grid the mesh file's and the
@@ -205,6 +206,21 @@ std::vector<float> readPlane(const RunDescription& run, const PlaneSet& set, siz
   }
   return values;
 }
+// The SW4 surface, and sections at x = -100 km (200 km from the grid's
+// first point) and y = 0 km (150 km from it).
+const std::string sw4Sections = std::string(sw4Speed) +
+                                "\n[[sections]]\nx_index = 4\nformat = \"sw4\"\nspeed = \"x{step}.sw4img\"\n"
+                                "\n[[sections]]\ny_index = 3\nformat = \"sw4\"\nspeed = \"y{step}.sw4img\"\n";
+// The small run's speed as SW4 volume images of step 10 alone, the grid
+// and the times from the images.
+std::string sw4VolumeRun()
+{
+  std::string text = runText(Layout{"sw4-volume", "",
+                                    "velocity = [\"ux_{step}.3Dimg\", \"uy_{step}.3Dimg\", \"uz_{step}.3Dimg\"]\n"});
+  text.replace(text.find("byte_order = \"little\""), 21, "format = \"sw4\"");
+  text.replace(text.find("mesh.bin"), 8, "mesh.3Dimg");
+  return text + "\n[volume]\nsteps = [10]\n";
+}
 } // namespace
 
 TEST(SurfaceFormats, EachIsReadAtItsKeptPointsWithItsTimesAndListed)
@@ -289,6 +305,87 @@ TEST(SurfaceFormats, EachIsReadAtItsKeptPointsWithItsTimesAndListed)
     }
     // Listed, and written back as a run that reads the same files.
     expectListedAndReadBack(run, row.check);
+  }
+}
+
+// SW4 sections, of one patch, refined (the deeper patch at twice the
+// spacing) or of every second point (their spacing saying so), read as
+// their planes, the x one as its column's wall, with the surface's times,
+// and listed by check.
+TEST(SurfaceFormats, Sw4SectionsAreReadAsTheirPlanesAndListed)
+{
+  const std::vector<std::vector<float>> volumes = volumesOf(written(plain));
+  std::string decimated = sw4Sections;
+  for (const char* y : {"y{step}.sw4img\"\n", "x{step}.sw4img\"\n"})
+    decimated.insert(decimated.find(y) + std::string(y).size(), "decimate = [2, 2]\n");
+  std::string components = sw4Sections;
+  components.replace(components.find("speed = \"x{step}.sw4img\""), 24,
+                     "velocity = [\"x{step}.ux.sw4img\", \"x{step}.uy.sw4img\", \"x{step}.uz.sw4img\"]");
+  const std::pair<std::string, std::string> untimed{"time = 0.5\n", ""}, told{"decimate = [2, 2]\n", ""};
+  const struct {
+    const char* name;
+    std::string sections;
+    std::vector<std::pair<std::string, std::string>> edits;
+    int refinedTop, every;
+    const char* listed; // what check says of the x section
+    float near = 0;     // of the world's values, relative
+  } rows[] = {
+    {"sw4-sections", sw4Sections, {untimed}, 0, 1, "# section at x = -100 km: SW4 plane images (x = 200000), magdudt, "
+                                                   "6 files, times from 2.5 to 15, every saved step, 8 x 5 points\n"},
+    {"sw4-sections-refined", sw4Sections, {untimed}, 2, 1, "every saved step, 8 x 5 points\n"},
+    {"sw4-sections-decimated", decimated, {untimed, told, told}, 0, 2, "4 x 3 points (every 2 in y, 2 in z)\n"},
+    // |v| of the images' ux, uy and uz.
+    {"sw4-sections-components", components, {untimed}, 0, 1, "SW4 plane images (x = 200000), ux, 18 files", 1e-5f},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const RunDescription run =
+      loadRun(surfaceRun(row.name, row.sections, row.edits, "", row.refinedTop).dataDirectory);
+    ASSERT_EQ(run.planeSets.size(), 3u);
+    ASSERT_EQ(runFileProblems(run), std::vector<std::string>{});
+    ASSERT_EQ(run.stepTimes.size(), run.steps.size());
+    EXPECT_DOUBLE_EQ(run.stepTimes.back(), 15);
+    const int d = row.every;
+    for (size_t s = 0; s < run.steps.size(); ++s) {
+      SCOPED_TRACE("step " + std::to_string(run.steps[s]));
+      const std::vector<float>& volume = volumes[s + 1];
+      for (const PlaneSet* set : {&run.planeSets[1], &run.planeSets[2]}) {
+        EXPECT_EQ(set->decimation[0], d);
+        EXPECT_EQ(set->decimation[1], d);
+        // The kept points, as a volume one sample thick across the plane.
+        const int along = set->samplesAlong(0, set->axis == 0 ? 8 : 12), up = set->samplesAlong(1, 5);
+        const VolumeShape shape{set->axis == 0 ? 1 : along, set->axis == 0 ? along : 1, up, true};
+        std::vector<float> plane(size_t(along) * size_t(up));
+        std::string error;
+        size_t nonFinite = 0;
+        ASSERT_TRUE(readVolume(planeSource(run, *set, run.steps[s]), shape, plane.data(), error, nonFinite)) << error;
+        const auto world = [&](int a, int k) {
+          const int i = set->axis == 0 ? set->index : a * d, j = set->axis == 0 ? a * d : set->index;
+          return volume[(size_t(k * d) * 8 + size_t(j)) * 12 + size_t(i)];
+        };
+        const auto got = [&](int a, int k) { return plane[size_t(k) * size_t(along) + size_t(a)]; };
+        // The fine patch's points, and the coarse one's (even, from the
+        // bottom), are the world's; between them interpolated.
+        for (int k = 0; k < up; ++k)
+          for (int a = 0; a < along; ++a)
+            if (k >= 4 - row.refinedTop || (k % 2 == 0 && a % 2 == 0)) {
+              ASSERT_NEAR(got(a, k), world(a, k), row.near * world(a, k)) << "at " << a << ", " << k;
+            }
+        if (row.refinedTop > 0) {
+          EXPECT_NEAR(got(1, 1), (world(0, 0) + world(2, 0) + world(0, 2) + world(2, 2)) / 4, 1e-4 * world(0, 0));
+        }
+        if (set->axis != 0)
+          continue;
+        // The wall at its column is the section's, resampled where decimated.
+        std::vector<float> wall(8 * 5);
+        ASSERT_TRUE(readVolumeWall(stepSource(run, s), {12, 8, 5, true}, 4, wall.data(), error, nonFinite)) << error;
+        for (int k = 0; k < up; ++k)
+          for (int a = 0; a < along; ++a)
+            ASSERT_EQ(wall[size_t(k * d) * 8 + size_t(a * d)], got(a, k)) << "at " << a << ", " << k;
+      }
+    }
+    expectListedAndReadBack(run, row.listed);
+    expectListedAndReadBack(run, "# section at y = 0 km: SW4 plane images (y = 150000), magdudt");
   }
 }
 
@@ -383,13 +480,59 @@ TEST(SurfaceFormats, BadSurfacesAreRefusedNamingFileAndField)
      {{"decimate = [2, 2]\n", "decimate = [1, 1]\n"}}, nullptr,
      {"sections[1].decimate: step 5: ", "/section.nc: a spacing of 100000 m gives which points it keeps: leave it out"},
      true},
+    // Sections: a plane image of another plane or place, a volume image
+    // for one and a plane image for a volume, times not the surface's.
+    {"a-surface-as-a-section", sw4Sections, {}, [](const RunDescription& run) {
+       demo::writeSw4Surface(run.path("x10.sw4img"), 12, 8, 50000, sw4PlaneMode("magdudt"), 5,
+                             std::vector<float>(96, 1.0f));
+     },
+     {"sections[1].speed: step 10: ", "/x10.sw4img is a plane image (z = 0), where a section x = const is expected"}},
+    {"an-x-section-as-a-y-one", sw4Sections, {}, [](const RunDescription& run) {
+       fs::copy_file(run.path("x15.sw4img"), run.path("y15.sw4img"), fs::copy_options::overwrite_existing);
+     },
+     {"sections[2].speed: step 15: ",
+      "/y15.sw4img is a plane image (x = 200000), where a section y = const is expected"}},
+    {"a-y-section-as-an-x-one", sw4Sections, {}, [](const RunDescription& run) {
+       fs::copy_file(run.path("y20.sw4img"), run.path("x20.sw4img"), fs::copy_options::overwrite_existing);
+     },
+     {"sections[1].speed: step 20: ",
+      "/x20.sw4img is a plane image (y = 150000), where a section x = const is expected"}},
+    {"a-section-at-another-x", sw4Sections, {{"x_index = 4", "x_index = 5"}}, nullptr,
+     {"sections[1].x_index: step 5: ", "/x5.sw4img: the section stands at x = 200000 m from the grid's first "
+                                       "point, not where the run's is, 250000 m (index 5)"}},
+    {"a-section-at-another-depth", sw4Sections, {}, [](const RunDescription& run) {
+       demo::writeSw4Section(run.path("x10.sw4img"), 0, 200000, 8, 5, 50000, -150000, sw4PlaneMode("magdudt"), 5,
+                             std::vector<float>(40, 1.0f));
+     },
+     {"sections[1].speed: step 10: ", "/x10.sw4img: zmin -150000 m at its top, not -160000 m"}},
+    {"a-section-of-another-spacing", sw4Sections, {}, [](const RunDescription& run) {
+       demo::writeSw4Section(run.path("y10.sw4img"), 1, 150000, 12, 5, 75000, -160000, sw4PlaneMode("magdudt"), 5,
+                             std::vector<float>(60, 1.0f));
+     },
+     {"sections[2].speed: step 10: ", "/y10.sw4img: a spacing of 75000 m, not a whole multiple of the grid's 50000 m"}},
+    {"a-volume-as-a-section", sw4Sections, {}, [](const RunDescription& run) {
+       demo::writeSw4Image(run.path("y25.sw4img"), run, sw4Mode("s"), 12.5, [](int, int, int) { return 1.0f; });
+     },
+     {"sections[2].speed: step 25: ", "/y25.sw4img is a volume image, where a section y = const is expected"}},
+    {"a-section-at-another-time", sw4Sections, {{"time = 0.5\n", ""}}, [](const RunDescription& run) {
+       demo::writeSw4Section(run.path("x30.sw4img"), 0, 200000, 8, 5, 50000, -160000, sw4PlaneMode("magdudt"), 99,
+                             std::vector<float>(40, 1.0f));
+     },
+     {"sections[1].speed: step 30: ", "/x30.sw4img: time 99, where the surface's files give 15"}},
+    {"a-section-as-the-volume", sw4Sections, fromFiles, [](const RunDescription& run) {
+       fs::copy_file(run.path("x10.sw4img"), run.path("ux_10.3Dimg"), fs::copy_options::overwrite_existing);
+     },
+     {"files.velocity: ", "/ux_10.3Dimg is a plane image (x = 200000), not a volume image"}, false, sw4VolumeRun()},
+    {"sw4-section-steps-a-file", sw4Sections, {{"y{step}.sw4img\"\n", "y{step}.sw4img\"\nsteps_per_file = 2\n"}},
+     nullptr, {"sections[2].steps_per_file: SW4 plane images hold one time each"}},
   };
   for (const auto& bad : cases) {
     SCOPED_TRACE(bad.name);
     const RunDescription run = bad.tables ? planesRun(bad.name, bad.surface, bad.edits, bad.volume)
-                                          : surfaceRun(bad.name, bad.surface, bad.edits);
+                                          : surfaceRun(bad.name, bad.surface, bad.edits, bad.volume);
     if (bad.damage)
       bad.damage(run);
+    // Refused alike by check and by record, which writes nothing.
     const std::string out = testing_support::freshDirectory("surface-format-refused");
     // Recording and the check refuse it alike.
     for (const std::vector<std::string>& command :

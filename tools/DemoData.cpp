@@ -243,15 +243,16 @@ void writeHdf5Plane(const std::string& path, const RunDescription& run, const Pl
 // One job a file of a plane set: raw volumes one sample thick of the
 // plane's kept points, each file whole as the codes write it (a last file
 // the run's evenly spaced steps end part-way through goes on past them by
-// the stride); for a surface also SW4 plane images of a step each; a
-// NetCDF variable or an HDF5 dataset of every step of any plane.
+// the stride); also SW4 plane images of a step each (a section's in two
+// patches with refinedTop above 0, as writeSw4Section); a NetCDF variable
+// or an HDF5 dataset of every step of any plane.
 void addPlaneJobs(std::vector<std::function<void()>>& jobs, const RunDescription& run, const PlaneSet& set,
-                  const Sampling& sampling)
+                  const Sampling& sampling, int refinedTop)
 {
   const std::vector<int>& steps = planeSteps(run, set);
   const size_t perFile = size_t(set.layout.stepsPerFile);
   for (size_t first = 0; first < steps.size(); first += perFile)
-    jobs.push_back([&run, &set, &sampling, &steps, first, perFile] {
+    jobs.push_back([&run, &set, &sampling, &steps, first, perFile, refinedTop] {
       RunDescription plane = run;
       const bool surface = set.holds == PlaneHolds::Surface;
       const int across = surface ? 2 : set.axis;
@@ -283,11 +284,17 @@ void addPlaneJobs(std::vector<std::function<void()>>& jobs, const RunDescription
           values.push_back(volumeOf(plane, planes[index - first]));
           times.push_back(run.timeOf(size_t(run.stepIndex(steps[index]))));
         }
-        if (format == "sw4")
-          writeSw4Surface(source.files[c], plane.samples[0], plane.samples[1], run.spacing * set.decimation[0],
-                          set.from == SpeedFrom::Magnitude ? sw4PlaneMode("magdudt")
-                                                           : sw4PlaneMode(std::string("u") + "xyz"[c]),
-                          times.front(), values.front());
+        const int mode =
+          set.from == SpeedFrom::Magnitude ? sw4PlaneMode("magdudt") : sw4PlaneMode(std::string("u") + "xyz"[c]);
+        const double h = run.spacing * set.decimation[0];
+        // A section's top is its highest kept point, kept from the bottom up.
+        const int topKept = (run.samples[2] - 1) / set.decimation[1] * set.decimation[1];
+        if (format == "sw4" && surface)
+          writeSw4Surface(source.files[c], plane.samples[0], plane.samples[1], h, mode, times.front(), values.front());
+        else if (format == "sw4")
+          writeSw4Section(source.files[c], set.axis, set.index * run.spacing, plane.samples[1 - set.axis],
+                          plane.samples[2], h, -(run.origin[2] + topKept * run.spacing), mode, times.front(),
+                          values.front(), refinedTop);
         else if (format == "netcdf")
           writeNetcdfPlane(source.files[c], run, set, values, times);
         else if (format == "hdf5")
@@ -431,6 +438,45 @@ void writeSw4Surface(const std::string& path, int nx, int ny, double h, int mode
   }
   for (const float value : values)
     put(value);
+  FileReplacement file(path);
+  if (!file.write(bytes.data(), bytes.size()) || !file.commit())
+    throw std::runtime_error(path + ": cannot write: " + file.error().message());
+}
+
+void writeSw4Section(const std::string& path, int axis, double coordinate, int na, int nk, double h, double top,
+                     int mode, double time, const std::vector<float>& values, int refinedTop)
+{
+  // The patches, bottom first as SW4 writes them, in layers from the top:
+  // the top refinedTop at h, the rest at 2h (or one patch).
+  struct Patch {
+    int ratio, top, intervals;
+  };
+  std::vector<Patch> patches;
+  if (refinedTop > 0 && refinedTop < nk - 1) {
+    patches.push_back({2, refinedTop, (nk - 1 - refinedTop) / 2});
+    patches.push_back({1, 0, refinedTop});
+  } else {
+    patches.push_back({1, 0, nk - 1});
+  }
+  std::string bytes;
+  put<int32_t>(bytes, 4);
+  put<int32_t>(bytes, int32_t(patches.size()));
+  put<double>(bytes, time);
+  put<int32_t>(bytes, axis);
+  put<double>(bytes, coordinate);
+  put<int32_t>(bytes, mode);
+  put<int32_t>(bytes, 0);
+  bytes.append("Fri Dec 18 00:00:00 2026\n", 25);
+  for (const Patch& p : patches) {
+    put<double>(bytes, h * p.ratio);
+    put<double>(bytes, top + p.top * h);
+    for (const int size : {1, (na - 1) / p.ratio + 1, 1, p.intervals + 1})
+      put<int32_t>(bytes, size);
+  }
+  for (const Patch& p : patches)
+    for (int k = 0; k <= p.intervals; ++k) // from the patch's top down
+      for (int a = 0; a < na; a += p.ratio)
+        put<float>(bytes, values[size_t(nk - 1 - p.top - k * p.ratio) * size_t(na) + size_t(a)]);
   FileReplacement file(path);
   if (!file.write(bytes.data(), bytes.size()) || !file.commit())
     throw std::runtime_error(path + ": cannot write: " + file.error().message());
@@ -818,7 +864,7 @@ void writeDataset(const RunDescription& run, const std::function<void(int, int)>
     });
   }
   for (const PlaneSet& set : run.planeSets) {
-    addPlaneJobs(jobs, run, set, sampling);
+    addPlaneJobs(jobs, run, set, sampling, refinedTop);
     if (set.holds == PlaneHolds::Surface && !set.peakFile.empty())
       jobs.push_back([&] { writeSurfacePeak(run, set, sampling); });
   }
@@ -858,15 +904,15 @@ const std::vector<std::string>& layoutNames()
                                               "components-last", "interleaved-mesh", "sw4", "sw4-refined",
                                               "netcdf",  "hdf5", "awp-surface", "awp-surface-full",
                                               "awp-sections", "awp-sections-volume", "sw4-surface",
-                                              "netcdf-surface", "hdf5-surface", "netcdf-sections",
-                                              "hdf5-sections"};
+                                              "sw4-sections", "netcdf-surface", "hdf5-surface",
+                                              "netcdf-sections", "hdf5-sections"};
   return names;
 }
 
 bool leavesVolumesOut(const std::string& name)
 {
-  return name.rfind("awp-", 0) == 0 || name == "sw4-surface" || name.rfind("netcdf-s", 0) == 0 ||
-         name.rfind("hdf5-s", 0) == 0;
+  return name.rfind("awp-", 0) == 0 || name == "sw4-surface" || name == "sw4-sections" ||
+         name.rfind("netcdf-s", 0) == 0 || name.rfind("hdf5-s", 0) == 0;
 }
 
 int refinedTopOf(const std::string& name)
@@ -954,11 +1000,20 @@ std::string layoutRunText(const std::string& name)
     text.replace(text.find("[volume]\nsteps = []"), 19, "[volume]\nsteps = [30, 90]");
     return text;
   }
+  const std::string sw4Surface =
+    "[values]\nformat = \"sw4\"\n\n[files]\nmesh = \"demo.cycle=0000.s.3Dimg\"\n\n[volume]\nsteps = []\n\n"
+    "[surface]\nspeed = \"demo.cycle={step:04}.z=0.magdudt.sw4img\"\npeak = \"demo.z=0.hmaxdudt.sw4img\"\n";
   if (name == "sw4-surface")
     return "# The demo world's mesh as an SW4 vs image and its surface alone, as SW4 saves it for movies: one\n"
-           "# plane image z = 0 of the speed (magdudt) a step, and its running maximum (hmaxdudt).\n"
-           "[values]\nformat = \"sw4\"\n\n[files]\nmesh = \"demo.cycle=0000.s.3Dimg\"\n\n[volume]\nsteps = []\n\n"
-           "[surface]\nspeed = \"demo.cycle={step:04}.z=0.magdudt.sw4img\"\npeak = \"demo.z=0.hmaxdudt.sw4img\"\n" +
+           "# plane image z = 0 of the speed (magdudt) a step, and its running maximum (hmaxdudt).\n" +
+           sw4Surface + region;
+  // The wall of the close ups, x index 300, and a plane no movie draws.
+  if (name == "sw4-sections")
+    return "# sw4-surface and two sections as SW4 saves them: plane images x = 240000 (the wall of the close\n"
+           "# ups, x = -60 km) and y = 200000 (y = 50 km) of the speed (magdudt), one a step each.\n" +
+           sw4Surface +
+           "\n[[sections]]\nx_index = 300\nspeed = \"demo.cycle={step:04}.x=240000.magdudt.sw4img\"\n"
+           "\n[[sections]]\ny_index = 250\nspeed = \"demo.cycle={step:04}.y=200000.magdudt.sw4img\"\n" +
            region;
   const std::string netcdfSurface =
     "[files]\nmesh = \"demo_mesh.nc\"\n\n[mesh]\nformat = \"netcdf\"\nvariable = \"vs\"\n\n"

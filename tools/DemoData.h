@@ -64,6 +64,14 @@ void writeSw4Image(const std::string& path, const RunDescription& run, int mode,
 void writeSw4Surface(const std::string& path, int nx, int ny, double h, int mode, double time,
                      const std::vector<float>& values);
 
+// An SW4 plane image of a section normal to axis (0: x, 1: y) at the
+// coordinate (metres from the grid's first point) at the spacing h, its
+// top at depth top (z down): na x nk values (along the plane fastest, then
+// up from the bottom) of mode at time, in one patch or, with refinedTop
+// above 0, two: the top refinedTop spacings at h, the rest at 2h.
+void writeSw4Section(const std::string& path, int axis, double coordinate, int na, int nk, double h, double top,
+                     int mode, double time, const std::vector<float>& values, int refinedTop = 0);
+
 // The demo world in each layout the field's codes write, as a run file:
 // "plain" (the built-in run's), "float64-surface-first" (64-bit
 // little-endian, surface first, a 1024-byte header), "fortran" (the same
@@ -79,7 +87,13 @@ void writeSw4Surface(const std::string& path, int nx, int ny, double h, int mode
 // "awp-surface-full" (the same at every point), "awp-sections" (awp-surface
 // and the section at x index 300, the wall of the close ups, in the same
 // layout) and "awp-sections-volume" (that and the volume of steps 30 and
-// 90, those the depth sweep and the zoom-in draw whole).
+// 90, those the depth sweep and the zoom-in draw whole), "sw4-surface"
+// (the mesh as an SW4 image, the surface as a plane image z = 0 a step),
+// "sw4-sections" (that and plane images x = const at the wall of the
+// close ups and y = const, a step each), "netcdf-surface" and
+// "hdf5-surface" (the mesh and the surface of every step in one NetCDF
+// variable, HDF5 dataset) and "netcdf-sections" and "hdf5-sections"
+// (those and the section at the wall of the close ups, the same way).
 // std::invalid_argument for another name.
 const std::vector<std::string>& layoutNames();
 std::string layoutRunText(const std::string& name);

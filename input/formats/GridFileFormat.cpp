@@ -154,7 +154,7 @@ FileGrid GridFileFormat::planeGrid(const std::string& path, const VolumeLayout& 
   return grid;
 }
 
-std::string GridFileFormat::surfaceText(const std::string& path, const VolumeLayout& layout) const
+std::string GridFileFormat::planeText(const std::string& path, const VolumeLayout& layout, int) const
 {
   const GridVariable plane = variableOf(path, layout.variable);
   std::string out = std::string(title()) + " " + variableWord() + " " + layout.variable + " (";

@@ -35,14 +35,11 @@ public:
   FieldProblem speedProblem(const SpeedSetup& setup) const override;
   StepFacts describeStep(const VolumeSource& source, const std::string& step, const int grid[3],
                          size_t held) const override;
-  FileGrid surfaceGrid(const std::string& path, const VolumeLayout& layout) const override
-  {
-    return planeGrid(path, layout, 2);
-  }
   FileGrid planeGrid(const std::string& path, const VolumeLayout& layout, int across) const override;
   // "NetCDF variable speed (time, y, x)", a section's "(time, z, y), at x
-  // = -60000 m" where the file says where it stands.
-  std::string surfaceText(const std::string& path, const VolumeLayout& layout) const override;
+  // = -60000 m" where the file says where it stands: as the file holds it,
+  // whichever plane the run expects.
+  std::string planeText(const std::string& path, const VolumeLayout& layout, int across) const override;
   void checkFile(const std::string& path, const VolumeSource& source, const int grid[3]) const override;
   std::string meshLine(const std::string& path, const VolumeLayout& layout,
                        const std::string& quantity) const override;

@@ -208,18 +208,30 @@ public:
                        ", not the run's " + gridText(grid[0], grid[1], grid[2]));
   }
 
-  // A z = const image's patch, from the grid's first point as the volume
-  // images' are: its place is the run's.
-  FileGrid surfaceGrid(const std::string& path, const VolumeLayout&) const override
+  // A plane image's grid (across 2: z = const, the surface's; 0 or 1 a
+  // section's), from the grid's first point as the volume images' are: a
+  // section's coordinate is where it stands.
+  static FileGrid gridOf(const Sw4Image& image, int across)
   {
-    const Sw4Image image = readSw4Plane(path, 2);
-    return {image.file, {image.samples(0), image.samples(1), 1}, image.finest(), image.top().zmin};
+    FileGrid grid{image.file, {image.samples(0), image.samples(1), image.samples(2)}, image.finest(),
+                  image.top().zmin};
+    if (across < 2) {
+      grid.place = image.coordinate;
+      grid.placeFromFirst = true;
+    }
+    return grid;
   }
 
-  std::string surfaceText(const std::string& path, const VolumeLayout&) const override
+  FileGrid planeGrid(const std::string& path, const VolumeLayout&, int across) const override
   {
-    const Sw4Image image = readSw4Plane(path, 2);
-    return "SW4 plane images (z = " + shortNumber(image.coordinate) + "), " + sw4PlaneModeName(image.mode);
+    return gridOf(readSw4Plane(path, across), across);
+  }
+
+  std::string planeText(const std::string& path, const VolumeLayout&, int across) const override
+  {
+    const Sw4Image image = readSw4Plane(path, across);
+    return std::string("SW4 plane images (") + "xyz"[across] + " = " + shortNumber(image.coordinate) + "), " +
+           sw4PlaneModeName(image.mode);
   }
 
   // A plane's images at one time: the speed's, or its components' each
@@ -233,8 +245,7 @@ public:
       const Sw4Image image = readSw4Plane(paths[c], plane);
       if (const std::string problem = planeModeProblem(image, c, paths.size()); !problem.empty())
         throw InputError(step + ": " + problem);
-      facts.grids.push_back(
-        {image.file, {image.samples(0), image.samples(1), image.samples(2)}, image.finest(), image.top().zmin});
+      facts.grids.push_back(gridOf(image, plane));
       if (c > 0 && image.time != time)
         throw InputError(step + ": " + image.file + ": time " + shortNumber(image.time) + ", where the x component's, " +
                          paths[0] + ", is " + shortNumber(time));

@@ -118,14 +118,6 @@ void readPlaneFiles(RunFileFields& fields, const RunTable& table, RunDescription
 {
   set.layout = valuesLayout(run);
   readTableLayout(fields, table, set.layout);
-  // A section one sample thick is a raw layout's, or a NetCDF variable's
-  // (HDF5 dataset's); the surface may be in any of the files that
-  // describe themselves (their planes).
-  if (set.holds == PlaneHolds::Section && !set.layout.format->variableWord() &&
-      (set.layout.format->describesItself() || set.layout.format->describedBy()))
-    table.fail(table.given("format") ? "format" : "speed",
-               std::string(what) + " is read from raw, NetCDF or HDF5 files, not " + set.layout.formatName() +
-                 " ones");
   if (const char* word = set.layout.format->variableWord(); word && set.layout.variable.empty())
     fields.fail(table.name() + ".variable", std::string("name the ") + word + " that holds " + what);
   readFileNumbering(table, set.layout, set.firstFileNumber);
