@@ -17,6 +17,14 @@
 
 namespace layout_runs {
 
+// A directory of the test suite running: test programs run side by side
+// write the same layouts.
+inline std::string suiteDirectory(const std::string& name)
+{
+  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  return testing_support::freshDirectory(std::string(test ? test->test_suite_name() : "layouts") + "-" + name);
+}
+
 // A layout of the small run: lines added to its [values] table, its speed
 // line replaced, tables added at the end.
 struct Layout {
@@ -43,7 +51,7 @@ inline std::string runText(const Layout& layout)
 // The small world written in the layout, into a fresh directory.
 inline RunDescription written(const Layout& layout, const std::string& text)
 {
-  const std::string dir = testing_support::freshDirectory(std::string("layout-") + layout.name);
+  const std::string dir = suiteDirectory(std::string("layout-") + layout.name);
   std::ofstream(dir + "/run.toml") << text;
   demo::writeDataset(loadRunFile(dir));
   return loadRun(dir);
@@ -93,7 +101,7 @@ inline std::vector<float> wallOf(const std::vector<float>& volume, int column)
 // holds each part, and nothing written.
 inline void expectRecordingRefused(const std::string& dir, const std::vector<std::string>& message)
 {
-  const std::string out = testing_support::freshDirectory("layout-refused");
+  const std::string out = suiteDirectory("layout-refused");
   const auto result =
     testing_support::run({testing_support::ondalumeProgram(), "record", "--data", dir, "--output", out, "all"});
   EXPECT_EQ(result.status, 1) << result.output;
