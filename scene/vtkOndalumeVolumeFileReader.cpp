@@ -203,8 +203,22 @@ bool vtkOndalumeVolumeFileReader::ReadInSlabs(int cellsPerSlab, const std::funct
   const auto layersOf = [&](size_t slab) { return std::min(firsts[slab] + cells, shape.nz - 1) - firsts[slab] + 1; };
   const size_t layer = size_t(shape.nx) * size_t(shape.ny);
   const size_t most = layer * size_t(layersOf(0));
-  std::unique_ptr<float[]> buffers[2] = {std::unique_ptr<float[]>(new float[most]),
-                                         std::unique_ptr<float[]>(firsts.size() > 1 ? new float[most] : nullptr)};
+  // Where volumes are pooled, the two slabs take the memory of a volume
+  // of the pool, which the volumes read later use again; else memory of
+  // their own.
+  vtkSmartPointer<vtkFloatArray> pooled;
+  std::unique_ptr<float[]> own[2];
+  float* buffers[2] = {};
+  if (this->PooledMemory && 2 * most <= size_t(shape.samples())) {
+    pooled = newVolumeArray(shape.samples());
+    buffers[0] = pooled->GetPointer(0);
+    buffers[1] = buffers[0] + most;
+  } else {
+    own[0].reset(new float[most]);
+    own[1].reset(firsts.size() > 1 ? new float[most] : nullptr);
+    buffers[0] = own[0].get();
+    buffers[1] = own[1].get();
+  }
   struct Read {
     bool ok = false;
     std::string error;
@@ -212,7 +226,7 @@ bool vtkOndalumeVolumeFileReader::ReadInSlabs(int cellsPerSlab, const std::funct
   };
   const auto readSlab = [&](size_t slab) {
     Read read;
-    read.ok = readVolumeLayers(wanted, shape, firsts[slab], layersOf(slab), buffers[slab % 2].get(), read.error,
+    read.ok = readVolumeLayers(wanted, shape, firsts[slab], layersOf(slab), buffers[slab % 2], read.error,
                                read.nonFinite);
     return read;
   };
@@ -230,7 +244,7 @@ bool vtkOndalumeVolumeFileReader::ReadInSlabs(int cellsPerSlab, const std::funct
       vtkErrorMacro(<< read.error);
       return false;
     }
-    float* values = buffers[slab % 2].get();
+    float* values = buffers[slab % 2];
     const int layers = layersOf(slab);
     // The top layer of a slab below another is counted with that one.
     nonFinite += read.nonFinite;

@@ -58,8 +58,9 @@ public:
   // each in turn and keeps none: from the bottom up, slab after slab of
   // cellsPerSlab layers of cells (cellsPerSlab + 1 layers, the last slab
   // fewer), each sharing its top layer with the next one's bottom. They
-  // are read into two buffers of the reader's own, given back at the end,
-  // the next slab on a second thread while the caller takes one. Logged
+  // are read into two buffers, given back at the end (a volume's memory of
+  // the pool where volumes are pooled, else memory of their own), the next
+  // slab on a second thread while the caller takes one. Logged
   // as one read of the volume, whose read problems are noted once, of
   // its samples each counted once. False when a slab cannot be read (the
   // failure noted).

@@ -9,6 +9,7 @@
 #include "RunFile.h"
 #include "Scene.h"
 #include "TestSupport.h"
+#include "VolumeBuffers.h"
 #include "vtkOndalumeVolumeFileReader.h"
 
 #include <fstream>
@@ -81,7 +82,8 @@ double areaOf(vtkPolyData* surface)
 // Over the whole contour's bounds the bins are those of the mesh
 // contoured whole, and every slab height gives its very points and
 // triangles: a triangle missing or twice where slabs meet, or a seam's
-// point apart, changes them. The mesh is read once.
+// point apart, changes them. The mesh is read once, its slabs in memory of
+// their own or in a volume's of the pool, reused.
 TEST(SlabbedBasin, OverTheWholeContoursBinsEverySlabHeightGivesItsTriangles)
 {
   const RunDescription& run = fineRun().run;
@@ -96,9 +98,11 @@ TEST(SlabbedBasin, OverTheWholeContoursBinsEverySlabHeightGivesItsTriangles)
   double bounds[6];
   contour->GetOutput()->GetBounds(bounds);
 
+  const int blocksBefore = volumeBlocksAllocated();
   for (const int cells : {1, 3, 10, 39, 100}) {
     SCOPED_TRACE(std::to_string(cells) + " layers of cells a slab");
     auto reader = meshReader(run);
+    reader->SetPooledMemory(cells % 2 == 1); // in a volume's memory of the pool, or of their own
     auto surface = newSlabbedBasinSurface(reader, basinContour(run), run, frame, cells, bounds);
     surface->Update();
     vtkPolyData* got = surface->GetOutput();
@@ -119,6 +123,7 @@ TEST(SlabbedBasin, OverTheWholeContoursBinsEverySlabHeightGivesItsTriangles)
         << "triangle " << c;
     }
   }
+  EXPECT_EQ(volumeBlocksAllocated() - blocksBefore, 1) << "the pool's volume taken once and reused";
 }
 
 // Over the grid's bins, as a mesh larger than its budget is made, the
