@@ -7,11 +7,14 @@
 #include "Grid.h"
 #include "InputCheck.h"
 #include "RunFile.h"
+#include "SmallRun.h"
 #include "Scene.h"
 #include "TestSupport.h"
 #include "VolumeBuffers.h"
+#include "VolumeRead.h"
 #include "vtkOndalumeVolumeFileReader.h"
 
+#include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
@@ -20,7 +23,9 @@
 #include <vtkCellArray.h>
 #include <vtkFlyingEdges3D.h>
 #include <vtkIdList.h>
+#include <vtkImageData.h>
 #include <vtkMassProperties.h>
+#include <vtkPointData.h>
 #include <vtkPolyData.h>
 #include <vtkPolyDataMapper.h>
 
@@ -166,6 +171,61 @@ TEST(SlabbedBasin, OverTheGridsBinsTheSurfaceIsTheSameBasin)
     EXPECT_GE(psnr, 40);
     EXPECT_LT(psnr, 1000) << "the basin drawn was not the slabs'";
   }
+}
+
+// The slabs cover the mesh from the bottom layer to the top, each sharing
+// its top layer with the next one's bottom and holding the volume's own
+// values; the samples that are not finite are counted once for the whole
+// mesh, those of a shared layer too; a mesh too short for its last slab
+// is refused naming its file.
+TEST(SlabbedBasin, SlabsCoverTheMeshOnceAndItsReadProblemsAreTheWholeVolumes)
+{
+  const std::string dir = testing_support::freshDirectory("slabbed-small");
+  std::ofstream(dir + "/run.toml") << smallRun;
+  demo::writeDataset(loadRunFile(dir));
+  const RunDescription run = loadRun(dir);
+  const std::string path = run.meshSource().files[0], bytes = testing_support::bytesOf(path);
+  const size_t layer = 12 * 8;
+  std::string nan = bytes;
+  for (const size_t sample : {size_t(7), layer * 2 + 1, layer * 2 + 2, layer * 4 + 3})
+    nan.replace(sample * 4, 4, std::string("\x00\x00\xc0\x7f", 4)); // a little-endian NaN
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << nan;
+  const VolumeShape shape{12, 8, 5, true};
+  std::vector<float> whole(size_t(shape.samples()));
+  std::string error;
+  size_t nonFinite = 0;
+  ASSERT_TRUE(readVolume(run.meshSource(), shape, whole.data(), error, nonFinite)) << error;
+
+  for (const int cells : {1, 2, 3, 4, 9}) {
+    SCOPED_TRACE(std::to_string(cells) + " layers of cells a slab");
+    auto reader = meshReader(run);
+    std::vector<std::pair<int, int>> slabs;
+    EXPECT_TRUE(reader->ReadInSlabs(cells, [&](vtkImageData* slab) {
+      const int* e = slab->GetExtent();
+      EXPECT_TRUE(e[0] == 0 && e[1] == 11 && e[2] == 0 && e[3] == 7);
+      slabs.emplace_back(e[4], e[5]);
+      const void* values = slab->GetPointData()->GetScalars()->GetVoidPointer(0);
+      EXPECT_EQ(std::memcmp(values, whole.data() + layer * size_t(e[4]), layer * size_t(e[5] - e[4] + 1) * 4), 0);
+    }));
+    ASSERT_FALSE(slabs.empty());
+    EXPECT_EQ(slabs.front().first, 0);
+    EXPECT_EQ(slabs.back().second, 4);
+    for (size_t i = 0; i < slabs.size(); ++i) {
+      EXPECT_EQ(slabs[i].second - slabs[i].first, i + 1 < slabs.size() ? cells : std::min(cells, 4 - slabs[i].first));
+      if (i > 0)
+        EXPECT_EQ(slabs[i].first, slabs[i - 1].second) << "slab " << i;
+    }
+    EXPECT_EQ(reader->FilesRead().size(), 1u);
+    EXPECT_EQ(reader->TakeFailure(), "");
+    EXPECT_EQ(reader->TakeWarnings(), std::vector<std::string>{path + ": 4 of 480 values are NaN or infinite"});
+  }
+
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes.substr(0, layer * 4 * 4);
+  auto reader = meshReader(run);
+  int taken = 0;
+  EXPECT_FALSE(reader->ReadInSlabs(2, [&](vtkImageData*) { ++taken; }));
+  EXPECT_EQ(taken, 1) << "the first slab, whole";
+  EXPECT_TRUE(testing_support::contains(reader->TakeFailure(), path));
 }
 
 // Which meshes are read in slabs, and in slabs of how many layers: those
