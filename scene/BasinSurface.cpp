@@ -120,6 +120,13 @@ int meshSlabCells(const RunDescription& run, const FrameSize& frame)
   return int(std::max(1LL, meshMemoryBudget / 2 / layerBytes - 1));
 }
 
+long long meshReadBytes(const RunDescription& run, const FrameSize& frame)
+{
+  const long long layerBytes = 4LL * run.samples[0] * run.samples[1];
+  const int cells = meshSlabCells(run, frame);
+  return cells > 0 ? 2 * layerBytes * std::min(cells + 1, run.samples[2]) : layerBytes * run.samples[2];
+}
+
 vtkSmartPointer<vtkPolyDataAlgorithm> newSlabbedBasinSurface(vtkOndalumeVolumeFileReader* reader,
                                                              vtkFlyingEdges3D* contour, const RunDescription& run,
                                                              const FrameSize& frame, int cellsPerSlab,

@@ -50,6 +50,9 @@ constexpr long long meshMemoryBudget = 256LL << 20;
 // nothing (the contour is the surface drawn), or files whose format reads
 // no range of layers alone (VolumeRead.h).
 int meshSlabCells(const RunDescription& run, const FrameSize& frame);
+// The bytes of the mesh held while the surface is made: the whole mesh's,
+// or its two slabs' (for an estimate of a recording's peak memory).
+long long meshReadBytes(const RunDescription& run, const FrameSize& frame);
 
 // The surface drawn made from reader's volume read in slabs of
 // cellsPerSlab layers of cells (vtkOndalumeVolumeFileReader::ReadInSlabs),

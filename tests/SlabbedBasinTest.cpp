@@ -245,17 +245,21 @@ TEST(SlabbedBasin, MeshesPastTheBudgetAreReadInSlabsOfHalfOfIt)
     RunDescription run;
     FrameSize frame;
     int cells;
+    long long held; // bytes of the mesh held at once
   } cases[] = {
-    {demo, defaultFrameSize, 0},                          // 112 MB: whole
-    {sized(1500, 750, 200, 400), defaultFrameSize, 28},   // 900 MB, 4.5 MB a layer
-    {sized(3000, 1500, 400, 200), defaultFrameSize, 6},   // 7.2 GB, 18 MB a layer
-    {sized(3000, 1500, 400, 200), {16000, 12000}, 0},     // bins finer than the grid: no merging
-    {sized(1500, 750, 59, 400), defaultFrameSize, 0},     // 265.5 MB: within 256 MiB
-    {sized(1500, 750, 60, 400), defaultFrameSize, 28},    // 270 MB: past it
+    {demo, defaultFrameSize, 0, 112500000},                          // whole
+    {sized(1500, 750, 200, 400), defaultFrameSize, 28, 261000000},   // 900 MB, 4.5 MB a layer
+    {sized(3000, 1500, 400, 200), defaultFrameSize, 6, 252000000},   // 7.2 GB, 18 MB a layer
+    {sized(3000, 1500, 400, 200), {16000, 12000}, 0, 7200000000},    // bins finer than the grid
+    {sized(1500, 750, 59, 400), defaultFrameSize, 0, 265500000},     // within 256 MiB
+    {sized(1500, 750, 60, 400), defaultFrameSize, 28, 261000000},    // past it
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(meshSlabCells(c.run, c.frame), c.cells)
-      << c.run.samples[0] << " x " << c.run.samples[1] << " x " << c.run.samples[2] << " at " << c.frame.height;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.run.samples[0]) + " x " + std::to_string(c.run.samples[1]) + " x " +
+                 std::to_string(c.run.samples[2]) + " at " + std::to_string(c.frame.height));
+    EXPECT_EQ(meshSlabCells(c.run, c.frame), c.cells);
+    EXPECT_EQ(meshReadBytes(c.run, c.frame), c.held);
+  }
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // ffmpeg program encoding the same frames. A run that cannot make every
 // movie records those it can, as "Do all" makes them; another dataset may
 // record the same ones, to be compared with it.
+#include "BasinSurface.h"
 #include "BenchLayouts.h"
 #include "ChildProcess.h"
 #include "FrameSize.h"
@@ -531,6 +532,11 @@ std::vector<Row> benchAtSize(const std::string& dataDirectory, const std::string
               "%.2f s the planes)\n",
               volumes.size(), distinctVolumes.size(), size_t(layers), planes.size() - size_t(layers), total.reading,
               raw, rawVolumes, rawPlanes);
+  if (const int cells = meshSlabCells(run, frame); cells > 0)
+    std::printf("the mesh read in slabs of %d layers of cells, %.0f MiB held at once\n", cells,
+                meshReadBytes(run, frame) / 1048576.0);
+  else
+    std::printf("the mesh read whole, %.0f MiB\n", meshReadBytes(run, frame) / 1048576.0);
   std::printf("encoding the %lld frames: ours %.1f frames/s, ffmpeg program %.1f frames/s\n", total.frames,
               ownRate, ffmpegRate);
   std::printf("\n");
