@@ -53,6 +53,9 @@ struct GridVariable {
   float fill = 0;
   // No storage was ever given to the values (HDF5): they were never written.
   bool neverStored = false;
+  // The values are stored compressed (HDF5's filters, NetCDF-4's deflate):
+  // a range of layers would decompress every chunk it touches again.
+  bool compressed = false;
 
   bool isFill(float value) const;
 

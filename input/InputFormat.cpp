@@ -92,11 +92,17 @@ StepFacts InputFormat::describeStep(const VolumeSource&, const std::string&, con
 bool InputFormat::readLayer(const VolumeSource& source, const VolumeShape& shape, int layer, float* into,
                             std::string& error, size_t& nonFinite) const
 {
+  return readLayers(source, shape, layer, 1, into, error, nonFinite);
+}
+
+bool InputFormat::readLayers(const VolumeSource& source, const VolumeShape& shape, int first, int layers, float* into,
+                             std::string& error, size_t& nonFinite) const
+{
   vtkSmartPointer<vtkFloatArray> whole = newVolumeArray(shape.samples());
   if (!readVolume(source, shape, whole->GetPointer(0), error, nonFinite))
     return false;
-  const size_t count = size_t(shape.nx) * shape.ny;
-  std::copy_n(whole->GetPointer(0) + size_t(layer) * count, count, into);
+  const size_t count = size_t(shape.nx) * shape.ny * size_t(layers);
+  std::copy_n(whole->GetPointer(0) + size_t(first) * shape.nx * shape.ny, count, into);
   nonFinite = 0;
   for (size_t n = 0; n < count; ++n)
     nonFinite += !std::isfinite(into[n]);

@@ -162,6 +162,15 @@ public:
                           size_t& nonFinite) const = 0;
   virtual bool readLayer(const VolumeSource& source, const VolumeShape& shape, int layer, float* into,
                          std::string& error, size_t& nonFinite) const;
+  // Layers [first, first + layers) of the volume, nx x ny x layers floats:
+  // without the rest of it where layersReadAlone says so, else taken from
+  // the whole volume.
+  virtual bool readLayers(const VolumeSource& source, const VolumeShape& shape, int first, int layers, float* into,
+                          std::string& error, size_t& nonFinite) const;
+  // Whether readLayers reads a range of layers without the rest of the
+  // volume (false where a layer needs the whole, as SW4 images of several
+  // patches do).
+  virtual bool layersReadAlone(const VolumeSource&) const { return false; }
   virtual bool readWall(const VolumeSource& source, const VolumeShape& shape, int column, float* into,
                         std::string& error, size_t& nonFinite) const;
 };

@@ -201,6 +201,27 @@ bool openAll(const std::vector<std::string>& paths, const VolumeLayout& layout, 
   }
   return true;
 }
+
+// Plain 32-bit values of one file straight into the volume's layers,
+// then arranged in place: the byte order, the rows, the layers' order.
+bool readPlain(const std::string& path, int fd, const VolumeLayout& layout, long long offset, const VolumeShape& shape,
+               float* into, std::string& error, size_t& nonFinite)
+{
+  uint32_t* words = reinterpret_cast<uint32_t*>(into);
+  std::string problem;
+  if (!readVolumeBytes(fd, offset, reinterpret_cast<char*>(into), size_t(shape.samples()) * 4, problem)) {
+    error = path + ": cannot read: " + problem;
+    return false;
+  }
+  const bool swap = layout.bigEndian != hostBigEndian;
+  if (!layout.surfaceFirst)
+    nonFinite = arrangeRows(words, size_t(shape.nx), size_t(shape.ny), size_t(shape.nz), swap, shape.lowerLeft);
+  else if (shape.lowerLeft) // the layers reversed, rows kept
+    nonFinite = arrangeRows(words, size_t(shape.nx) * shape.ny, size_t(shape.nz), 1, swap, false);
+  else // the layers and the rows reversed: every row of the volume
+    nonFinite = arrangeRows(words, size_t(shape.nx), size_t(shape.ny) * shape.nz, 1, swap, false);
+  return true;
+}
 } // namespace
 
 // The volume of raw files (or of images of one patch, as the raw layout
@@ -216,37 +237,26 @@ bool readRawVolume(const std::vector<std::string>& paths, const VolumeLayout& la
     return false;
   if (paths.size() > 1 || !layout.plainValues())
     return readRows(paths, fds, layout, layout.valuesOffset(samples, volume), shape, into, error, nonFinite);
-  uint32_t* words = reinterpret_cast<uint32_t*>(into);
-  std::string problem;
-  if (!readVolumeBytes(fds[0], layout.valuesOffset(samples, volume), reinterpret_cast<char*>(into), size_t(samples) * 4,
-              problem)) {
-    error = paths[0] + ": cannot read: " + problem;
-    return false;
-  }
-  const bool swap = layout.bigEndian != hostBigEndian;
-  if (!layout.surfaceFirst)
-    nonFinite = arrangeRows(words, size_t(shape.nx), size_t(shape.ny), size_t(shape.nz), swap, shape.lowerLeft);
-  else if (shape.lowerLeft) // the layers reversed, rows kept
-    nonFinite = arrangeRows(words, size_t(shape.nx) * shape.ny, size_t(shape.nz), 1, swap, false);
-  else // the layers and the rows reversed: every row of the volume
-    nonFinite = arrangeRows(words, size_t(shape.nx), size_t(shape.ny) * shape.nz, 1, swap, false);
-  return true;
+  return readPlain(paths[0], fds[0], layout, layout.valuesOffset(samples, volume), shape, into, error, nonFinite);
 }
 
-bool readRawLayer(const std::vector<std::string>& paths, const VolumeLayout& layout, int volume,
-                  long long valuesOffset, const VolumeShape& shape, int layer, float* into, std::string& error,
-                  size_t& nonFinite)
+bool readRawLayers(const std::vector<std::string>& paths, const VolumeLayout& layout, int volume,
+                   long long valuesOffset, const VolumeShape& shape, int first, int layers, float* into,
+                   std::string& error, size_t& nonFinite)
 {
   std::vector<std::unique_ptr<InputFile>> files;
   std::vector<int> fds;
   if (!openAll(paths, layout, volume, shape.samples(), files, fds, error))
     return false;
-  const int fileLayer = layout.surfaceFirst ? shape.nz - 1 - layer : layer;
-  VolumeLayout one = layout;
-  one.surfaceFirst = false;
+  // The file's layers of the range, in the file's order: reversed within
+  // the range as the whole volume's are when they come surface first.
+  const int fileFirst = layout.surfaceFirst ? shape.nz - first - layers : first;
   const long long layerBytes = (long long)shape.nx * shape.ny * layout.valuesPerPoint * layout.valueBytes;
-  return readRows(paths, fds, one, valuesOffset + fileLayer * layerBytes, {shape.nx, shape.ny, 1, shape.lowerLeft},
-                  into, error, nonFinite);
+  const long long offset = valuesOffset + fileFirst * layerBytes;
+  const VolumeShape range{shape.nx, shape.ny, layers, shape.lowerLeft};
+  if (paths.size() > 1 || !layout.plainValues())
+    return readRows(paths, fds, layout, offset, range, into, error, nonFinite);
+  return readPlain(paths[0], fds[0], layout, offset, range, into, error, nonFinite);
 }
 
 bool readRawWall(const std::vector<std::string>& paths, const VolumeLayout& layout, int volume,

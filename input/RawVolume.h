@@ -17,11 +17,12 @@
 bool readRawVolume(const std::vector<std::string>& paths, const VolumeLayout& layout, int volume,
                    const VolumeShape& shape, float* into, std::string& error, size_t& nonFinite);
 
-// One layer of the files' volume, its rows alone; valuesOffset is where
-// the volume's values start.
-bool readRawLayer(const std::vector<std::string>& paths, const VolumeLayout& layout, int volume,
-                  long long valuesOffset, const VolumeShape& shape, int layer, float* into, std::string& error,
-                  size_t& nonFinite);
+// Layers [first, first + layers) of the files' volume, their rows alone
+// (plain values of one file in one read, arranged in place as a volume's);
+// valuesOffset is where the volume's values start.
+bool readRawLayers(const std::vector<std::string>& paths, const VolumeLayout& layout, int volume,
+                   long long valuesOffset, const VolumeShape& shape, int first, int layers, float* into,
+                   std::string& error, size_t& nonFinite);
 
 // One wall (the samples of column x of every row). Narrow rows are read
 // whole, 128 KB of them at a time, and one value a row taken: a wall's

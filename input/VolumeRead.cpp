@@ -121,6 +121,25 @@ bool readVolumeLayer(const VolumeSource& source, const VolumeShape& shape, int l
   return source.layout.format->readLayer(source, shape, layer, into, error, nonFinite);
 }
 
+bool readVolumeLayers(const VolumeSource& source, const VolumeShape& shape, int first, int layers, float* into,
+                      std::string& error, size_t& nonFinite)
+{
+  Timed timed;
+  nonFinite = 0;
+  const size_t count = size_t(shape.nx) * size_t(shape.ny) * size_t(layers);
+  if (refuseUnsaved(source, into, count, error))
+    return false;
+  if (source.layout.format->readLayers(source, shape, first, layers, into, error, nonFinite))
+    return true;
+  std::memset(into, 0, count * 4);
+  return false;
+}
+
+bool volumeLayersReadAlone(const VolumeSource& source)
+{
+  return source.unsaved.empty() && source.layout.format->layersReadAlone(source);
+}
+
 bool readVolumeWall(const VolumeSource& source, const VolumeShape& shape, int column, float* into,
                     std::string& error, size_t& nonFinite)
 {

@@ -20,6 +20,16 @@ bool readVolume(const VolumeSource& source, const VolumeShape& shape, float* int
 bool readVolumeLayer(const VolumeSource& source, const VolumeShape& shape, int layer, float* into,
                      std::string& error, size_t& nonFinite);
 
+// Layers [first, first + layers) of the source's volume, as readVolume
+// reads them (nx x ny x layers floats): without the rest of the volume
+// where volumeLayersReadAlone says so, else taken from the whole.
+bool readVolumeLayers(const VolumeSource& source, const VolumeShape& shape, int first, int layers, float* into,
+                      std::string& error, size_t& nonFinite);
+// Whether the source's format reads a range of its layers alone: raw files
+// in every layout, SW4 images of one patch, NetCDF and HDF5 but where
+// their values are stored compressed.
+bool volumeLayersReadAlone(const VolumeSource& source);
+
 // The wall of the source's volume at x index column: shape.ny x shape.nz
 // floats, y fastest, read one value a row from raw files (from the whole
 // volume where the format has no cheaper way).

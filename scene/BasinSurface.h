@@ -13,6 +13,8 @@
 #include <vtkSmartPointer.h>
 
 class vtkAlgorithm;
+class vtkFlyingEdges3D;
+class vtkOndalumeVolumeFileReader;
 struct RunDescription;
 
 // The grid's width as the views that show it whole draw it, in frame
@@ -35,3 +37,31 @@ BasinBins basinBins(const RunDescription& run, const FrameSize& frame);
 // mesh does not change while the scene lasts).
 vtkSmartPointer<vtkPolyDataAlgorithm> newBasinSurface(vtkAlgorithm* contour, const RunDescription& run,
                                                       const FrameSize& frame);
+
+// The memory the mesh may take while the surface is made from it: a mesh
+// up to this size is read and contoured whole, as it always was; a larger
+// one in slabs of layers, two slabs of half of it at a time (one read
+// while the other is contoured), so that the surface costs a slab, its
+// contour and the surface drawn, whatever the model's size.
+constexpr long long meshMemoryBudget = 256LL << 20;
+
+// The layers of cells of a slab when the run's mesh is read in slabs, or
+// 0 when it is read whole: a mesh within the budget, a frame that merges
+// nothing (the contour is the surface drawn), or files whose format reads
+// no range of layers alone (VolumeRead.h).
+int meshSlabCells(const RunDescription& run, const FrameSize& frame);
+// The bytes of the mesh held while the surface is made: the whole mesh's,
+// or its two slabs' (for an estimate of a recording's peak memory).
+long long meshReadBytes(const RunDescription& run, const FrameSize& frame);
+
+// The surface drawn made from reader's volume read in slabs of
+// cellsPerSlab layers of cells (vtkOndalumeVolumeFileReader::ReadInSlabs),
+// each contoured by contour and its triangles merged into the run's bins
+// as they come: the bins laid over the grid's bounds, a slab's triangles
+// those of its cells, so that slabs meet without seams or triangles twice.
+// Bounds, when given, lay the bins over those instead (over the whole
+// contour's, the bins and surface of the mesh contoured whole).
+vtkSmartPointer<vtkPolyDataAlgorithm> newSlabbedBasinSurface(vtkOndalumeVolumeFileReader* reader,
+                                                             vtkFlyingEdges3D* contour, const RunDescription& run,
+                                                             const FrameSize& frame, int cellsPerSlab,
+                                                             const double* bounds = nullptr);

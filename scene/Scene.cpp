@@ -177,7 +177,8 @@ ScenePtr buildScene(const CheckedRun& checked, const RenderSurface& surface, con
 
   // Basin. The mesh and the full contour are let go once the surface drawn
   // is made from them (the release flags); the box outline needs only the
-  // grid.
+  // grid. A mesh larger than its budget is read and contoured in slabs
+  // (BasinSurface.h).
   s.meshReader = Ptr<vtkOndalumeVolumeFileReader>::New();
   applyVolumeLayout(s.meshReader, run, run.meshLayout);
   s.meshReader->SetSource(run.meshSource());
@@ -185,10 +186,14 @@ ScenePtr buildScene(const CheckedRun& checked, const RenderSurface& surface, con
   gridRowsInFileOrder(s.meshReader);
   s.meshReader->ReleaseDataFlagOn();
   s.basinContour = Ptr<vtkFlyingEdges3D>::New();
-  s.basinContour->SetInputConnection(s.meshReader->GetOutputPort());
   s.basinContour->SetValue(0, run.basinLevel);
   s.basinContour->ReleaseDataFlagOn();
-  s.basinSurface = newBasinSurface(s.basinContour, run, frame);
+  if (const int slabCells = meshSlabCells(run, frame); slabCells > 0) {
+    s.basinSurface = newSlabbedBasinSurface(s.meshReader, s.basinContour, run, frame, slabCells);
+  } else {
+    s.basinContour->SetInputConnection(s.meshReader->GetOutputPort());
+    s.basinSurface = newBasinSurface(s.basinContour, run, frame);
+  }
   s.basinMapper = Ptr<vtkPolyDataMapper>::New();
   s.basinMapper->SetInputConnection(s.basinSurface->GetOutputPort());
   s.basinMapper->ScalarVisibilityOff();

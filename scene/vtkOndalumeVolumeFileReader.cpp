@@ -1,13 +1,16 @@
 #include "vtkOndalumeVolumeFileReader.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
+#include <future>
 #include <thread>
 #include <unistd.h>
 
@@ -184,6 +187,84 @@ void vtkOndalumeVolumeFileReader::ExecuteDataWithInformation(vtkDataObject* outp
   this->Held = wanted;
   this->HoldsVolume = std::equal(extent, extent + 6, this->DataExtent);
   this->StartReadAhead(extent);
+}
+
+bool vtkOndalumeVolumeFileReader::ReadInSlabs(int cellsPerSlab, const std::function<void(vtkImageData*)>& take)
+{
+  const VolumeSource wanted = this->Wanted();
+  this->ReadLog.push_back(wanted.name());
+  this->HoldsVolume = false;
+  const int* whole = this->DataExtent;
+  const VolumeShape shape = shapeOf(whole, this->FileLowerLeft != 0);
+  const int cells = std::max(1, cellsPerSlab);
+  std::vector<int> firsts; // each slab's bottom layer
+  for (int k = 0; k == 0 || k < shape.nz - 1; k += cells)
+    firsts.push_back(k);
+  const auto layersOf = [&](size_t slab) { return std::min(firsts[slab] + cells, shape.nz - 1) - firsts[slab] + 1; };
+  const size_t layer = size_t(shape.nx) * size_t(shape.ny);
+  const size_t most = layer * size_t(layersOf(0));
+  // Where volumes are pooled, the two slabs take the memory of a volume
+  // of the pool, which the volumes read later use again; else memory of
+  // their own.
+  vtkSmartPointer<vtkFloatArray> pooled;
+  std::unique_ptr<float[]> own[2];
+  float* buffers[2] = {};
+  if (this->PooledMemory && 2 * most <= size_t(shape.samples())) {
+    pooled = newVolumeArray(shape.samples());
+    buffers[0] = pooled->GetPointer(0);
+    buffers[1] = buffers[0] + most;
+  } else {
+    own[0].reset(new float[most]);
+    own[1].reset(firsts.size() > 1 ? new float[most] : nullptr);
+    buffers[0] = own[0].get();
+    buffers[1] = own[1].get();
+  }
+  struct Read {
+    bool ok = false;
+    std::string error;
+    size_t nonFinite = 0;
+  };
+  const auto readSlab = [&](size_t slab) {
+    Read read;
+    read.ok = readVolumeLayers(wanted, shape, firsts[slab], layersOf(slab), buffers[slab % 2], read.error,
+                               read.nonFinite);
+    return read;
+  };
+  std::future<Read> next = std::async(std::launch::async, readSlab, 0);
+  size_t nonFinite = 0;
+  auto image = vtkSmartPointer<vtkImageData>::New();
+  for (size_t slab = 0; slab < firsts.size(); ++slab) {
+    Read read = next.get();
+    if (slab + 1 < firsts.size())
+      next = std::async(std::launch::async, readSlab, slab + 1);
+    if (!read.ok) {
+      if (next.valid())
+        next.wait();
+      this->Failure = read.error;
+      vtkErrorMacro(<< read.error);
+      return false;
+    }
+    float* values = buffers[slab % 2];
+    const int layers = layersOf(slab);
+    // The top layer of a slab below another is counted with that one.
+    nonFinite += read.nonFinite;
+    if (slab + 1 < firsts.size()) {
+      const float* top = values + layer * size_t(layers - 1);
+      nonFinite -= size_t(std::count_if(top, top + layer, [](float v) { return !std::isfinite(v); }));
+    }
+    const int extent[6] = {whole[0], whole[1], whole[2], whole[3], firsts[slab], firsts[slab] + layers - 1};
+    auto scalars = vtkSmartPointer<vtkFloatArray>::New();
+    scalars->SetName("ImageFile");
+    scalars->SetArray(values, vtkIdType(layer) * layers, 1); // the buffer stays the reader's
+    image->SetExtent(const_cast<int*>(extent));
+    image->SetOrigin(this->DataOrigin);
+    image->SetSpacing(this->DataSpacing);
+    image->GetPointData()->SetScalars(scalars);
+    take(image);
+    image->ReleaseData();
+  }
+  this->NoteNonFinite(nonFinite, size_t(shape.samples()));
+  return true;
 }
 
 const float* vtkOndalumeVolumeFileReader::HeldVolume()

@@ -10,6 +10,7 @@
 // it ready.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -52,6 +53,18 @@ public:
   // Gives the output's volume back to the pool; the next update reads it
   // again.
   void ReleaseVolume();
+
+  // Reads the volume asked for in slabs of layers, for a caller that takes
+  // each in turn and keeps none: from the bottom up, slab after slab of
+  // cellsPerSlab layers of cells (cellsPerSlab + 1 layers, the last slab
+  // fewer), each sharing its top layer with the next one's bottom. They
+  // are read into two buffers, given back at the end (a volume's memory of
+  // the pool where volumes are pooled, else memory of their own), the next
+  // slab on a second thread while the caller takes one. Logged
+  // as one read of the volume, whose read problems are noted once, of
+  // its samples each counted once. False when a slab cannot be read (the
+  // failure noted).
+  bool ReadInSlabs(int cellsPerSlab, const std::function<void(vtkImageData*)>& take);
 
   // The volumes this reader has read, in order, by name (VolumeSource::name).
   const std::vector<std::string>& FilesRead() const { return this->ReadLog; }

@@ -4,6 +4,7 @@
 // ffmpeg program encoding the same frames. A run that cannot make every
 // movie records those it can, as "Do all" makes them; another dataset may
 // record the same ones, to be compared with it.
+#include "BasinSurface.h"
 #include "BenchLayouts.h"
 #include "ChildProcess.h"
 #include "FrameSize.h"
@@ -153,11 +154,13 @@ void printRow(const std::string& name, const Figures& f)
               f.rss / 1048576.0);
 }
 
-// A plain read() and byte swap of each volume the run read, into one
-// buffer that is reused.
+// A plain read() and byte swap of each volume the run read, through one
+// buffer that is reused: a volume's size up to 64 MiB (a model's volume may
+// be larger than the memory the recording takes).
 double rawReadSeconds(const std::vector<std::string>& files, size_t volumeBytes)
 {
-  std::vector<uint32_t> buffer(volumeBytes / 4, 1);
+  const size_t bufferBytes = std::min(volumeBytes, size_t(64) << 20);
+  std::vector<uint32_t> buffer(bufferBytes / 4, 1);
   double seconds = 0;
   for (const std::string& file : files) {
     const auto start = Clock::now();
@@ -165,15 +168,22 @@ double rawReadSeconds(const std::vector<std::string>& files, size_t volumeBytes)
     size_t done = 0;
     char* into = reinterpret_cast<char*>(buffer.data());
     while (fd >= 0 && done < volumeBytes) {
-      const ssize_t got = ::read(fd, into + done, volumeBytes - done);
-      if (got <= 0)
+      const size_t piece = std::min(bufferBytes, volumeBytes - done);
+      size_t got = 0;
+      while (got < piece) {
+        const ssize_t n = ::read(fd, into + got, piece - got);
+        if (n <= 0)
+          break;
+        got += size_t(n);
+      }
+      for (size_t w = 0; w < got / 4; ++w)
+        buffer[w] = __builtin_bswap32(buffer[w]);
+      done += got;
+      if (got < piece)
         break;
-      done += size_t(got);
     }
     if (fd >= 0)
       ::close(fd);
-    for (uint32_t& w : buffer)
-      w = __builtin_bswap32(w);
     seconds += since(start);
   }
   return seconds;
@@ -522,6 +532,11 @@ std::vector<Row> benchAtSize(const std::string& dataDirectory, const std::string
               "%.2f s the planes)\n",
               volumes.size(), distinctVolumes.size(), size_t(layers), planes.size() - size_t(layers), total.reading,
               raw, rawVolumes, rawPlanes);
+  if (const int cells = meshSlabCells(run, frame); cells > 0)
+    std::printf("the mesh read in slabs of %d layers of cells, %.0f MiB held at once\n", cells,
+                meshReadBytes(run, frame) / 1048576.0);
+  else
+    std::printf("the mesh read whole, %.0f MiB\n", meshReadBytes(run, frame) / 1048576.0);
   std::printf("encoding the %lld frames: ours %.1f frames/s, ffmpeg program %.1f frames/s\n", total.frames,
               ownRate, ffmpegRate);
   std::printf("\n");

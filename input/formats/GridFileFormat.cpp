@@ -240,6 +240,21 @@ bool GridFileFormat::readLayer(const VolumeSource& source, const VolumeShape& sh
   return readGridFile(source, shape, layer, 1, into, error, nonFinite);
 }
 
+bool GridFileFormat::readLayers(const VolumeSource& source, const VolumeShape& shape, int first, int layers,
+                                float* into, std::string& error, size_t& nonFinite) const
+{
+  return readGridFile(source, shape, first, layers, into, error, nonFinite);
+}
+
+bool GridFileFormat::layersReadAlone(const VolumeSource& source) const
+{
+  try {
+    return !variableOf(source.files[0], source.layout.variable).compressed;
+  } catch (const std::exception&) {
+    return false; // read whole, where the read tells what is wrong
+  }
+}
+
 GridVariable describeGridVariable(const VolumeLayout& layout, const std::string& path)
 {
   const auto* format = dynamic_cast<const GridFileFormat*>(layout.format);

@@ -48,6 +48,11 @@ public:
                   size_t& nonFinite) const override;
   bool readLayer(const VolumeSource& source, const VolumeShape& shape, int layer, float* into, std::string& error,
                  size_t& nonFinite) const override;
+  bool readLayers(const VolumeSource& source, const VolumeShape& shape, int first, int layers, float* into,
+                  std::string& error, size_t& nonFinite) const override;
+  // A range of layers is one block of the library's read, but for values
+  // stored compressed: read whole, each chunk decompressed once.
+  bool layersReadAlone(const VolumeSource& source) const override;
 
 protected:
   // The library's calls, the lock held; the file found regular, of

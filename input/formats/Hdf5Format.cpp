@@ -143,6 +143,14 @@ void takeFill(GridVariable& g, hid_t set)
   g.fill = fill;
 }
 
+// Whether the dataset's values pass through filters (compression) as they
+// are stored.
+bool filtered(hid_t set)
+{
+  Hid creation{H5Dget_create_plist(set), H5Pclose};
+  return creation.id >= 0 && H5Pget_nfilters(creation.id) > 0;
+}
+
 // The rank of the file's dataset of that name; -1 without one.
 int h5Rank(hid_t file, const char* name)
 {
@@ -243,6 +251,7 @@ GridVariable describeHdf5(const std::string& path, const std::string& variable, 
     boundTimes(path, "dataset " + variable, dims[0], fileBytes);
   g.times = t ? size_t(dims[0]) : 1;
   takeFill(g, set.id);
+  g.compressed = filtered(set.id);
   for (int a = 0; a < 3; ++a)
     g.samples[a] = int(declared[a]);
   g.type = H5Tget_class(type.id) == H5T_FLOAT ? std::to_string(H5Tget_size(type.id) * 8) + "-bit float" : "numbers";

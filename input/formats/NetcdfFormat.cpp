@@ -246,6 +246,8 @@ GridVariable describeNetcdf(const std::string& path, const std::string& variable
     boundTimes(path, "variable " + variable, lengths[0], fileBytes);
   g.times = t ? lengths[0] : 1;
   takeFill(g, nc.id, var, type);
+  int shuffle = 0, deflate = 0, level = 0;
+  g.compressed = nc_inq_var_deflate(nc.id, var, &shuffle, &deflate, &level) == NC_NOERR && deflate;
   for (int a = 0; a < 3; ++a)
     g.samples[a] = int(declared[a]);
   std::vector<double> coordinate[3];

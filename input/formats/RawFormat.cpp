@@ -199,10 +199,21 @@ public:
   bool readLayer(const VolumeSource& source, const VolumeShape& shape, int layer, float* into, std::string& error,
                  size_t& nonFinite) const override
   {
-    return readRawLayer(source.readFiles(), source.layout, source.volume,
-                        source.layout.valuesOffset(shape.samples(), source.volume), shape, layer, into, error,
-                        nonFinite);
+    return readLayers(source, shape, layer, 1, into, error, nonFinite);
   }
+
+  bool readLayers(const VolumeSource& source, const VolumeShape& shape, int first, int layers, float* into,
+                  std::string& error, size_t& nonFinite) const override
+  {
+    return readRawLayers(source.readFiles(), source.layout, source.volume,
+                         source.layout.valuesOffset(shape.samples(), source.volume), shape, first, layers, into,
+                         error, nonFinite);
+  }
+
+  // Every layout keeps a layer's values together: a range of layers is
+  // a range of bytes (of rows holding several values a point, where the
+  // layout interleaves them).
+  bool layersReadAlone(const VolumeSource&) const override { return true; }
 
   bool readWall(const VolumeSource& source, const VolumeShape& shape, int column, float* into, std::string& error,
                 size_t& nonFinite) const override

@@ -291,9 +291,44 @@ public:
     if (images[0].patches.size() == 1 || (layer == shape.nz - 1 && top.ni == shape.nx && top.nj == shape.ny)) {
       VolumeLayout raw = sw4Layout(images[0]);
       const VolumeShape patch{top.ni, top.nj, top.nk, shape.lowerLeft};
-      return readRawLayer(paths, raw, 0, top.offset, patch, layer - (shape.nz - top.nk), into, error, nonFinite);
+      return readRawLayers(paths, raw, 0, top.offset, patch, layer - (shape.nz - top.nk), 1, into, error,
+                           nonFinite);
     }
     return InputFormat::readLayer(source, shape, layer, into, error, nonFinite);
+  }
+
+  // Images of one patch alike are raw files (components combined row by
+  // row): a range of their layers is read alone. Images of several
+  // patches are read whole: a layer of the grid may be interpolated from
+  // a coarser patch's.
+  bool layersReadAlone(const VolumeSource& source) const override
+  {
+    std::vector<Sw4Image> images;
+    std::string error;
+    if (!readHeaders(source.readFiles(), -1, images, error))
+      return false;
+    for (const Sw4Image& image : images)
+      if (image.patches.size() != 1 || sw4Layout(image) != sw4Layout(images[0]))
+        return false;
+    return true;
+  }
+
+  bool readLayers(const VolumeSource& source, const VolumeShape& shape, int first, int layers, float* into,
+                  std::string& error, size_t& nonFinite) const override
+  {
+    if (planeOf(shape.nx, shape.ny, shape.nz) >= 0 || !layersReadAlone(source))
+      return InputFormat::readLayers(source, shape, first, layers, into, error, nonFinite);
+    std::vector<Sw4Image> images;
+    if (!readHeaders(source.readFiles(), -1, images, error))
+      return false;
+    const Sw4Patch& top = images[0].top();
+    if (top.ni != shape.nx || top.nj != shape.ny || top.nk != shape.nz) {
+      error = images[0].file + ": a grid of " + gridText(top.ni, top.nj, top.nk) + ", not the run's " +
+              gridText(shape.nx, shape.ny, shape.nz);
+      return false;
+    }
+    return readRawLayers(source.readFiles(), sw4Layout(images[0]), 0, top.offset, shape, first, layers, into, error,
+                         nonFinite);
   }
 };
 
