@@ -212,8 +212,9 @@ TEST(SlabbedBasin, SlabsCoverTheMeshOnceAndItsReadProblemsAreTheWholeVolumes)
     EXPECT_EQ(slabs.back().second, 4);
     for (size_t i = 0; i < slabs.size(); ++i) {
       EXPECT_EQ(slabs[i].second - slabs[i].first, i + 1 < slabs.size() ? cells : std::min(cells, 4 - slabs[i].first));
-      if (i > 0)
+      if (i > 0) {
         EXPECT_EQ(slabs[i].first, slabs[i - 1].second) << "slab " << i;
+      }
     }
     EXPECT_EQ(reader->FilesRead().size(), 1u);
     EXPECT_EQ(reader->TakeFailure(), "");
