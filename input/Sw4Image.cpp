@@ -204,7 +204,7 @@ void checkZ(Sw4Image& image, int fd, bool swap, double cartesianTop, const Fail&
     for (size_t n = 0; n < layer; ++n) {
       const double here = zAt(size_t(k) * layer + n);
       if (!std::isfinite(here))
-        throw fail("grid info", point(n, k) + " is not a number");
+        throw fail("grid info", point(n, k) + " is not a finite number");
       if (k == 0) {
         least = std::min(least, here);
         continue;

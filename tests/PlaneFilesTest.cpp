@@ -293,7 +293,7 @@ TEST(PlaneFiles, RefusalsNameTheFile)
     {"a section's curvilinear z level down a column", "sw4", image(levelSection), ySection.shape,
      ": SW4 plane image: grid info: curvilinear z at i=1 j=1 k=2 is level with k=1"},
     {"a surface on the topography at a z not a number", "sw4", image(surfaceNowhere), surface.shape,
-     ": SW4 plane image: grid info: the surface's z at i=4 j=2 is not a number"},
+     ": SW4 plane image: grid info: the surface's z at i=4 j=2 is not a finite number"},
     {"a plane image cut short", "sw4", cut(image(sw4Plane(ySection)), 4), ySection.shape,
      ": SW4 plane image: patches: their values take 72 bytes after the header, so the file would be 165 bytes; it is "
      "161"},

@@ -455,7 +455,7 @@ TEST(Sw4Images, BadCurvilinearZIsRefusedNamingFileAndField)
      "grid info: curvilinear z at i=12 j=1 k=4 is below the top of the Cartesian patch beneath (-5000 m, the "
      "patch's top at -10000 m)"},
     {"z not a number", "ux_5.3Dimg", [&](const std::string& p) { put(p, z(4, 5, 0), std::nanf("")); },
-     "grid info: curvilinear z at i=5 j=6 k=1 is not a number"},
+     "grid info: curvilinear z at i=5 j=6 k=1 is not a finite number"},
     {"a file cut within the z", "uz_30.3Dimg", [](const std::string& p) { fs::resize_file(p, fs::file_size(p) - 10); },
      "grid info: the file ends within the z coordinates of the curvilinear patch's points: 1526 bytes of 1536"},
   };

@@ -401,7 +401,7 @@ void writeSw4Image(const std::string& path, const RunDescription& run, int mode,
   // the rest at twice it (or one patch).
   const int nx = run.samples[0], ny = run.samples[1], nz = run.samples[2], c = shape.curvilinear;
   const double h = run.spacing, topDepth = -(run.origin[2] + (nz - 1) * h);
-  if (c < 0 || c == 1 || c >= nz - 1 || shape.relief < 0 || shape.relief >= std::max(c, 1) ||
+  if (c < 0 || c >= nz - 1 || shape.relief < 0 || shape.relief >= std::max(c, 1) ||
       (c > 0 && shape.refinedTop > 0 && shape.refinedTop <= c))
     throw std::invalid_argument(path + ": no SW4 patches of a curvilinear top of " + std::to_string(c) +
                                 " spacings, a relief of " + std::to_string(shape.relief) + " and a refined top of " +
