@@ -537,6 +537,41 @@ bool readSw4Values(const Sw4Image& image, float* into, std::string& error)
   std::vector<unsigned char> bytes;
   std::vector<float> values, plane;
   for (const Sw4Patch& p : order) {
+    if (p.h == h && p.ni == nx && p.nj == ny) {
+      // A patch at the grid's spacing whose layers are the grid's: read
+      // layer by layer into place, no copy of the patch held.
+      std::vector<std::pair<int, int>> layers; // the grid's, the patch's
+      for (int layer = 0; layer < nz; ++layer) {
+        const double depth = top + (nz - 1 - layer) * h;
+        if (done[size_t(layer)] || depth < p.zmin - 1e-6 * h || depth > p.zmax() + 1e-6 * h)
+          continue;
+        const double kz = std::min(double(p.nk - 1), std::max(0.0, (depth - p.zmin) / p.h));
+        if (kz != std::floor(kz)) {
+          layers.clear();
+          break;
+        }
+        layers.emplace_back(layer, int(kz));
+      }
+      const size_t patchPlane = size_t(p.ni) * p.nj;
+      bytes.resize(patchPlane * image.precision);
+      for (const auto& [layer, k] : layers) {
+        if (std::string unread; !readAt(fd, p.offset + (long long)(k * patchPlane * image.precision), bytes.data(),
+                                        bytes.size(), unread)) {
+          error = image.file + ": cannot read: the file ends within a patch";
+          return false;
+        }
+        const Fields f{bytes.data(), swap};
+        float* out = into + size_t(layer) * nx * ny;
+        if (image.precision == 4 && !swap)
+          std::memcpy(out, bytes.data(), bytes.size());
+        else
+          for (size_t i = 0; i < patchPlane; ++i)
+            out[i] = image.precision == 8 ? float(f.at<double>(i * 8)) : f.at<float>(i * 4);
+        done[size_t(layer)] = true;
+      }
+      if (!layers.empty())
+        continue;
+    }
     bytes.resize(size_t(p.values()) * image.precision);
     if (std::string unread; !readAt(fd, p.offset, bytes.data(), bytes.size(), unread)) {
       error = image.file + ": cannot read: the file ends within a patch";
