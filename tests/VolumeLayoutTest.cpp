@@ -431,7 +431,8 @@ TEST(Sw4Images, ACurvilinearTopIsResampledOntoTheGrid)
 
 // A curvilinear patch's z that is not a number, does not grow down a
 // column or goes below the Cartesian patch, or a file cut within them:
-// the recording refused naming the file and the field, nothing written.
+// check and the recording refuse it naming the file and the field, and
+// nothing is written.
 TEST(Sw4Images, BadCurvilinearZIsRefusedNamingFileAndField)
 {
   // After the header, two patches' entries and 12 x 8 x (2 + 4) values,
@@ -464,7 +465,11 @@ TEST(Sw4Images, BadCurvilinearZIsRefusedNamingFileAndField)
     const RunDescription run = writtenAsImages("bad-z", curvilinearTop(0));
     const std::string path = run.path(bad.file);
     bad.damage(path);
-    expectRecordingRefused(run.dataDirectory, {path + ": SW4 volume image: " + bad.message});
+    const std::string message = path + ": SW4 volume image: " + bad.message;
+    expectRecordingRefused(run.dataDirectory, {message});
+    const auto checked = testing_support::run({testing_support::ondalumeProgram(), "check", "--data", run.dataDirectory});
+    EXPECT_EQ(checked.status, 1) << checked.output;
+    EXPECT_TRUE(contains(checked.output, message)) << checked.output;
   }
 }
 
