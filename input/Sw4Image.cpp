@@ -14,6 +14,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <iterator>
+#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -96,8 +97,11 @@ int sw4PlaneMode(const std::string& name)
 
 const Sw4Patch& Sw4Image::top() const
 {
-  return *std::min_element(patches.begin(), patches.end(),
-                           [](const Sw4Patch& a, const Sw4Patch& b) { return a.zmin < b.zmin; });
+  const Sw4Patch* top = nullptr;
+  for (const Sw4Patch& p : patches)
+    if (!p.curvilinear && (!top || p.zmin < top->zmin))
+      top = &p;
+  return top ? *top : patches.front();
 }
 
 double Sw4Image::finest() const
@@ -106,6 +110,22 @@ double Sw4Image::finest() const
   for (const Sw4Patch& p : patches)
     h = std::min(h, p.h);
   return h;
+}
+
+const Sw4Patch* Sw4Image::curvilinear() const
+{
+  return !patches.empty() && patches.back().curvilinear ? &patches.back() : nullptr;
+}
+
+double Sw4Image::gridTop() const
+{
+  const Sw4Patch& t = top();
+  if (!curvilinear())
+    return t.zmin;
+  // Layers at the finest spacing up from the Cartesian top, the highest
+  // ground within a hair of a layer counted on it.
+  const double h = finest();
+  return t.zmin - std::max(0.0, std::ceil((t.zmin - groundTop) / h - 1e-6)) * h;
 }
 
 int Sw4Image::samples(int axis) const
@@ -117,8 +137,9 @@ int Sw4Image::samples(int axis) const
     return t.nj;
   double bottom = t.zmax();
   for (const Sw4Patch& p : patches)
-    bottom = std::max(bottom, p.zmax());
-  return int(std::lround((bottom - t.zmin) / finest())) + 1;
+    if (!p.curvilinear)
+      bottom = std::max(bottom, p.zmax());
+  return int(std::lround((bottom - gridTop()) / finest())) + 1;
 }
 
 long long Sw4Image::fileBytes() const
@@ -126,9 +147,10 @@ long long Sw4Image::fileBytes() const
   long long bytes = headerBytes + (plane == -1 ? patchBytes : planePatchBytes) * (long long)patches.size();
   for (const Sw4Patch& p : patches)
     bytes += p.values() * precision;
-  // A surface on the topography: its points' z coordinates after the values.
-  if (plane == 2 && gridInfo == 1)
-    bytes += patches.front().values() * precision;
+  // A curvilinear patch's (or a surface's on the topography) points' z
+  // coordinates after the values.
+  if (gridInfo == 1)
+    bytes += patches.back().values() * precision;
   return bytes;
 }
 
@@ -147,12 +169,71 @@ std::string Sw4Image::text() const
                                            : std::to_string(p.ni) + " x " + std::to_string(p.nj) + " x " +
                                                std::to_string(p.nk);
     out += std::string(i ? ";" : "") + " h " + shortNumber(p.h) + " m, " + sizes +
-           (plane == 2 ? std::string() : " from depth " + shortNumber(p.zmin) + " m");
+           (plane == 2         ? std::string()
+            : p.curvilinear ? " curvilinear, the ground's highest at depth " + shortNumber(groundTop) + " m"
+                            : " from depth " + shortNumber(p.zmin) + " m");
   }
   return out + "; time " + shortNumber(time);
 }
 
 namespace {
+
+// The z coordinates after the values, read and checked: each a number;
+// down each column of a curvilinear patch growing (z points down), its
+// deepest at or above the Cartesian patch's top (cartesianTop) within a
+// hair; the grid they make one this program reads. Keeps the least z,
+// the topography's highest point.
+template <class Fail>
+void checkZ(Sw4Image& image, int fd, bool swap, double cartesianTop, const Fail& fail)
+{
+  const Sw4Patch& c = image.patches.back();
+  std::vector<unsigned char> bytes(size_t(c.values()) * image.precision);
+  if (std::string unread; !readAt(fd, c.zOffset, bytes.data(), bytes.size(), unread))
+    throw fail("grid info", "cannot read the z coordinates: " + unread);
+  const Fields z{bytes.data(), swap};
+  const bool wide = image.precision == 8;
+  const auto zAt = [&](size_t n) { return wide ? z.at<double>(n * 8) : double(z.at<float>(n * 4)); };
+  const size_t layer = size_t(c.ni) * c.nj;
+  const auto point = [&](size_t n, int k) {
+    return std::string(c.curvilinear ? "curvilinear z" : "the surface's z") + " at i=" +
+           std::to_string(n % size_t(c.ni) + 1) + " j=" + std::to_string(n / size_t(c.ni) + 1) +
+           (c.curvilinear ? " k=" + std::to_string(k + 1) : std::string());
+  };
+  double least = std::numeric_limits<double>::infinity();
+  for (int k = 0; k < c.nk; ++k)
+    for (size_t n = 0; n < layer; ++n) {
+      const double here = zAt(size_t(k) * layer + n);
+      if (!std::isfinite(here))
+        throw fail("grid info", point(n, k) + " is not a finite number");
+      if (k == 0) {
+        least = std::min(least, here);
+        continue;
+      }
+      const double above = zAt(size_t(k - 1) * layer + n);
+      if (here <= above)
+        throw fail("grid info", point(n, k) + (here < above ? " is above" : " is level with") + " k=" +
+                                  std::to_string(k) + " (" + shortNumber(here) + " m, k=" + std::to_string(k) +
+                                  " at " + shortNumber(above) + " m): z grows down a column");
+    }
+  if (!c.curvilinear)
+    return;
+  const double h = c.h;
+  for (size_t n = 0; n < layer; ++n)
+    if (const double deepest = zAt(size_t(c.nk - 1) * layer + n); deepest > cartesianTop + 1e-4 * h)
+      throw fail("grid info", point(n, c.nk - 1) + " is below the top of the Cartesian patch beneath (" +
+                                shortNumber(deepest) + " m, the patch's top at " + shortNumber(cartesianTop) + " m)");
+  // The layers above the Cartesian top the ground reaches: within the
+  // grids this program reads.
+  const double layers = (cartesianTop - least) / h;
+  image.groundTop = cartesianTop; // the Cartesian patches' grid alone
+  if (!(layers < double(maximumSamplesASide)) ||
+      double(image.samples(0)) * image.samples(1) * (image.samples(2) + layers) > double(maximumSamples))
+    throw fail("grid info", "the ground's highest point, at depth " + shortNumber(least) + " m, makes a grid of " +
+                              "more points than this program reads");
+  image.groundTop = least;
+  if (const std::string problem = GridBounds::extentProblem(image.gridTop(), h, image.samples(2)); !problem.empty())
+    throw fail("grid info", "the ground's highest point: " + problem);
+}
 
 // Reads and checks an image's header and patches, of a volume or of a
 // plane as its header's plane says.
@@ -207,21 +288,17 @@ Sw4Image parseSw4Image(const std::string& path)
     throw fail("patches", std::to_string(patches) + " patches: expected from 1 to " + std::to_string(maximumPatches));
   if (!std::isfinite(image.time))
     throw fail("time", "not a number");
-  // A surface on the topography is a map all the same: its points' z
-  // coordinates, after the values, are not needed to draw it. A section
-  // through a curvilinear patch is not on a regular grid.
+  // Grid info counts the curvilinear patches: none, or the top one. A
+  // surface on the topography is a map all the same: its values are the
+  // surface's.
   const bool surface = image.plane == 2;
-  if (plane && !(image.gridInfo == 0 || (surface && image.gridInfo == 1)))
-    throw fail("grid info", std::to_string(image.gridInfo) + ": " +
-                              (surface ? "expected 0 or 1 curvilinear patch"
-                                       : "a section through a curvilinear patch is not on a regular grid; write it "
-                                         "without topography"));
-  if (!plane && image.gridInfo == 1)
-    throw fail("grid info", "1: the top patch is curvilinear, following the topography, and is not resampled here; "
-                            "write the images without topography (every patch Cartesian), or resample them onto a "
-                            "regular grid first");
+  if (image.gridInfo != 0 && image.gridInfo != 1)
+    throw fail("grid info", std::to_string(image.gridInfo) + ": expected 0 or 1 curvilinear patch");
   if (surface && patches != 1)
     throw fail("patches", std::to_string(patches) + " patches: a surface image holds one");
+  if (!surface && image.gridInfo == 1 && patches < 2)
+    throw fail("grid info", "1 with 1 patch: a curvilinear patch lies on a Cartesian one, and there is none");
+  const bool curvilinear = !surface && image.gridInfo == 1;
 
   // A plane's patch has two sizes (ni, nj) where a volume's has three.
   const long long entryBytes = plane ? planePatchBytes : patchBytes;
@@ -259,7 +336,8 @@ Sw4Image parseSw4Image(const std::string& path)
       p = {p.h, p.zmin, p.ni, 1, p.nj};
     if (const std::string problem = GridBounds::spacingProblem(p.h); !problem.empty())
       throw fail(field, "h: " + problem);
-    if (!surface)
+    p.curvilinear = curvilinear && i == patches - 1;
+    if (!surface && !p.curvilinear)
       if (const std::string problem = GridBounds::extentProblem(p.zmin, p.h, p.nk); !problem.empty())
         throw fail(field, "zmin: " + problem);
     for (const int n : {p.ni, p.nj})
@@ -268,6 +346,14 @@ Sw4Image parseSw4Image(const std::string& path)
     p.offset = offset;
     offset += p.values() * precision;
     image.patches.push_back(p);
+  }
+  if (image.gridInfo == 1) {
+    image.patches.back().zOffset = offset;
+    if (fileSize >= offset && fileSize < image.fileBytes())
+      throw fail("grid info", std::string("the file ends within the z coordinates of the ") +
+                                (surface ? "surface's" : "curvilinear patch's") + " points: " +
+                                std::to_string(fileSize - offset) + " bytes of " +
+                                std::to_string(image.fileBytes() - offset));
   }
   if (image.fileBytes() != fileSize)
     throw fail("patches", "their values take " + std::to_string(image.fileBytes() - headerBytes -
@@ -278,7 +364,9 @@ Sw4Image parseSw4Image(const std::string& path)
   // Mesh refinement: each patch's spacing a whole multiple of the finest,
   // the patches stacked in depth, each one's top the bottom of the one
   // above, the same width.
-  std::vector<Sw4Patch> stack = image.patches;
+  std::vector<Sw4Patch> stack;
+  std::copy_if(image.patches.begin(), image.patches.end(), std::back_inserter(stack),
+               [](const Sw4Patch& p) { return !p.curvilinear; });
   std::sort(stack.begin(), stack.end(), [](const Sw4Patch& a, const Sw4Patch& b) { return a.zmin < b.zmin; });
   const double h = image.finest();
   for (size_t i = 0; i < stack.size(); ++i) {
@@ -293,8 +381,17 @@ Sw4Image parseSw4Image(const std::string& path)
       throw fail("patches", "a patch starts at depth " + shortNumber(p.zmin) + " m, where the one above ends at " +
                               shortNumber(stack[i - 1].zmax()) + " m");
   }
+  // The curvilinear patch on the top Cartesian one, point on point.
+  if (const Sw4Patch* c = image.curvilinear();
+      c && (c->h != stack[0].h || c->ni != stack[0].ni || c->nj != stack[0].nj))
+    throw fail("patch " + std::to_string(patches),
+               "the curvilinear patch's " + std::to_string(c->ni) + " x " + std::to_string(c->nj) + " points at " +
+                 shortNumber(c->h) + " m are not the top Cartesian patch's " + std::to_string(stack[0].ni) + " x " +
+                 std::to_string(stack[0].nj) + " at " + shortNumber(stack[0].h) + " m");
   if (stack[0].h != h)
     throw fail("patches", "the top patch is not the finest: a coarser patch above a finer one is not read");
+  if (image.gridInfo == 1)
+    checkZ(image, fd, f.swap, stack[0].zmin, fail);
   return image;
 }
 
@@ -356,10 +453,69 @@ std::vector<Tap> tapsOf(int fineCount, int coarseCount, int r)
 }
 } // namespace
 
+namespace {
+// The grid's layers above the Cartesian patches' top, from the curvilinear
+// patch column by column: linearly between its points along the column,
+// below its deepest point towards the Cartesian top's value (in into
+// already), NaN above the ground.
+bool readCurvilinear(const Sw4Image& image, int fd, bool swap, float* into, std::string& error)
+{
+  const Sw4Patch& c = *image.curvilinear();
+  const int nz = image.samples(2);
+  const double h = image.finest(), top = image.gridTop(), cartesianTop = image.top().zmin;
+  const int above = int(std::lround((cartesianTop - top) / h));
+  const size_t layer = size_t(c.ni) * c.nj, count = size_t(c.values());
+  std::vector<unsigned char> bytes(count * size_t(image.precision) * 2);
+  if (std::string unread; !readAt(fd, c.offset, bytes.data(), count * image.precision, unread) ||
+                          !readAt(fd, c.zOffset, bytes.data() + count * image.precision,
+                                  count * image.precision, unread)) {
+    error = image.file + ": cannot read: the file ends within the curvilinear patch";
+    return false;
+  }
+  const Fields f{bytes.data(), swap};
+  const bool wide = image.precision == 8;
+  const auto number = [&](size_t n) { return wide ? f.at<double>(n * 8) : double(f.at<float>(n * 4)); };
+  std::vector<float> values(count);
+  std::vector<double> z(count);
+  for (size_t n = 0; n < count; ++n) {
+    values[n] = float(number(n));
+    z[n] = number(count + n);
+  }
+  const float* cartesian = into + size_t(nz - 1 - above) * layer;
+  const float air = std::numeric_limits<float>::quiet_NaN();
+  for (size_t n = 0; n < layer; ++n) {
+    const double* column = z.data() + n;
+    const float* v = values.data() + n;
+    const auto zAt = [&](int k) { return column[size_t(k) * layer]; };
+    const auto vAt = [&](int k) { return v[size_t(k) * layer]; };
+    // Weights as (1 - w, w): a point of the patch is its value exactly.
+    const auto mix = [](float a, float b, double w) { return w <= 0 ? a : float((1 - w) * a + w * b); };
+    int k = 0;
+    for (int a = 0; a < above; ++a) {
+      const double depth = top + a * h;
+      float& out = into[size_t(nz - 1 - a) * layer + n];
+      if (depth < zAt(0) - 1e-6 * h) {
+        out = air;
+        continue;
+      }
+      while (k + 1 < c.nk && zAt(k + 1) <= depth)
+        ++k;
+      if (k + 1 < c.nk) {
+        out = mix(vAt(k), vAt(k + 1), (depth - zAt(k)) / (zAt(k + 1) - zAt(k)));
+        continue;
+      }
+      const double gap = cartesianTop - zAt(k);
+      out = mix(vAt(k), cartesian[n], gap > 0 ? std::min(1.0, (depth - zAt(k)) / gap) : 0.0);
+    }
+  }
+  return true;
+}
+} // namespace
+
 bool readSw4Values(const Sw4Image& image, float* into, std::string& error)
 {
   const int nx = image.samples(0), ny = image.samples(1), nz = image.samples(2);
-  const double h = image.finest(), top = image.top().zmin;
+  const double h = image.finest(), top = image.gridTop();
   const InputFile file(image.file);
   if (!file.isOpen()) {
     error = image.file + ": cannot read: " + std::strerror(file.openError());
@@ -373,12 +529,49 @@ bool readSw4Values(const Sw4Image& image, float* into, std::string& error)
   const bool swap = image.bigEndian != (__BYTE_ORDER__ == __ORDER_BIG_ENDIAN__);
   // Patch by patch, finest first: each grid layer is taken from the first
   // patch that holds its depth.
-  std::vector<Sw4Patch> order = image.patches;
+  std::vector<Sw4Patch> order;
+  std::copy_if(image.patches.begin(), image.patches.end(), std::back_inserter(order),
+               [](const Sw4Patch& p) { return !p.curvilinear; });
   std::stable_sort(order.begin(), order.end(), [](const Sw4Patch& a, const Sw4Patch& b) { return a.h < b.h; });
   std::vector<bool> done(size_t(nz), false);
   std::vector<unsigned char> bytes;
   std::vector<float> values, plane;
   for (const Sw4Patch& p : order) {
+    if (p.h == h && p.ni == nx && p.nj == ny) {
+      // A patch at the grid's spacing whose layers are the grid's: read
+      // layer by layer into place, no copy of the patch held.
+      std::vector<std::pair<int, int>> layers; // the grid's, the patch's
+      for (int layer = 0; layer < nz; ++layer) {
+        const double depth = top + (nz - 1 - layer) * h;
+        if (done[size_t(layer)] || depth < p.zmin - 1e-6 * h || depth > p.zmax() + 1e-6 * h)
+          continue;
+        const double kz = std::min(double(p.nk - 1), std::max(0.0, (depth - p.zmin) / p.h));
+        if (kz != std::floor(kz)) {
+          layers.clear();
+          break;
+        }
+        layers.emplace_back(layer, int(kz));
+      }
+      const size_t patchPlane = size_t(p.ni) * p.nj;
+      bytes.resize(patchPlane * image.precision);
+      for (const auto& [layer, k] : layers) {
+        if (std::string unread; !readAt(fd, p.offset + (long long)(k * patchPlane * image.precision), bytes.data(),
+                                        bytes.size(), unread)) {
+          error = image.file + ": cannot read: the file ends within a patch";
+          return false;
+        }
+        const Fields f{bytes.data(), swap};
+        float* out = into + size_t(layer) * nx * ny;
+        if (image.precision == 4 && !swap)
+          std::memcpy(out, bytes.data(), bytes.size());
+        else
+          for (size_t i = 0; i < patchPlane; ++i)
+            out[i] = image.precision == 8 ? float(f.at<double>(i * 8)) : f.at<float>(i * 4);
+        done[size_t(layer)] = true;
+      }
+      if (!layers.empty())
+        continue;
+    }
     bytes.resize(size_t(p.values()) * image.precision);
     if (std::string unread; !readAt(fd, p.offset, bytes.data(), bytes.size(), unread)) {
       error = image.file + ": cannot read: the file ends within a patch";
@@ -432,5 +625,5 @@ bool readSw4Values(const Sw4Image& image, float* into, std::string& error)
       }
     }
   }
-  return true;
+  return !image.curvilinear() || readCurvilinear(image, fd, swap, into, error);
 }

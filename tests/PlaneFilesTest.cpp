@@ -158,6 +158,66 @@ TEST(PlaneFiles, RefinedSectionsAreResampledOntoTheFinestSpacing)
   fs::remove_all(dir);
 }
 
+// A section through a curvilinear patch on a Cartesian one: each column
+// resampled in z onto the grid's layers (0, 250 and 500 m down, then the
+// Cartesian patch's), NaN above the ground; over flat ground the values
+// of the Cartesian section; the ground above z = 0 raising the grid's top.
+TEST(PlaneFiles, CurvilinearSectionsAreResampledInZ)
+{
+  const std::string dir = testing_support::freshDirectory("plane-curvilinear");
+  const Plane sections[] = {{1, "y section", {5, 1, 7}}, {0, "x section", {1, 5, 7}}};
+  // The curvilinear patch's z, five columns of four points, and what the
+  // grid's three layers above the Cartesian top read as in each.
+  const float z[4][5] = {{0, 100, 0, 250, 0}, {250, 200, 50, 300, 125}, {375, 300, 100, 400, 250},
+                         {500, 400, 150, 500, 500}};
+  const auto v = [](int i, double j) { return float(planeValue(i, 0, 2.5) - 3 * j); };
+  const float nan = std::nanf("");
+  const float expectedTop[2][5] = {{v(0, 0), nan, v(2, 0), nan, v(4, 0)},
+                                   {v(0, 1), v(1, 1.5), v(2, 3 - 2.0 / 7), v(3, 0), v(4, 2)}};
+  for (const Plane& p : sections) {
+    SCOPED_TRACE(p.name);
+    Sw4File f;
+    f.plane = p.normal;
+    f.coordinate = 750;
+    f.gridInfo = 1;
+    f.patches = {{spacing, 500, 5, 5}, {spacing, 0, 5, 4}};
+    const std::string image = dir + "/curvilinear.sw4img";
+    // Flat: three points a column, 250 m apart.
+    f.patches.back().nj = 3;
+    for (const float depth : {0.0f, 250.0f, 500.0f})
+      f.z.insert(f.z.end(), 5, depth);
+    writeFile(image, sw4Bytes(f));
+    std::vector<float> read;
+    ASSERT_EQ(readInto(sourceOf("sw4", {image}), p.shape, read), "") << "over flat ground";
+    EXPECT_TRUE(read == expectedValues(p, 2.5)) << "over flat ground, the Cartesian section's values";
+
+    f.patches.back().nj = 4;
+    f.z.clear();
+    for (const auto& layer : z)
+      f.z.insert(f.z.end(), layer, layer + 5);
+    writeFile(image, sw4Bytes(f));
+    ASSERT_EQ(readInto(sourceOf("sw4", {image}), p.shape, read), "");
+    const std::vector<float> cartesian = expectedValues(p, 2.5);
+    for (int layer = 0; layer < 7; ++layer)
+      for (int i = 0; i < 5; ++i) {
+        const float got = read[size_t(layer) * 5 + size_t(i)];
+        const float want = layer < 5 ? cartesian[size_t(layer) * 5 + size_t(i)] : expectedTop[6 - layer][i];
+        if (std::isnan(want))
+          EXPECT_TRUE(std::isnan(got)) << "air at " << i << ", layer " << layer << ": " << got;
+        else
+          EXPECT_NEAR(got, want, 1e-3) << "at " << i << ", layer " << layer;
+      }
+
+    // The ground 250 m above z = 0 in one column: a layer more on top.
+    f.z[4] = -250;
+    writeFile(image, sw4Bytes(f));
+    const Sw4Image higher = readSw4Plane(image, p.normal);
+    EXPECT_EQ(higher.gridTop(), -250);
+    EXPECT_EQ(higher.samples(2), 8);
+  }
+  fs::remove_all(dir);
+}
+
 // What is refused, naming the file: a volume where a plane is wanted and
 // the reverse, another plane, another mode, other sizes, a file cut short.
 TEST(PlaneFiles, RefusalsNameTheFile)
@@ -176,6 +236,13 @@ TEST(PlaneFiles, RefusalsNameTheFile)
   twoPatches.patches.push_back(twoPatches.patches[0]);
   Sw4File curvilinearSection = sw4Plane(ySection);
   curvilinearSection.gridInfo = 1;
+  // A Cartesian patch below a curvilinear one, its z all -10 m.
+  Sw4File levelSection = curvilinearSection;
+  levelSection.patches = {{spacing, 500, 6, 2}, {spacing, 0, 6, 3}};
+  Sw4File surfaceNowhere = sw4Plane(surface);
+  surfaceNowhere.gridInfo = 1;
+  surfaceNowhere.z.assign(24, 0.0f);
+  surfaceNowhere.z[9] = std::nanf("");
   const auto cut = [](std::function<void(const std::string&)> write, long long less) {
     return [write, less](const std::string& path) {
       write(path);
@@ -221,8 +288,12 @@ TEST(PlaneFiles, RefusalsNameTheFile)
      ": a grid of 6 x 1 x 3, not the run's 6 x 1 x 4"},
     {"a surface of two patches", "sw4", image(twoPatches), surface.shape,
      ": SW4 plane image: patches: 2 patches: a surface image holds one"},
-    {"a section through a curvilinear patch", "sw4", image(curvilinearSection), ySection.shape,
-     ": SW4 plane image: grid info: 1: a section through a curvilinear patch is not on a regular grid"},
+    {"a curvilinear section on no Cartesian patch", "sw4", image(curvilinearSection), ySection.shape,
+     ": SW4 plane image: grid info: 1 with 1 patch: a curvilinear patch lies on a Cartesian one, and there is none"},
+    {"a section's curvilinear z level down a column", "sw4", image(levelSection), ySection.shape,
+     ": SW4 plane image: grid info: curvilinear z at i=1 j=1 k=2 is level with k=1"},
+    {"a surface on the topography at a z not a number", "sw4", image(surfaceNowhere), surface.shape,
+     ": SW4 plane image: grid info: the surface's z at i=4 j=2 is not a finite number"},
     {"a plane image cut short", "sw4", cut(image(sw4Plane(ySection)), 4), ySection.shape,
      ": SW4 plane image: patches: their values take 72 bytes after the header, so the file would be 165 bytes; it is "
      "161"},

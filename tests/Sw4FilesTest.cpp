@@ -1,6 +1,7 @@
 // SW4 volume images damaged: hundreds of seeded changes to a small run's
-// images (the header's fields, a patch's, the bytes, the length), of one
-// patch and of two, each taken through the check and the readers: read,
+// images (the header's fields, a patch's, the bytes, the length, a
+// curvilinear patch's z), of one patch, of two and with a curvilinear
+// top, each taken through the check and the readers: read,
 // or refused naming the image, and never a crash or a hang (the sanitizer
 // build runs them too).
 #include "LayoutRuns.h"
@@ -44,9 +45,9 @@ std::string replaced(std::string text, const std::string& from, const std::strin
 }
 
 // The small run as SW4 images (refinedTop 0: one patch; 2: the top two
-// spacings at the grid's, the rest at twice it), in a fresh directory
-// whose run file reads the grid and the times from them.
-std::string writtenImages(const std::string& name, int refinedTop)
+// spacings at the grid's, the rest at twice it; or a curvilinear top), in
+// a fresh directory whose run file reads the grid and the times from them.
+std::string writtenImages(const std::string& name, const demo::Sw4Patches& patches)
 {
   std::string text = replaced(smallRun, "byte_order = \"little\"", "format = \"sw4\"");
   text = replaced(text, "mesh = \"mesh.bin\"", "mesh = \"mesh.3Dimg\"");
@@ -54,7 +55,7 @@ std::string writtenImages(const std::string& name, int refinedTop)
                   "velocity = [\"ux_{step}.3Dimg\", \"uy_{step}.3Dimg\", \"uz_{step}.3Dimg\"]");
   const std::string dir = testing_support::freshDirectory(name);
   std::ofstream(dir + "/run.toml") << text;
-  demo::writeDataset(loadRunFile(dir), {}, refinedTop);
+  demo::writeDataset(loadRunFile(dir), {}, patches);
   for (const char* given : {"samples = [12, 8, 5]\n", "spacing = 50000\n", "time = 0.5\n"})
     text = replaced(text, given, "");
   std::ofstream(dir + "/run.toml") << text;
@@ -116,6 +117,9 @@ TEST(Sw4Files, SurviveHundredsOfSeededDamages)
     [&](std::string& b, size_t) { b.resize(below(b.size())); },                          // cut
     [&](std::string& b, size_t) { b.append(1 + below(800), char(below(256))); },         // lengthened
     [&](std::string& b, size_t) { b.resize(below(headerBytes + 2 * patchBytes + 1)); }, // cut in the tables
+    [&](std::string& b, size_t) { // one of the last 12 x 8 x 3 numbers: a curvilinear patch's z
+      put(b, b.size() - 4 * (1 + below(12 * 8 * 3)), float(real[below(std::size(real))]));
+    },
     [&](std::string& b, size_t patches) { // a patch's size changed, and the file's length with it
       const size_t at = headerBytes + below(patches) * patchBytes + 20 + 8 * below(3);
       int32_t n;
@@ -134,10 +138,14 @@ TEST(Sw4Files, SurviveHundredsOfSeededDamages)
   };
 
   int variants = 0, read = 0, refused = 0;
-  for (const int refinedTop : {0, 2}) {
-    const std::string dir = writtenImages("sw4-mutants", refinedTop);
-    ASSERT_TRUE(readThrough(dir).read) << "the images as written, refinedTop " << refinedTop;
-    const size_t patches = refinedTop ? 2 : 1;
+  demo::Sw4Patches curvilinear;
+  curvilinear.curvilinear = 2;
+  curvilinear.relief = 1;
+  for (const demo::Sw4Patches& made : {demo::Sw4Patches(0), demo::Sw4Patches(2), curvilinear}) {
+    const std::string dir = writtenImages("sw4-mutants", made);
+    ASSERT_TRUE(readThrough(dir).read) << "the images as written, refinedTop " << made.refinedTop
+                                       << ", curvilinear " << made.curvilinear;
+    const size_t patches = made.refinedTop || made.curvilinear ? 2 : 1;
     for (const char* name : {"mesh.3Dimg", "ux_5.3Dimg", "uy_20.3Dimg", "uz_30.3Dimg"}) {
       const std::string path = dir + "/" + name;
       const std::string original = testing_support::bytesOf(path);
@@ -167,7 +175,8 @@ TEST(Sw4Files, SurviveHundredsOfSeededDamages)
   EXPECT_GT(refused, 0);
 }
 
-// Plane images of each plane, of one patch and (sections) of two, damaged
+// Plane images of each plane, of one patch and (sections) of two, or a
+// curvilinear one on a Cartesian one, damaged
 // as the volume images above, a few hundred variants: each checked,
 // described and read as the plane it should be, read or refused naming
 // the image.
@@ -225,16 +234,25 @@ TEST(Sw4Files, PlaneImagesSurviveHundredsOfSeededDamages)
     EXPECT_EQ(message.rfind(path, 0), 0u) << "seed " << seed << ", variant " << variants << ": " << message;
   };
   for (const samples::Plane& plane : samples::planes)
-    for (const bool refined : {false, true}) {
-      if (refined && plane.normal == 2)
+    for (const char* patches : {"one", "refined", "curvilinear"}) {
+      const bool one = patches[0] == 'o';
+      if (!one && plane.normal == 2)
         continue; // a surface image holds one patch
       samples::Sw4File file = samples::sw4Plane(plane);
       VolumeShape shape = plane.shape;
-      if (refined) {
+      int ni, nj;
+      samples::planeSizes(plane, ni, nj);
+      if (patches[0] == 'r') {
         // Depths 0 to 500 m at 250, 500 to 1500 m at 500.
-        int ni, nj;
-        samples::planeSizes(plane, ni, nj);
         file.patches = {{2 * samples::spacing, 2 * samples::spacing, (ni + 1) / 2, 3}, {samples::spacing, 0, ni, 3}};
+        shape.nz = 7;
+      } else if (patches[0] == 'c') {
+        // Depths 0 to 500 m curvilinear, a column's z 250 m apart, down
+        // to 1500 m Cartesian.
+        file.patches = {{samples::spacing, 2 * samples::spacing, ni, 5}, {samples::spacing, 0, ni, 3}};
+        file.gridInfo = 1;
+        for (const float depth : {0.0f, 250.0f, 500.0f})
+          file.z.insert(file.z.end(), size_t(ni), depth);
         shape.nz = 7;
       }
       const std::string original = samples::sw4Bytes(file);

@@ -231,11 +231,12 @@ std::string sw4Run(bool forWriting, const std::string& velocity = "\"ux_{step}.3
          (forWriting ? "time = 0.5\n" : "") + "unit = \"s\"\n\n[mesh]\n" + mesh + "\n[region]\ntitle = \"Small Region\"\n";
 }
 
-RunDescription writtenAsImages(const std::string& name, int refinedTop, const std::string& readText = sw4Run(false))
+RunDescription writtenAsImages(const std::string& name, const demo::Sw4Patches& patches,
+                               const std::string& readText = sw4Run(false))
 {
   const std::string dir = testing_support::freshDirectory("sw4-" + name);
   std::ofstream(dir + "/run.toml") << sw4Run(true);
-  demo::writeDataset(loadRunFile(dir), {}, refinedTop);
+  demo::writeDataset(loadRunFile(dir), {}, patches);
   std::ofstream(dir + "/run.toml") << readText;
   return loadRun(dir);
 }
@@ -333,9 +334,9 @@ TEST(Sw4Images, BadImagesAreRefusedNamingFileAndField)
       "; it is 2022"}},
     {"a precision of 3", sw4Run(false), [&](const std::string& d) { patch(d + "/mesh.3Dimg", 0, std::string("\3\0\0\0", 4)); },
      {"/mesh.3Dimg: SW4 volume image: precision: expected 4 or 8 bytes a value"}},
-    {"a curvilinear top patch", sw4Run(false),
+    {"a curvilinear patch with no Cartesian one", sw4Run(false),
      [&](const std::string& d) { patch(d + "/mesh.3Dimg", 32, std::string("\1\0\0\0", 4)); },
-     {"grid info: 1: the top patch is curvilinear", "write the images without topography"}},
+     {"/mesh.3Dimg: SW4 volume image: grid info: 1 with 1 patch: a curvilinear patch lies on a Cartesian one"}},
     {"a vs image where the mesh is vp", sw4Run(false, "\"ux_{step}.3Dimg\", \"uy_{step}.3Dimg\", \"uz_{step}.3Dimg\"",
                                                "quantity = \"p\"\n"),
      nullptr, {"files.mesh: ", "/mesh.3Dimg: an image of s, where the mesh is p (mesh.quantity)"}},
@@ -351,6 +352,124 @@ TEST(Sw4Images, BadImagesAreRefusedNamingFileAndField)
   for (const auto& bad : cases) {
     SCOPED_TRACE(bad.name);
     expectRefusedWhenRead("sw4-bad", sw4Run(true), bad.readText, bad.damage, bad.message);
+  }
+}
+
+// The small world with a curvilinear top patch of three spacings: its z
+// spread evenly from the grid's top to the Cartesian top, or over hills.
+demo::Sw4Patches curvilinearTop(int relief)
+{
+  demo::Sw4Patches patches;
+  patches.curvilinear = 3;
+  patches.relief = relief;
+  return patches;
+}
+
+// Over flat ground a curvilinear patch is the Cartesian image: the grid,
+// every value and the surface read alone. Over hills, the grid's top at
+// the highest summit, the air is NaN, the Cartesian layers and the summit's
+// column are the world's and the ground's values lie within their column's.
+TEST(Sw4Images, ACurvilinearTopIsResampledOntoTheGrid)
+{
+  const RunDescription one = writtenAsImages("cartesian", 0);
+  const std::vector<std::vector<float>> expected = volumesOf(one);
+  const RunDescription flat = writtenAsImages("topo-flat", curvilinearTop(0));
+  EXPECT_EQ(std::vector<int>(flat.samples, flat.samples + 3), (std::vector<int>{12, 8, 5}));
+  EXPECT_EQ(flat.origin[2], one.origin[2]);
+  const std::vector<std::vector<float>> volumes = volumesOf(flat);
+  ASSERT_EQ(volumes.size(), expected.size());
+  for (size_t v = 0; v < volumes.size(); ++v)
+    EXPECT_TRUE(volumes[v] == expected[v]) << (v == 0 ? std::string("the mesh") : "step " + std::to_string(v));
+  for (size_t i = 0; i < flat.steps.size(); ++i)
+    EXPECT_TRUE(readSurfaceLayer(flat, i) == surfaceOf(expected[i + 1])) << "the surface, step " << flat.steps[i];
+
+  const demo::Sw4Patches hills = curvilinearTop(2);
+  const RunDescription relief = writtenAsImages("topo-relief", hills);
+  EXPECT_EQ(std::vector<int>(relief.samples, relief.samples + 3), (std::vector<int>{12, 8, 5}));
+  EXPECT_EQ(relief.origin[2], one.origin[2]) << "the highest summit at the grid's top";
+  const std::vector<std::vector<float>> resampled = volumesOf(relief);
+  ASSERT_EQ(resampled.size(), expected.size());
+  const double topDepth = -(one.origin[2] + 4 * one.spacing);
+  const int summit[2] = {int(std::lround(0.3 * 11)), int(std::lround(0.4 * 7))};
+  size_t air = 0;
+  for (size_t v = 0; v < resampled.size(); ++v) {
+    SCOPED_TRACE(v == 0 ? std::string("the mesh") : "step " + std::to_string(v));
+    for (int j = 0; j < 8; ++j)
+      for (int i = 0; i < 12; ++i) {
+        const double ground = demo::curvilinearDepth(one, hills, i, j, 0);
+        float least = at(expected[v], i, j, 0), most = least;
+        for (int k = 1; k < 5; ++k) {
+          least = std::min(least, at(expected[v], i, j, k));
+          most = std::max(most, at(expected[v], i, j, k));
+        }
+        for (int k = 0; k < 5; ++k) {
+          const float got = at(resampled[v], i, j, k), want = at(expected[v], i, j, k);
+          const double depth = topDepth + (4 - k) * one.spacing;
+          if (depth < ground) {
+            air += v == 0;
+            ASSERT_TRUE(std::isnan(got)) << "air at " << i << " " << j << " " << k << ": " << got;
+          } else if (k <= 1 || (i == summit[0] && j == summit[1])) {
+            ASSERT_EQ(got, want) << "the world at " << i << " " << j << " " << k;
+          } else if (v == 0) {
+            ASSERT_TRUE(got >= least && got <= most) << "the ground at " << i << " " << j << " " << k << ": " << got;
+          } else {
+            ASSERT_TRUE(std::isfinite(got)) << "the ground at " << i << " " << j << " " << k;
+          }
+        }
+      }
+  }
+  EXPECT_GT(air, 12u * 8) << "a plain two spacings down: two layers of air but for the hills";
+  EXPECT_LT(air, 2u * 12 * 8);
+
+  // check says what it reads.
+  const auto result = testing_support::run({testing_support::ondalumeProgram(), "check", "--data", relief.dataDirectory});
+  EXPECT_EQ(result.status, 0) << result.output;
+  EXPECT_TRUE(contains(result.output, "2 patches: h 50000 m, 12 x 8 x 2 from depth -10000 m; h 50000 m, 12 x 8 x 4 "
+                                      "curvilinear, the ground's highest at depth -160000 m"))
+    << result.output;
+}
+
+// A curvilinear patch's z that is not a number, does not grow down a
+// column or goes below the Cartesian patch, or a file cut within them:
+// check and the recording refuse it naming the file and the field, and
+// nothing is written.
+TEST(Sw4Images, BadCurvilinearZIsRefusedNamingFileAndField)
+{
+  // After the header, two patches' entries and 12 x 8 x (2 + 4) values,
+  // the z of 12 x 8 x 4 points, i fastest, k down from the ground.
+  constexpr long long zAt = 61 + 2 * 40 + 12 * 8 * 6 * 4;
+  const auto z = [](int i, int j, int k) { return zAt + 4 * ((k * 8LL + j) * 12 + i); };
+  const auto put = [](const std::string& path, long long at, float value) {
+    overwrite(path, at, std::string(reinterpret_cast<const char*>(&value), 4));
+  };
+  const struct {
+    const char* name;
+    const char* file;
+    std::function<void(const std::string& path)> damage;
+    std::string message;
+  } cases[] = {
+    {"z above the point over it", "mesh.3Dimg", [&](const std::string& p) { put(p, z(2, 3, 1), -170000); },
+     "grid info: curvilinear z at i=3 j=4 k=2 is above k=1 (-170000 m, k=1 at -160000 m)"},
+    {"z level with the point over it", "uy_20.3Dimg", [&](const std::string& p) { put(p, z(0, 7, 2), -110000); },
+     "grid info: curvilinear z at i=1 j=8 k=3 is level with k=2"},
+    {"z below the Cartesian top", "mesh.3Dimg", [&](const std::string& p) { put(p, z(11, 0, 3), -5000); },
+     "grid info: curvilinear z at i=12 j=1 k=4 is below the top of the Cartesian patch beneath (-5000 m, the "
+     "patch's top at -10000 m)"},
+    {"z not a number", "ux_5.3Dimg", [&](const std::string& p) { put(p, z(4, 5, 0), std::nanf("")); },
+     "grid info: curvilinear z at i=5 j=6 k=1 is not a finite number"},
+    {"a file cut within the z", "uz_30.3Dimg", [](const std::string& p) { fs::resize_file(p, fs::file_size(p) - 10); },
+     "grid info: the file ends within the z coordinates of the curvilinear patch's points: 1526 bytes of 1536"},
+  };
+  for (const auto& bad : cases) {
+    SCOPED_TRACE(bad.name);
+    const RunDescription run = writtenAsImages("bad-z", curvilinearTop(0));
+    const std::string path = run.path(bad.file);
+    bad.damage(path);
+    const std::string message = path + ": SW4 volume image: " + bad.message;
+    expectRecordingRefused(run.dataDirectory, {message});
+    const auto checked = testing_support::run({testing_support::ondalumeProgram(), "check", "--data", run.dataDirectory});
+    EXPECT_EQ(checked.status, 1) << checked.output;
+    EXPECT_TRUE(contains(checked.output, message)) << checked.output;
   }
 }
 

@@ -37,7 +37,7 @@ RunDescription layoutSet(const std::string& name, const std::string& dir)
   const RunDescription written = loadRunFile(dir);
   if (!demo::isComplete(written)) {
     std::printf("  writing the demo world as %s into %s ...\n", name.c_str(), dir.c_str());
-    demo::writeDataset(written, {}, demo::refinedTopOf(name));
+    demo::writeDataset(written, {}, demo::sw4PatchesOf(name));
   }
   return loadRun(dir);
 }
@@ -141,9 +141,10 @@ bool benchLayouts(const std::string& work)
       ours = std::min(ours, readerSeconds(run));
     }
     const double ratio = ours / plain;
-    // Patches of several spacings are interpolated onto the grid: work
-    // beyond reading, measured but not bound.
-    const bool interpolated = demo::refinedTopOf(name) > 0;
+    // Patches of several spacings are interpolated onto the grid, a
+    // curvilinear one resampled: work beyond reading, measured but not
+    // bound.
+    const bool interpolated = demo::refinedTopOf(name) > 0 || demo::sw4PatchesOf(name).curvilinear > 0;
     within = within && (interpolated || ratio <= readingBound);
     if (interpolated)
       std::printf("%-24s %8.3f %8.3f %6.2f  (interpolated onto the finest spacing: no bound)\n", name.c_str(), ours,

@@ -374,31 +374,57 @@ template <class T> void put(std::string& bytes, T value)
 }
 } // namespace
 
-void writeSw4Image(const std::string& path, const RunDescription& run, int mode, double time,
-                   const std::function<float(int, int, int)>& sample, int refinedTop)
+double curvilinearDepth(const RunDescription& run, const Sw4Patches& patches, int i, int j, int k)
 {
-  // The patches, bottom first as SW4 writes them: the top refinedTop
-  // spacings at the grid's own, the rest at twice it (or one patch).
-  const int nx = run.samples[0], ny = run.samples[1], nz = run.samples[2];
+  const int nx = run.samples[0], ny = run.samples[1], nz = run.samples[2], c = patches.curvilinear;
+  const double h = run.spacing, topDepth = -(run.origin[2] + (nz - 1) * h), cartesianTop = topDepth + c * h;
+  if (k == c)
+    return cartesianTop;
+  // Hills on a plain relief spacings below the grid's top, each summit on
+  // a grid point: the highest, the first, at the top itself.
+  double hill = 0;
+  const double centres[][3] = {{0.3, 0.4, 1.0}, {0.65, 0.6, 0.8}, {0.85, 0.25, 0.6}};
+  const double width = 0.07 * (nx - 1);
+  for (const auto& centre : centres) {
+    const double di = i - std::round(centre[0] * (nx - 1)), dj = j - std::round(centre[1] * (ny - 1));
+    hill = std::max(hill, centre[2] * std::exp(-(di * di + dj * dj) / (width * width)));
+  }
+  const double ground = topDepth + patches.relief * h * (1 - hill);
+  return ground + k * (cartesianTop - ground) / c;
+}
+
+void writeSw4Image(const std::string& path, const RunDescription& run, int mode, double time,
+                   const std::function<float(int, int, int)>& sample, const Sw4Patches& shape)
+{
+  // The patches, bottom first as SW4 writes them: below a curvilinear
+  // patch's c spacings, the top refinedTop spacings at the grid's own,
+  // the rest at twice it (or one patch).
+  const int nx = run.samples[0], ny = run.samples[1], nz = run.samples[2], c = shape.curvilinear;
   const double h = run.spacing, topDepth = -(run.origin[2] + (nz - 1) * h);
+  if (c < 0 || c >= nz - 1 || shape.relief < 0 || shape.relief >= std::max(c, 1) ||
+      (c > 0 && shape.refinedTop > 0 && shape.refinedTop <= c))
+    throw std::invalid_argument(path + ": no SW4 patches of a curvilinear top of " + std::to_string(c) +
+                                " spacings, a relief of " + std::to_string(shape.relief) + " and a refined top of " +
+                                std::to_string(shape.refinedTop) + " on " + std::to_string(nz) + " layers");
   struct Patch {
     int ratio, top, intervals; // in the grid's layers from the top
   };
   std::vector<Patch> patches;
+  const int refinedTop = shape.refinedTop;
   if (refinedTop > 0 && refinedTop < nz - 1) {
     patches.push_back({2, refinedTop, (nz - 1 - refinedTop) / 2});
-    patches.push_back({1, 0, refinedTop});
+    patches.push_back({1, c, refinedTop - c});
   } else {
-    patches.push_back({1, 0, nz - 1});
+    patches.push_back({1, c, nz - 1 - c});
   }
   std::string bytes;
   put<int32_t>(bytes, 4);
-  put<int32_t>(bytes, int32_t(patches.size()));
+  put<int32_t>(bytes, int32_t(patches.size() + (c > 0)));
   put<double>(bytes, time);
   put<int32_t>(bytes, -1);
   put<double>(bytes, -1);
   put<int32_t>(bytes, mode);
-  put<int32_t>(bytes, 0);
+  put<int32_t>(bytes, c > 0);
   bytes.append("Fri Dec 18 00:00:00 2026\n", 25);
   for (const Patch& p : patches) {
     put<double>(bytes, h * p.ratio);
@@ -406,11 +432,37 @@ void writeSw4Image(const std::string& path, const RunDescription& run, int mode,
     for (const int size : {1, (nx - 1) / p.ratio + 1, 1, (ny - 1) / p.ratio + 1, 1, p.intervals + 1})
       put<int32_t>(bytes, size);
   }
+  if (c > 0) {
+    put<double>(bytes, h);
+    put<double>(bytes, topDepth); // SW4 gives it no meaning
+    for (const int size : {1, nx, 1, ny, 1, c + 1})
+      put<int32_t>(bytes, size);
+  }
   for (const Patch& p : patches)
     for (int k = 0; k <= p.intervals; ++k) // from the patch's top down
       for (int j = 0; j < ny; j += p.ratio)
         for (int i = 0; i < nx; i += p.ratio)
           put<float>(bytes, sample(i, j, nz - 1 - p.top - k * p.ratio));
+  if (c > 0) {
+    const auto depth = [&](int i, int j, int k) {
+      return shape.depth ? shape.depth(i, j, k) : curvilinearDepth(run, shape, i, j, k);
+    };
+    // The world at each point's depth: a grid layer's values as they are,
+    // between two layers linearly.
+    for (int k = 0; k <= c; ++k)
+      for (int j = 0; j < ny; ++j)
+        for (int i = 0; i < nx; ++i) {
+          const double below = std::max(0.0, (depth(i, j, k) - topDepth) / h);
+          const int layer = std::min(int(below), nz - 2);
+          const double w = below - layer;
+          const float upper = sample(i, j, nz - 1 - layer);
+          put<float>(bytes, w == 0 ? upper : float((1 - w) * upper + w * sample(i, j, nz - 2 - layer)));
+        }
+    for (int k = 0; k <= c; ++k)
+      for (int j = 0; j < ny; ++j)
+        for (int i = 0; i < nx; ++i)
+          put<float>(bytes, float(depth(i, j, k)));
+  }
 
   FileReplacement file(path);
   if (!file.write(bytes.data(), bytes.size()) || !file.commit())
@@ -801,8 +853,9 @@ void writeDataset(const std::string& dir, const std::function<void(int, int)>& p
   writeDataset(defaultRun(dir), progress);
 }
 
-void writeDataset(const RunDescription& run, const std::function<void(int, int)>& progress, int refinedTop)
+void writeDataset(const RunDescription& run, const std::function<void(int, int)>& progress, const Sw4Patches& patches)
 {
+  const int refinedTop = patches.refinedTop;
   const std::string& dir = run.dataDirectory;
   fs::create_directories(dir);
   fs::remove(fs::path(dir) / stampName);
@@ -814,7 +867,7 @@ void writeDataset(const RunDescription& run, const std::function<void(int, int)>
   jobs.push_back([&] {
     const auto mesh = [&](int i, int j, int k) { return velocity(sampling, i, j, k); };
     if (run.meshLayout.formatName() == std::string("sw4"))
-      writeSw4Image(run.path(run.meshFile), run, sw4Mode(run.meshQuantity), 0, mesh, refinedTop);
+      writeSw4Image(run.path(run.meshFile), run, sw4Mode(run.meshQuantity), 0, mesh, patches);
     else if (run.meshLayout.formatName() == std::string("netcdf"))
       writeNetcdf(run.path(run.meshFile), run, run.meshLayout.variable, {mesh}, {});
     else if (run.meshLayout.formatName() == std::string("hdf5"))
@@ -857,7 +910,7 @@ void writeDataset(const RunDescription& run, const std::function<void(int, int)>
           writeHdf5(source.files[c], run, run.speedLayout.variable, components[c].front(), &times.front());
         else if (run.speedLayout.formatName() == std::string("sw4"))
           writeSw4Image(source.files[c], run, sw4Mode(std::string("u") + "xyz"[c]), run.timeOf(first),
-                        components[c].front(), refinedTop);
+                        components[c].front(), patches);
         else
           writeVolumes(source.files[c], run, run.speedLayout, components[c]);
       }
@@ -902,6 +955,7 @@ const std::vector<std::string>& layoutNames()
 {
   static const std::vector<std::string> names{"plain",   "float64-surface-first", "fortran", "components",
                                               "components-last", "interleaved-mesh", "sw4", "sw4-refined",
+                                              "sw4-topo-flat", "sw4-topo-relief",
                                               "netcdf",  "hdf5", "awp-surface", "awp-surface-full",
                                               "awp-sections", "awp-sections-volume", "sw4-surface",
                                               "sw4-sections", "netcdf-surface", "hdf5-surface",
@@ -918,6 +972,16 @@ bool leavesVolumesOut(const std::string& name)
 int refinedTopOf(const std::string& name)
 {
   return name == "sw4-refined" ? 19 : 0;
+}
+
+Sw4Patches sw4PatchesOf(const std::string& name)
+{
+  Sw4Patches patches(refinedTopOf(name));
+  if (name.rfind("sw4-topo-", 0) == 0)
+    patches.curvilinear = 10;
+  if (name == "sw4-topo-relief")
+    patches.relief = 3;
+  return patches;
 }
 
 std::string layoutRunText(const std::string& name)
@@ -957,6 +1021,15 @@ std::string layoutRunText(const std::string& name)
   if (name == "sw4-refined")
     return "# The demo world as SW4 volume images of two patches: the top 19 spacings at 800 m, the rest at\n"
            "# 1600 m.\n" +
+           sw4 + region;
+  if (name == "sw4-topo-flat")
+    return "# The demo world as SW4 volume images with topography over flat ground: the top 10 spacings a\n"
+           "# curvilinear patch, its z evenly spread from the surface to the Cartesian patch below.\n" +
+           sw4 + region;
+  if (name == "sw4-topo-relief")
+    return "# The demo world as SW4 volume images with topography: the top 10 spacings a curvilinear patch over\n"
+           "# hills up to three spacings high, their summits at the grid's top, the air above the ground no\n"
+           "# data.\n" +
            sw4 + region;
   if (name == "netcdf")
     return "# The demo world in NetCDF: the mesh as the variable vs, the speed of every step as the variable\n"

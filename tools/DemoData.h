@@ -44,20 +44,43 @@ void writeBorder(const std::string& path, const RunDescription& run);
 bool isComplete(const std::string& dir);
 bool isComplete(const RunDescription& run);
 
+// How SW4 volume images are made of patches: one; with refinedTop above 0
+// two, the top refinedTop spacings at the grid's, the rest at twice it
+// (an int converts to that); with curvilinear above 0 the top curvilinear
+// spacings a curvilinear patch on the Cartesian ones (refinedTop then 0 or
+// above curvilinear), its z the depth function's or by default
+// curvilinearDepth's: over flat ground at the grid's top, or with relief
+// above 0 over hills up to relief spacings high, their summits at the
+// grid's top.
+struct Sw4Patches {
+  Sw4Patches(int refinedTop = 0) : refinedTop(refinedTop) {}
+  int refinedTop = 0;
+  int curvilinear = 0;
+  int relief = 0;
+  std::function<double(int i, int j, int k)> depth; // k down from the ground, 0 to curvilinear
+};
+
+// The z (SW4's depth, down) of the curvilinear patch's point (i, j, k):
+// the ground's (k = 0) spread evenly down to the Cartesian top (k =
+// patches.curvilinear).
+double curvilinearDepth(const RunDescription& run, const Sw4Patches& patches, int i, int j, int k);
+
 // Writes the whole set into dir (created if needed), each file under a
 // temporary name first. progress(done, total) is called after each file.
 // With a run: the same world sampled on the run's grid, at its steps, in
-// its byte order and file names, into its data directory.
+// its byte order and file names, into its data directory, SW4 volume
+// images made of patches as Sw4Patches says.
 void writeDataset(const std::string& dir, const std::function<void(int, int)>& progress = {});
-// SW4 volume images are written in one patch, or with refinedTop above 0
-// in two: the top refinedTop spacings at the grid's, the rest at twice it.
-void writeDataset(const RunDescription& run, const std::function<void(int, int)>& progress = {}, int refinedTop = 0);
+void writeDataset(const RunDescription& run, const std::function<void(int, int)>& progress = {},
+                  const Sw4Patches& patches = {});
 
 // An SW4 volume image of the world on the run's grid (its top at the depth
 // the run's origin gives, SW4's z pointing down): 32-bit values of mode,
-// at time, in one patch or two as above.
+// at time, in patches as above; the curvilinear patch's values the world's
+// at its points' depths, linearly between the grid's layers, its z after
+// every patch's values (grid info 1).
 void writeSw4Image(const std::string& path, const RunDescription& run, int mode, double time,
-                   const std::function<float(int, int, int)>& sample, int refinedTop = 0);
+                   const std::function<float(int, int, int)>& sample, const Sw4Patches& patches = {});
 
 // An SW4 plane image z = 0 of one patch at the spacing h: nx x ny values
 // (x fastest) of mode (sw4PlaneMode) at time, as SW4 writes its surface.
@@ -81,7 +104,9 @@ void writeSw4Section(const std::string& path, int axis, double coordinate, int n
 // "interleaved-mesh" (the mesh as three values a point), "sw4" (SW4
 // volume images of one patch: the mesh as a vs image, each step as ux, uy
 // and uz images) and "sw4-refined" (the same in two patches, the deeper
-// one at twice the spacing), "awp-surface" (the mesh, and the surface alone
+// one at twice the spacing), "sw4-topo-flat" and "sw4-topo-relief" (the sw4
+// layout's images with a curvilinear top patch of ten spacings over flat
+// ground, and over hills up to three spacings high), "awp-surface" (the mesh, and the surface alone
 // as AWP-ODC saves it: three little-endian component files, five steps a
 // file named by the last, every second point along x and y) and
 // "awp-surface-full" (the same at every point), "awp-sections" (awp-surface
@@ -97,8 +122,9 @@ void writeSw4Section(const std::string& path, int axis, double coordinate, int n
 // std::invalid_argument for another name.
 const std::vector<std::string>& layoutNames();
 std::string layoutRunText(const std::string& name);
-// The refinedTop of writeDataset for the layout.
+// The refinedTop of writeDataset for the layout, and its SW4 patches.
 int refinedTopOf(const std::string& name);
+Sw4Patches sw4PatchesOf(const std::string& name);
 // Whether the layout saves the volume of few steps or none, planes of its
 // own beside: its run names the demo's volumes, only those saved written.
 bool leavesVolumesOut(const std::string& name);

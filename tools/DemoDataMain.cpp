@@ -106,7 +106,7 @@ int main(int argc, char** argv)
         if (terminal)
           std::fprintf(stderr, "\rwriting demo dataset: %d/%d files", done, total);
       },
-      args.layout.empty() ? 0 : demo::refinedTopOf(args.layout));
+      args.layout.empty() ? demo::Sw4Patches() : demo::sw4PatchesOf(args.layout));
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (terminal)
       std::fprintf(stderr, "\n");

@@ -72,7 +72,8 @@ bool readHeaders(const std::vector<std::string>& paths, int plane, std::vector<S
 // each, read as raw files; of several, put together on the grid one after
 // another (components in a pooled volume of their own, then summed).
 // Plane images alike, always through their patches (a surface on the
-// topography has its z coordinates after the values).
+// topography has its z coordinates after the values); images with a
+// curvilinear patch too, resampled onto the grid.
 bool readImages(const std::vector<std::string>& paths, const VolumeShape& shape, float* into, std::string& error,
                 size_t& nonFinite)
 {
@@ -149,7 +150,7 @@ public:
       facts.samples[a] = mesh.samples(a);
     const double h = mesh.finest();
     facts.spacing = h;
-    facts.origin[2] = -(mesh.top().zmin + (facts.samples[2] - 1) * h);
+    facts.origin[2] = -(mesh.gridTop() + (facts.samples[2] - 1) * h);
     facts.gridGiven = "the grid is the mesh image's (" + gridText(facts.samples[0], facts.samples[1], facts.samples[2]) +
                       " at " + shortNumber(h) + " m)";
     return facts;
@@ -183,7 +184,7 @@ public:
         throw InputError(stepFile + ": an image of " + sw4ModeName(component.mode) + ", where " +
                          sw4ModeName(expected) + " is expected");
       FileGrid grid{component.file, {component.samples(0), component.samples(1), component.samples(2)},
-                    component.finest(), component.top().zmin};
+                    component.finest(), component.gridTop()};
       facts.grids.push_back(grid);
       if (c > 0 && component.time != time)
         throw InputError(stepFile + ": time " + shortNumber(component.time) + ", where the x component's, " +
@@ -214,7 +215,7 @@ public:
   static FileGrid gridOf(const Sw4Image& image, int across)
   {
     FileGrid grid{image.file, {image.samples(0), image.samples(1), image.samples(2)}, image.finest(),
-                  image.top().zmin};
+                  image.gridTop()};
     if (across < 2) {
       grid.place = image.coordinate;
       grid.placeFromFirst = true;
@@ -277,7 +278,8 @@ public:
   }
 
   // The surface is the top patch's first layer, at the finest spacing;
-  // another layer of several patches is taken from the whole.
+  // another layer of several patches, or any under a curvilinear patch
+  // (resampled in z), is taken from the whole.
   bool readLayer(const VolumeSource& source, const VolumeShape& shape, int layer, float* into, std::string& error,
                  size_t& nonFinite) const override
   {
@@ -288,7 +290,8 @@ public:
     if (!readHeaders(paths, -1, images, error))
       return false;
     const Sw4Patch& top = images[0].top();
-    if (images[0].patches.size() == 1 || (layer == shape.nz - 1 && top.ni == shape.nx && top.nj == shape.ny)) {
+    if (!images[0].curvilinear() &&
+        (images[0].patches.size() == 1 || (layer == shape.nz - 1 && top.ni == shape.nx && top.nj == shape.ny))) {
       VolumeLayout raw = sw4Layout(images[0]);
       const VolumeShape patch{top.ni, top.nj, top.nk, shape.lowerLeft};
       return readRawLayers(paths, raw, 0, top.offset, patch, layer - (shape.nz - top.nk), 1, into, error,

@@ -75,6 +75,9 @@ struct Sw4File {
   double time = 2.5;
   int gridInfo = 0;
   std::vector<ImagePatch> patches;
+  // With grid info 1, the last patch's points' z (i fastest); all -10 m
+  // when none are given.
+  std::vector<float> z;
 };
 
 inline std::string sw4Bytes(const Sw4File& f)
@@ -108,7 +111,7 @@ inline std::string sw4Bytes(const Sw4File& f)
   }
   if (f.gridInfo == 1)
     for (int n = 0; n < f.patches.back().ni * f.patches.back().nj; ++n)
-      put<float>(bytes, -10.0f); // the topography's z
+      put<float>(bytes, f.z.empty() ? -10.0f : f.z.at(size_t(n))); // the topography's z
   return bytes;
 }
 
