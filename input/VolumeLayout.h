@@ -75,6 +75,14 @@ enum class SpeedFrom {
 
 struct SavedPlane;
 
+// Where the grid's surface points stand, for files of cells of their own
+// sampled onto it (CellSurface.h): the spacing and the first point's x, y.
+struct GridPlacement {
+  double spacing = 0;
+  double x0 = 0, y0 = 0;
+  bool operator==(const GridPlacement& o) const { return spacing == o.spacing && x0 == o.x0 && y0 == o.y0; }
+};
+
 // The bytes one volume is read from: one file, or one file per velocity
 // component, each holding the volume as the volume-th of the file.
 struct VolumeSource {
@@ -98,6 +106,8 @@ struct VolumeSource {
   // Why no more than the surface can be read, when the run did not save
   // the volume of this step: "step 30: the run saves the surface only".
   std::string unsaved;
+  // The grid's placement, for a plane's files that are not on its points.
+  GridPlacement placement;
 
   bool operator==(const VolumeSource& o) const;
   bool operator!=(const VolumeSource& o) const { return !(*this == o); }
@@ -121,7 +131,7 @@ struct SavedPlane {
 inline bool VolumeSource::operator==(const VolumeSource& o) const
 {
   return files == o.files && volume == o.volume && layout == o.layout && from == o.from && surface == o.surface &&
-         walls == o.walls && unsaved == o.unsaved;
+         walls == o.walls && unsaved == o.unsaved && placement == o.placement;
 }
 
 // Fortran splits records over 2 GiB into subrecords; those are not read.
