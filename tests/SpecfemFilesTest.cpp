@@ -163,6 +163,19 @@ TEST(SpecfemFiles, TheSpeedIsSampledOntoTheGridThroughTheFaces)
   EXPECT_TRUE(listed);
 }
 
+// The files carry no time: the run's step length and the time of step 0
+// give each frame's, t = (it - 1) DT - t0 as start = -(DT + t0).
+TEST(SpecfemFiles, TheFramesTimesAreTheRunsStartAndStepLength)
+{
+  const std::string dir = specfemDirectory("times", "", {{"time = 0.5\n", "time = 0.25\nstart = -0.75\n"}});
+  const RunDescription run = loadRun(dir);
+  ASSERT_TRUE(run.stepStart);
+  for (size_t s = 0; s < run.steps.size(); ++s)
+    EXPECT_DOUBLE_EQ(run.timeOf(s), -0.75 + 0.25 * run.steps[s]);
+  EXPECT_TRUE(contains(run.text(), "time = 0.25\nstart = -0.75\n")) << run.text();
+  EXPECT_EQ(runFileProblems(run), std::vector<std::string>{});
+}
+
 // shakingdata's second values, the peak velocity, are the peak map, not
 // the displacement's or the acceleration's.
 TEST(SpecfemFiles, ShakingdataGivesThePeakVelocity)
@@ -257,6 +270,13 @@ TEST(SpecfemFiles, BadFilesAreRefusedNamingFileRecordAndField)
      {"surface.decimate: SPECFEM3D moviedata files hold faces of their own, sampled onto every point of the grid: "
       "leave it out"},
      "", {{"speed = \"moviedata{step:06}\"\n", "speed = \"moviedata{step:06}\"\ndecimate = [2, 2]\n"}}},
+    // The frames' times from the run's: start and time, or times.
+    {"a start and times", nullptr, {"steps.start: give either the time of each step or the time of step 0"}, "",
+     {{"time = 0.5\n", "times = [1, 2, 3, 4, 5, 6]\nstart = 2\n"}}},
+    {"a start without a time", nullptr, {"steps.start: give the time one step stands for (steps.time)"}, "",
+     {{"time = 0.5\n", "start = 2\n"}}},
+    {"a start before 0", nullptr, {"steps.start: step 5 at -0.5 (start + step x time): times start at 0"}, "",
+     {{"time = 0.5\n", "time = 0.5\nstart = -3\n"}}},
     {"the mesh as moviedata", nullptr,
      {"files.mesh: ", "/mesh.bin: SPECFEM3D moviedata files hold the surface alone, not a mesh or a volume"},
      "", {{"[files]", "[mesh]\nformat = \"specfem\"\n\n[files]"}}},

@@ -46,8 +46,9 @@ std::shared_ptr<const CellSampling> samplingOf(const CellSurface& cells, const S
 }
 
 // A file's values (the speed, or a peak) onto the grid: InputError
-// naming the file when no face lies over the grid's surface.
-void sampleOnto(const MovieData& data, const std::vector<float>& values, const SurfaceGrid& grid, float* into)
+// naming the file when no face lies over the grid's surface. The grid
+// points its faces cover.
+size_t sampleOnto(const MovieData& data, const std::vector<float>& values, const SurfaceGrid& grid, float* into)
 {
   const std::shared_ptr<const CellSampling> sampling = samplingOf(data.cells, grid);
   if (sampling->covered() == 0)
@@ -56,6 +57,7 @@ void sampleOnto(const MovieData& data, const std::vector<float>& values, const S
                      shortNumber(grid.y0) + " m, " + std::to_string(grid.nx) + " x " + std::to_string(grid.ny) +
                      " points " + shortNumber(grid.spacing) + " m apart)");
   sampling->sample(values.data(), false, into);
+  return sampling->covered();
 }
 
 void refuseVolume(const std::string& path, const int grid[3])
@@ -109,18 +111,22 @@ public:
   bool readVolume(const VolumeSource& source, const VolumeShape& shape, float* into, std::string& error,
                   size_t& nonFinite) const override
   {
+    size_t covered = 0;
     try {
       const int grid[3] = {shape.nx, shape.ny, shape.nz};
       refuseVolume(source.files.front(), grid);
       const MovieData data = readMovieData(source.files.front(), MovieDataKind::Frame);
-      sampleOnto(data, movieDataSpeed(data), gridOf(source, shape.nx, shape.ny), into);
+      covered = sampleOnto(data, movieDataSpeed(data), gridOf(source, shape.nx, shape.ny), into);
     } catch (const std::exception& e) {
       error = e.what();
       return false;
     }
+    // Points no face covers are no data by design, not a file's damage:
+    // only the file's own values that are not finite are counted.
     const size_t count = size_t(shape.nx) * size_t(shape.ny);
     for (size_t n = 0; n < count; ++n)
       nonFinite += !std::isfinite(into[n]);
+    nonFinite -= count - covered;
     return true;
   }
 
