@@ -31,7 +31,7 @@ uint32_t markerOf(uint32_t raw, bool bigEndian)
 }
 } // namespace
 
-MovieData readMovieData(const std::string& path, MovieDataKind kind, bool values)
+MovieData readMovieData(const std::string& path, MovieDataKind kind, bool values, int facePoints)
 {
   const char* const* names = kind == MovieDataKind::Frame ? frameRecords : peakRecords;
   InputFile file(path);
@@ -84,8 +84,10 @@ MovieData readMovieData(const std::string& path, MovieDataKind kind, bool values
   if (length == 0 || length % 4 != 0)
     fail(record(0) + " of " + std::to_string(length) + " bytes: not 32-bit floats, one a point");
   data.points = length / 4;
-  if (data.points % 4 != 0)
-    fail(std::to_string(data.points) + " points: not the corners of elements' faces, four a face");
+  if (data.points % facePoints != 0)
+    fail(std::to_string(data.points) + (facePoints == 4 ? " points: not the corners of elements' faces, four a face"
+                                                        : " points: not faces of " + std::to_string(facePoints) +
+                                                            " points each (surface.face_points)"));
   if (data.points > (1LL << 31))
     fail(std::to_string(data.points) + " points: more than a surface this program reads");
 
@@ -115,21 +117,33 @@ MovieData readMovieData(const std::string& path, MovieDataKind kind, bool values
     }
   }
   data.cells.cornersPerCell = 4;
-  data.cells.corners.resize(n);
-  for (size_t p = 0; p < n; ++p)
-    data.cells.corners[p] = uint32_t(p);
+  if (facePoints != 4) {
+    // A face's points row by row: its quads between neighbouring rows.
+    const int side = int(std::lround(std::sqrt(double(facePoints))));
+    std::vector<uint32_t>& corners = data.cells.corners;
+    corners.reserve(n / size_t(facePoints) * size_t((side - 1) * (side - 1)) * 4);
+    for (size_t face = 0; face < n; face += size_t(facePoints))
+      for (int j = 0; j + 1 < side; ++j)
+        for (int i = 0; i + 1 < side; ++i)
+          for (const int at : {j * side + i, j * side + i + 1, (j + 1) * side + i + 1, (j + 1) * side + i})
+            corners.push_back(uint32_t(face + size_t(at)));
+  } else {
+    data.cells.corners.resize(n);
+    for (size_t p = 0; p < n; ++p)
+      data.cells.corners[p] = uint32_t(p);
+  }
   // Corners on a line are points along a face's edge: the form that
   // writes every point of a face (its first four are its first row).
   const std::vector<double>& x = data.cells.x;
   const std::vector<double>& y = data.cells.y;
-  for (size_t q = 0; q < n; q += 4) {
+  for (size_t q = 0; facePoints == 4 && q < n; q += 4) {
     const double area = (x[q + 2] - x[q]) * (y[q + 3] - y[q + 1]) - (x[q + 3] - x[q + 1]) * (y[q + 2] - y[q]);
     const double extent = std::fabs(x[q + 2] - x[q]) + std::fabs(y[q + 2] - y[q]) + std::fabs(x[q + 3] - x[q + 1]) +
                           std::fabs(y[q + 3] - y[q + 1]);
     if (!(std::fabs(area) > 1e-6 * extent * extent))
       fail("points " + std::to_string(q + 1) + " to " + std::to_string(q + 4) +
-           " are not the corners of a face (they lie on a line): the form of every point of a face is not "
-           "read, only its four corners");
+           " are not the corners of a face (they lie on a line): a file of every point of a face is read with "
+           "surface.face_points = n x n, its points a face (25 for 5 x 5)");
   }
   if (values)
     for (int c = 0; c < 3; ++c) {

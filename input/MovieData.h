@@ -26,11 +26,13 @@ enum class MovieDataKind { Frame, Peaks };
 
 // Reads and checks a file: the markers around each record against each
 // other and the file's size, the six records of one length, points in
-// quads of four, finite x and y, each quad's corners not on a line (the
-// high-resolution form, every point of a face, is refused). With values
-// false, x and y alone are read. InputError naming the file and the
-// record otherwise.
-MovieData readMovieData(const std::string& path, MovieDataKind kind, bool values = true);
+// faces of facePoints, finite x and y. Faces of 4 are their corners in
+// order around them, not on a line (else the file is of every point of a
+// face, refused naming surface.face_points); faces of n x n points (the
+// high-resolution form) their points row by row, each of their (n - 1)^2
+// quads a cell. With values false, x and y alone are read. InputError
+// naming the file and the record otherwise.
+MovieData readMovieData(const std::string& path, MovieDataKind kind, bool values = true, int facePoints = 4);
 
 // The speed |(ux, uy, uz)| at each point of a frame.
 std::vector<float> movieDataSpeed(const MovieData& frame);

@@ -35,6 +35,9 @@ struct VolumeLayout {
   int value = 0;             // the one the file set means, from 0
   int stepsPerFile = 1;      // consecutive saved steps packed in a file
   std::string variable;      // NetCDF's variable or HDF5's dataset
+  // The points of a face of a surface of faces (SPECFEM3D's moviedata):
+  // its 4 corners, or all its n x n points, row by row (n = 2 to 10).
+  int facePoints = 4;
 
   // The format's run-file name: "raw", "sw4", "netcdf", "hdf5".
   const char* formatName() const;

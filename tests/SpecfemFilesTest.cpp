@@ -111,6 +111,26 @@ Records offGridFaces(const std::function<double(double, double)>& f)
   return r;
 }
 
+// Faces of 3 x 3 points row by row, one a grid point (i, j) but the
+// last column's and row's, from (i - 0.35, j - 0.1) half a spacing apart:
+// 0.01 step + w at each, w 1, 2, 4 and 8 at its points 0, 1, 3 and 4.
+Records highResFaces(int step)
+{
+  static const double w[9] = {1, 2, 0, 4, 8, 0, 0, 0, 0};
+  Records r(6);
+  for (int j = 0; j + 1 < ny; ++j)
+    for (int i = 0; i + 1 < nx; ++i)
+      for (int p = 0; p < 9; ++p) {
+        r[0].push_back(float(firstX + (i - 0.35 + 0.5 * (p % 3)) * h));
+        r[1].push_back(float(firstY + (j - 0.1 + 0.5 * (p / 3)) * h));
+        r[2].push_back(0);
+        r[3].push_back(float(0.01 * step + w[p]));
+        r[4].push_back(0);
+        r[5].push_back(0);
+      }
+  return r;
+}
+
 std::string frameName(int step)
 {
   char name[32];
@@ -121,24 +141,37 @@ std::string frameName(int step)
 
 TEST(SpecfemFiles, TheSpeedIsSampledOntoTheGridThroughTheFaces)
 {
-  const RunDescription run = specfemRun("read");
   const auto field = [](int step) {
     return [step](double u, double v) { return 0.01 * step + 0.3 * u + 0.7 * v + 1; };
   };
+  const auto linear = [&](int step, int i, int j) { return float(field(step)(i, j)); };
+  const float none = NAN;
   const struct {
     const char* name;
     std::function<Records(int)> frame;
-    bool bigEndian;
-    int lastColumn; // the grid's points past it are no data
+    std::function<float(int, int, int)> expected; // of step, i, j; NaN: no data
+    bool bigEndian = false;
+    const char* extra = "";
+    const char* listed = "surface: 6 SPECFEM3D moviedata files, 77 faces of 4 corners (the first's)";
   } rows[] = {
-    {"faces on the grid's cells", [&](int step) { return gridFaces(field(step)); }, false, nx - 1},
-    {"big-endian", [&](int step) { return gridFaces(field(step)); }, true, nx - 1},
+    {"faces on the grid's cells", [&](int step) { return gridFaces(field(step)); }, linear},
+    {"big-endian", [&](int step) { return gridFaces(field(step)); }, linear, true},
     // Linear across each half of a face: the field itself, off its points.
-    {"faces off the grid's points", [&](int step) { return offGridFaces(field(step)); }, false, nx - 1},
-    {"faces over part of the grid", [&](int step) { return gridFaces(field(step), 5); }, false, 5},
+    {"faces off the grid's points", [&](int step) { return offGridFaces(field(step)); }, linear, false, "",
+     "surface: 6 SPECFEM3D moviedata files, 24 faces of 4 corners"},
+    {"faces over part of the grid", [&](int step) { return gridFaces(field(step), 5); },
+     [&](int step, int i, int j) { return i > 5 ? none : linear(step, i, j); }, false, "",
+     "surface: 6 SPECFEM3D moviedata files, 35 faces of 4 corners"},
+    // Every point of faces of 3 x 3, row by row, each grid point at (0.7,
+    // 0.2) of its face's first quad, of its points 0, 1, 4, 3: in its half
+    // (0, 1, 4), 0.3 w0 + 0.5 w1 + 0.2 w4.
+    {"every point of a face", highResFaces,
+     [none](int step, int i, int j) { return i == nx - 1 || j == ny - 1 ? none : float(0.01 * step + 2.9); }, false,
+     "face_points = 9\n", "surface: 6 SPECFEM3D moviedata files, 77 faces of 9 points (the first's)"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
+    const RunDescription run = specfemRun("read", row.extra);
     for (int step : run.steps)
       writeRecords(run.path(frameName(step)), row.frame(step), row.bigEndian);
     EXPECT_EQ(runFileProblems(run), std::vector<std::string>{});
@@ -147,20 +180,19 @@ TEST(SpecfemFiles, TheSpeedIsSampledOntoTheGridThroughTheFaces)
       ASSERT_EQ(layer.size(), size_t(nx * ny));
       for (int j = 0; j < ny; ++j)
         for (int i = 0; i < nx; ++i) {
-          const float got = layer[size_t(j * nx + i)];
-          if (i > row.lastColumn)
+          const float got = layer[size_t(j * nx + i)], expected = row.expected(run.steps[s], i, j);
+          if (std::isnan(expected))
             EXPECT_TRUE(std::isnan(got)) << "no face at (" << i << ", " << j << "): " << got;
           else
-            EXPECT_NEAR(got, field(run.steps[s])(i, j), 1e-5 * field(run.steps[s])(i, j))
-              << "at (" << i << ", " << j << ") of step " << run.steps[s];
+            EXPECT_NEAR(got, expected, 1e-5 * expected) << "at (" << i << ", " << j << ") of step " << run.steps[s];
         }
     }
+    // Listed by check as what they are.
+    bool listed = false;
+    for (const std::string& line : fileSetDescriptions(run))
+      listed = listed || contains(line, row.listed);
+    EXPECT_TRUE(listed) << row.listed;
   }
-  // Listed by check as what they are.
-  bool listed = false;
-  for (const std::string& line : fileSetDescriptions(run))
-    listed = listed || contains(line, "surface: 6 SPECFEM3D moviedata files, 35 faces of 4 corners (the first's)");
-  EXPECT_TRUE(listed);
 }
 
 // The files carry no time: the run's step length and the time of step 0
@@ -242,7 +274,7 @@ TEST(SpecfemFiles, BadFilesAreRefusedNamingFileRecordAndField)
        for (float& y : r[1])
          y += 1e7f;
      }),
-     {"surface.speed: step 15: ", "/moviedata000015: record 1 (x), record 2 (y): none of its 24 faces lies over the "
+     {"surface.speed: step 15: ", "/moviedata000015: record 1 (x), record 2 (y): none of its 24 cells lies over the "
                                   "grid's surface (x from -300000 m, y from -150000 m, 12 x 8 points 50000 m apart)"}},
     {"points not in fours", frame([](Records& r) {
        for (auto& record : r)
@@ -257,7 +289,14 @@ TEST(SpecfemFiles, BadFilesAreRefusedNamingFileRecordAndField)
        }
      }),
      {"surface.speed: step 15: ", "/moviedata000015: points 1 to 4 are not the corners of a face (they lie on a "
-                                  "line): the form of every point of a face is not read"}},
+                                  "line): a file of every point of a face is read with surface.face_points"}},
+    {"points not in faces of 9", nullptr,
+     {"surface.speed: step 5: ", "/moviedata000005: 96 points: not faces of 9 points each (surface.face_points)"},
+     "face_points = 9\n"},
+    {"faces of points not a square", nullptr,
+     {"surface.face_points: expected 4 (a face's corners) or n x n (every point of a face, n from 3 to 10: 9, 16, "
+      "25, ...), not 12"},
+     "", {{"speed = \"moviedata{step:06}\"\n", "speed = \"moviedata{step:06}\"\nface_points = 12\n"}}},
     {"a lying peak map", frame(nullptr, marker(0, true, 4), "shakingdata"),
      {"surface.peak: ", "/shakingdata: record 1 (x): its end marker says 4 bytes, its start 384: the markers lie"},
      "peak = \"shakingdata\"\n"},

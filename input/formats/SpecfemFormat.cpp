@@ -53,7 +53,7 @@ size_t sampleOnto(const MovieData& data, const std::vector<float>& values, const
   const std::shared_ptr<const CellSampling> sampling = samplingOf(data.cells, grid);
   if (sampling->covered() == 0)
     throw InputError(data.file + ": record 1 (x), record 2 (y): none of its " + std::to_string(data.cells.cells()) +
-                     " faces lies over the grid's surface (x from " + shortNumber(grid.x0) + " m, y from " +
+                     " cells lies over the grid's surface (x from " + shortNumber(grid.x0) + " m, y from " +
                      shortNumber(grid.y0) + " m, " + std::to_string(grid.nx) + " x " + std::to_string(grid.ny) +
                      " points " + shortNumber(grid.spacing) + " m apart)");
   sampling->sample(values.data(), false, into);
@@ -72,10 +72,23 @@ public:
   const char* name() const override { return "specfem"; }
   const char* title() const override { return "SPECFEM3D"; }
   const char* note() const override { return "SPECFEM3D moviedata, the surface alone"; }
-  std::vector<const char*> keys() const override { return {}; }
+  std::vector<const char*> keys() const override { return {"face_points"}; }
   const char* describedBy() const override { return "SPECFEM3D moviedata files"; }
-  void readKeys(LayoutKeys&, VolumeLayout&) const override {}
-  std::string keysText(const VolumeLayout&, const VolumeLayout&, bool) const override { return ""; }
+  // The points of a face: its 4 corners, or all its n x n points.
+  void readKeys(LayoutKeys& keys, VolumeLayout& layout) const override
+  {
+    long long points = layout.facePoints;
+    keys.whole("face_points", points);
+    const long long side = std::llround(std::sqrt(double(points)));
+    if (points != 4 && (side < 3 || side > 10 || side * side != points))
+      keys.fail("face_points", "expected 4 (a face's corners) or n x n (every point of a face, n from 3 to 10: 9, "
+                               "16, 25, ...), not " + std::to_string(points));
+    layout.facePoints = int(points);
+  }
+  std::string keysText(const VolumeLayout& layout, const VolumeLayout& base, bool) const override
+  {
+    return layout.facePoints != base.facePoints ? "face_points = " + std::to_string(layout.facePoints) + "\n" : "";
+  }
   std::string layoutText(const VolumeLayout&) const override { return "SPECFEM3D moviedata"; }
   bool sampledOntoGrid() const override { return true; }
 
@@ -85,7 +98,7 @@ public:
     if (source.files.size() != 1)
       throw InputError(path + ": a moviedata file holds the velocity's three components: name its files in "
                               "surface.speed");
-    const MovieData data = readMovieData(path, MovieDataKind::Frame, false);
+    const MovieData data = readMovieData(path, MovieDataKind::Frame, false, source.layout.facePoints);
     std::vector<float> into(size_t(grid[0]) * size_t(grid[1]));
     sampleOnto(data, std::vector<float>(data.cells.x.size(), 0.0f), gridOf(source, grid[0], grid[1]), into.data());
   }
@@ -95,12 +108,14 @@ public:
     return "mesh: " + path + ": SPECFEM3D moviedata hold no mesh";
   }
 
-  std::string speedLine(const SpeedFileSet& set, const VolumeLayout&) const override
+  std::string speedLine(const SpeedFileSet& set, const VolumeLayout& layout) const override
   {
     std::string faces;
     try {
-      faces = ", " + std::to_string(readMovieData(set.firstPath, MovieDataKind::Frame, false).cells.cells()) +
-              " faces of 4 corners (the first's), each two triangles interpolated linearly onto the grid";
+      const MovieData first = readMovieData(set.firstPath, MovieDataKind::Frame, false, layout.facePoints);
+      faces = ", " + std::to_string(first.points / layout.facePoints) + " faces of " +
+              (layout.facePoints == 4 ? std::string("4 corners") : std::to_string(layout.facePoints) + " points") +
+              " (the first's), each quad two triangles interpolated linearly onto the grid";
     } catch (const std::exception&) {
       // Told of by the check of every file.
     }
@@ -115,7 +130,7 @@ public:
     try {
       const int grid[3] = {shape.nx, shape.ny, shape.nz};
       refuseVolume(source.files.front(), grid);
-      const MovieData data = readMovieData(source.files.front(), MovieDataKind::Frame);
+      const MovieData data = readMovieData(source.files.front(), MovieDataKind::Frame, true, source.layout.facePoints);
       covered = sampleOnto(data, movieDataSpeed(data), gridOf(source, shape.nx, shape.ny), into);
     } catch (const std::exception& e) {
       error = e.what();
@@ -134,7 +149,7 @@ public:
   std::vector<float> readPeak(const std::string& path, const VolumeSource& source,
                               const VolumeShape& shape) const override
   {
-    const MovieData data = readMovieData(path, MovieDataKind::Peaks);
+    const MovieData data = readMovieData(path, MovieDataKind::Peaks, true, source.layout.facePoints);
     std::vector<float> peak(size_t(shape.nx) * size_t(shape.ny));
     sampleOnto(data, data.values[1], gridOf(source, shape.nx, shape.ny), peak.data());
     return peak;
