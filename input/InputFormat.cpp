@@ -10,7 +10,7 @@
 
 const std::vector<const InputFormat*>& inputFormats()
 {
-  static const std::vector<const InputFormat*> table = {&rawFormat(), &sw4Format(), &netcdfFormat(), &hdf5Format()};
+  static const std::vector<const InputFormat*> table = {&rawFormat(), &sw4Format(), &netcdfFormat(), &hdf5Format(), &specfemFormat()};
   return table;
 }
 
@@ -72,6 +72,11 @@ std::string gridMismatch(const std::string& step, const std::string& file, const
 FileGrid InputFormat::planeGrid(const std::string& path, const VolumeLayout&, int) const
 {
   throw InputError(path + ": " + title() + " files do not give their grid");
+}
+
+std::vector<float> InputFormat::readPeak(const std::string& path, const VolumeSource&, const VolumeShape&) const
+{
+  throw InputError(path + ": " + title() + " files hold no peak map");
 }
 
 MeshFacts InputFormat::describeMesh(const std::string&, const VolumeLayout&, const std::string&) const

@@ -121,6 +121,16 @@ public:
   // The layout in words (VolumeLayout::text).
   virtual std::string layoutText(const VolumeLayout& layout) const = 0;
 
+  // Whether its files hold a surface of cells of their own, sampled onto
+  // the grid's every point (CellSurface.h), not points kept of the grid:
+  // a surface alone, never decimated.
+  virtual bool sampledOntoGrid() const { return false; }
+  // A surface's peak map the format's files hold, read onto the grid's
+  // surface (shape nx x ny x 1) where the run names one (surface.peak).
+  // InputError naming the file when it is not one; the base refuses.
+  virtual std::vector<float> readPeak(const std::string& path, const VolumeSource& source,
+                                      const VolumeShape& shape) const;
+
   // Whether its files describe themselves: then the run takes the grid of
   // the mesh's file and the times of the speed's (FilesDescribe.h).
   virtual bool describesItself() const { return false; }

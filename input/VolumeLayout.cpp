@@ -4,7 +4,8 @@ bool VolumeLayout::operator==(const VolumeLayout& o) const
 {
   return format == o.format && bigEndian == o.bigEndian && valueBytes == o.valueBytes && headerBytes == o.headerBytes &&
          recordMarkers == o.recordMarkers && surfaceFirst == o.surfaceFirst && valuesPerPoint == o.valuesPerPoint &&
-         value == o.value && stepsPerFile == o.stepsPerFile && variable == o.variable;
+         value == o.value && stepsPerFile == o.stepsPerFile && variable == o.variable &&
+         facePoints == o.facePoints;
 }
 
 std::string VolumeSource::name() const

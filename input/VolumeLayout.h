@@ -35,6 +35,9 @@ struct VolumeLayout {
   int value = 0;             // the one the file set means, from 0
   int stepsPerFile = 1;      // consecutive saved steps packed in a file
   std::string variable;      // NetCDF's variable or HDF5's dataset
+  // The points of a face of a surface of faces (SPECFEM3D's moviedata):
+  // its 4 corners, or all its n x n points, row by row (n = 2 to 10).
+  int facePoints = 4;
 
   // The format's run-file name: "raw", "sw4", "netcdf", "hdf5".
   const char* formatName() const;
@@ -75,6 +78,14 @@ enum class SpeedFrom {
 
 struct SavedPlane;
 
+// Where the grid's surface points stand, for files of cells of their own
+// sampled onto it (CellSurface.h): the spacing and the first point's x, y.
+struct GridPlacement {
+  double spacing = 0;
+  double x0 = 0, y0 = 0;
+  bool operator==(const GridPlacement& o) const { return spacing == o.spacing && x0 == o.x0 && y0 == o.y0; }
+};
+
 // The bytes one volume is read from: one file, or one file per velocity
 // component, each holding the volume as the volume-th of the file.
 struct VolumeSource {
@@ -98,6 +109,8 @@ struct VolumeSource {
   // Why no more than the surface can be read, when the run did not save
   // the volume of this step: "step 30: the run saves the surface only".
   std::string unsaved;
+  // The grid's placement, for a plane's files that are not on its points.
+  GridPlacement placement;
 
   bool operator==(const VolumeSource& o) const;
   bool operator!=(const VolumeSource& o) const { return !(*this == o); }
@@ -121,7 +134,7 @@ struct SavedPlane {
 inline bool VolumeSource::operator==(const VolumeSource& o) const
 {
   return files == o.files && volume == o.volume && layout == o.layout && from == o.from && surface == o.surface &&
-         walls == o.walls && unsaved == o.unsaved;
+         walls == o.walls && unsaved == o.unsaved && placement == o.placement;
 }
 
 // Fortran splits records over 2 GiB into subrecords; those are not read.

@@ -11,6 +11,7 @@
 #include "PlaneSet.h"
 
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -64,6 +65,11 @@ struct RunDescription {
   // timeUnit ("" and 1: the step numbers themselves).
   double stepTime = 1;
   std::vector<double> stepTimes;
+  // The time of step 0 where the run gives it (steps.start): then each
+  // step's time is stepStart + step * stepTime, held in stepTimes. A code
+  // whose files carry no time has its first at another step than 0
+  // (SPECFEM3D's t = (it - 1) DT - t0: start = -(DT + t0)).
+  std::optional<double> stepStart;
   std::string timeUnit;
 
   // The border: a point (x, y, z) of the file is drawn at

@@ -131,6 +131,7 @@ VolumeSource planeSource(const RunDescription& run, const PlaneSet& set, int ste
   source.volume = int(index % perFile);
   source.layout = set.layout;
   source.from = set.from;
+  source.placement = {run.spacing, run.origin[0], run.origin[1]};
   return source;
 }
 

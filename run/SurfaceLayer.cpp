@@ -1,6 +1,7 @@
 #include "SurfaceLayer.h"
 
 #include "InputError.h"
+#include "InputFormat.h"
 #include "RunDescription.h"
 #include "SavedData.h"
 #include "VolumeRead.h"
@@ -33,6 +34,15 @@ std::vector<float> readSurfacePeak(const RunDescription& run)
     return {};
   const std::string path = run.path(set->peakFile);
   const auto refuse = [&](const std::string& problem) { throw InputError(run.where("surface.peak") + ": " + problem); };
+  // A peak map of a surface of cells, sampled onto the grid as its frames.
+  if (set->layout.format->sampledOntoGrid()) {
+    try {
+      return set->layout.format->readPeak(path, planeSource(run, *set, planeSteps(run, *set).front()),
+                                          {run.samples[0], run.samples[1], 1, true});
+    } catch (const InputError& e) {
+      refuse(e.what());
+    }
+  }
   Sw4Image image;
   try {
     image = readSw4Plane(path, 2);

@@ -318,9 +318,13 @@ TEST(RunDescription, BadDescriptionsNameFileLineAndField)
     {"[values]\nbyte_order = \"middle\"\n", "run.toml:2: values.byte_order: expected \"big\" or \"little\""},
     {"[values]\ntype = \"float16\"\n", "run.toml:2: values.type: expected \"float32\" or \"float64\""},
     {"[values]\nformat = \"grib\"\n", "run.toml:2: values.format: expected \"raw\", \"sw4\" (SW4 volume images), "
-                                        "\"netcdf\" or \"hdf5\", not \"grib\""},
+                                        "\"netcdf\", \"hdf5\" or \"specfem\" (SPECFEM3D moviedata, the surface "
+                                        "alone), not \"grib\""},
     {"[values]\nformat = \"netcdf\"\n", "run.toml: mesh.variable: name the variable that holds the mesh"},
     {"[values]\nformat = \"hdf5\"\nheader = 4\n", "run.toml:3: values.header: such files describe their values themselves"},
+    {"[values]\nformat = \"netcdf\"\nface_points = 9\n", "run.toml:3: values.face_points: such files describe their values themselves"},
+    {"[surface]\nspeed = \"s{step}\"\nface_points = 9\n",
+     "run.toml:3: surface.face_points: the points of a face are read from SPECFEM3D moviedata (format = \"specfem\")"},
     {"[values]\nformat = \"sw4\"\nbyte_order = \"big\"\n",
      "run.toml:3: values.byte_order: SW4 volume images describe their values themselves"},
     {"[values]\nheader = -4\n", "run.toml:2: values.header: expected the bytes before the values"},

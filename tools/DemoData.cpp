@@ -1,5 +1,7 @@
 #include "DemoData.h"
 
+#include "DemoSpecfem.h"
+
 #include "FileReplace.h"
 #include "InputCheck.h"
 #include "GridFile.h"
@@ -299,6 +301,9 @@ void addPlaneJobs(std::vector<std::function<void()>>& jobs, const RunDescription
           writeNetcdfPlane(source.files[c], run, set, values, times);
         else if (format == "hdf5")
           writeHdf5Plane(source.files[c], run, set, values, times);
+        else if (format == "specfem" && surface)
+          writeSpecfemSurface(source.files[c], values.front(), plane.samples[0], plane.samples[1], run.spacing,
+                              run.origin[0], run.origin[1]);
         else
           throw std::runtime_error(source.files[c] + ": the demo writes no " + format + " surface");
       }
@@ -317,8 +322,11 @@ void writeSurfacePeak(const RunDescription& run, const PlaneSet& set, const Samp
         float& at = peak[size_t(j) * size_t(nx) + size_t(i)];
         at = std::max(at, speed(sampling, step, i * set.decimation[0], j * set.decimation[1], run.last(2)));
       }
-  writeSw4Surface(run.path(set.peakFile), nx, ny, run.spacing * set.decimation[0], sw4PlaneMode("hmaxdudt"),
-                  run.timeOf(run.steps.size() - 1), peak);
+  if (set.layout.formatName() == std::string("specfem"))
+    writeSpecfemSurface(run.path(set.peakFile), peak, nx, ny, run.spacing, run.origin[0], run.origin[1], true);
+  else
+    writeSw4Surface(run.path(set.peakFile), nx, ny, run.spacing * set.decimation[0], sw4PlaneMode("hmaxdudt"),
+                    run.timeOf(run.steps.size() - 1), peak);
 }
 } // namespace
 
@@ -959,13 +967,13 @@ const std::vector<std::string>& layoutNames()
                                               "netcdf",  "hdf5", "awp-surface", "awp-surface-full",
                                               "awp-sections", "awp-sections-volume", "sw4-surface",
                                               "sw4-sections", "netcdf-surface", "hdf5-surface",
-                                              "netcdf-sections", "hdf5-sections"};
+                                              "netcdf-sections", "hdf5-sections", "specfem-surface"};
   return names;
 }
 
 bool leavesVolumesOut(const std::string& name)
 {
-  return name.rfind("awp-", 0) == 0 || name == "sw4-surface" || name == "sw4-sections" ||
+  return name.rfind("awp-", 0) == 0 || name == "sw4-surface" || name == "sw4-sections" || name == "specfem-surface" ||
          name.rfind("netcdf-s", 0) == 0 || name.rfind("hdf5-s", 0) == 0;
 }
 
@@ -1119,6 +1127,13 @@ std::string layoutRunText(const std::string& name)
            hdf5Surface +
            "\n[[sections]]\nx_index = 300\nformat = \"hdf5\"\nspeed = \"demo_section.h5\"\n"
            "variable = \"speed\"\n" +
+           region;
+  if (name == "specfem-surface")
+    return "# The demo world's mesh and its surface alone, as SPECFEM3D saves it for movies: a moviedata file a\n"
+           "# frame of the velocity at the corners of faces about twice the grid's spacing across, their corners\n"
+           "# off the grid's points, and the shakingdata of the peaks.\n"
+           "[volume]\nsteps = []\n\n[surface]\nformat = \"specfem\"\nspeed = \"moviedata{step:06}\"\n"
+           "peak = \"shakingdata\"\n" +
            region;
   if (name == "interleaved-mesh")
     return "# The demo world's mesh as three values a point (vp, vs, density), vs the second.\n"

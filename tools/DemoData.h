@@ -118,7 +118,9 @@ void writeSw4Section(const std::string& path, int axis, double coordinate, int n
 // close ups and y = const, a step each), "netcdf-surface" and
 // "hdf5-surface" (the mesh and the surface of every step in one NetCDF
 // variable, HDF5 dataset) and "netcdf-sections" and "hdf5-sections"
-// (those and the section at the wall of the close ups, the same way).
+// (those and the section at the wall of the close ups, the same way),
+// "specfem-surface" (the mesh, and the surface as SPECFEM3D's moviedata of
+// faces off the grid's points, with its shakingdata).
 // std::invalid_argument for another name.
 const std::vector<std::string>& layoutNames();
 std::string layoutRunText(const std::string& name);

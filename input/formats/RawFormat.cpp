@@ -68,6 +68,9 @@ public:
 
   void readKeys(LayoutKeys& keys, VolumeLayout& layout) const override
   {
+    // Raw files are of the grid's points: they have no faces.
+    if (keys.given("face_points"))
+      keys.fail("face_points", "the points of a face are read from SPECFEM3D moviedata (format = \"specfem\")");
     std::string order = layout.bigEndian ? "big" : "little";
     keys.text("byte_order", order);
     if (order != "big" && order != "little")

@@ -14,7 +14,7 @@ std::string numberList(const std::vector<double>& values)
 
 void readStepsSection(RunFileFields& fields, RunDescription& run)
 {
-  const RunTable steps = fields.table("steps", {"first", "last", "stride", "list", "time", "times", "unit"});
+  const RunTable steps = fields.table("steps", {"first", "last", "stride", "list", "time", "times", "start", "unit"});
   const bool listed = steps.given("list");
   const bool ranged = steps.given("first") || steps.given("last") || steps.given("stride");
   if (listed && ranged)
@@ -77,6 +77,22 @@ void readStepsSection(RunFileFields& fields, RunDescription& run)
         steps.fail("times", "the times must increase: " + numberText(run.stepTimes[i]) + " follows " +
                               numberText(run.stepTimes[i - 1]));
   }
+  if (steps.given("start")) {
+    if (steps.given("times"))
+      steps.fail("start", "give either the time of each step or the time of step 0 with the time one step stands "
+                          "for, not both");
+    if (!steps.given("time"))
+      steps.fail("start", "give the time one step stands for (steps.time) with the time of step 0");
+    double start = 0;
+    steps.number("start", start);
+    run.stepStart = start;
+    run.stepTimes.clear();
+    for (int step : run.steps)
+      run.stepTimes.push_back(start + step * run.stepTime);
+    if (run.stepTimes[0] < 0)
+      steps.fail("start", "step " + std::to_string(run.steps[0]) + " at " + numberText(run.stepTimes[0]) +
+                            " (start + step x time): times start at 0");
+  }
   steps.text("unit", run.timeUnit);
   fields.bound("steps.unit", utf8Characters(run.timeUnit), "characters", maximumUnitCharacters, "a unit");
 }
@@ -97,7 +113,9 @@ std::string stepsSectionText(const RunDescription& run)
       out += (i ? ", " : "") + std::to_string(steps[i]);
     out += "]\n";
   }
-  if (run.stepTimes.empty())
+  if (run.stepStart)
+    out += "time = " + numberText(run.stepTime) + "\nstart = " + numberText(*run.stepStart) + "\n";
+  else if (run.stepTimes.empty())
     out += "time = " + numberText(run.stepTime) + "\n";
   else
     out += "times = " + numberList(run.stepTimes) + "\n";

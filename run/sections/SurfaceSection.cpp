@@ -180,10 +180,15 @@ void readSurfaceSection(RunFileFields& fields, RunDescription& run)
   readPlaneFiles(fields, table, run, set, "the surface");
   const int axes[2] = {0, 1};
   readPlaneDecimation(run, table, set, axes, "two whole numbers [dx, dy]");
+  // Cells of the files' own are sampled onto every point of the grid.
+  if (set.layout.format->sampledOntoGrid() && (set.decimation[0] != 1 || set.decimation[1] != 1))
+    table.fail("decimate", std::string(set.layout.format->describedBy()) +
+                             " hold faces of their own, sampled onto every point of the grid: leave it out");
   finishPlaneFiles(run, table, set, "the surface");
   if (table.given("peak")) {
-    if (set.layout.formatName() != std::string("sw4"))
-      table.fail("peak", "a running maximum is read from an SW4 plane image (hmaxdudt): the surface's format is " +
+    if (set.layout.formatName() != std::string("sw4") && !set.layout.format->sampledOntoGrid())
+      table.fail("peak", "a running maximum is read from an SW4 plane image (hmaxdudt), or a peak map from "
+                         "SPECFEM3D shakingdata: the surface's format is " +
                            std::string(set.layout.formatName()));
     table.text("peak", set.peakFile);
     fields.boundName("surface.peak", set.peakFile);
