@@ -304,15 +304,15 @@ TEST(CommandFaults, NonFiniteSamples)
     std::vector<std::string> options;
   } rows[] = {
     {"a speed volume all NaN", timeStepName(10), [&](auto& p) { allSamples(p, nan); }, "part3-1", 1,
-     ": no finite sample: all " + layer + " are NaN or infinite\n"},
+     ": no finite sample: all " + layer + " are NaN or infinite\n", {}},
     {"a speed volume all infinite", timeStepName(30), [&](auto& p) { allSamples(p, inf); }, "part3-1", 1,
-     ": no finite sample: all " + layer + " are NaN or infinite\n"},
+     ": no finite sample: all " + layer + " are NaN or infinite\n", {}},
     {"the mesh all infinite", meshFileName, [&](auto& p) { allSamples(p, -inf); }, "part0-1", 1,
-     ": no finite sample: all " + total + " values are NaN or infinite\n"},
+     ": no finite sample: all " + total + " values are NaN or infinite\n", {}},
     {"one NaN in a speed volume", timeStepName(10), [&](auto& p) { oneSampleChanged(p, nan); }, "part3-1", 0,
-     ": 1 of " + layer + " are NaN or infinite\n"},
+     ": 1 of " + layer + " are NaN or infinite\n", {}},
     {"one infinity in the mesh", meshFileName, [&](auto& p) { oneSampleChanged(p, inf); }, "part0-1", 0,
-     ": 1 of " + total + " values are NaN or infinite\n"},
+     ": 1 of " + total + " values are NaN or infinite\n", {}},
     // A worker's warning travels to the process that shows the progress.
     {"one NaN in a speed volume, recorded by workers", timeStepName(10), [&](auto& p) { oneSampleChanged(p, nan); },
      "part3-1", 0, ": 1 of " + layer + " are NaN or infinite\n", {"--jobs", "2"}},

@@ -211,8 +211,9 @@ TEST(MovieNeeds, ThePushedWallEndsAtTheRunsSection)
     EXPECT_EQ(pushedWallAt(row.run, 0), 0);
     EXPECT_EQ(pushedWallAt(row.run, 300), row.end);
     EXPECT_EQ(pushedWallAt(row.run, 150), row.end / 2);
-    if (row.end == 300)
+    if (row.end == 300) {
       for (int i = 0; i <= 300; i += 4)
         ASSERT_EQ(pushedWallAt(row.run, i), wallAt(row.run, i)) << "the push of a run without a section moved";
+    }
   }
 }
