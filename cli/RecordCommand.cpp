@@ -17,11 +17,15 @@
 #include "RunFile.h"
 #include "RunSummary.h"
 #include "Sequences.h"
+#include "UsableMachine.h"
+#include "WorkerChoice.h"
+#include "WorkerPeak.h"
 #include "WritePresentations.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <unistd.h>
@@ -38,6 +42,27 @@ int jobCount(const std::string& value)
   if (!number || std::stoi(value) < 1 || std::stoi(value) > 64)
     throw options::UsageError("--jobs needs a number of workers from 1 to 64");
   return std::stoi(value);
+}
+
+// Without --jobs (and outside MPI, where the ranks share the movies): the
+// workers for the cores and memory this process may use and the movies.
+WorkerChoice chooseFor(const std::vector<const RunDescription*>& runs, const FrameSize& frame, size_t movies)
+{
+  long long peak = 0;
+  for (const RunDescription* run : runs)
+    peak = std::max(peak, workerPeakBytes(*run, frame));
+  const UsableMachine machine = usableMachine();
+  return chooseWorkers(machine.cores, machine.availableBytes, peak, movies);
+}
+
+bool workersChosen(const Arguments& args)
+{
+  return args.jobs.empty() && !launchedByMpi();
+}
+
+void tellChoice(const WorkerChoice& choice)
+{
+  std::fprintf(stderr, "ondalume: %s\n", choice.line().c_str());
 }
 
 // The movies of "Do all" that a data set's run cannot make, and why, once
@@ -205,7 +230,8 @@ int recordHere(const RecordRequest& request, const RecordPlan& plan, ManifestBoo
 int recordCommand(const Arguments& args)
 {
   RecordRequest request;
-  request.workers = jobCount(args.jobs);
+  if (!args.jobs.empty())
+    request.workers = jobCount(args.jobs);
   request.settings = settingsOf(args, true);
   checkDeck(args, request.settings.format);
   request.resume = args.resume;
@@ -216,6 +242,14 @@ int recordCommand(const Arguments& args)
   if (!args.batch.empty()) {
     resolveBatch(args, request);
     checkOutputsMeetNoInput(request, presentationPageName);
+    if (workersChosen(args)) {
+      std::vector<const RunDescription*> runs;
+      for (const DataSet& set : request.dataSets)
+        runs.push_back(&set.run.run);
+      const WorkerChoice choice = chooseFor(runs, request.settings.frame, request.jobs.size());
+      request.workers = choice.workers;
+      tellChoice(choice);
+    }
     if (!launchedByMpi())
       removeLeftovers(request);
     return recordShared(request);
@@ -227,18 +261,28 @@ int recordCommand(const Arguments& args)
   applyColoursOption(args, set);
   // Single movies (all of "Do all", or those named) are jobs, shared out
   // or resumed; sequences play in this process as named.
-  const bool shared = request.workers > 1 || launchedByMpi();
+  std::optional<WorkerChoice> choice;
   RecordPlan plan;
   std::vector<std::string> movies;
   try {
     const std::vector<std::string> words = wordsForRun(args.words, set.run.run, set.leftOut);
-    if (shared || request.resume)
+    if (workersChosen(args)) {
+      try {
+        choice = chooseFor({&set.run.run}, request.settings.frame, moviesForJobs(words).size());
+      } catch (const PlanError&) {
+        // Sequences chain on one scene (an unknown name is told below).
+        choice = WorkerChoice{1, "sequences play in turn on one scene"};
+      }
+      request.workers = choice->workers;
+    }
+    if (request.workers > 1 || launchedByMpi() || request.resume)
       movies = moviesForJobs(words);
     else
       plan = planRecording(words);
   } catch (const PlanError& e) {
     throw options::UsageError(e.what());
   }
+  const bool shared = request.workers > 1 || launchedByMpi();
   makeOutputDirectory(args.output);
   checkOutputDirectory(args.output);
   addDataSet(request, std::move(set), movies);
@@ -249,6 +293,8 @@ int recordCommand(const Arguments& args)
     request.deck = checkOutputTarget(args.deck.value, {"the deck", ".pptx", "--deck"}, pathsOf(request));
   if (!launchedByMpi())
     removeLeftovers(request);
+  if (choice)
+    tellChoice(*choice);
   if (shared)
     return recordShared(request);
   ManifestBook book(request);

@@ -1,0 +1,17 @@
+// What of this machine the process may use: the cores its CPU affinity
+// allows (taskset, a batch system's binding), not the machine's count, and
+// the memory the kernel reports available.
+#pragma once
+
+#include <istream>
+
+struct UsableMachine {
+  int cores = 1;
+  long long availableBytes = -1; // -1: the kernel does not say
+};
+
+// This process's share, as it is now.
+UsableMachine usableMachine();
+
+// The MemAvailable line of /proc/meminfo's text, in bytes; -1 without one.
+long long availableBytesIn(std::istream& meminfo);
