@@ -62,7 +62,7 @@ bool workersChosen(const Arguments& args)
 
 void tellChoice(const WorkerChoice& choice)
 {
-  std::fprintf(stderr, "ondalume: %s\n", choice.line().c_str());
+  std::fprintf(stderr, "%s\n", choice.line().c_str());
 }
 
 // The movies of "Do all" that a data set's run cannot make, and why, once

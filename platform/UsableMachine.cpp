@@ -15,7 +15,7 @@ long long availableBytesIn(std::istream& meminfo)
     if (!(fields >> name >> amount) || name != "MemAvailable:" || amount < 0)
       continue;
     fields >> unit;
-    return unit == "kB" ? amount * 1024 : unit.empty() ? amount : -1;
+    return unit == "kB" ? amount * 1024 : -1;
   }
   return -1;
 }

@@ -37,7 +37,7 @@ WorkerChoice chooseWorkers(int cores, long long availableBytes, long long worker
     choice.reason += ", at most " + std::to_string(maximumWorkers) + " workers";
   if (byMovies < workers) {
     workers = byMovies;
-    choice.reason = counted(byMovies, "movie", "movies");
+    choice.reason = counted((long long)movies, "movie", "movies");
   }
   if (byMemory < workers) {
     // Fewer than one worker's peak available: one process all the same,
