@@ -17,6 +17,7 @@
 #include "Recording.h"
 #include "Scene.h"
 #include "Sequences.h"
+#include "UserRecording.h"
 #include "vtkOndalumeVolumeFileReader.h"
 
 #include <algorithm>
@@ -334,6 +335,8 @@ struct Arguments {
   std::vector<std::string> sizes;
   bool renderModes = false;
   bool layouts = false;
+  std::string program;       // the ondalume program timed as a user runs it
+  std::vector<int> jobs;     // --jobs N timed beside the default, each
 };
 
 // The benchmark's options, in the order --help shows them.
@@ -358,6 +361,16 @@ void declareOptions(CLI::App& app, Arguments& args)
     ->type_name("WxH[,WxH...]")
     ->delimiter(',')
     ->group("Measurements");
+  app.add_option("--program", args.program,
+                 "time FILE's \"record all\" as a user runs it, without --jobs and with --jobs 1 (default: the "
+                 "ondalume program built beside this one)")
+    ->type_name("FILE")
+    ->group("Measurements");
+  app.add_option("--jobs", args.jobs, "also time \"record --jobs N all\" for each N, the best beside the default")
+    ->type_name("N[,N...]")
+    ->delimiter(',')
+    ->check(CLI::Range(1, 64))
+    ->group("Measurements");
   app.add_flag("--render-modes", args.renderModes, "only time on-screen against off-screen rendering")
     ->group("Measurements");
   app.add_flag("--layouts", args.layouts,
@@ -367,6 +380,7 @@ void declareOptions(CLI::App& app, Arguments& args)
   app.footer("\nExamples:\n"
              "  ondalume-bench --data data/demo --results bench-results/today.txt\n"
              "  ondalume-bench --size 768x624,1920x1080\n"
+             "  taskset -c 0,1 ondalume-bench --jobs 2,3,4\n"
              "  ondalume-bench --render-modes\n"
              "  ondalume-bench --layouts --work /scratch/bench\n");
 }
@@ -379,7 +393,7 @@ struct Row {
 // "Do all" at one frame size: the timed recording, the floors, and the
 // table; returns the rows, the total last.
 std::vector<Row> benchAtSize(const std::string& dataDirectory, const std::string& work, const std::string& results,
-                             const FrameSize& frame)
+                             const FrameSize& frame, const Arguments& args)
 {
   std::printf("\"Do all\" at %s\n", frameSizeText(frame).c_str());
   fs::create_directories(work + "/movies");
@@ -520,6 +534,14 @@ std::vector<Row> benchAtSize(const std::string& dataDirectory, const std::string
   std::printf("ratio  peak RSS GiB                    %5.2f  (bound 1.00)  %s\n", peak / 1073741824.0,
               verdict(peak <= 1073741824LL));
 
+  // What a user gets: the program's own recording, its workers chosen.
+  UserRecording user;
+  if (!args.program.empty()) {
+    std::printf("\n");
+    user = timeUserRecording(args.program, dataDirectory, work, frame, args.jobs);
+    printUserRecording(user);
+  }
+
   rows.push_back({"total", total});
   if (!results.empty()) {
     std::ofstream out(results);
@@ -530,6 +552,12 @@ std::vector<Row> benchAtSize(const std::string& dataDirectory, const std::string
           << f.rss << '\t' << f.readBack << '\n';
     out << "plain-read\t" << raw << "\nffmpeg-encode\t" << ffmpeg << "\nown-encode\t" << own << '\n';
     out << "encoder-processor\t" << total.encodeProcessor << "\ncores\t" << cores << '\n';
+    if (!args.program.empty()) {
+      out << "default-wall\t" << user.defaultWall << "\njobs-1-wall\t" << user.oneWall << '\n';
+      for (const UserRecording::Jobs& j : user.others)
+        if (j.jobs != 1)
+          out << "jobs-" << j.jobs << "-wall\t" << j.wall << '\n';
+    }
   }
   return rows;
 }
@@ -573,17 +601,26 @@ int main(int argc, char** argv)
     return 0;
   }
   setvbuf(stdout, nullptr, _IOLBF, 0);
+  if (args.program.empty()) {
+    // The program built beside this one: build/tools -> build/app.
+    std::error_code error;
+    const fs::path beside = fs::read_symlink("/proc/self/exe", error).parent_path().parent_path() / "app/ondalume";
+    if (!error && fs::exists(beside, error))
+      args.program = beside.string();
+    else
+      std::printf("no ondalume program beside this one: \"Do all\" is not timed as a user runs it\n");
+  }
   try {
     ensureDisplay();
     const std::string dataDirectory = fs::absolute(data).string();
     if (frames.size() == 1) {
-      benchAtSize(dataDirectory, work, results, frames.front());
+      benchAtSize(dataDirectory, work, results, frames.front(), args);
       return 0;
     }
     std::vector<std::vector<Row>> tables;
     for (const FrameSize& frame : frames) {
       tables.push_back(benchAtSize(dataDirectory, work + "/" + frameSizeText(frame),
-                                   results.empty() ? results : withSize(results, frame), frame));
+                                   results.empty() ? results : withSize(results, frame), frame, args));
       std::printf("\n");
     }
     // Wall times side by side, and each size's against the first.
