@@ -248,7 +248,8 @@ int recordCommand(const Arguments& args)
         runs.push_back(&set.run.run);
       const WorkerChoice choice = chooseFor(runs, request.settings.frame, request.jobs.size());
       request.workers = choice.workers;
-      tellChoice(choice);
+      if (!request.jobs.empty())
+        tellChoice(choice);
     }
     if (!launchedByMpi())
       removeLeftovers(request);
