@@ -18,7 +18,6 @@
 #include "RunSummary.h"
 #include "Sequences.h"
 #include "UsableMachine.h"
-#include "WorkerChoice.h"
 #include "WorkerPeak.h"
 #include "WritePresentations.h"
 
@@ -44,15 +43,11 @@ int jobCount(const std::string& value)
   return std::stoi(value);
 }
 
-// Without --jobs (and outside MPI, where the ranks share the movies): the
+// Without --jobs (and outside MPI, where each rank chooses its own): the
 // workers for the cores and memory this process may use and the movies.
 WorkerChoice chooseFor(const std::vector<const RunDescription*>& runs, const FrameSize& frame, size_t movies)
 {
-  long long peak = 0;
-  for (const RunDescription* run : runs)
-    peak = std::max(peak, workerPeakBytes(*run, frame));
-  const UsableMachine machine = usableMachine();
-  return chooseWorkers(machine.cores, machine.availableBytes, peak, movies);
+  return workersFor(runs, frame, movies, usableMachine());
 }
 
 bool workersChosen(const Arguments& args)
@@ -232,6 +227,7 @@ int recordCommand(const Arguments& args)
   RecordRequest request;
   if (!args.jobs.empty())
     request.workers = jobCount(args.jobs);
+  request.ranksChoose = args.jobs.empty() && launchedByMpi();
   request.settings = settingsOf(args, true);
   checkDeck(args, request.settings.format);
   request.resume = args.resume;
@@ -243,10 +239,7 @@ int recordCommand(const Arguments& args)
     resolveBatch(args, request);
     checkOutputsMeetNoInput(request, presentationPageName);
     if (workersChosen(args)) {
-      std::vector<const RunDescription*> runs;
-      for (const DataSet& set : request.dataSets)
-        runs.push_back(&set.run.run);
-      const WorkerChoice choice = chooseFor(runs, request.settings.frame, request.jobs.size());
+      const WorkerChoice choice = chooseFor(runsOf(request), request.settings.frame, request.jobs.size());
       request.workers = choice.workers;
       if (!request.jobs.empty())
         tellChoice(choice);

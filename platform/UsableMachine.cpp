@@ -1,5 +1,6 @@
 #include "UsableMachine.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sched.h>
 #include <sstream>
@@ -20,17 +21,26 @@ long long availableBytesIn(std::istream& meminfo)
   return -1;
 }
 
+std::vector<int> usableCpus()
+{
+  std::vector<int> cpus;
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) {
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+      if (CPU_ISSET(cpu, &set))
+        cpus.push_back(cpu);
+  } else {
+    for (int cpu = 0; cpu < int(std::thread::hardware_concurrency()); ++cpu)
+      cpus.push_back(cpu);
+  }
+  return cpus;
+}
+
 UsableMachine usableMachine()
 {
   UsableMachine machine;
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) == 0)
-    machine.cores = CPU_COUNT(&set);
-  else
-    machine.cores = int(std::thread::hardware_concurrency());
-  if (machine.cores < 1)
-    machine.cores = 1;
+  machine.cores = std::max(1, int(usableCpus().size()));
   std::ifstream meminfo("/proc/meminfo");
   machine.availableBytes = availableBytesIn(meminfo);
   return machine;

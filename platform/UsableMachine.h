@@ -4,6 +4,7 @@
 #pragma once
 
 #include <istream>
+#include <vector>
 
 struct UsableMachine {
   int cores = 1;
@@ -12,6 +13,9 @@ struct UsableMachine {
 
 // This process's share, as it is now.
 UsableMachine usableMachine();
+
+// The numbers of the CPUs this process may run on, increasing.
+std::vector<int> usableCpus();
 
 // The MemAvailable line of /proc/meminfo's text, in bytes; -1 without one.
 long long availableBytesIn(std::istream& meminfo);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 
 namespace {
 
@@ -47,4 +48,17 @@ WorkerChoice chooseWorkers(int cores, long long availableBytes, long long worker
   }
   choice.workers = int(workers);
   return choice;
+}
+
+int sharedCores(const std::vector<std::vector<int>>& cpus, size_t which)
+{
+  std::map<int, int> sharing;
+  for (const std::vector<int>& list : cpus)
+    for (int cpu : list)
+      ++sharing[cpu];
+  double cores = 0;
+  for (int cpu : cpus.at(which))
+    cores += 1.0 / sharing[cpu];
+  // 1/3 + 1/3 + 1/3 is one core, whatever the rounding.
+  return std::max(1, int(cores + 1e-9));
 }

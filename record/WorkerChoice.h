@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 struct WorkerChoice {
   int workers = 1;
@@ -22,3 +23,8 @@ constexpr int maximumWorkers = 64;
 // record. The bound that is reached first is the reason; cores before
 // movies before memory when they tie.
 WorkerChoice chooseWorkers(int cores, long long availableBytes, long long workerBytes, size_t movies);
+
+// The cores of one of the processes sharing a node (which), each given by
+// the CPUs it may run on: a CPU counts 1 / (the processes that may run on
+// it). At least 1.
+int sharedCores(const std::vector<std::vector<int>>& cpus, size_t which);

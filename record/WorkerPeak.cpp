@@ -1,5 +1,7 @@
 #include "WorkerPeak.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr long long mebibyte = 1LL << 20;
@@ -26,4 +28,13 @@ long long workerPeakBytes(const RunDescription& run, const FrameSize& frame)
     planes += planeCopies * planeBytes(set, run);
   return programBytes + displayBytes + bytesPerPixel * frame.width * frame.height +
          (long long)(meshFactor * double(run.volumeBytes())) + planes;
+}
+
+WorkerChoice workersFor(const std::vector<const RunDescription*>& runs, const FrameSize& frame, size_t movies,
+                        const UsableMachine& machine)
+{
+  long long peak = 0;
+  for (const RunDescription* run : runs)
+    peak = std::max(peak, workerPeakBytes(*run, frame));
+  return chooseWorkers(machine.cores, machine.availableBytes, peak, movies);
 }

@@ -16,7 +16,16 @@
 
 #include "FrameSize.h"
 #include "RunDescription.h"
+#include "UsableMachine.h"
+#include "WorkerChoice.h"
+
+#include <vector>
 
 // Bytes one process recording movies of the run at the frame size holds
 // at its peak, its private X server included.
 long long workerPeakBytes(const RunDescription& run, const FrameSize& frame);
+
+// The workers for recording movies of the runs (each worker's peak the
+// largest of theirs) at the frame size on the machine's share.
+WorkerChoice workersFor(const std::vector<const RunDescription*>& runs, const FrameSize& frame, size_t movies,
+                        const UsableMachine& machine);

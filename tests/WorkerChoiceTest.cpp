@@ -62,6 +62,27 @@ TEST(WorkerChoice, FromCoresMemoryAndMovies)
   }
 }
 
+// Ranks of one node: each CPU's share divided among those that may run on it.
+TEST(WorkerChoice, CoresSharedOnANode)
+{
+  const std::vector<int> fifteen = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14};
+  const struct {
+    std::vector<std::vector<int>> cpus;
+    size_t which;
+    int cores;
+  } cases[] = {
+    {{fifteen}, 0, 15},
+    {{{}, fifteen, fifteen}, 1, 7},     // a dispatcher that runs nowhere, two ranks unbound
+    {{{0}, {1}, {2}}, 2, 1},            // bound to a core each
+    {{{0, 1, 2, 3}, {2, 3, 4, 5}}, 0, 3}, // two of its own, half of two
+    {{{0}, {0}, {0}}, 1, 1},            // a third of a core is still one worker
+    {{{0, 1, 2}, {0, 1, 2}, {0, 1, 2}}, 0, 1},
+    {{{}, {0, 1}}, 0, 1},               // the dispatcher's own share
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(sharedCores(c.cpus, c.which), c.cores) << c.cpus.size() << " processes, the " << c.which << "th";
+}
+
 TEST(UsableMachine, AvailableMemoryFromTheKernelsText)
 {
   const struct {
