@@ -1,5 +1,7 @@
 #include "WorkerPeak.h"
 
+#include "FrameEncoder.h"
+
 #include <algorithm>
 
 namespace {
@@ -7,7 +9,7 @@ namespace {
 constexpr long long mebibyte = 1LL << 20;
 constexpr long long programBytes = 168 * mebibyte;    // program, libraries, the scene without its mesh
 constexpr long long displayBytes = 70 * mebibyte;     // a private X server
-constexpr long long bytesPerPixel = 58;               // window, grabbed frames, the encoder's queue
+constexpr long long bytesPerPixel = 58;               // window, grabbed frames, the encoder's working pictures
 constexpr double meshFactor = 1.25;                   // the mesh read whole, and the contour's working memory
 constexpr long long planeCopies = 4;                  // a plane read, coloured, as a texture, its peak map
 
@@ -26,7 +28,10 @@ long long workerPeakBytes(const RunDescription& run, const FrameSize& frame)
   long long planes = 0;
   for (const PlaneSet& set : run.planeSets)
     planes += planeCopies * planeBytes(set, run);
-  return programBytes + displayBytes + bytesPerPixel * frame.width * frame.height +
+  // The encoder's queues fill when the drawing outruns it (on a busy
+  // machine): counted full.
+  const long long queued = (long long)FrameEncoder::QueuedBytesAtMost(frame.width, frame.height);
+  return programBytes + displayBytes + bytesPerPixel * frame.width * frame.height + queued +
          (long long)(meshFactor * double(run.volumeBytes())) + planes;
 }
 
