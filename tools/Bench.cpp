@@ -17,6 +17,7 @@
 #include "Recording.h"
 #include "Scene.h"
 #include "Sequences.h"
+#include "UsableMachine.h"
 #include "UserRecording.h"
 #include "vtkOndalumeVolumeFileReader.h"
 
@@ -30,7 +31,6 @@
 #include <optional>
 #include <set>
 #include <string>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -509,7 +509,8 @@ std::vector<Row> benchAtSize(const std::string& dataDirectory, const std::string
   // alone counts. So the recording's wall time is bound by the floor, the
   // reading back, the reading and the contour, and the encoder's share of
   // the cores: beyond 25 % more is hidden work.
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  // The cores this process may use (taskset), not the machine's.
+  const unsigned cores = unsigned(usableMachine().cores);
   const double encoderShare = total.encodeProcessor / cores;
   const double counted = total.floor + total.readBack + total.reading + total.contour;
   const double wallRatio = total.wall / (counted + encoderShare);
