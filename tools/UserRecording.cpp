@@ -14,6 +14,8 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
+constexpr int rounds = 3;
+
 std::string bytesOf(const fs::path& path)
 {
   std::ifstream in(path, std::ios::binary);
@@ -25,31 +27,26 @@ struct Timed {
   std::string output;
 };
 
-// `record all` into out, the best of two runs.
+// `record all` into out, once.
 Timed timedRecord(const std::string& program, const std::string& data, const std::string& out,
                   const FrameSize& frame, const std::vector<std::string>& options)
 {
-  Timed best;
-  for (int run = 0; run < 2; ++run) {
-    fs::remove_all(out);
-    ChildOptions child;
-    child.argv = {program, "record", "--data", data, "--output", out, "--size",
-                  std::to_string(frame.width) + "x" + std::to_string(frame.height)};
-    child.argv.insert(child.argv.end(), options.begin(), options.end());
-    child.argv.push_back("all");
-    child.captureOutput = true;
-    const auto start = Clock::now();
-    const RunResult result = ChildProcess(child).wait();
-    const double wall = std::chrono::duration<double>(Clock::now() - start).count();
-    if (result.status != 0) {
-      std::fprintf(stderr, "ondalume-bench: %s record %s all failed:\n%s", program.c_str(),
-                   options.empty() ? "" : (options[0] + " " + options[1]).c_str(), result.output.c_str());
-      return {};
-    }
-    if (best.wall < 0 || wall < best.wall)
-      best = {wall, result.output};
+  fs::remove_all(out);
+  ChildOptions child;
+  child.argv = {program, "record", "--data", data, "--output", out, "--size",
+                std::to_string(frame.width) + "x" + std::to_string(frame.height)};
+  child.argv.insert(child.argv.end(), options.begin(), options.end());
+  child.argv.push_back("all");
+  child.captureOutput = true;
+  const auto start = Clock::now();
+  const RunResult result = ChildProcess(child).wait();
+  const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+  if (result.status != 0) {
+    std::fprintf(stderr, "ondalume-bench: %s record %s all failed:\n%s", program.c_str(),
+                 options.empty() ? "" : (options[0] + " " + options[1]).c_str(), result.output.c_str());
+    return {};
   }
-  return best;
+  return {wall, result.output};
 }
 
 std::string choiceLine(const std::string& output)
@@ -74,19 +71,47 @@ UserRecording timeUserRecording(const std::string& program, const std::string& d
 {
   UserRecording recording;
   const std::string byDefault = work + "/default-movies", one = work + "/one-process-movies";
-  std::printf("recording \"Do all\" with %s, the best of two runs each ...\n", program.c_str());
-  const Timed chosen = timedRecord(program, data, byDefault, frame, {});
-  recording.defaultWall = chosen.wall;
-  recording.choice = choiceLine(chosen.output);
-  recording.oneWall = timedRecord(program, data, one, frame, {"--jobs", "1"}).wall;
-  recording.others.push_back({1, recording.oneWall});
+  // Each recording once a round, the rounds one after another, so that a
+  // busy spell of the machine falls on all of them alike; the best of
+  // each is kept.
+  std::vector<int> counts = {1};
   for (int n : jobs)
-    if (n != 1) {
-      const std::string out = work + "/jobs-" + std::to_string(n) + "-movies";
-      recording.others.push_back({n, timedRecord(program, data, out, frame, {"--jobs", std::to_string(n)}).wall});
-      fs::remove_all(out);
+    if (std::find(counts.begin(), counts.end(), n) == counts.end())
+      counts.push_back(n);
+  recording.others.clear();
+  for (int n : counts)
+    recording.others.push_back({n, -1});
+  const auto keep = [](double& best, double wall) {
+    if (wall > 0 && (best < 0 || wall < best))
+      best = wall;
+  };
+  std::printf("recording \"Do all\" with %s, the best of %d rounds ...\n", program.c_str(), rounds);
+  // Each round starts one further along (the default is -1), so that no
+  // recording always follows the same one.
+  std::vector<int> order = {-1};
+  order.insert(order.end(), counts.begin(), counts.end());
+  bool failed = false;
+  for (int round = 0; round < rounds && !failed; ++round)
+    for (size_t k = 0; k < order.size(); ++k) {
+      const int n = order[(k + size_t(round)) % order.size()];
+      if (n < 0) {
+        const Timed chosen = timedRecord(program, data, byDefault, frame, {});
+        failed = failed || chosen.wall < 0;
+        keep(recording.defaultWall, chosen.wall);
+        recording.choice = choiceLine(chosen.output);
+        continue;
+      }
+      UserRecording::Jobs& j = *std::find_if(recording.others.begin(), recording.others.end(),
+                                             [n](const UserRecording::Jobs& o) { return o.jobs == n; });
+      const std::string out = n == 1 ? one : work + "/jobs-" + std::to_string(n) + "-movies";
+      const double wall = timedRecord(program, data, out, frame, {"--jobs", std::to_string(n)}).wall;
+      failed = failed || wall < 0;
+      keep(j.wall, wall);
+      if (n != 1)
+        fs::remove_all(out);
     }
-  if (recording.defaultWall > 0 && recording.oneWall > 0) {
+  recording.oneWall = recording.others.front().wall;
+  if (!failed) {
     recording.identical = true;
     size_t movies = 0;
     for (const fs::directory_entry& entry : fs::directory_iterator(one)) {

@@ -1,7 +1,8 @@
 // "Do all" as a user records it: the ondalume program's `record all` in a
 // fresh process, without --jobs (the workers it chooses) and with --jobs 1,
-// and with --jobs N for each N asked for; the best of two runs each, the
-// movies of the default compared byte for byte with those of one process.
+// and with --jobs N for each N asked for; the best of three rounds each,
+// the movies of the default compared byte for byte with those of one
+// process.
 #pragma once
 
 #include "FrameSize.h"
@@ -17,7 +18,7 @@ struct UserRecording {
     int jobs;
     double wall;
   };
-  std::vector<Jobs> others; // --jobs N
+  std::vector<Jobs> others; // --jobs N, 1 first
   bool identical = false;   // the default's movies the same bytes as one process's
   std::string difference;   // else the first that differs, or why none was compared
 
