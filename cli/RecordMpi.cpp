@@ -97,7 +97,8 @@ void tellWritten(const Written& written, const RecordJob& job, JobsProgress& pro
   }
 }
 
-// One rank records everything itself (no fork under MPI).
+// One rank records everything itself, in its own process (or, when it
+// chose several workers, in those).
 class LocalReport : public JobReport {
 public:
   LocalReport(JobsProgress& progress, const Written& written) : progress(progress), written(written) {}
@@ -114,7 +115,6 @@ public:
 
 int recordAlone(const RecordRequest& request, const std::vector<RecordJob>& jobs, const Written& written)
 {
-  // The rank's own workers, when it chose more than one.
   if (request.workers > 1)
     return recordInJobs(request, jobs, written);
   JobsProgress progress(request, jobs, ::isatty(STDERR_FILENO));
