@@ -55,6 +55,16 @@ bool workersChosen(const Arguments& args)
   return args.jobs.empty() && !launchedByMpi();
 }
 
+// The movies a run records: with --resume, those not there already.
+size_t moviesToRecord(const RecordRequest& request)
+{
+  if (!request.resume)
+    return request.jobs.size();
+  ManifestBook book(request);
+  std::vector<RecordJob> skipped;
+  return jobsLeft(request.jobs, book, skipped).size();
+}
+
 void tellChoice(const WorkerChoice& choice)
 {
   std::fprintf(stderr, "%s\n", choice.line().c_str());
@@ -239,9 +249,10 @@ int recordCommand(const Arguments& args)
     resolveBatch(args, request);
     checkOutputsMeetNoInput(request, presentationPageName);
     if (workersChosen(args)) {
-      const WorkerChoice choice = chooseFor(runsOf(request), request.settings.frame, request.jobs.size());
+      const size_t movies = moviesToRecord(request);
+      const WorkerChoice choice = chooseFor(runsOf(request), request.settings.frame, movies);
       request.workers = choice.workers;
-      if (!request.jobs.empty())
+      if (movies > 0)
         tellChoice(choice);
     }
     if (!launchedByMpi())
@@ -276,10 +287,18 @@ int recordCommand(const Arguments& args)
   } catch (const PlanError& e) {
     throw options::UsageError(e.what());
   }
-  const bool shared = request.workers > 1 || launchedByMpi();
   makeOutputDirectory(args.output);
   checkOutputDirectory(args.output);
   addDataSet(request, std::move(set), movies);
+  // Resumed, the movies are those left: in one process or shared, alike.
+  if (choice && request.resume) {
+    const size_t left = moviesToRecord(request);
+    choice = chooseFor(runsOf(request), request.settings.frame, left);
+    request.workers = choice->workers;
+    if (left == 0)
+      choice.reset(); // nothing to record: no workers to tell of
+  }
+  const bool shared = request.workers > 1 || launchedByMpi();
   checkOutputsMeetNoInput(request, presentationPageName);
   // The deck's place, told before the movies are recorded rather than
   // after; a link is written where it points.

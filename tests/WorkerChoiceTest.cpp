@@ -3,7 +3,7 @@
 // memory available as the kernel states it; the estimate of a worker's
 // peak against a recording's measured one; and the program under a CPU
 // affinity taking the workers it allows, saying so, and writing the same
-// movies as one process.
+// movies as one process; resumed, counting the movies left.
 #include "ChildProcess.h"
 #include "FrameSize.h"
 #include "RunFile.h"
@@ -212,6 +212,12 @@ TEST(DefaultWorkers, TakesTheCoresItMayUseAndRecordsAsOneProcess)
         << movie;
   }
   EXPECT_FALSE(testing_support::bytesOf(dir + "/one/part0-1.mpg").empty());
+
+  // Resumed, the movies are those left to record.
+  const RunResult resumed = testing_support::run({testing_support::ondalumeProgram(), "record", "--resume", "--data",
+                                                  demo, "--output", dir + "/one", "part0-1", "part3-1", "part5-2"});
+  ASSERT_EQ(resumed.status, 0) << resumed.output;
+  EXPECT_TRUE(contains(resumed.output, "recording with 1 worker: 1 movie\n")) << resumed.output;
 }
 
 } // namespace
