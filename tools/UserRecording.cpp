@@ -14,7 +14,7 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr int rounds = 3;
+constexpr int rounds = 5;
 
 std::string bytesOf(const fs::path& path)
 {

@@ -1,6 +1,6 @@
 // "Do all" as a user records it: the ondalume program's `record all` in a
 // fresh process, without --jobs (the workers it chooses) and with --jobs 1,
-// and with --jobs N for each N asked for; the best of three rounds each,
+// and with --jobs N for each N asked for; the best of five rounds each,
 // the movies of the default compared byte for byte with those of one
 // process.
 #pragma once
