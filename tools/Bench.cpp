@@ -554,7 +554,8 @@ std::vector<Row> benchAtSize(const std::string& dataDirectory, const std::string
     out << "plain-read\t" << raw << "\nffmpeg-encode\t" << ffmpeg << "\nown-encode\t" << own << '\n';
     out << "encoder-processor\t" << total.encodeProcessor << "\ncores\t" << cores << '\n';
     if (!args.program.empty()) {
-      out << "default-wall\t" << user.defaultWall << "\njobs-1-wall\t" << user.oneWall << '\n';
+      out << "default-wall\t" << user.defaultWall << "\njobs-1-wall\t" << user.oneWall << "\ndefault-peak\t"
+          << user.defaultPeakBytes << '\n';
       for (const UserRecording::Jobs& j : user.others)
         if (j.jobs != 1)
           out << "jobs-" << j.jobs << "-wall\t" << j.wall << '\n';

@@ -1,6 +1,7 @@
 #include "UserRecording.h"
 
 #include "ChildProcess.h"
+#include "ProcessTreeMemory.h"
 
 #include <algorithm>
 #include <chrono>
@@ -8,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -27,9 +29,10 @@ struct Timed {
   std::string output;
 };
 
-// `record all` into out, once.
+// `record all` into out, once; with peak given, the memory of all its
+// processes together is sampled into it.
 Timed timedRecord(const std::string& program, const std::string& data, const std::string& out,
-                  const FrameSize& frame, const std::vector<std::string>& options)
+                  const FrameSize& frame, const std::vector<std::string>& options, long long* peak = nullptr)
 {
   fs::remove_all(out);
   ChildOptions child;
@@ -39,8 +42,14 @@ Timed timedRecord(const std::string& program, const std::string& data, const std
   child.argv.push_back("all");
   child.captureOutput = true;
   const auto start = Clock::now();
-  const RunResult result = ChildProcess(child).wait();
+  ChildProcess process(child);
+  std::optional<ProcessTreeMemory> memory;
+  if (peak)
+    memory.emplace(process.pid());
+  const RunResult result = process.wait();
   const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+  if (memory)
+    *peak = memory->stop();
   if (result.status != 0) {
     std::fprintf(stderr, "ondalume-bench: %s record %s all failed:\n%s", program.c_str(),
                  options.empty() ? "" : (options[0] + " " + options[1]).c_str(), result.output.c_str());
@@ -111,6 +120,10 @@ UserRecording timeUserRecording(const std::string& program, const std::string& d
         fs::remove_all(out);
     }
   recording.oneWall = recording.others.front().wall;
+  // The memory of all the default's processes at once, in a run of its
+  // own: the sampling takes processor time from the timed ones.
+  if (!failed)
+    failed = timedRecord(program, data, byDefault, frame, {}, &recording.defaultPeakBytes).wall < 0;
   if (!failed) {
     recording.identical = true;
     size_t movies = 0;
@@ -144,6 +157,8 @@ void printUserRecording(const UserRecording& r)
   for (const UserRecording::Jobs& j : r.others)
     if (j.jobs != 1)
       std::printf("do-all --jobs %-3d %6.2f s\n", j.jobs, j.wall);
+  std::printf("the default's processes together at their peak: %.2f GiB (their Pss, sampled every 50 ms)\n",
+              double(r.defaultPeakBytes) / double(1LL << 30));
   std::printf("movies of the default and of one process: %s\n",
               r.identical ? "the same bytes" : ("DIFFER (" + r.difference + ")").c_str());
   if (r.defaultWall <= 0 || r.oneWall <= 0)

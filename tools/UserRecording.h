@@ -2,7 +2,8 @@
 // fresh process, without --jobs (the workers it chooses) and with --jobs 1,
 // and with --jobs N for each N asked for; the best of five rounds each,
 // the movies of the default compared byte for byte with those of one
-// process.
+// process; and, in a run of its own, the memory of all the default's
+// processes together.
 #pragma once
 
 #include "FrameSize.h"
@@ -13,6 +14,7 @@
 struct UserRecording {
   double defaultWall = -1; // seconds; -1: the run failed
   std::string choice;      // the default's "recording with ..." line
+  long long defaultPeakBytes = 0; // all its processes together at their peak (ProcessTreeMemory.h)
   double oneWall = -1;     // --jobs 1
   struct Jobs {
     int jobs;
