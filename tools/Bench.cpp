@@ -337,6 +337,7 @@ struct Arguments {
   bool layouts = false;
   std::string program;       // the ondalume program timed as a user runs it
   std::vector<int> jobs;     // --jobs N timed beside the default, each
+  int rounds = 5;            // of those recordings, the best kept
 };
 
 // The benchmark's options, in the order --help shows them.
@@ -369,7 +370,11 @@ void declareOptions(CLI::App& app, Arguments& args)
   app.add_option("--jobs", args.jobs, "also time \"record --jobs N all\" for each N, the best beside the default")
     ->type_name("N[,N...]")
     ->delimiter(',')
-    ->check(CLI::Range(1, 64))
+    ->check(CLI::Range(1, 64).description(""))
+    ->group("Measurements");
+  app.add_option("--rounds", args.rounds, "time the program's recordings in N rounds, the best of each kept (default 5)")
+    ->type_name("N")
+    ->check(CLI::Range(1, 100).description(""))
     ->group("Measurements");
   app.add_flag("--render-modes", args.renderModes, "only time on-screen against off-screen rendering")
     ->group("Measurements");
@@ -539,7 +544,7 @@ std::vector<Row> benchAtSize(const std::string& dataDirectory, const std::string
   UserRecording user;
   if (!args.program.empty()) {
     std::printf("\n");
-    user = timeUserRecording(args.program, dataDirectory, work, frame, args.jobs);
+    user = timeUserRecording(args.program, dataDirectory, work, frame, args.jobs, args.rounds);
     printUserRecording(user);
   }
 

@@ -16,8 +16,6 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr int rounds = 5;
-
 std::string bytesOf(const fs::path& path)
 {
   std::ifstream in(path, std::ios::binary);
@@ -76,7 +74,7 @@ const UserRecording::Jobs* UserRecording::best() const
 }
 
 UserRecording timeUserRecording(const std::string& program, const std::string& data, const std::string& work,
-                                const FrameSize& frame, const std::vector<int>& jobs)
+                                const FrameSize& frame, const std::vector<int>& jobs, int rounds)
 {
   UserRecording recording;
   const std::string byDefault = work + "/default-movies", one = work + "/one-process-movies";

@@ -1,6 +1,6 @@
 // "Do all" as a user records it: the ondalume program's `record all` in a
 // fresh process, without --jobs (the workers it chooses) and with --jobs 1,
-// and with --jobs N for each N asked for; the best of five rounds each,
+// and with --jobs N for each N asked for; the best of some rounds each,
 // the movies of the default compared byte for byte with those of one
 // process; and, in a run of its own, the memory of all the default's
 // processes together.
@@ -28,10 +28,10 @@ struct UserRecording {
   const Jobs* best() const;
 };
 
-// Times the program's recordings of the data at the frame size, into
-// directories under work (removed after).
+// Times the program's recordings of the data at the frame size, in rounds,
+// into directories under work (removed after).
 UserRecording timeUserRecording(const std::string& program, const std::string& data, const std::string& work,
-                                const FrameSize& frame, const std::vector<int>& jobs);
+                                const FrameSize& frame, const std::vector<int>& jobs, int rounds);
 
 // The figures, a line each, with the ratios to the targets.
 void printUserRecording(const UserRecording& recording);
