@@ -30,7 +30,7 @@ WorkerChoice chooseWorkers(int cores, long long availableBytes, long long worker
   cores = std::max(1, cores);
   const long long byMovies = std::max<long long>(1, (long long)movies);
   const bool memoryKnown = availableBytes >= 0 && workerBytes > 0;
-  const long long byMemory = memoryKnown ? availableBytes / workerBytes : maximumWorkers;
+  const long long byMemory = memoryKnown ? availableBytes / 2 / workerBytes : maximumWorkers;
   WorkerChoice choice;
   long long workers = std::min<long long>(cores, maximumWorkers);
   choice.reason = counted(cores, "core", "cores");
@@ -44,7 +44,7 @@ WorkerChoice chooseWorkers(int cores, long long availableBytes, long long worker
     // Fewer than one worker's peak available: one process all the same,
     // which is what --jobs 1 would try.
     workers = std::max(1LL, byMemory);
-    choice.reason = gibibytes(availableBytes) + " available, about " + gibibytes(workerBytes) + " each";
+    choice.reason = gibibytes(availableBytes) + " available, half of it for about " + gibibytes(workerBytes) + " each";
   }
   choice.workers = int(workers);
   return choice;

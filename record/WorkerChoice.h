@@ -1,7 +1,16 @@
 // How many worker processes record the movies when --jobs is not given:
-// one a core the process may use, as many as the memory available holds
-// at each worker's peak (WorkerPeak.h), never more than the movies to
-// record, and the reason in a line ("recording with 4 workers: 4 cores").
+// one a core the process may use, as many as half the memory available
+// holds at each worker's peak (WorkerPeak.h), never more than the movies
+// to record, and the reason in a line ("recording with 4 workers: 4
+// cores").
+//
+// Half, because the memory available counts the page cache, which holds
+// the run's files the workers read, and others work beside the recording;
+// and because each worker reads the mesh and the volumes it needs on its
+// own, so that with a large grid more workers than that mostly wait on
+// the memory: the demo world at 1500 x 750 x 200 (1.4 GiB a worker, 22 GiB
+// available, 15 cores) records "Do all" in 2.7-3.8 s with 7 workers, 4.5 s
+// with 15 and 5.2-7.3 s with one.
 #pragma once
 
 #include <string>
@@ -9,7 +18,9 @@
 
 struct WorkerChoice {
   int workers = 1;
-  std::string reason; // what bounds the number: "4 cores", "3 movies", "3.1 GiB available, about 1.2 GiB each"
+  // What bounds the number: "4 cores", "3 movies", "6.2 GiB available,
+  // half of it for about 1.2 GiB each".
+  std::string reason;
 
   // The line the recording tells before it starts.
   std::string line() const;

@@ -45,14 +45,15 @@ TEST(WorkerChoice, FromCoresMemoryAndMovies)
     {15, 16 * GiB, GiB / 2, 3, 3, "recording with 3 workers: 3 movies"},
     {8, 16 * GiB, GiB, 1, 1, "recording with 1 worker: 1 movie"},
     {4, 16 * GiB, GiB, 0, 1, "recording with 1 worker: 0 movies"},
-    {8, 31 * GiB / 10, 12 * GiB / 10, 19, 2, "recording with 2 workers: 3.1 GiB available, about 1.2 GiB each"},
-    {8, GiB / 2, 12 * GiB / 10, 19, 1, "recording with 1 worker: 0.5 GiB available, about 1.2 GiB each"},
+    {8, 62 * GiB / 10, 12 * GiB / 10, 19, 2,
+     "recording with 2 workers: 6.2 GiB available, half of it for about 1.2 GiB each"},
+    {8, GiB / 2, 12 * GiB / 10, 19, 1, "recording with 1 worker: 0.5 GiB available, half of it for about 1.2 GiB each"},
     {8, -1, GiB, 19, 8, "recording with 8 workers: 8 cores"},
     {100, 1024 * GiB, GiB, 200, 64, "recording with 64 workers: 100 cores, at most 64 workers"},
     // Ties: cores before movies before memory.
-    {4, 4 * GiB, GiB, 4, 4, "recording with 4 workers: 4 cores"},
-    {8, 2 * GiB, GiB, 2, 2, "recording with 2 workers: 2 movies"},
-    {8, 2 * GiB - 1, GiB, 2, 1, "recording with 1 worker: 2.0 GiB available, about 1.0 GiB each"},
+    {4, 8 * GiB, GiB, 4, 4, "recording with 4 workers: 4 cores"},
+    {8, 4 * GiB, GiB, 2, 2, "recording with 2 workers: 2 movies"},
+    {8, 4 * GiB - 2, GiB, 2, 1, "recording with 1 worker: 4.0 GiB available, half of it for about 1.0 GiB each"},
   };
   for (const Case& c : cases) {
     const WorkerChoice choice = chooseWorkers(c.cores, c.available, c.each, c.movies);
@@ -172,7 +173,7 @@ TEST(DefaultWorkers, TakesTheCoresItMayUseAndRecordsAsOneProcess)
   const std::string dir = testing_support::freshDirectory("default-workers");
   const std::string demo = testing_support::demoDataDir();
   const std::vector<std::string> movies = {"part0-1", "part3-1", "part5-3"};
-  // Each worker's peak twice over leaves the memory out of the choice.
+  // Half the memory holding two workers' peaks leaves it out of the choice.
   if (usableMachine().availableBytes < 4 * workerPeakBytes(loadRun(demo), FrameSize{}))
     GTEST_SKIP() << "too little memory available for two workers";
   auto record = [&](std::vector<std::string> prefix, const std::vector<std::string>& options,
