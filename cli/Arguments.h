@@ -29,7 +29,7 @@ struct Arguments {
   std::string data, output;
   std::string run; // --run: the run file
   std::vector<std::string> words; // sequences or movies
-  std::string jobs = "1";
+  std::string jobs; // --jobs; empty: as many as the machine allows (WorkerChoice.h)
   std::string batch;
   std::string picture;
   std::string mapName; // map: what to draw ("peak")

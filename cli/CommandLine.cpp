@@ -212,7 +212,9 @@ void declareOptions(CommandLine& cl)
     ->group("Output");
   addSize(*cl.record);
   addColours(*cl.record);
-  cl.record->add_option("--jobs", args.jobs, "record the movies with N worker processes, longest first (default 1)")
+  cl.record->add_option("--jobs", args.jobs,
+                        "record the movies with N worker processes, longest first (default: one a core the process "
+                        "may use, as many as the memory available holds, one a movie at most; 1: in this process)")
     ->type_name("N")
     ->group("Output");
   cl.record->add_option("--batch", args.batch,
@@ -267,8 +269,9 @@ void declareOptions(CommandLine& cl)
     return "\n" + sequenceList() + "\n" + frameList(counts, runName) +
              "\nEach sequence starts from the scene the previous one left, as on the control panel.\n"
              "A movie (e.g. part7-2 or part7-2.mpg) is recorded as \"Do all\" makes it: the movies\n"
-             "before it are played through without drawing, then it is written. With --jobs N the\n"
-             "movies (or those of \"all\") are shared among N processes, longest first; under\n"
+             "before it are played through without drawing, then it is written. The movies (or\n"
+             "those of \"all\") are shared among worker processes, longest first: --jobs N of\n"
+             "them, else one a core the process may use as memory allows, told in a line; under\n"
              "mpirun or srun they are shared among the ranks. With --batch, each line of the file\n"
              "names a data directory, an output directory and the movies (default all); a quoted\n"
              "word may hold blanks, # starts a comment.\n"

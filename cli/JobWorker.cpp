@@ -10,6 +10,7 @@
 #include <functional>
 #include <set>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace {
 
@@ -113,6 +114,17 @@ void JobReport::movieFailed(const std::string& movie, const std::string& message
 void JobReport::workerFailed(const std::string& message)
 {
   send(encodeEvent({JobEvent::Kind::Error, "", "", message}));
+}
+
+void PipeReport::send(const std::string& line)
+{
+  const std::string text = line + "\n";
+  for (size_t sent = 0; sent < text.size();) {
+    const ssize_t n = ::write(fd, text.data() + sent, text.size() - sent);
+    if (n <= 0)
+      return;
+    sent += size_t(n);
+  }
 }
 
 bool runJobs(const std::vector<RecordJob>& jobs, JobReport& report, const RecordRequest& request)

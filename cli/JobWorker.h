@@ -37,6 +37,14 @@ private:
   bool firstFrame = false;
 };
 
+// A forked worker's report: up its pipe, a line each.
+class PipeReport : public JobReport {
+public:
+  explicit PipeReport(int fd) : fd(fd) {}
+  void send(const std::string& line) override;
+  int fd;
+};
+
 // Records the jobs in order, each movie's chain on a fresh scene of its
 // data set; goes on after a failure. Returns false when a movie failed.
 bool runJobs(const std::vector<RecordJob>& jobs, JobReport& report, const RecordRequest& request);

@@ -17,11 +17,14 @@
 #include "RunFile.h"
 #include "RunSummary.h"
 #include "Sequences.h"
+#include "UsableMachine.h"
+#include "WorkerPeak.h"
 #include "WritePresentations.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <unistd.h>
@@ -38,6 +41,33 @@ int jobCount(const std::string& value)
   if (!number || std::stoi(value) < 1 || std::stoi(value) > 64)
     throw options::UsageError("--jobs needs a number of workers from 1 to 64");
   return std::stoi(value);
+}
+
+// Without --jobs (and outside MPI, where each rank chooses its own): the
+// workers for the cores and memory this process may use and the movies.
+WorkerChoice chooseFor(const std::vector<const RunDescription*>& runs, const FrameSize& frame, size_t movies)
+{
+  return workersFor(runs, frame, movies, usableMachine());
+}
+
+bool workersChosen(const Arguments& args)
+{
+  return args.jobs.empty() && !launchedByMpi();
+}
+
+// The movies a run records: with --resume, those not there already.
+size_t moviesToRecord(const RecordRequest& request)
+{
+  if (!request.resume)
+    return request.jobs.size();
+  ManifestBook book(request);
+  std::vector<RecordJob> skipped;
+  return jobsLeft(request.jobs, book, skipped).size();
+}
+
+void tellChoice(const WorkerChoice& choice)
+{
+  std::fprintf(stderr, "%s\n", choice.line().c_str());
 }
 
 // The movies of "Do all" that a data set's run cannot make, and why, once
@@ -205,7 +235,9 @@ int recordHere(const RecordRequest& request, const RecordPlan& plan, ManifestBoo
 int recordCommand(const Arguments& args)
 {
   RecordRequest request;
-  request.workers = jobCount(args.jobs);
+  if (!args.jobs.empty())
+    request.workers = jobCount(args.jobs);
+  request.ranksChoose = args.jobs.empty() && launchedByMpi();
   request.settings = settingsOf(args, true);
   checkDeck(args, request.settings.format);
   request.resume = args.resume;
@@ -216,6 +248,13 @@ int recordCommand(const Arguments& args)
   if (!args.batch.empty()) {
     resolveBatch(args, request);
     checkOutputsMeetNoInput(request, presentationPageName);
+    if (workersChosen(args)) {
+      const size_t movies = moviesToRecord(request);
+      const WorkerChoice choice = chooseFor(runsOf(request), request.settings.frame, movies);
+      request.workers = choice.workers;
+      if (movies > 0)
+        tellChoice(choice);
+    }
     if (!launchedByMpi())
       removeLeftovers(request);
     return recordShared(request);
@@ -227,12 +266,21 @@ int recordCommand(const Arguments& args)
   applyColoursOption(args, set);
   // Single movies (all of "Do all", or those named) are jobs, shared out
   // or resumed; sequences play in this process as named.
-  const bool shared = request.workers > 1 || launchedByMpi();
+  std::optional<WorkerChoice> choice;
   RecordPlan plan;
   std::vector<std::string> movies;
   try {
     const std::vector<std::string> words = wordsForRun(args.words, set.run.run, set.leftOut);
-    if (shared || request.resume)
+    if (workersChosen(args)) {
+      try {
+        choice = chooseFor({&set.run.run}, request.settings.frame, moviesForJobs(words).size());
+      } catch (const PlanError&) {
+        // Sequences chain on one scene (an unknown name is told below).
+        choice = WorkerChoice{1, "sequences play in turn on one scene"};
+      }
+      request.workers = choice->workers;
+    }
+    if (request.workers > 1 || launchedByMpi() || request.resume)
       movies = moviesForJobs(words);
     else
       plan = planRecording(words);
@@ -242,6 +290,15 @@ int recordCommand(const Arguments& args)
   makeOutputDirectory(args.output);
   checkOutputDirectory(args.output);
   addDataSet(request, std::move(set), movies);
+  // Resumed, the movies are those left: in one process or shared, alike.
+  if (choice && request.resume) {
+    const size_t left = moviesToRecord(request);
+    choice = chooseFor(runsOf(request), request.settings.frame, left);
+    request.workers = choice->workers;
+    if (left == 0)
+      choice.reset(); // nothing to record: no workers to tell of
+  }
+  const bool shared = request.workers > 1 || launchedByMpi();
   checkOutputsMeetNoInput(request, presentationPageName);
   // The deck's place, told before the movies are recorded rather than
   // after; a link is written where it points.
@@ -249,6 +306,8 @@ int recordCommand(const Arguments& args)
     request.deck = checkOutputTarget(args.deck.value, {"the deck", ".pptx", "--deck"}, pathsOf(request));
   if (!launchedByMpi())
     removeLeftovers(request);
+  if (choice)
+    tellChoice(*choice);
   if (shared)
     return recordShared(request);
   ManifestBook book(request);

@@ -11,27 +11,6 @@
 #include <optional>
 #include <unistd.h>
 
-namespace {
-
-// A forked worker's report goes up its pipe, a line each.
-class PipeReport : public JobReport {
-public:
-  explicit PipeReport(int fd) : fd(fd) {}
-  void send(const std::string& line) override
-  {
-    const std::string text = line + "\n";
-    for (size_t sent = 0; sent < text.size();) {
-      const ssize_t n = ::write(fd, text.data() + sent, text.size() - sent);
-      if (n <= 0)
-        return;
-      sent += size_t(n);
-    }
-  }
-  int fd;
-};
-
-} // namespace
-
 int recordInJobs(const RecordRequest& request, const std::vector<RecordJob>& jobs,
                  const std::function<void(const RecordJob&)>& written)
 {

@@ -7,6 +7,14 @@
 // getting the next one. With one rank, that rank records everything
 // itself. Every rank writes into the output directories (shared on a
 // cluster) and returns the same exit status.
+//
+// Without --jobs, each recording rank takes several jobs at once, one a
+// worker process forked from it (which never calls MPI), as many as its
+// share of its node allows (WorkerChoice.h): its CPUs, each divided among
+// the recording ranks that may run on it, and the node's available memory
+// divided among them, and no more than an even share of the movies. Rank 0
+// tells each rank's choice in a line. With --jobs, each rank records one
+// job at a time in its own process.
 #pragma once
 
 #include "RecordRequest.h"

@@ -30,3 +30,11 @@ void removeLeftovers(const RecordRequest& request)
       for (const std::string& path : removeStaleTemporaries(set.output))
         std::fprintf(stderr, "removed %s, left unfinished by a run that was stopped\n", shownText(path).c_str());
 }
+
+std::vector<const RunDescription*> runsOf(const RecordRequest& request)
+{
+  std::vector<const RunDescription*> runs;
+  for (const DataSet& set : request.dataSets)
+    runs.push_back(&set.run.run);
+  return runs;
+}

@@ -21,7 +21,10 @@ struct RecordRequest {
   // The files of those set aside, as far as their runs name them: not
   // recorded, yet not to be written over by the others.
   std::vector<std::string> setAsideInputs;
-  int workers = 1;             // --jobs
+  int workers = 1;             // --jobs, or as chosen without it
+  // No --jobs under MPI: each rank chooses its workers for its share of
+  // its node (RecordMpi.h).
+  bool ranksChoose = false;
   bool resume = false;
   std::string deck; // the PowerPoint deck to write; empty: none
   std::string title; // --title: the talk's title on the page and deck; empty: the run's
@@ -37,3 +40,6 @@ void addDataSet(RecordRequest& request, DataSet set, const std::vector<std::stri
 // Removes what killed runs left unfinished in the request's output
 // directories (FileReplace.h), saying so on standard error.
 void removeLeftovers(const RecordRequest& request);
+
+// The runs of the request's data sets, for the choice of workers.
+std::vector<const RunDescription*> runsOf(const RecordRequest& request);

@@ -574,15 +574,15 @@ TEST(Faults, SignalsStopTheRecordingCleanly)
   }
 }
 
-// A speed file missing in the middle of "Do all": the movies before it are
-// complete, the failing movie leaves nothing, the run fails.
+// A speed file missing in the middle of "Do all" in one process: the movies
+// before it are complete, the failing movie leaves nothing, the run fails.
 TEST(FaultsSlow, MissingLastStepStopsDoAllAtItsMovie)
 {
   const std::string data = linkedDataDirectory("faults-doall-missing");
   const std::string step220 = speedFile(data, 220);
   fs::remove(step220);
   const std::string out = testing_support::freshDirectory("faults-doall-missing-out");
-  const auto r = record({"--data", data, "--output", out, "all"}, 900s);
+  const auto r = record({"--jobs", "1", "--data", data, "--output", out, "all"}, 900s);
   EXPECT_EQ(r.status, 1) << r.output;
   EXPECT_TRUE(contains(r.output, "ondalume: " + step220 + ": cannot open: No such file or directory")) << r.output;
 

@@ -1,5 +1,6 @@
-// The presentation recorded by three MPI ranks is the plain run's, file for
-// file; and a run without a launcher stays clear of MPI.
+// The presentation recorded by three MPI ranks, each with the workers it
+// chose, is the plain run's, file for file; and a run without a launcher
+// stays clear of MPI.
 #include "Sequences.h"
 #include "TestSupport.h"
 
@@ -33,6 +34,10 @@ TEST(MpiRecord, ThreeRanksMakeThePlainRunsFiles)
     EXPECT_EQ(r.output.find(m.movie->name, first + 1), std::string::npos) << m.movie->name << " shown twice";
   }
   EXPECT_EQ(r.output.find("frames in"), r.output.rfind("frames in")) << r.output;
+  // Without --jobs each recording rank chose its workers, and rank 0 told it.
+  for (const std::string rank : {"1", "2"})
+    EXPECT_TRUE(testing_support::contains("\n" + r.output, "\nrank " + rank + ": recording with ")) << r.output;
+  EXPECT_FALSE(testing_support::contains(r.output, "rank 0:")) << r.output;
 }
 
 // A failed movie fails every rank, so the launcher reports it.

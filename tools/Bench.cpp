@@ -23,6 +23,8 @@
 #include "Recording.h"
 #include "Scene.h"
 #include "Sequences.h"
+#include "UsableMachine.h"
+#include "UserRecording.h"
 #include "vtkOndalumeVolumeFileReader.h"
 
 #include <algorithm>
@@ -35,7 +37,6 @@
 #include <optional>
 #include <set>
 #include <string>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -350,6 +351,9 @@ struct Arguments {
   std::vector<std::string> sizes;
   bool renderModes = false;
   bool layouts = false;
+  std::string program;       // the ondalume program timed as a user runs it
+  std::vector<int> jobs;     // --jobs N timed beside the default, each
+  int rounds = 5;            // of those recordings, the best kept
 };
 
 // The benchmark's options, in the order --help shows them.
@@ -380,6 +384,20 @@ void declareOptions(CLI::App& app, Arguments& args)
     ->type_name("WxH[,WxH...]")
     ->delimiter(',')
     ->group("Measurements");
+  app.add_option("--program", args.program,
+                 "time FILE's \"record all\" as a user runs it, without --jobs and with --jobs 1 (default: the "
+                 "ondalume program built beside this one)")
+    ->type_name("FILE")
+    ->group("Measurements");
+  app.add_option("--jobs", args.jobs, "also time \"record --jobs N all\" for each N, the best beside the default")
+    ->type_name("N[,N...]")
+    ->delimiter(',')
+    ->check(CLI::Range(1, 64).description(""))
+    ->group("Measurements");
+  app.add_option("--rounds", args.rounds, "time the program's recordings in N rounds, the best of each kept (default 5)")
+    ->type_name("N")
+    ->check(CLI::Range(1, 100).description(""))
+    ->group("Measurements");
   app.add_flag("--render-modes", args.renderModes, "only time on-screen against off-screen rendering")
     ->group("Measurements");
   app.add_flag("--layouts", args.layouts,
@@ -389,6 +407,7 @@ void declareOptions(CLI::App& app, Arguments& args)
   app.footer("\nExamples:\n"
              "  ondalume-bench --data data/demo --results bench-results/today.txt\n"
              "  ondalume-bench --size 768x624,1920x1080\n"
+             "  taskset -c 0,1 ondalume-bench --jobs 2,3,4\n"
              "  ondalume-bench --render-modes\n"
              "  ondalume-bench --layouts --work /scratch/bench\n");
 }
@@ -416,7 +435,7 @@ struct Reads {
 // table; returns the rows (a sequence's each time it is played), the
 // total last.
 std::vector<Row> benchAtSize(const std::string& dataDirectory, const std::string& work, const std::string& results,
-                             const FrameSize& frame, const RecordPlan& plan)
+                             const FrameSize& frame, const RecordPlan& plan, const Arguments& args)
 {
   std::printf("\"Do all\" at %s\n", frameSizeText(frame).c_str());
   fs::create_directories(work + "/movies");
@@ -548,7 +567,8 @@ std::vector<Row> benchAtSize(const std::string& dataDirectory, const std::string
   // alone counts. So the recording's wall time is bound by the floor, the
   // reading back, the reading and the contour, and the encoder's share of
   // the cores: beyond 25 % more is hidden work.
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  // The cores this process may use (taskset), not the machine's.
+  const unsigned cores = unsigned(usableMachine().cores);
   const double encoderShare = total.encodeProcessor / cores;
   const double counted = total.floor + total.readBack + total.reading + total.contour;
   const double wallRatio = total.wall / (counted + encoderShare);
@@ -573,6 +593,14 @@ std::vector<Row> benchAtSize(const std::string& dataDirectory, const std::string
   std::printf("ratio  peak RSS GiB                    %5.2f  (bound 1.00)  %s\n", peak / 1073741824.0,
               verdict(peak <= 1073741824LL));
 
+  // What a user gets: the program's own recording, its workers chosen.
+  UserRecording user;
+  if (!args.program.empty()) {
+    std::printf("\n");
+    user = timeUserRecording(args.program, dataDirectory, work, frame, args.jobs, args.rounds);
+    printUserRecording(user);
+  }
+
   rows.push_back({"total", total});
   if (!results.empty()) {
     std::ofstream out(results);
@@ -583,6 +611,13 @@ std::vector<Row> benchAtSize(const std::string& dataDirectory, const std::string
           << f.rss << '\t' << f.readBack << '\n';
     out << "plain-read\t" << raw << "\nffmpeg-encode\t" << ffmpeg << "\nown-encode\t" << own << '\n';
     out << "encoder-processor\t" << total.encodeProcessor << "\ncores\t" << cores << '\n';
+    if (!args.program.empty()) {
+      out << "default-wall\t" << user.defaultWall << "\njobs-1-wall\t" << user.oneWall << "\ndefault-peak\t"
+          << user.defaultPeakBytes << '\n';
+      for (const UserRecording::Jobs& j : user.others)
+        if (j.jobs != 1)
+          out << "jobs-" << j.jobs << "-wall\t" << j.wall << '\n';
+    }
   }
   return rows;
 }
@@ -644,18 +679,27 @@ int main(int argc, char** argv)
     return 0;
   }
   setvbuf(stdout, nullptr, _IOLBF, 0);
+  if (args.program.empty()) {
+    // The program built beside this one: build/tools -> build/app.
+    std::error_code error;
+    const fs::path beside = fs::read_symlink("/proc/self/exe", error).parent_path().parent_path() / "app/ondalume";
+    if (!error && fs::exists(beside, error))
+      args.program = beside.string();
+    else
+      std::printf("no ondalume program beside this one: \"Do all\" is not timed as a user runs it\n");
+  }
   try {
     ensureDisplay();
     const std::string dataDirectory = fs::absolute(data).string();
     const RecordPlan plan = planFor(dataDirectory, args.moviesOf.empty() ? dataDirectory : args.moviesOf);
     if (frames.size() == 1) {
-      benchAtSize(dataDirectory, work, results, frames.front(), plan);
+      benchAtSize(dataDirectory, work, results, frames.front(), plan, args);
       return 0;
     }
     std::vector<std::vector<Row>> tables;
     for (const FrameSize& frame : frames) {
       tables.push_back(benchAtSize(dataDirectory, work + "/" + frameSizeText(frame),
-                                   results.empty() ? results : withSize(results, frame), frame, plan));
+                                   results.empty() ? results : withSize(results, frame), frame, plan, args));
       std::printf("\n");
     }
     // Wall times side by side, and each size's against the first.

@@ -1,0 +1,41 @@
+// How many worker processes record the movies when --jobs is not given:
+// one a core the process may use, as many as half the memory available
+// holds at each worker's peak (WorkerPeak.h), never more than the movies
+// to record, and the reason in a line ("recording with 4 workers: 4
+// cores").
+//
+// Half, because the memory available counts the page cache, which holds
+// the run's files the workers read, and others work beside the recording;
+// and because each worker reads the mesh and the volumes it needs on its
+// own, so that with a large grid more workers than that mostly wait on
+// the memory: the demo world at 1500 x 750 x 200 (1.4 GiB a worker, 22 GiB
+// available, 15 cores) records "Do all" in 2.7-3.8 s with 7 workers, 4.5 s
+// with 15 and 5.2-7.3 s with one.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct WorkerChoice {
+  int workers = 1;
+  // What bounds the number: "4 cores", "3 movies", "6.2 GiB available,
+  // half of it for about 1.2 GiB each".
+  std::string reason;
+
+  // The line the recording tells before it starts.
+  std::string line() const;
+};
+
+// The most workers there are ever, as --jobs allows.
+constexpr int maximumWorkers = 64;
+
+// The choice for cores usable, the bytes available (-1: unknown, then
+// memory bounds nothing), each worker's peak bytes and the movies to
+// record. The bound that is reached first is the reason; cores before
+// movies before memory when they tie.
+WorkerChoice chooseWorkers(int cores, long long availableBytes, long long workerBytes, size_t movies);
+
+// The cores of one of the processes sharing a node (which), each given by
+// the CPUs it may run on: a CPU counts 1 / (the processes that may run on
+// it). At least 1.
+int sharedCores(const std::vector<std::vector<int>>& cpus, size_t which);
