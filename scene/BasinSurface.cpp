@@ -122,10 +122,10 @@ int meshSlabCells(const RunDescription& run, const FrameSize& frame)
 
 long long meshReadBytes(const RunDescription& run, const FrameSize& frame)
 {
-  const long long layerBytes = 4LL * run.samples[0] * run.samples[1];
-  const int cells = meshSlabCells(run, frame);
   if (!run.hasMesh())
     return 0;
+  const long long layerBytes = 4LL * run.samples[0] * run.samples[1];
+  const int cells = meshSlabCells(run, frame);
   return cells > 0 ? 2 * layerBytes * std::min(cells + 1, run.samples[2]) : layerBytes * run.samples[2];
 }
 

@@ -179,10 +179,9 @@ ScenePtr buildScene(const CheckedRun& checked, const RenderSurface& surface, con
   // Basin. The mesh and the full contour are let go once the surface drawn
   // is made from them (the release flags); the box outline needs only the
   // grid. A mesh larger than its budget is read and contoured in slabs
-  // (BasinSurface.h).
-  // A run without a mesh draws no basin: its actor shows an empty surface
-  // (no bounds, so the camera frames the box as before), and its reader
-  // is never run.
+  // (BasinSurface.h). A run without a mesh draws no basin: its actor shows
+  // an empty surface (no bounds, so the camera frames the box as before),
+  // and its reader is never run.
   s.meshReader = Ptr<vtkOndalumeVolumeFileReader>::New();
   applyVolumeLayout(s.meshReader, run, run.meshLayout);
   if (run.hasMesh())
