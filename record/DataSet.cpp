@@ -46,7 +46,8 @@ std::vector<std::string> inputsOf(const RunDescription& run)
   std::vector<std::string> inputs;
   if (!run.file.empty())
     describePath(run.file, run.file, inputs);
-  describePath(run.path(run.meshFile), run.meshFile, inputs);
+  if (run.hasMesh())
+    describePath(run.path(run.meshFile), run.meshFile, inputs);
   describePath(run.path(run.borderFile), run.borderFile, inputs);
   for (const std::string& name : run.speedFileNames())
     describePath(run.path(name), name, inputs);
@@ -61,7 +62,8 @@ std::vector<std::string> inputPathsOf(const RunDescription& run)
   std::vector<std::string> paths;
   if (!run.file.empty())
     paths.push_back(run.file);
-  paths.push_back(run.path(run.meshFile));
+  if (run.hasMesh())
+    paths.push_back(run.path(run.meshFile));
   paths.push_back(run.path(run.borderFile));
   for (const std::string& name : run.speedFileNames())
     paths.push_back(run.path(name));

@@ -43,8 +43,9 @@ std::pair<std::string, std::pair<dev_t, ino_t>> identityOf(const std::string& pa
 
 std::vector<Role> rolesOf(const RunDescription& run)
 {
-  std::vector<Role> roles{{"the mesh", "files.mesh", run.path(run.meshFile), run.meshLayout.variable},
-                          {"the border", "files.border", run.path(run.borderFile), ""}};
+  std::vector<Role> roles{{"the border", "files.border", run.path(run.borderFile), ""}};
+  if (run.hasMesh())
+    roles.insert(roles.begin(), {"the mesh", "files.mesh", run.path(run.meshFile), run.meshLayout.variable});
   const bool components = !run.velocityPatterns.empty();
   const std::string field = components ? "files.velocity" : "files.speed";
   const size_t perFile = size_t(run.speedLayout.stepsPerFile);

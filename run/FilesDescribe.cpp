@@ -14,6 +14,12 @@
 
 namespace {
 
+// Whether the grid is the mesh file's own rather than the run file's.
+bool gridFromMesh(const RunDescription& run)
+{
+  return run.hasMesh() && run.meshLayout.format->describesItself();
+}
+
 // The grid of the mesh's file, where it gives one: the run's own grid is
 // then refused.
 void describeMesh(RunDescription& run)
@@ -47,13 +53,13 @@ void describeMesh(RunDescription& run)
 void checkStepGrid(const RunDescription& run, const std::string& field, const std::string& step,
                    const FileGrid& grid)
 {
-  const bool fromMesh = run.meshLayout.format->describesItself();
+  const bool fromMesh = gridFromMesh(run);
   const auto whose = [&](const char* runField) {
     return fromMesh ? " (" + run.path(run.meshFile) + ")" : std::string(" (") + runField + ")";
   };
   const std::string mesh = fromMesh ? "the mesh's " : "the run's ";
   const std::string stepFile = step + ": " + grid.file + ": ";
-  const std::string onGrid = ": the speed is read on the mesh's grid";
+  const std::string onGrid = std::string(": the speed is read on the ") + (run.hasMesh() ? "mesh's" : "run's") + " grid";
   if (!std::equal(grid.samples, grid.samples + 3, run.samples))
     failField(run, field, stepFile + "a grid of " + gridText(grid.samples[0], grid.samples[1], grid.samples[2]) +
                             ", not " + mesh + gridText(run.samples[0], run.samples[1], run.samples[2]) +
@@ -166,7 +172,7 @@ void takePlaneSpacing(const RunDescription& run, PlaneSet& set, const PlaneField
   const bool surface = set.holds == PlaneHolds::Surface;
   const std::string stepFile = step + ": " + grid.file + ": ";
   const std::string gridSpacing = shortNumber(run.spacing) + " m (" +
-                                  (run.meshLayout.format->describesItself() ? run.path(run.meshFile) : "grid.spacing") +
+                                  (gridFromMesh(run) ? run.path(run.meshFile) : "grid.spacing") +
                                   ")";
   const std::string points = surface ? "the surface's points" : "the section's points";
   if (grid.spacing > 0) {
@@ -317,9 +323,9 @@ void describeFromFiles(RunDescription& run)
   if (!run.file.empty())
     for (const RoleClash& clash : fileRoleClashes(run))
       failField(run, clash.field, clash.message);
-  if (run.meshLayout.format->describesItself())
+  if (gridFromMesh(run))
     describeMesh(run);
-  checkGridExtent(run, run.meshLayout.format->describesItself());
+  checkGridExtent(run, gridFromMesh(run));
   // A run of planes alone saves no volume to describe.
   const bool volumeTimed =
     run.speedLayout.format->describesItself() && !run.volumeStepList().empty() && describeSpeed(run);

@@ -54,7 +54,8 @@ std::vector<FileProblem> checkFiles(const RunDescription& run, vtkSmartPointer<v
         problems.push_back({field, what + e.what()});
     }
   };
-  volume("files.mesh", run.meshSource(), "");
+  if (run.hasMesh())
+    volume("files.mesh", run.meshSource(), "");
   // A pattern's files are named by the steps: those of the volume when it
   // names its own.
   const std::string stepsField = run.volumeEveryStep ? "steps" : "volume.steps";
@@ -165,8 +166,9 @@ std::string planeLine(const RunDescription& run, const PlaneSet& plane)
 
 std::vector<std::string> fileSetDescriptions(const RunDescription& run)
 {
-  std::vector<std::string> lines = {run.meshLayout.format->meshLine(run.path(run.meshFile), run.meshLayout,
-                                                                    run.meshQuantity)};
+  std::vector<std::string> lines = {
+    run.hasMesh() ? run.meshLayout.format->meshLine(run.path(run.meshFile), run.meshLayout, run.meshQuantity)
+                  : "mesh: none, no basin drawn; the grid from grid.samples, grid.spacing and grid.origin"};
   SpeedFileSet set;
   set.files = run.speedFileNames().size();
   set.components = !run.velocityPatterns.empty();

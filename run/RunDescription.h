@@ -40,7 +40,11 @@ struct RunDescription {
   // steps a file is for the speed only.
   VolumeLayout meshLayout, speedLayout;
 
+  // The velocity mesh, whose basins are drawn; empty (mesh = "" in the
+  // run file) for a run that has none: the grid is then the run file's and
+  // no basin is drawn.
   std::string meshFile = "MZ47VelocityMesh_VS_R2.bin";
+  bool hasMesh() const { return !meshFile.empty(); }
   // The speed files: the pattern with "{step}" (or "{step:0N}", zero-padded
   // to N digits) replaced by the step number, or "{file}" by the file's
   // number; or one name a file when speedFiles is given. With several

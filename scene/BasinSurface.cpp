@@ -114,7 +114,7 @@ vtkStandardNewMacro(vtkOndalumeSlabClustering);
 int meshSlabCells(const RunDescription& run, const FrameSize& frame)
 {
   const long long layerBytes = 4LL * run.samples[0] * run.samples[1];
-  if (basinBins(run, frame).across <= 0 || layerBytes * run.samples[2] <= meshMemoryBudget ||
+  if (!run.hasMesh() || basinBins(run, frame).across <= 0 || layerBytes * run.samples[2] <= meshMemoryBudget ||
       !volumeLayersReadAlone(run.meshSource()))
     return 0;
   return int(std::max(1LL, meshMemoryBudget / 2 / layerBytes - 1));
@@ -122,6 +122,8 @@ int meshSlabCells(const RunDescription& run, const FrameSize& frame)
 
 long long meshReadBytes(const RunDescription& run, const FrameSize& frame)
 {
+  if (!run.hasMesh())
+    return 0;
   const long long layerBytes = 4LL * run.samples[0] * run.samples[1];
   const int cells = meshSlabCells(run, frame);
   return cells > 0 ? 2 * layerBytes * std::min(cells + 1, run.samples[2]) : layerBytes * run.samples[2];

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <memory>
 
+#include <vtkAppendPolyData.h>
 #include <vtkCoordinate.h>
 #include <vtkPolyData.h>
 #include <vtkProperty.h>
@@ -178,17 +179,24 @@ ScenePtr buildScene(const CheckedRun& checked, const RenderSurface& surface, con
   // Basin. The mesh and the full contour are let go once the surface drawn
   // is made from them (the release flags); the box outline needs only the
   // grid. A mesh larger than its budget is read and contoured in slabs
-  // (BasinSurface.h).
+  // (BasinSurface.h). A run without a mesh draws no basin: its actor shows
+  // an empty surface (no bounds, so the camera frames the box as before),
+  // and its reader is never run.
   s.meshReader = Ptr<vtkOndalumeVolumeFileReader>::New();
   applyVolumeLayout(s.meshReader, run, run.meshLayout);
-  s.meshReader->SetSource(run.meshSource());
+  if (run.hasMesh())
+    s.meshReader->SetSource(run.meshSource());
   s.meshReader->SetPooledMemory(volumesSaved);
   gridRowsInFileOrder(s.meshReader);
   s.meshReader->ReleaseDataFlagOn();
   s.basinContour = Ptr<vtkFlyingEdges3D>::New();
   s.basinContour->SetValue(0, run.basinLevel);
   s.basinContour->ReleaseDataFlagOn();
-  if (const int slabCells = meshSlabCells(run, frame); slabCells > 0) {
+  if (!run.hasMesh()) {
+    const Ptr<vtkAppendPolyData> none = Ptr<vtkAppendPolyData>::New();
+    none->AddInputData(Ptr<vtkPolyData>::New());
+    s.basinSurface = none;
+  } else if (const int slabCells = meshSlabCells(run, frame); slabCells > 0) {
     s.basinSurface = newSlabbedBasinSurface(s.meshReader, s.basinContour, run, frame, slabCells);
   } else {
     s.basinContour->SetInputConnection(s.meshReader->GetOutputPort());

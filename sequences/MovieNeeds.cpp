@@ -79,6 +79,8 @@ std::string missingFor(const RunDescription& run, const MovieFile& movie)
   const MovieDraws& draws = movie.draws;
   const std::vector<int> steps = stepsDrawn(run, draws);
   std::vector<std::string> parts;
+  if (draws.basin && !run.hasMesh())
+    parts.push_back("the velocity mesh");
   const auto lack = [&](const std::string& what, const std::vector<int>& missing) {
     if (!missing.empty())
       parts.push_back(what + " of " + stepsText(run, missing));
@@ -136,8 +138,14 @@ std::vector<std::string> leftOutLines(const RunDescription& run, const std::vect
     std::string names = movieStem(*leftOut[i].movie.movie);
     if (end - i > 1)
       names += (end - i == 2 ? ", " : " ... ") + movieStem(*leftOut[end - 1].movie.movie);
-    lines.push_back(names + " (" + sequenceWords(*leftOut[i].movie.sequence) + "): " + leftOut[i].missing +
-                    "; the run saves " + savedText(run));
+    // What the run has instead: its saved data, or no mesh.
+    const bool noMesh = leftOut[i].movie.movie->draws.basin && !run.hasMesh();
+    const bool dataLacking = leftOut[i].missing != "the velocity mesh";
+    const std::string has = !noMesh ? "the run saves " + savedText(run)
+                            : dataLacking ? "the run names no mesh and saves " + savedText(run)
+                                          : std::string("the run names none");
+    lines.push_back(names + " (" + sequenceWords(*leftOut[i].movie.sequence) + "): " + leftOut[i].missing + "; " +
+                    has);
     i = end;
   }
   return lines;

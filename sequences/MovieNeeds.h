@@ -15,7 +15,8 @@ std::vector<int> stepsDrawn(const RunDescription& run, const MovieDraws& draws);
 
 // What the run lacks for the movie, "" when nothing: "the volume of step
 // 90", "the surface of steps 10 to 50 and the wall at x = -60 km of steps
-// 130 to 220".
+// 130 to 220", "the velocity mesh" (a movie of the basin, a run without
+// one).
 std::string missingFor(const RunDescription& run, const MovieFile& movie);
 
 // The movies of a list that the run cannot make, with what each lacks,

@@ -36,6 +36,13 @@ MovieFile fixed(const std::string& name, int frames, int renders, const std::str
   return {name, frames, renders, {0, -1}, 0, 0, description, draws};
 }
 
+// What a movie draws from when the basin is its subject.
+MovieDraws ofBasin(MovieDraws draws = {})
+{
+  draws.basin = true;
+  return draws;
+}
+
 // One step's plane or volume: the step of its own (of 22), or the last of
 // a share.
 MovieDraws drawsStep(DrawsFrom what, int step)
@@ -67,12 +74,14 @@ const std::vector<SequenceInfo>& table()
       {"prev", "Prev. Video", {1007, 60, 5}, recordStateOverview,
        {fixed("part0-1.mpg", 30, 1, "The region's border under its title, still"),
         fixed("part0-2.mpg", 80, 80, "The border turning slowly about the vertical axis"),
-        fixed("part0-3.mpg", 30, 30, "The basin surface and the simulated volume fading in over the border")},
+        fixed("part0-3.mpg", 30, 30, "The basin surface and the simulated volume fading in over the border",
+              ofBasin())},
        true},
       {"prev2", "Prev. Video 2", {1010, 60, 20}, recordBasinLocation,
-       {fixed("part1-1.mpg", 45, 45, "Basin location: the camera glides in to the basins and the volume")}, false},
+       {fixed("part1-1.mpg", 45, 45, "Basin location: the camera glides in to the basins and the volume",
+              ofBasin())}, false},
       {"basin", "Basin Video", {1000, 60, 40}, recordBasinRotation,
-       {fixed("part2-1.mpg", 91, 91, "The basin surface and the volume's box turning a full turn")}, true},
+       {fixed("part2-1.mpg", 91, 91, "The basin surface and the volume's box turning a full turn", ofBasin())}, true},
       {"speed", "Speed Video", {1003, 60, 55}, recordSurfaceSpeed,
        {timed("part3-1.mpg", speed1, 15, 1, "Speed at the surface over the first saved steps, the time bar filling",
                DrawsFrom::Surface),
@@ -96,8 +105,9 @@ const std::vector<SequenceInfo>& table()
        true},
       {"prerotation", "Pre-rotation V.", {1004, 60, 110}, recordPreRotation,
        {fixed("part6-1.mpg", 66, 66,
-              "Basin and speed together: half a turn to a view from below, the basin made see-through", shown),
-        fixed("part6-2.mpg", 30, 15, "Basin and speed together: a further eighth of a turn", shown)},
+              "Basin and speed together: half a turn to a view from below, the basin made see-through",
+              ofBasin(shown)),
+        fixed("part6-2.mpg", 30, 15, "Basin and speed together: a further eighth of a turn", ofBasin(shown))},
        true},
       {"zoomin", "Zoom-in Video", {1002, 60, 125}, recordZoomIn,
        {fixed("part7-1.mpg", 76, 76, "A vertical wall of speed pushed through the volume", pushed),

@@ -109,6 +109,9 @@ struct MovieDraws {
   int wallColumn = 300;   // of 750 (wallAt), for DrawsFrom::Wall
   // A step drawn on the way to the movie's first picture, of 22 (-1: none).
   int startStep = -1;
+  // Its subject is the basin: a run without a mesh cannot make it. Those
+  // that draw the basin beside the speed alone are drawn without it.
+  bool basin = false;
 };
 
 // A movie file of the presentation. Its frames and the pictures drawn for

@@ -113,6 +113,7 @@ TEST(DemoData, EveryLayoutIsARunOfTheDemoSteps)
     RunDescription run;
     ASSERT_NO_THROW(run = parseRun(demo::layoutRunText(name), "run.toml", "/d"));
     EXPECT_EQ(run.steps, demo::timeSteps());
+    EXPECT_EQ(run.hasMesh(), name != "awp-surface-nomesh");
     if (name == "components-last") {
       const std::vector<std::string> names = run.speedFileNames();
       ASSERT_EQ(names.size(), 33u);

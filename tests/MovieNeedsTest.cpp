@@ -48,6 +48,20 @@ std::set<std::string> madeBy(const RunDescription& run)
   return made;
 }
 
+// A run without a velocity mesh: no basin to draw.
+RunDescription withoutMesh(RunDescription run)
+{
+  run.meshFile.clear();
+  return run;
+}
+
+std::set<std::string> without(std::set<std::string> movies, const std::set<std::string>& gone)
+{
+  for (const std::string& movie : gone)
+    movies.erase(movie);
+  return movies;
+}
+
 const MovieFile& movieNamed(const std::string& name)
 {
   const MovieOfSequence m = findMovie(name);
@@ -75,6 +89,8 @@ TEST(MovieNeeds, TheMoviesEachRunCanMake)
   std::set<std::string> every = meshAnd(surfaceMovies);
   for (const char* movie : {"part4-1", "part4-2", "part4-3", "part4-4", "part7-1", "part7-2", "part8-3", "part8-4"})
     every.insert(movie);
+  // The movies whose subject is the basin; the others draw without it.
+  const std::set<std::string> ofBasin = {"part0-3", "part1-1", "part2-1", "part6-1", "part6-2"};
   std::set<std::string> surfaceAndWall = meshAnd(surfaceMovies);
   for (const char* movie : {"part7-2", "part8-3", "part8-4"})
     surfaceAndWall.insert(movie);
@@ -105,6 +121,10 @@ TEST(MovieNeeds, TheMoviesEachRunCanMake)
                                     return some;
                                   }()}),
      meshAnd({"part3-1", "part6-1", "part6-2"})},
+    {"no mesh, volume at every step", withoutMesh(defaultRun("")), without(every, ofBasin)},
+    {"no mesh, the surface", withPlanes(withoutMesh(savingVolumeOf({})), {surface}),
+     without(meshAnd(surfaceMovies), ofBasin)},
+    {"no mesh, no volume", withoutMesh(savingVolumeOf({})), {"part0-1", "part0-2"}},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -159,6 +179,11 @@ TEST(MovieNeeds, WhatIsMissingNamesTheStepsOfThisRun)
     {savingVolumeOf({}, 440), "part6-1", "the surface of step 50"},
     {savingVolumeOf({30}), "part0-3", ""},
     {defaultRun(""), "part8-4", ""},
+    {withoutMesh(defaultRun("")), "part2-1", "the velocity mesh"},
+    {withoutMesh(savingVolumeOf({})), "part6-1", "the velocity mesh and the surface of step 30"},
+    // The close ups draw the wall and the surface without the basins.
+    {withoutMesh(defaultRun("")), "part8-3", ""},
+    {withoutMesh(defaultRun("")), "part0-2", ""},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.movie);
@@ -184,6 +209,39 @@ TEST(MovieNeeds, LeftOutLinesGroupASequence)
     "part8-4 (zoom and time): the surface of steps 190 to 220" + saves,
   };
   EXPECT_EQ(lines, expected);
+}
+
+// Without a mesh, the movies of the basin say so, and what the run saves
+// when it lacks that too.
+TEST(MovieNeeds, LeftOutLinesNameTheMissingMesh)
+{
+  const struct {
+    const char* name;
+    RunDescription run;
+    std::vector<std::string> lines;
+  } rows[] = {
+    {"every volume",
+     withoutMesh(defaultRun("")),
+     {"part0-3 (overview): the velocity mesh; the run names none",
+      "part2-1 (basin rotation): the velocity mesh; the run names none",
+      "part6-1, part6-2 (pre-rotation): the velocity mesh; the run names none"}},
+    {"the volume of step 90",
+     withoutMesh(savingVolumeOf({90})),
+     {"part0-3 (overview): the velocity mesh; the run names none",
+      "part2-1 (basin rotation): the velocity mesh; the run names none",
+      "part6-1, part6-2 (pre-rotation): the velocity mesh and the surface of step 30; the run names no mesh and "
+      "saves the volume of step 90"}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::vector<std::string> lines = leftOutLines(row.run, moviesLeftOut(row.run, doAllMovies()));
+    // The lines of the basin's movies; the others lack only saved data.
+    std::vector<std::string> ofBasin;
+    for (const std::string& line : lines)
+      if (line.find("mesh") != std::string::npos)
+        ofBasin.push_back(line);
+    EXPECT_EQ(ofBasin, row.lines);
+  }
 }
 
 // The wall pushed through the volume ends where the close ups draw it: at

@@ -847,7 +847,8 @@ bool isComplete(const RunDescription& run)
   if (!fs::is_regular_file(run.path(run.borderFile)))
     return false;
   try {
-    checkVolumeSource(run.meshSource(), run);
+    if (run.hasMesh())
+      checkVolumeSource(run.meshSource(), run);
     for (size_t i = 0; i < run.steps.size(); ++i)
       checkVolumeSource(stepSource(run, i), run);
   } catch (const InputError&) {
@@ -874,6 +875,8 @@ void writeDataset(const RunDescription& run, const std::function<void(int, int)>
   jobs.push_back([&] { writeBorder(run.path(run.borderFile), run); });
   jobs.push_back([&] {
     const auto mesh = [&](int i, int j, int k) { return velocity(sampling, i, j, k); };
+    if (!run.hasMesh())
+      return; // a run without a mesh
     if (run.meshLayout.formatName() == std::string("sw4"))
       writeSw4Image(run.path(run.meshFile), run, sw4Mode(run.meshQuantity), 0, mesh, patches);
     else if (run.meshLayout.formatName() == std::string("netcdf"))
@@ -964,7 +967,7 @@ const std::vector<std::string>& layoutNames()
   static const std::vector<std::string> names{"plain",   "float64-surface-first", "fortran", "components",
                                               "components-last", "interleaved-mesh", "sw4", "sw4-refined",
                                               "sw4-topo-flat", "sw4-topo-relief",
-                                              "netcdf",  "hdf5", "awp-surface", "awp-surface-full",
+                                              "netcdf",  "hdf5", "awp-surface", "awp-surface-full", "awp-surface-nomesh",
                                               "awp-sections", "awp-sections-volume", "sw4-surface",
                                               "sw4-sections", "netcdf-surface", "hdf5-surface",
                                               "netcdf-sections", "hdf5-sections", "specfem-surface"};
@@ -1059,6 +1062,11 @@ std::string layoutRunText(const std::string& name)
   if (name == "awp-surface")
     return "# The demo world's mesh and its surface alone, as AWP-ODC saves them for movies: the velocity's\n"
            "# components at every second point along x and y.\n" +
+           awp + "decimate = [2, 2]\n" + region;
+  if (name == "awp-surface-nomesh")
+    return "# awp-surface without a velocity mesh, as a code that keeps its model in a mesh of its own saves\n"
+           "# it: the grid from the run file, no basin drawn.\n"
+           "[files]\nmesh = \"\"\n\n" +
            awp + "decimate = [2, 2]\n" + region;
   if (name == "awp-surface-full")
     return "# The demo world's mesh and its surface alone, as AWP-ODC saves them for movies: the velocity's\n"

@@ -68,11 +68,10 @@ void readFilesSection(RunFileFields& fields, RunDescription& run)
     fields.fail("speed.horizontal", "the horizontal speed is made of velocity components: name their files in "
                                     "files.velocity");
   }
-  for (const char* field : {"files.mesh", "files.border"}) {
-    const std::string& name = std::string(field) == "files.mesh" ? run.meshFile : run.borderFile;
-    if (name.empty())
-      fields.fail(field, "expected a file name");
-  }
+  // An empty mesh is a run without one (its model kept in the code's own
+  // mesh); the border is always drawn.
+  if (run.borderFile.empty())
+    fields.fail("files.border", "expected a file name");
 }
 
 void checkFileSets(RunFileFields& fields, RunDescription& run)
@@ -81,7 +80,8 @@ void checkFileSets(RunFileFields& fields, RunDescription& run)
   if (run.speedFiles.empty() && run.velocityPatterns.empty() && run.speedPattern.find('{') == std::string::npos)
     run.speedLayout.stepsPerFile = std::max(1, int(run.volumeStepList().size()));
   for (const auto& [table, layout] : {std::pair{"mesh", &run.meshLayout}, std::pair{"speed", &run.speedLayout}})
-    if (const char* word = layout->format->variableWord(); word && layout->variable.empty())
+    if (const char* word = layout->format->variableWord();
+        word && layout->variable.empty() && (layout != &run.meshLayout || run.hasMesh()))
       fields.fail(std::string(table) + ".variable", std::string("name the ") + word + " that holds the " + table);
   // Only the volumes saved have files, named and grouped by their steps.
   const std::vector<int>& held = run.volumeStepList();
