@@ -85,8 +85,8 @@ TEST(PresentationPage, EscapesText)
 
 TEST(PresentationPage, PageNamesEveryMovieAndPosterAndNothingOutside)
 {
-  const std::string page = presentationHtml({{"part0-1.mp4", "part0-1.png", "Prev. Video", 30},
-                                             {"part2-1.mp4", "part2-1.png", "Basin Video", 91}});
+  const std::string page = presentationHtml({{"part0-1.mp4", "part0-1.png", "Prev. Video", 30, ""},
+                                             {"part2-1.mp4", "part2-1.png", "Basin Video", 91, ""}});
   const size_t first = page.find("<video src=\"part0-1.mp4\" poster=\"part0-1.png\"");
   const size_t second = page.find("<video src=\"part2-1.mp4\" poster=\"part2-1.png\"");
   ASSERT_NE(first, std::string::npos);

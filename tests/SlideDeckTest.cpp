@@ -59,7 +59,7 @@ TEST(SlideDeck, ALargeMovieIsStoredWhole)
   for (size_t i = 0; i < large.size(); ++i)
     large[i] = char((i * 2654435761u) >> 13);
   std::ofstream(dir + "/large.mp4", std::ios::binary) << large;
-  Deck deck{"T", "", {{"A - large", dir + "/large.mp4", dir + "/part0-1.png", 384, 312, 120}}};
+  Deck deck{"T", "", {{"A - large", dir + "/large.mp4", dir + "/part0-1.png", 384, 312, 120, ""}}};
   writeSlideDeck(dir + "/deck.pptx", deck);
   deck_check::expectWellMadeDeck(dir + "/deck.pptx", {dir + "/large.mp4"}, {dir + "/part0-1.png"}, {"A - large"});
 }
@@ -93,7 +93,7 @@ TEST(SlideDeck, EscapesText)
   };
   for (const auto& [text, escaped] : cases)
     EXPECT_EQ(xmlEscape(text), escaped) << text;
-  DeckMovie movie{"<b>\"A & B\"</b>", "x/<m>.mp4", "x.png", 768, 624, 1200};
+  DeckMovie movie{"<b>\"A & B\"</b>", "x/<m>.mp4", "x.png", 768, 624, 1200, ""};
   for (const std::string& xml : {movieSlideXml(movie), titleSlideXml("R&D <talk>", "\"x\""), coreXml("R&D", "2024")})
     EXPECT_TRUE(deck_check::parseXml(xml)) << xml;
   EXPECT_NE(movieSlideXml(movie).find("<a:t>&lt;b&gt;&quot;A &amp; B&quot;&lt;/b&gt;</a:t>"), std::string::npos);
@@ -122,7 +122,7 @@ TEST(SlideDeck, AFailedWriteNamesTheDeckAndLeavesNothing)
   }
   // A movie that goes missing while the deck is made: the deck is not
   // written, and no temporary is left.
-  Deck deck{"T", "", {{"A - part0-1", base + "/gone.mp4", base + "/part0-1.png", 384, 312, 120}}};
+  Deck deck{"T", "", {{"A - part0-1", base + "/gone.mp4", base + "/part0-1.png", 384, 312, 120, ""}}};
   EXPECT_THROW(writeSlideDeck(base + "/deck.pptx", deck), std::runtime_error);
   EXPECT_EQ(filesIn(base), (std::vector<std::string>{"index.html", "part0-1.mp4", "part0-1.png", "taken.pptx"}));
   EXPECT_TRUE(partialFilesIn(base).empty());
