@@ -77,17 +77,17 @@ void writeSeisSolSurface(const std::string& xdmfPath, const std::vector<std::vec
                          const std::vector<double>& times, int nx, int ny, double spacing, double x0, double y0)
 {
   static const double directions[3][3] = {{0.6, 0.48, 0.64}, {0.8, 0.0, 0.6}, {0.0, 0.28, 0.96}};
-  const bool binary = seissolBinary(xdmfPath);
   const SpecfemFaces faces = specfemFaces(nx, ny, spacing, x0, y0);
   const size_t points = faces.x.size(), cells = points / 2;
-  std::vector<double> geometry(points * 3, 0.0);
+  SeisSolCells out;
+  out.geometry.assign(points * 3, 0.0);
   for (size_t p = 0; p < points; ++p) {
-    geometry[3 * p] = faces.x[p];
-    geometry[3 * p + 1] = faces.y[p];
+    out.geometry[3 * p] = faces.x[p];
+    out.geometry[3 * p + 1] = faces.y[p];
   }
   // Two triangles a face, (0, 1, 2) and (0, 2, 3), and each one's centre
   // in grid spacings.
-  std::vector<uint64_t> connect;
+  std::vector<uint64_t>& connect = out.connect;
   SpecfemFaces centres;
   static const int triangles[2][3] = {{0, 1, 2}, {0, 2, 3}};
   for (size_t f = 0; f < points / 4; ++f)
@@ -102,18 +102,32 @@ void writeSeisSolSurface(const std::string& xdmfPath, const std::vector<std::vec
       centres.v.push_back(v);
     }
   const size_t steps = surfaces.size();
-  std::vector<double> velocity[3];
-  for (auto& v : velocity)
-    v.resize(steps * cells);
+  std::vector<double>* velocity = out.velocity;
+  for (int k = 0; k < 3; ++k)
+    velocity[k].resize(steps * cells);
   for (size_t s = 0; s < steps; ++s) {
     const std::vector<float> speed = atCorners(centres, surfaces[s], nx, ny);
     for (size_t c = 0; c < cells; ++c)
       for (int k = 0; k < 3; ++k)
         velocity[k][s * cells + c] = speed[c] * directions[c % 3][k];
   }
+  out.rows = steps;
+  for (size_t s = 0; s < steps; ++s)
+    out.rowOf.push_back(s);
+  out.times = times;
+  writeSeisSolCells(xdmfPath, out);
+}
+
+void writeSeisSolCells(const std::string& xdmfPath, const SeisSolCells& out)
+{
+  const bool binary = seissolBinary(xdmfPath);
+  const std::vector<double>& geometry = out.geometry;
+  const std::vector<uint64_t>& connect = out.connect;
+  const std::vector<double>* velocity = out.velocity;
+  const size_t points = geometry.size() / 3, cells = connect.size() / 3, steps = out.times.size();
   const std::string base = xdmfPath.substr(0, xdmfPath.size() - std::string(".xdmf").size());
   const std::string name = fs::path(base).filename().string();
-  const std::string cellDims = std::to_string(cells), table = std::to_string(steps) + " " + cellDims;
+  const std::string cellDims = std::to_string(cells), table = std::to_string(out.rows) + " " + cellDims;
   std::string topology, geometryItem, arrays[3];
   if (binary) {
     std::vector<int32_t> connect32(connect.begin(), connect.end());
@@ -131,7 +145,7 @@ void writeSeisSolSurface(const std::string& xdmfPath, const std::vector<std::vec
       cell.put("/mesh0/connect", cells, 3, H5T_STD_U64LE, H5T_NATIVE_UINT64, connect.data());
       for (int k = 0; k < 3; ++k) {
         const std::vector<float> single(velocity[k].begin(), velocity[k].end());
-        cell.put(("/mesh0/v" + std::to_string(k + 1)).c_str(), steps, cells, H5T_IEEE_F32LE, H5T_NATIVE_FLOAT,
+        cell.put(("/mesh0/v" + std::to_string(k + 1)).c_str(), out.rows, cells, H5T_IEEE_F32LE, H5T_NATIVE_FLOAT,
                  single.data());
       }
     }
@@ -146,7 +160,7 @@ void writeSeisSolSurface(const std::string& xdmfPath, const std::vector<std::vec
                     " <Domain>\n  <Grid Name=\"TimeSeries\" GridType=\"Collection\" CollectionType=\"Temporal\">\n";
   for (size_t s = 0; s < steps; ++s) {
     char time[32];
-    std::snprintf(time, sizeof time, "%.17g", times[s]);
+    std::snprintf(time, sizeof time, "%.17g", out.times[s]);
     xml += "   <Grid Name=\"step_" + std::to_string(s) + "\" GridType=\"Uniform\">\n    <Topology TopologyType=\"Triangle\" "
            "NumberOfElements=\"" + cellDims + "\">" + topology + "</Topology>\n    <Geometry name=\"geo\" "
            "GeometryType=\"XYZ\" NumberOfElements=\"" + std::to_string(points) + "\">" + geometryItem +
@@ -154,7 +168,7 @@ void writeSeisSolSurface(const std::string& xdmfPath, const std::vector<std::vec
     for (int k = 0; k < 3; ++k)
       xml += "    <Attribute Name=\"v" + std::to_string(k + 1) + "\" Center=\"Cell\"><DataItem ItemType=\"HyperSlab\" "
              "Dimensions=\"" + cellDims + "\"><DataItem NumberType=\"UInt\" Precision=\"4\" Format=\"XML\" "
-             "Dimensions=\"3 2\">" + std::to_string(s) + " 0 1 1 1 " + cellDims + "</DataItem>" + arrays[k] +
+             "Dimensions=\"3 2\">" + std::to_string(out.rowOf[s]) + " 0 1 1 1 " + cellDims + "</DataItem>" + arrays[k] +
              "</DataItem></Attribute>\n";
     xml += "   </Grid>\n";
   }

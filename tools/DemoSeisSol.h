@@ -6,6 +6,7 @@
 // them), NAME the XDMF's path without ".xdmf".
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -22,5 +23,18 @@ bool seissolBinary(const std::string& xdmfPath);
 // that turns from cell to cell.
 void writeSeisSolSurface(const std::string& xdmfPath, const std::vector<std::vector<float>>& surfaces,
                          const std::vector<double>& times, int nx, int ny, double spacing, double x0, double y0);
+
+// Triangles and their velocity as SeisSol writes them: points x, y, z
+// (geometry, 3 a point), corners (connect, 3 a cell), and v1, v2, v3 as
+// arrays of rows x cells, time t's the row rowOf[t].
+struct SeisSolCells {
+  std::vector<double> geometry;
+  std::vector<uint64_t> connect;
+  std::vector<double> velocity[3];
+  size_t rows = 0;
+  std::vector<size_t> rowOf;
+  std::vector<double> times;
+};
+void writeSeisSolCells(const std::string& xdmfPath, const SeisSolCells& cells);
 
 } // namespace demo
