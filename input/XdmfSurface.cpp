@@ -267,8 +267,8 @@ std::vector<double> readValues(const std::string& path, const XdmfArray& a, unsi
     const hid_t file = H5Fopen(a.file.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
     if (file < 0)
       fail("not an HDF5 file");
-    const hid_t set = H5Lexists(file, a.dataset.c_str(), H5P_DEFAULT) > 0 ? H5Dopen2(file, a.dataset.c_str(), H5P_DEFAULT)
-                                                                          : -1;
+    const bool there = H5Lexists(file, a.dataset.c_str(), H5P_DEFAULT) > 0;
+    const hid_t set = there ? H5Dopen2(file, a.dataset.c_str(), H5P_DEFAULT) : -1;
     if (set < 0) {
       H5Fclose(file);
       fail("no such dataset");

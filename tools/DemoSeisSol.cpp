@@ -161,7 +161,8 @@ void writeSeisSolCells(const std::string& xdmfPath, const SeisSolCells& out)
   for (size_t s = 0; s < steps; ++s) {
     char time[32];
     std::snprintf(time, sizeof time, "%.17g", out.times[s]);
-    xml += "   <Grid Name=\"step_" + std::to_string(s) + "\" GridType=\"Uniform\">\n    <Topology TopologyType=\"Triangle\" "
+    xml += "   <Grid Name=\"step_" + std::to_string(s) +
+           "\" GridType=\"Uniform\">\n    <Topology TopologyType=\"Triangle\" "
            "NumberOfElements=\"" + cellDims + "\">" + topology + "</Topology>\n    <Geometry name=\"geo\" "
            "GeometryType=\"XYZ\" NumberOfElements=\"" + std::to_string(points) + "\">" + geometryItem +
            "</Geometry>\n    <Time Value=\"" + time + "\"/>\n";
