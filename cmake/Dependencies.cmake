@@ -46,3 +46,5 @@ find_package(Threads REQUIRED)
 # (the serial library, the one NetCDF itself is built on).
 pkg_check_modules(NETCDF REQUIRED IMPORTED_TARGET netcdf)
 pkg_check_modules(HDF5 REQUIRED IMPORTED_TARGET hdf5-serial)
+# SeisSol's XDMF descriptions of its HDF5 or raw binary arrays.
+pkg_check_modules(LIBXML2 REQUIRED IMPORTED_TARGET libxml-2.0)

@@ -10,7 +10,8 @@
 
 const std::vector<const InputFormat*>& inputFormats()
 {
-  static const std::vector<const InputFormat*> table = {&rawFormat(), &sw4Format(), &netcdfFormat(), &hdf5Format(), &specfemFormat()};
+  static const std::vector<const InputFormat*> table = {&rawFormat(), &sw4Format(), &netcdfFormat(), &hdf5Format(), &specfemFormat(),
+                                                              &seissolFormat()};
   return table;
 }
 

@@ -95,7 +95,8 @@ struct VolumeSource {
   SpeedFrom from = SpeedFrom::Magnitude;
 
   // The files read: all but the vertical component for the horizontal speed.
-  size_t filesRead() const { return from == SpeedFrom::Horizontal ? 2 : files.size(); }
+  // The horizontal speed reads x's and y's, or one file of every component.
+  size_t filesRead() const { return from == SpeedFrom::Horizontal && files.size() > 2 ? 2 : files.size(); }
   std::vector<std::string> readFiles() const { return {files.begin(), files.begin() + long(filesRead())}; }
   // The volume as messages name it: "DIR/x.bin", "DIR/x.bin (volume 3)",
   // "DIR/vx.bin, DIR/vy.bin, DIR/vz.bin (volume 3)".

@@ -241,10 +241,13 @@ std::string describePlane(RunDescription& run, PlaneSet& set, const std::string&
   if (!format.holdsEveryStep() && set.layout.stepsPerFile != 1)
     failField(run, plane.field("steps_per_file"), std::string(format.title()) + " plane images hold one time each");
   const std::string firstStep = "step " + std::to_string(steps.front());
+  // Cells of the files' own are sampled onto every point of the grid:
+  // there are no kept points to take.
   try {
-    takePlaneSpacing(run, set, plane,
-                     format.planeGrid(planeSource(run, set, steps.front()).files.front(), set.layout, plane.across),
-                     firstStep);
+    if (!format.sampledOntoGrid())
+      takePlaneSpacing(run, set, plane,
+                       format.planeGrid(planeSource(run, set, steps.front()).files.front(), set.layout, plane.across),
+                       firstStep);
   } catch (const InputError& e) {
     failField(run, field, firstStep + ": " + e.what());
   }

@@ -318,8 +318,9 @@ TEST(RunDescription, BadDescriptionsNameFileLineAndField)
     {"[values]\nbyte_order = \"middle\"\n", "run.toml:2: values.byte_order: expected \"big\" or \"little\""},
     {"[values]\ntype = \"float16\"\n", "run.toml:2: values.type: expected \"float32\" or \"float64\""},
     {"[values]\nformat = \"grib\"\n", "run.toml:2: values.format: expected \"raw\", \"sw4\" (SW4 volume images), "
-                                        "\"netcdf\", \"hdf5\" or \"specfem\" (SPECFEM3D moviedata, the surface "
-                                        "alone), not \"grib\""},
+                                        "\"netcdf\", \"hdf5\", \"specfem\" (SPECFEM3D moviedata, the surface "
+                                        "alone) or \"seissol\" (SeisSol's free-surface XDMF, the surface alone), "
+                                        "not \"grib\""},
     {"[values]\nformat = \"netcdf\"\n", "run.toml: mesh.variable: name the variable that holds the mesh"},
     {"[values]\nformat = \"hdf5\"\nheader = 4\n", "run.toml:3: values.header: such files describe their values themselves"},
     {"[values]\nformat = \"netcdf\"\nface_points = 9\n", "run.toml:3: values.face_points: such files describe their values themselves"},

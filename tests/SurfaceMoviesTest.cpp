@@ -36,7 +36,9 @@ TEST(SurfaceMovies, TheSurfaceAloneRecordsTheDemosSurfaceMovies)
                    {"netcdf-surface", 40, false},
                    {"hdf5-surface", 40, false},
                    // Faces of their own, off the grid's points: sampled.
-                   {"specfem-surface", 35, true}};
+                   {"specfem-surface", 35, true},
+                   {"seissol-hdf5", 35, true},
+                   {"seissol-binary", 35, true}};
   for (const auto& l : layouts) {
     SCOPED_TRACE(l.layout);
     // One generated layout at a time: each is removed before the next.

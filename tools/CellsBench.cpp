@@ -3,8 +3,11 @@
 // million triangles onto 1500 x 750 points, a step's values at a time over
 // 22 steps, the cells rasterised once and at every step; then the same
 // surface as SPECFEM3D moviedata frames of 1 million faces, each read
-// from its file and sampled (written to --work, removed afterwards).
+// from its file and sampled; then the triangles as SeisSol's free-surface
+// XDMF over HDF5 arrays, each step read and sampled (written to --work,
+// removed afterwards).
 #include "CellSurface.h"
+#include "DemoSeisSol.h"
 #include "DemoSpecfem.h"
 #include "InputFormat.h"
 #include "VolumeRead.h"
@@ -138,6 +141,64 @@ void moviedata(const Lattice& lattice, const std::string& work)
               points * 24 >> 20, grid.nx, grid.ny, steps);
   std::printf("  read and sampled: %.3f s the first, %.3f s a frame on average\n", first, total / steps);
 }
+// The XDMF's arrays of two rows, its steps reading them in turn: every
+// step's read as large as a run's, the files a tenth of its size.
+void seissol(const Lattice& lattice, const std::string& work)
+{
+  std::filesystem::create_directories(work);
+  demo::SeisSolCells cells;
+  const auto index = [&](int a, int b) { return uint64_t(b * (lattice.na + 1) + a); };
+  for (int b = 0; b <= lattice.nb; ++b)
+    for (int a = 0; a <= lattice.na; ++a)
+      for (double c : {lattice.nodeX(a, b), lattice.nodeY(a, b), 0.0})
+        cells.geometry.push_back(c);
+  for (int b = 0; b < lattice.nb; ++b)
+    for (int a = 0; a < lattice.na; ++a)
+      for (uint64_t corner : {index(a, b), index(a + 1, b), index(a + 1, b + 1), index(a, b), index(a + 1, b + 1),
+                              index(a, b + 1)})
+        cells.connect.push_back(corner);
+  const size_t count = cells.connect.size() / 3;
+  cells.rows = 2;
+  for (int k = 0; k < 3; ++k)
+    for (size_t row = 0; row < cells.rows; ++row)
+      for (size_t c = 0; c < count; ++c) {
+        const uint64_t p = cells.connect[3 * c];
+        cells.velocity[k].push_back(valueAt(cells.geometry[3 * p], cells.geometry[3 * p + 1], int(row) + k));
+      }
+  for (int step = 0; step < steps; ++step) {
+    cells.rowOf.push_back(size_t(step % 2));
+    cells.times.push_back(step);
+  }
+  const std::string path = work + "/bench-surface.xdmf";
+  demo::writeSeisSolCells(path, cells);
+  VolumeSource source;
+  source.layout.format = findInputFormat("seissol");
+  source.layout.stepsPerFile = steps;
+  source.files = {path};
+  source.placement = {grid.spacing, grid.x0, grid.y0};
+  const VolumeShape shape{grid.nx, grid.ny, 1, true};
+  std::vector<float> into(grid.points());
+  double first = 0, total = 0;
+  for (int step = 0; step < steps; ++step) {
+    source.volume = step;
+    std::string error;
+    size_t nonFinite = 0;
+    const auto start = Clock::now();
+    if (!readVolume(source, shape, into.data(), error, nonFinite)) {
+      std::fprintf(stderr, "%s\n", error.c_str());
+      break;
+    }
+    const double took = since(start);
+    total += took;
+    if (step == 0)
+      first = took;
+  }
+  for (const char* file : {"/bench-surface.xdmf", "/bench-surface_cell.h5", "/bench-surface_vertex.h5"})
+    std::filesystem::remove(work + file);
+  std::printf("%zu triangles of SeisSol's XDMF over HDF5 onto %d x %d points, %d steps:\n", count, grid.nx, grid.ny,
+              steps);
+  std::printf("  read and sampled: %.3f s the first, %.3f s a step on average\n", first, total / steps);
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -155,5 +216,6 @@ int main(int argc, char** argv)
   const Lattice lattice{1415, 707};
   triangles(lattice);
   moviedata(lattice, work);
+  seissol(lattice, work);
   return 0;
 }

@@ -1,5 +1,6 @@
 #include "DemoData.h"
 
+#include "DemoSeisSol.h"
 #include "DemoSpecfem.h"
 
 #include "FileReplace.h"
@@ -301,6 +302,9 @@ void addPlaneJobs(std::vector<std::function<void()>>& jobs, const RunDescription
           writeNetcdfPlane(source.files[c], run, set, values, times);
         else if (format == "hdf5")
           writeHdf5Plane(source.files[c], run, set, values, times);
+        else if (format == "seissol" && surface)
+          writeSeisSolSurface(source.files[c], values, times, plane.samples[0], plane.samples[1], run.spacing,
+                              run.origin[0], run.origin[1]);
         else if (format == "specfem" && surface)
           writeSpecfemSurface(source.files[c], values.front(), plane.samples[0], plane.samples[1], run.spacing,
                               run.origin[0], run.origin[1]);
@@ -970,13 +974,15 @@ const std::vector<std::string>& layoutNames()
                                               "netcdf",  "hdf5", "awp-surface", "awp-surface-full", "awp-surface-nomesh",
                                               "awp-sections", "awp-sections-volume", "sw4-surface",
                                               "sw4-sections", "netcdf-surface", "hdf5-surface",
-                                              "netcdf-sections", "hdf5-sections", "specfem-surface"};
+                                              "netcdf-sections", "hdf5-sections", "specfem-surface",
+                                              "seissol-hdf5", "seissol-binary"};
   return names;
 }
 
 bool leavesVolumesOut(const std::string& name)
 {
   return name.rfind("awp-", 0) == 0 || name == "sw4-surface" || name == "sw4-sections" || name == "specfem-surface" ||
+         name.rfind("seissol-", 0) == 0 ||
          name.rfind("netcdf-s", 0) == 0 || name.rfind("hdf5-s", 0) == 0;
 }
 
@@ -1143,6 +1149,16 @@ std::string layoutRunText(const std::string& name)
            "[volume]\nsteps = []\n\n[surface]\nformat = \"specfem\"\nspeed = \"moviedata{step:06}\"\n"
            "peak = \"shakingdata\"\n" +
            region;
+  if (name == "seissol-hdf5" || name == "seissol-binary") {
+    const bool binary = name == "seissol-binary";
+    return std::string("# The demo world's mesh and its surface alone, as SeisSol saves its free-surface output: one\n"
+                       "# XDMF of every step naming triangles about twice the grid's spacing across, their corners\n"
+                       "# off the grid's points, and the velocity's v1, v2, v3 a triangle, ") +
+           (binary ? "in raw binary files\n# (demo-binary-surface_cell/mesh0/v1.bin ...).\n"
+                   : "in HDF5 files\n# (demo-surface_cell.h5, demo-surface_vertex.h5).\n") +
+           "[volume]\nsteps = []\n\n[surface]\nformat = \"seissol\"\nspeed = \"" +
+           (binary ? "demo-binary-surface.xdmf" : "demo-surface.xdmf") + "\"\n" + region;
+  }
   if (name == "interleaved-mesh")
     return "# The demo world's mesh as three values a point (vp, vs, density), vs the second.\n"
            "[mesh]\nvalues_per_point = 3\nvalue = 2\n" +

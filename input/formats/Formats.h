@@ -14,6 +14,7 @@ const InputFormat& sw4Format();    // Sw4Format.cpp
 const InputFormat& netcdfFormat(); // NetcdfFormat.cpp
 const InputFormat& hdf5Format();   // Hdf5Format.cpp
 const InputFormat& specfemFormat(); // SpecfemFormat.cpp
+const InputFormat& seissolFormat(); // SeisSolFormat.cpp
 
 // The "layers" key (surface_first, surface_last), which raw files and
 // NetCDF and HDF5 files that do not tell their order take; written back

@@ -37,7 +37,10 @@ void readPatterns(RunFileFields& fields, const RunTable& table, PlaneSet& set, b
     table.fail(table.given("speed") ? "velocity" : "speed",
                std::string("give ") + what + "'s speed as a pattern (speed) or its components' (velocity), one of them");
   if (table.given("speed")) {
-    if (horizontal)
+    // A file of cells of their own (SeisSol's) holds every component.
+    if (horizontal && set.layout.format->sampledOntoGrid() && set.layout.format->holdsEveryStep()) {
+      set.from = SpeedFrom::Horizontal;
+    } else if (horizontal)
       table.fail("horizontal", "the horizontal speed is made of velocity components: name their files in " +
                                  table.name() + ".velocity");
     table.text("speed", set.pattern);
