@@ -4,7 +4,7 @@
 // alone: neither a mesh nor a volume is read from them.
 #include "Formats.h"
 
-#include "CellSurface.h"
+#include "CellFormats.h"
 #include "InputError.h"
 #include "InputFormat.h"
 #include "MessageText.h"
@@ -13,53 +13,13 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
-#include <mutex>
 
 namespace {
-
-SurfaceGrid gridOf(const VolumeSource& source, int nx, int ny)
-{
-  return {nx, ny, source.placement.spacing, source.placement.x0, source.placement.y0};
-}
-
-// The sampling of the last grid's triangles, kept while they stay where
-// they are (as a run writes them, the same every time): rasterised once.
-std::shared_ptr<const CellSampling> samplingOf(const CellSurface& cells, const SurfaceGrid& grid)
-{
-  static std::mutex lock;
-  static CellSurface lastCells;
-  static SurfaceGrid lastGrid;
-  static std::shared_ptr<const CellSampling> last;
-  {
-    std::lock_guard<std::mutex> held(lock);
-    if (last && lastGrid.nx == grid.nx && lastGrid.ny == grid.ny && lastGrid.spacing == grid.spacing &&
-        lastGrid.x0 == grid.x0 && lastGrid.y0 == grid.y0 && lastCells.x == cells.x && lastCells.y == cells.y &&
-        lastCells.corners == cells.corners)
-      return last;
-  }
-  std::shared_ptr<const CellSampling> made;
-  try {
-    made = std::make_shared<const CellSampling>(cells, grid);
-  } catch (const std::invalid_argument& e) {
-    throw InputError(e.what());
-  }
-  std::lock_guard<std::mutex> held(lock);
-  lastCells = cells;
-  lastGrid = grid;
-  last = made;
-  return made;
-}
 
 std::shared_ptr<const CellSampling> samplingOnto(const XdmfSurface& surface, const XdmfGrid& at,
                                                  const SurfaceGrid& grid)
 {
-  const std::shared_ptr<const CellSampling> sampling = samplingOf(xdmfCells(surface, at), grid);
-  if (sampling->covered() == 0)
-    throw InputError(surface.file + ": " + at.geometry.field + ": none of its " + std::to_string(at.cells) +
-                     " triangles lies over the grid's surface (x from " + shortNumber(grid.x0) + " m, y from " +
-                     shortNumber(grid.y0) + " m, " + std::to_string(grid.nx) + " x " + std::to_string(grid.ny) +
-                     " points " + shortNumber(grid.spacing) + " m apart)");
-  return sampling;
+  return coveringSampling(xdmfCells(surface, at), grid, surface.file + ": " + at.geometry.field, "triangles");
 }
 
 void refuseVolume(const std::string& path, const int grid[3])
@@ -126,7 +86,7 @@ public:
       return;
     for (size_t g = 0; g < size_t(source.layout.stepsPerFile); ++g)
       checkXdmfArrays(surface, surface.grids[g]);
-    samplingOnto(surface, surface.grids.front(), gridOf(source, grid[0], grid[1]));
+    samplingOnto(surface, surface.grids.front(), surfaceGridOf(source, grid[0], grid[1]));
   }
 
   std::string meshLine(const std::string& path, const VolumeLayout&, const std::string&) const override
@@ -149,7 +109,7 @@ public:
       const XdmfSurface surface = readXdmfSurface(source.files.front());
       requireGrids(surface, size_t(source.volume) + 1);
       const XdmfGrid& at = surface.grids[size_t(source.volume)];
-      const auto sampling = samplingOnto(surface, at, gridOf(source, shape.nx, shape.ny));
+      const auto sampling = samplingOnto(surface, at, surfaceGridOf(source, shape.nx, shape.ny));
       const std::vector<float> speed = xdmfSpeed(surface, at, source.from == SpeedFrom::Horizontal);
       sampling->sample(speed.data(), true, into);
       covered = sampling->covered();

@@ -5,7 +5,7 @@
 // a mesh nor a volume is read from them.
 #include "Formats.h"
 
-#include "CellSurface.h"
+#include "CellFormats.h"
 #include "InputError.h"
 #include "InputFormat.h"
 #include "MessageText.h"
@@ -13,49 +13,16 @@
 
 #include <cmath>
 #include <memory>
-#include <mutex>
 
 namespace {
-
-SurfaceGrid gridOf(const VolumeSource& source, int nx, int ny)
-{
-  return {nx, ny, source.placement.spacing, source.placement.x0, source.placement.y0};
-}
-
-// The sampling of the last frame's faces, kept while the frames' points
-// stay where they are (as a run writes them): rasterised once for all.
-std::shared_ptr<const CellSampling> samplingOf(const CellSurface& cells, const SurfaceGrid& grid)
-{
-  static std::mutex lock;
-  static CellSurface lastCells;
-  static SurfaceGrid lastGrid;
-  static std::shared_ptr<const CellSampling> last;
-  {
-    std::lock_guard<std::mutex> held(lock);
-    if (last && lastGrid.nx == grid.nx && lastGrid.ny == grid.ny && lastGrid.spacing == grid.spacing &&
-        lastGrid.x0 == grid.x0 && lastGrid.y0 == grid.y0 && lastCells.x == cells.x && lastCells.y == cells.y &&
-        lastCells.corners == cells.corners)
-      return last;
-  }
-  auto made = std::make_shared<const CellSampling>(cells, grid);
-  std::lock_guard<std::mutex> held(lock);
-  lastCells = cells;
-  lastGrid = grid;
-  last = made;
-  return made;
-}
 
 // A file's values (the speed, or a peak) onto the grid: InputError
 // naming the file when no face lies over the grid's surface. The grid
 // points its faces cover.
 size_t sampleOnto(const MovieData& data, const std::vector<float>& values, const SurfaceGrid& grid, float* into)
 {
-  const std::shared_ptr<const CellSampling> sampling = samplingOf(data.cells, grid);
-  if (sampling->covered() == 0)
-    throw InputError(data.file + ": record 1 (x), record 2 (y): none of its " + std::to_string(data.cells.cells()) +
-                     " cells lies over the grid's surface (x from " + shortNumber(grid.x0) + " m, y from " +
-                     shortNumber(grid.y0) + " m, " + std::to_string(grid.nx) + " x " + std::to_string(grid.ny) +
-                     " points " + shortNumber(grid.spacing) + " m apart)");
+  const std::shared_ptr<const CellSampling> sampling =
+    coveringSampling(data.cells, grid, data.file + ": record 1 (x), record 2 (y)", "cells");
   sampling->sample(values.data(), false, into);
   return sampling->covered();
 }
@@ -100,7 +67,7 @@ public:
                               "surface.speed");
     const MovieData data = readMovieData(path, MovieDataKind::Frame, false, source.layout.facePoints);
     std::vector<float> into(size_t(grid[0]) * size_t(grid[1]));
-    sampleOnto(data, std::vector<float>(data.cells.x.size(), 0.0f), gridOf(source, grid[0], grid[1]), into.data());
+    sampleOnto(data, std::vector<float>(data.cells.x.size(), 0.0f), surfaceGridOf(source, grid[0], grid[1]), into.data());
   }
 
   std::string meshLine(const std::string& path, const VolumeLayout&, const std::string&) const override
@@ -131,7 +98,7 @@ public:
       const int grid[3] = {shape.nx, shape.ny, shape.nz};
       refuseVolume(source.files.front(), grid);
       const MovieData data = readMovieData(source.files.front(), MovieDataKind::Frame, true, source.layout.facePoints);
-      covered = sampleOnto(data, movieDataSpeed(data), gridOf(source, shape.nx, shape.ny), into);
+      covered = sampleOnto(data, movieDataSpeed(data), surfaceGridOf(source, shape.nx, shape.ny), into);
     } catch (const std::exception& e) {
       error = e.what();
       return false;
@@ -151,7 +118,7 @@ public:
   {
     const MovieData data = readMovieData(path, MovieDataKind::Peaks, true, source.layout.facePoints);
     std::vector<float> peak(size_t(shape.nx) * size_t(shape.ny));
-    sampleOnto(data, data.values[1], gridOf(source, shape.nx, shape.ny), peak.data());
+    sampleOnto(data, data.values[1], surfaceGridOf(source, shape.nx, shape.ny), peak.data());
     return peak;
   }
 };
