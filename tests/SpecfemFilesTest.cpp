@@ -325,19 +325,6 @@ TEST(SpecfemFiles, BadFilesAreRefusedNamingFileRecordAndField)
     const std::string dir = specfemDirectory("refused", bad.extra, bad.edits);
     if (bad.damage)
       bad.damage(dir);
-    const std::string out = testing_support::freshDirectory("specfem-refused");
-    for (const std::vector<std::string>& command :
-         {std::vector<std::string>{"record", "--data", dir, "--output", out, "part3-1"},
-          std::vector<std::string>{"check", "--data", dir}}) {
-      SCOPED_TRACE(command[0]);
-      std::vector<std::string> argv{testing_support::ondalumeProgram()};
-      argv.insert(argv.end(), command.begin(), command.end());
-      const auto result = testing_support::run(argv);
-      EXPECT_EQ(result.status, 1) << result.output;
-      EXPECT_TRUE(contains(result.output, "run.toml:")) << result.output;
-      for (const std::string& part : bad.message)
-        EXPECT_TRUE(contains(result.output, part)) << "expected: " << part << "\ngot: " << result.output;
-    }
-    EXPECT_EQ(testing_support::filesIn(out), std::vector<std::string>{}) << "nothing is written";
+    layout_runs::expectCheckAndRecordingRefused(dir, bad.message);
   }
 }

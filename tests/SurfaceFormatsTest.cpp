@@ -533,21 +533,7 @@ TEST(SurfaceFormats, BadSurfacesAreRefusedNamingFileAndField)
     if (bad.damage)
       bad.damage(run);
     // Refused alike by check and by record, which writes nothing.
-    const std::string out = testing_support::freshDirectory("surface-format-refused");
-    // Recording and the check refuse it alike.
-    for (const std::vector<std::string>& command :
-         {std::vector<std::string>{"record", "--data", run.dataDirectory, "--output", out, "part3-1"},
-          std::vector<std::string>{"check", "--data", run.dataDirectory}}) {
-      SCOPED_TRACE(command[0]);
-      std::vector<std::string> argv{testing_support::ondalumeProgram()};
-      argv.insert(argv.end(), command.begin(), command.end());
-      const auto result = testing_support::run(argv);
-      EXPECT_EQ(result.status, 1) << result.output;
-      EXPECT_TRUE(contains(result.output, "run.toml:")) << result.output;
-      for (const std::string& part : bad.message)
-        EXPECT_TRUE(contains(result.output, part)) << "expected: " << part << "\ngot: " << result.output;
-    }
-    EXPECT_EQ(testing_support::filesIn(out), std::vector<std::string>{}) << "nothing is written";
+    layout_runs::expectCheckAndRecordingRefused(run.dataDirectory, bad.message);
   }
 }
 

@@ -111,6 +111,29 @@ inline void expectRecordingRefused(const std::string& dir, const std::vector<std
   EXPECT_EQ(testing_support::filesIn(out), std::vector<std::string>{}) << "nothing is written";
 }
 
+// A data directory refused alike by the check and by the recording of
+// movie: exit 1 from both, a message naming the run file's line that
+// holds each part, and nothing written.
+inline void expectCheckAndRecordingRefused(const std::string& dir, const std::vector<std::string>& message,
+                                           const std::string& movie = "part3-1")
+{
+  const std::string out = suiteDirectory("refused-movies");
+  for (const std::vector<std::string>& command : {std::vector<std::string>{"record", "--data", dir, "--output", out,
+                                                                            movie},
+                                                  std::vector<std::string>{"check", "--data", dir}}) {
+    SCOPED_TRACE(command[0]);
+    std::vector<std::string> argv{testing_support::ondalumeProgram()};
+    argv.insert(argv.end(), command.begin(), command.end());
+    const auto result = testing_support::run(argv);
+    EXPECT_EQ(result.status, 1) << result.output;
+    EXPECT_TRUE(testing_support::contains(result.output, "run.toml:")) << result.output;
+    for (const std::string& part : message)
+      EXPECT_TRUE(testing_support::contains(result.output, part))
+        << "expected: " << part << "\ngot: " << result.output;
+  }
+  EXPECT_EQ(testing_support::filesIn(out), std::vector<std::string>{}) << "nothing is written";
+}
+
 // check lists the run's files with line among them, and its listing reads
 // back as the same run: every step read from the same files.
 inline void expectListedAndReadBack(const RunDescription& run, const std::string& line)
