@@ -220,6 +220,8 @@ TEST(CommandLine, ToolsUsage)
     {{bench, "--data=/nonexistent/ondalume", "--render-modes"}, 1, "/nonexistent/ondalume: data directory does not exist"},
     {{bench, "--work"}, 2, "--work: 1 required DIR missing"},
     {{bench, "--size", "768x624,1919x1080", "--render-modes"}, 2, "--size 1919x1080: width and height must be even"},
+    {{bench, "--format", "mpeg4", "--render-modes"}, 2, "--format: unknown movie format 'mpeg4' (expected mpeg2, mp4"},
+    {{bench, "--busy", "-1", "--render-modes"}, 1, "--busy: Value -1 not in range 0 to 256"},
   };
   for (const auto& c : cases) {
     const auto r = run(c.argv);

@@ -6,6 +6,7 @@
 // record the same ones, to be compared with it.
 #include "BasinSurface.h"
 #include "BenchLayouts.h"
+#include "BusyLoop.h"
 #include "ChildProcess.h"
 #include "FrameSize.h"
 #include "Grid.h"
@@ -249,10 +250,10 @@ double runSeconds(const std::vector<std::string>& argv)
 }
 
 // The ffmpeg program encoding the dumped frames as our writer does, with
-// the default format's settings, into base plus the format's extension.
-std::vector<std::string> ffmpegEncoding(const std::string& frames, int width, int height, const std::string& base)
+// the format's settings, into base plus the format's extension.
+std::vector<std::string> ffmpegEncoding(const MovieFormat& format, const std::string& frames, int width, int height,
+                                        const std::string& base)
 {
-  const MovieFormat& format = defaultMovieFormat();
   const EncoderSettings& settings = format.settings;
   std::vector<std::string> argv = {"ffmpeg", "-v", "error", "-y", "-f", "rawvideo", "-pix_fmt", "rgb24", "-s",
                                    std::to_string(width) + "x" + std::to_string(height), "-r", "25", "-i", frames,
@@ -279,7 +280,8 @@ std::vector<std::string> ffmpegEncoding(const std::string& frames, int width, in
 
 // Our writer on the dumped frames, from reading the file to the finished
 // movie: the same work as the ffmpeg command it is compared with.
-double ownEncodeSeconds(const std::string& frames, int width, int height, const std::string& movie)
+double ownEncodeSeconds(const MovieFormat& format, const std::string& frames, int width, int height,
+                        const std::string& movie)
 {
   const auto start = Clock::now();
   auto image = Ptr<vtkImageData>::New();
@@ -290,6 +292,7 @@ double ownEncodeSeconds(const std::string& frames, int width, int height, const 
   auto writer = Ptr<vtkOndalumeMovieWriter>::New();
   writer->SetInputConnection(producer->GetOutputPort());
   writer->SetFileName(movie.c_str());
+  writer->SetFormat(format);
   writer->Start();
   std::FILE* in = std::fopen(frames.c_str(), "rb");
   // Large reads, as the ffmpeg program's raw-video input makes; frames are
@@ -354,6 +357,8 @@ struct Arguments {
   std::string program;       // the ondalume program timed as a user runs it
   std::vector<int> jobs;     // --jobs N timed beside the default, each
   int rounds = 5;            // of those recordings, the best kept
+  std::string format = defaultMovieFormat().name;
+  int busy = 0;              // busy loops beside each size's measurement
 };
 
 // The benchmark's options, in the order --help shows them.
@@ -384,6 +389,17 @@ void declareOptions(CLI::App& app, Arguments& args)
     ->type_name("WxH[,WxH...]")
     ->delimiter(',')
     ->group("Measurements");
+  app.add_option("--format", args.format,
+                 "write the movies as " + movieFormatNames() + " (default: " + defaultMovieFormat().name +
+                   "), the encoder comparison and the program's recordings too")
+    ->type_name("NAME")
+    ->group("Measurements");
+  app.add_option("--busy", args.busy,
+                 "run N processes of a busy loop beside each size's measurement, its recordings and floors, as "
+                 "`yes > /dev/null &` would; stopped after (default 0)")
+    ->type_name("N")
+    ->check(CLI::Range(0, 256).description(""))
+    ->group("Measurements");
   app.add_option("--program", args.program,
                  "time FILE's \"record all\" as a user runs it, without --jobs and with --jobs 1 (default: the "
                  "ondalume program built beside this one)")
@@ -407,6 +423,7 @@ void declareOptions(CLI::App& app, Arguments& args)
   app.footer("\nExamples:\n"
              "  ondalume-bench --data data/demo --results bench-results/today.txt\n"
              "  ondalume-bench --size 768x624,1920x1080\n"
+             "  ondalume-bench --size 768x624,1920x1080 --format mp4 --busy 1\n"
              "  taskset -c 0,1 ondalume-bench --jobs 2,3,4\n"
              "  ondalume-bench --render-modes\n"
              "  ondalume-bench --layouts --work /scratch/bench\n");
@@ -431,13 +448,39 @@ struct Reads {
   }
 };
 
+// The bound of the wall time at one size: the floor, the reading back,
+// the reading and the contour, and the encoder's processor time shared
+// over the cores.
+struct WallBound {
+  double wall = 0, counted = 0, encoderProcessor = 0;
+  unsigned cores = 1;
+  double encoderShare() const { return encoderProcessor / cores; }
+  double ratio() const { return wall / (counted + encoderShare()); }
+  bool holds() const { return ratio() <= 1.25; }
+};
+
+// One size's measurement: the rows (a sequence's each time it is played),
+// the total last, and the bound.
+struct SizeFigures {
+  std::vector<Row> rows;
+  WallBound bound;
+};
+
 // The plan at one frame size: the timed recording, the floors, and the
-// table; returns the rows (a sequence's each time it is played), the
-// total last.
-std::vector<Row> benchAtSize(const std::string& dataDirectory, const std::string& work, const std::string& results,
-                             const FrameSize& frame, const RecordPlan& plan, const Arguments& args)
+// table.
+SizeFigures benchAtSize(const std::string& dataDirectory, const std::string& work, const std::string& results,
+                        const FrameSize& frame, const RecordPlan& plan, const MovieFormat& format,
+                        const Arguments& args)
 {
-  std::printf("\"Do all\" at %s\n", frameSizeText(frame).c_str());
+  std::printf("\"Do all\" at %s", frameSizeText(frame).c_str());
+  if (format != defaultMovieFormat())
+    std::printf(", %s", format.name.c_str());
+  if (args.busy > 0)
+    std::printf(", beside %d busy loop%s", args.busy, args.busy == 1 ? "" : "s");
+  std::printf("\n");
+  // Busy from the timed recording to the last of the program's: every
+  // figure of this size is measured beside them.
+  BusyLoop busy(args.busy);
   fs::create_directories(work + "/movies");
   double startSeconds = 0;
   const auto sceneFor = [&](const RecordRun& run, bool timed) {
@@ -446,6 +489,7 @@ std::vector<Row> benchAtSize(const std::string& dataDirectory, const std::string
     if (timed)
       startSeconds += since(startup);
     scene->recorder->setMovieDirectory(work + "/movies");
+    scene->recorder->format = format;
     if (run.select)
       scene->recorder->writeOnly(run.written, run.handOvers, run.liveAtStart);
     return scene;
@@ -531,9 +575,9 @@ std::vector<Row> benchAtSize(const std::string& dataDirectory, const std::string
   const double rawPlanes = rawPlaneSeconds(planes, run);
   const double raw = rawVolumes + rawPlanes;
   const double ffmpeg =
-    runSeconds(ffmpegEncoding(work + "/frames.rgb", dump.width, dump.height, work + "/ffmpeg"));
-  const double own = ownEncodeSeconds(work + "/frames.rgb", dump.width, dump.height,
-                                      work + "/own" + defaultMovieFormat().extension);
+    runSeconds(ffmpegEncoding(format, work + "/frames.rgb", dump.width, dump.height, work + "/ffmpeg"));
+  const double own = ownEncodeSeconds(format, work + "/frames.rgb", dump.width, dump.height,
+                                      work + "/own" + format.extension);
   fs::remove(work + "/frames.rgb");
 
   const double ffmpegRate = ffmpeg > 0 ? total.frames / ffmpeg : 0;
@@ -568,10 +612,14 @@ std::vector<Row> benchAtSize(const std::string& dataDirectory, const std::string
   // reading back, the reading and the contour, and the encoder's share of
   // the cores: beyond 25 % more is hidden work.
   // The cores this process may use (taskset), not the machine's.
-  const unsigned cores = unsigned(usableMachine().cores);
-  const double encoderShare = total.encodeProcessor / cores;
-  const double counted = total.floor + total.readBack + total.reading + total.contour;
-  const double wallRatio = total.wall / (counted + encoderShare);
+  WallBound bound;
+  bound.wall = total.wall;
+  bound.counted = total.floor + total.readBack + total.reading + total.contour;
+  bound.encoderProcessor = total.encodeProcessor;
+  bound.cores = unsigned(std::max(1, usableMachine().cores));
+  const unsigned cores = bound.cores;
+  const double encoderShare = bound.encoderShare();
+  const double wallRatio = bound.ratio();
   const double readRatio = raw > 0 ? total.reading / raw : 0;
   const double encodeRatio = ffmpegRate > 0 ? ownRate / ffmpegRate : 0;
   std::printf("do-all wall %.2f s, render floor %.2f s, the captured pictures read back %.2f s, reading %.2f s,\n"
@@ -597,9 +645,10 @@ std::vector<Row> benchAtSize(const std::string& dataDirectory, const std::string
   UserRecording user;
   if (!args.program.empty()) {
     std::printf("\n");
-    user = timeUserRecording(args.program, dataDirectory, work, frame, args.jobs, args.rounds);
+    user = timeUserRecording(args.program, dataDirectory, work, frame, format, args.jobs, args.rounds);
     printUserRecording(user);
   }
+  busy.stop();
 
   rows.push_back({"total", total});
   if (!results.empty()) {
@@ -611,6 +660,8 @@ std::vector<Row> benchAtSize(const std::string& dataDirectory, const std::string
           << f.rss << '\t' << f.readBack << '\n';
     out << "plain-read\t" << raw << "\nffmpeg-encode\t" << ffmpeg << "\nown-encode\t" << own << '\n';
     out << "encoder-processor\t" << total.encodeProcessor << "\ncores\t" << cores << '\n';
+    out << "bound-ratio\t" << bound.ratio() << "\nbusy-loops\t" << args.busy << "\nformat\t" << format.name
+        << '\n';
     if (!args.program.empty()) {
       out << "default-wall\t" << user.defaultWall << "\njobs-1-wall\t" << user.oneWall << "\ndefault-peak\t"
           << user.defaultPeakBytes << '\n';
@@ -619,7 +670,7 @@ std::vector<Row> benchAtSize(const std::string& dataDirectory, const std::string
           out << "jobs-" << j.jobs << "-wall\t" << j.wall << '\n';
     }
   }
-  return rows;
+  return {rows, bound};
 }
 
 // The movies of "Do all" that the run in moviesOf can make, as the record
@@ -640,6 +691,28 @@ RecordPlan planFor(const std::string& dataDirectory, const std::string& moviesOf
   return planRecording(words);
 }
 
+// Each size's bound side by side: what it is made of, the wall time, and
+// whether the wall stays within it.
+void printBounds(const std::vector<FrameSize>& frames, const std::vector<WallBound>& bounds,
+                 const MovieFormat& format, int busy)
+{
+  std::printf("\nthe bound at each size, %s, %s: wall <= 1.25 x (floor + reads + encoder processor time / cores)\n",
+              format.name.c_str(), busy > 0 ? ("beside " + std::to_string(busy) + " busy loops").c_str() : "quiet");
+  const auto line = [&](const char* name, auto value) {
+    std::printf("%-22s", name);
+    for (const WallBound& b : bounds)
+      value(b);
+    std::printf("\n");
+  };
+  line("", [&, k = size_t(0)](const WallBound&) mutable { std::printf(" %12s", frameSizeText(frames[k++]).c_str()); });
+  line("floor + reads s", [](const WallBound& b) { std::printf(" %12.2f", b.counted); });
+  line("encoder processor s", [](const WallBound& b) { std::printf(" %12.2f", b.encoderProcessor); });
+  line("  / cores", [](const WallBound& b) { std::printf(" %9.2f /%2u", b.encoderShare(), b.cores); });
+  line("bound s", [](const WallBound& b) { std::printf(" %12.2f", 1.25 * (b.counted + b.encoderShare())); });
+  line("wall s", [](const WallBound& b) { std::printf(" %12.2f", b.wall); });
+  line("wall / (floor+...)", [](const WallBound& b) { std::printf(" %7.2f %4s", b.ratio(), b.holds() ? "ok" : "OVER"); });
+}
+
 // FILE.tsv -> FILE-1920x1080.tsv.
 std::string withSize(const std::string& path, const FrameSize& frame)
 {
@@ -657,11 +730,18 @@ int main(int argc, char** argv)
   declareOptions(app, args);
   if (const std::optional<int> status = options::parse(app, argc, argv))
     return *status;
+  const MovieFormat* chosen = nullptr;
+  try {
+    chosen = &parseMovieFormat(args.format);
+  } catch (const std::invalid_argument& e) {
+    return options::reportUsageError("ondalume-bench", "--format: " + std::string(e.what()));
+  }
+  const MovieFormat& format = *chosen;
   std::vector<FrameSize> frames;
   for (const std::string& text : args.sizes) {
     try {
       frames.push_back(parseFrameSize(text));
-      checkFrameSize(frames.back(), defaultMovieFormat());
+      checkFrameSize(frames.back(), format);
     } catch (const FrameSizeError& e) {
       return options::reportUsageError("ondalume-bench", "--size " + options::shownWord(text) + ": " + e.what());
     }
@@ -693,13 +773,17 @@ int main(int argc, char** argv)
     const std::string dataDirectory = fs::absolute(data).string();
     const RecordPlan plan = planFor(dataDirectory, args.moviesOf.empty() ? dataDirectory : args.moviesOf);
     if (frames.size() == 1) {
-      benchAtSize(dataDirectory, work, results, frames.front(), plan, args);
+      benchAtSize(dataDirectory, work, results, frames.front(), plan, format, args);
       return 0;
     }
     std::vector<std::vector<Row>> tables;
+    std::vector<WallBound> bounds;
     for (const FrameSize& frame : frames) {
-      tables.push_back(benchAtSize(dataDirectory, work + "/" + frameSizeText(frame),
-                                   results.empty() ? results : withSize(results, frame), frame, plan, args));
+      SizeFigures figures = benchAtSize(dataDirectory, work + "/" + frameSizeText(frame),
+                                        results.empty() ? results : withSize(results, frame), frame, plan, format,
+                                        args);
+      tables.push_back(std::move(figures.rows));
+      bounds.push_back(figures.bound);
       std::printf("\n");
     }
     // Wall times side by side, and each size's against the first.
@@ -717,6 +801,7 @@ int main(int argc, char** argv)
         std::printf(" %10.2f", tables[k][i].figures.wall / tables.front()[i].figures.wall);
       std::printf("\n");
     }
+    printBounds(frames, bounds, format, args.busy);
     return 0;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "ondalume-bench: %s\n", e.what());

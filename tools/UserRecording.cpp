@@ -30,12 +30,15 @@ struct Timed {
 // `record all` into out, once; with peak given, the memory of all its
 // processes together is sampled into it.
 Timed timedRecord(const std::string& program, const std::string& data, const std::string& out,
-                  const FrameSize& frame, const std::vector<std::string>& options, long long* peak = nullptr)
+                  const FrameSize& frame, const MovieFormat& format, const std::vector<std::string>& options,
+                  long long* peak = nullptr)
 {
   fs::remove_all(out);
   ChildOptions child;
   child.argv = {program, "record", "--data", data, "--output", out, "--size",
                 std::to_string(frame.width) + "x" + std::to_string(frame.height)};
+  if (format != defaultMovieFormat())
+    child.argv.insert(child.argv.end(), {"--format", format.name});
   child.argv.insert(child.argv.end(), options.begin(), options.end());
   child.argv.push_back("all");
   child.captureOutput = true;
@@ -74,7 +77,8 @@ const UserRecording::Jobs* UserRecording::best() const
 }
 
 UserRecording timeUserRecording(const std::string& program, const std::string& data, const std::string& work,
-                                const FrameSize& frame, const std::vector<int>& jobs, int rounds)
+                                const FrameSize& frame, const MovieFormat& format, const std::vector<int>& jobs,
+                                int rounds)
 {
   UserRecording recording;
   const std::string byDefault = work + "/default-movies", one = work + "/one-process-movies";
@@ -102,7 +106,7 @@ UserRecording timeUserRecording(const std::string& program, const std::string& d
     for (size_t k = 0; k < order.size(); ++k) {
       const int n = order[(k + size_t(round)) % order.size()];
       if (n < 0) {
-        const Timed chosen = timedRecord(program, data, byDefault, frame, {});
+        const Timed chosen = timedRecord(program, data, byDefault, frame, format, {});
         failed = failed || chosen.wall < 0;
         keep(recording.defaultWall, chosen.wall);
         recording.choice = choiceLine(chosen.output);
@@ -111,7 +115,7 @@ UserRecording timeUserRecording(const std::string& program, const std::string& d
       UserRecording::Jobs& j = *std::find_if(recording.others.begin(), recording.others.end(),
                                              [n](const UserRecording::Jobs& o) { return o.jobs == n; });
       const std::string out = n == 1 ? one : work + "/jobs-" + std::to_string(n) + "-movies";
-      const double wall = timedRecord(program, data, out, frame, {"--jobs", std::to_string(n)}).wall;
+      const double wall = timedRecord(program, data, out, frame, format, {"--jobs", std::to_string(n)}).wall;
       failed = failed || wall < 0;
       keep(j.wall, wall);
       if (n != 1)
@@ -121,7 +125,7 @@ UserRecording timeUserRecording(const std::string& program, const std::string& d
   // The memory of all the default's processes at once, in a run of its
   // own: the sampling takes processor time from the timed ones.
   if (!failed)
-    failed = timedRecord(program, data, byDefault, frame, {}, &recording.defaultPeakBytes).wall < 0;
+    failed = timedRecord(program, data, byDefault, frame, format, {}, &recording.defaultPeakBytes).wall < 0;
   if (!failed) {
     recording.identical = true;
     size_t movies = 0;

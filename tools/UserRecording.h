@@ -7,6 +7,7 @@
 #pragma once
 
 #include "FrameSize.h"
+#include "MovieFormat.h"
 
 #include <string>
 #include <vector>
@@ -28,10 +29,11 @@ struct UserRecording {
   const Jobs* best() const;
 };
 
-// Times the program's recordings of the data at the frame size, in rounds,
-// into directories under work (removed after).
+// Times the program's recordings of the data at the frame size in the
+// format, in rounds, into directories under work (removed after).
 UserRecording timeUserRecording(const std::string& program, const std::string& data, const std::string& work,
-                                const FrameSize& frame, const std::vector<int>& jobs, int rounds);
+                                const FrameSize& frame, const MovieFormat& format, const std::vector<int>& jobs,
+                                int rounds);
 
 // The figures, a line each, with the ratios to the targets.
 void printUserRecording(const UserRecording& recording);
