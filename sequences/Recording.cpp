@@ -28,8 +28,10 @@ template <class Draw> void countedRender(Scene& s, Draw draw)
   if (!r.live()) {
     r.renderSkipped();
     // Bounds asked for by the script (camera resets) may still have read a
-    // volume.
-    checkVolumeReads(s);
+    // volume. Of a run that leaves volumes out, such a read of a plane it
+    // did not save fails by design: the movie played dry is not written,
+    // and those that are were found makeable (MovieNeeds.h).
+    checkVolumeReads(s, !s.run.volumeEveryStep);
     return;
   }
   const auto start = std::chrono::steady_clock::now();
@@ -46,7 +48,9 @@ template <class Draw> void countedRender(Scene& s, Draw draw)
     s.renderWindow->WaitForCompletion();
     r.counters.floorSeconds += secondsSince(again);
   }
-  checkVolumeReads(s);
+  // A picture drawn for no movie written (the last of one handing over to
+  // a written movie) may fail the same way; the window is as it can be.
+  checkVolumeReads(s, !r.writing() && !s.run.volumeEveryStep);
 }
 
 void paintTimeBar(Scene& s, int index, double r, double g, double b)
@@ -74,7 +78,7 @@ int timeBarEnd(const Scene& s, int step)
   return int((2 * entries * (step - start) + span) / (2 * span));
 }
 
-void checkVolumeReads(Scene& s)
+void checkVolumeReads(Scene& s, bool failuresDropped)
 {
   ReadProblems* const readers[] = {s.meshReader, s.speedReader, s.surfaceReader, s.sectionReader};
   for (ReadProblems* reader : readers) {
@@ -85,7 +89,7 @@ void checkVolumeReads(Scene& s)
         RecordingObserver().warning(text);
     }
     const std::string failure = reader->TakeFailure();
-    if (!failure.empty())
+    if (!failure.empty() && !failuresDropped)
       throw InputError(failure);
   }
 }

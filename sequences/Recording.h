@@ -27,7 +27,8 @@ public:
 // A volume that could not be read (or holds no finite sample) fails the
 // picture that needed it: throws InputError naming the file. The readers'
 // warnings go to the recorder's observer first (standard error without one).
-void checkVolumeReads(Scene& s);
+// failuresDropped: a failed read is let go instead (a picture not drawn).
+void checkVolumeReads(Scene& s, bool failuresDropped = false);
 
 // A fresh window grabber on the render window, which reads the window as
 // last drawn: a picture is rendered once however many frames show it.

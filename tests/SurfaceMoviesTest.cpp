@@ -12,11 +12,15 @@ using namespace testing_support;
 
 namespace {
 const std::vector<std::string> movies = {"part3-1", "part5-1", "part6-1"};
+// Named beside them, the peak speed is recorded after the close ups played
+// dry, which a run without their walls cannot draw: from the surface alone.
+const std::string peakMovie = "part9-1";
 
 void record(const std::string& data, const std::string& out)
 {
   std::vector<std::string> argv = {ondalumeProgram(), "record", "--data", data, "--output", out};
   argv.insert(argv.end(), movies.begin(), movies.end());
+  argv.push_back(peakMovie);
   const auto result = run(argv);
   ASSERT_EQ(result.status, 0) << result.output;
 }
@@ -63,6 +67,14 @@ TEST(SurfaceMovies, TheSurfaceAloneRecordsTheDemosSurfaceMovies)
     // Resampled, the surface is not the volume's top layer: had it been
     // read from the volume, every frame would be the demo's.
     EXPECT_EQ(differs, l.resampled);
+    {
+      SCOPED_TRACE(peakMovie);
+      const auto got = decodeMovie(out + "/" + peakMovie + ".mpg");
+      const auto expected = decodeMovie(demoMovies + "/" + peakMovie + ".mpg");
+      ASSERT_EQ(got.size(), expected.size());
+      for (size_t i = 0; i < got.size(); ++i)
+        EXPECT_GE(psnr(got[i], expected[i]), l.leastPsnr) << "frame " << i;
+    }
 
     // From the surface alone "Do all" makes the movies of the mesh and the
     // surface, and names the others.
