@@ -3,6 +3,7 @@
 #include "InputError.h"
 #include "MessageText.h"
 
+#include <cmath>
 #include <mutex>
 #include <stdexcept>
 
@@ -55,4 +56,12 @@ std::shared_ptr<const CellSampling> coveringSampling(const CellSurface& cells, c
                      shortNumber(grid.y0) + " m, " + std::to_string(grid.nx) + " x " + std::to_string(grid.ny) +
                      " points " + shortNumber(grid.spacing) + " m apart)");
   return sampling;
+}
+
+size_t nonFiniteCovered(const float* values, size_t count, size_t covered)
+{
+  size_t nonFinite = 0;
+  for (size_t n = 0; n < count; ++n)
+    nonFinite += !std::isfinite(values[n]);
+  return nonFinite - (count - covered);
 }

@@ -19,3 +19,7 @@ SurfaceGrid surfaceGridOf(const VolumeSource& source, int nx, int ny);
 // cellsWord what its cells are ("triangles").
 std::shared_ptr<const CellSampling> coveringSampling(const CellSurface& cells, const SurfaceGrid& grid,
                                                      const std::string& where, const char* cellsWord);
+
+// The samples of the grid's count that are not finite, but for those no
+// cell covers (no data by design, not a file's damage).
+size_t nonFiniteCovered(const float* values, size_t count, size_t covered);

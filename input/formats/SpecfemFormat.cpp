@@ -103,12 +103,7 @@ public:
       error = e.what();
       return false;
     }
-    // Points no face covers are no data by design, not a file's damage:
-    // only the file's own values that are not finite are counted.
-    const size_t count = size_t(shape.nx) * size_t(shape.ny);
-    for (size_t n = 0; n < count; ++n)
-      nonFinite += !std::isfinite(into[n]);
-    nonFinite -= count - covered;
+    nonFinite += nonFiniteCovered(into, size_t(shape.nx) * size_t(shape.ny), covered);
     return true;
   }
 
