@@ -27,7 +27,7 @@ bool describePath(const std::string& path, const std::string& name, std::vector<
 DataSet resolveDataSet(const std::string& label, const std::string& dataDirectory, const std::string& runFile,
                        const std::string& output)
 {
-  DataSet set{label, output, checkRun(loadRun(dataDirectory, runFile)), {}, {}, {}};
+  DataSet set{label, output, checkRun(loadRun(dataDirectory, runFile)), {}, {}, {}, {}};
   const RunDescription& run = set.run.run;
   for (const auto& [movie, title] : run.slideTitles)
     if (!findMovie(movie).movie)
@@ -37,6 +37,19 @@ DataSet resolveDataSet(const std::string& label, const std::string& dataDirector
   set.counts = MovieCounts(set.run.run);
   set.inputs = inputsOf(set.run.run);
   return set;
+}
+
+void addInput(DataSet& set, const std::string& path)
+{
+  describePath(path, path, set.inputs);
+  set.otherInputs.push_back(path);
+}
+
+std::vector<std::string> inputPathsOf(const DataSet& set)
+{
+  std::vector<std::string> paths = inputPathsOf(set.run.run);
+  paths.insert(paths.end(), set.otherInputs.begin(), set.otherInputs.end());
+  return paths;
 }
 
 std::vector<std::string> inputsOf(const RunDescription& run)
