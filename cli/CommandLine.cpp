@@ -164,6 +164,10 @@ void declareOptions(CommandLine& cl)
       ->group("Input");
   };
   addRun(app);
+  app.add_option("--story", args.story,
+                 "the desktop's \"Do all\" records the shots of the story FILE (also File > Open Story...)")
+    ->type_name("FILE")
+    ->group("Input");
 
   // --format for the desktop's recordings as well as for record.
   const auto addFormat = [&args](CLI::App& on) {
