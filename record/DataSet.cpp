@@ -29,8 +29,9 @@ DataSet resolveDataSet(const std::string& label, const std::string& dataDirector
 {
   DataSet set{label, output, checkRun(loadRun(dataDirectory, runFile)), {}, {}, {}, {}};
   const RunDescription& run = set.run.run;
+  // Slide titles are the presentation's movies' (a story's shots have their own).
   for (const auto& [movie, title] : run.slideTitles)
-    if (!findMovie(movie).movie)
+    if (builtInPresentation() && !findMovie(movie).movie)
       throw RunError(run.where("presentation.slides." + movie) + ": no movie of that name (the movies are " +
                      allSequences().front().movies.front().name.substr(0, 7) + " to " +
                      allSequences().back().movies.back().name.substr(0, 7) + ", as in --help)");
