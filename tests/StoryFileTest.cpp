@@ -167,6 +167,88 @@ TEST(StoryFile, CheckDescribesEachShot)
   }
 }
 
+// Lengths, steps, the sheet's layer and the wall's index as a shot gives
+// them, resolved to the demo run's frames, saved steps and grid (800 m
+// apart, x from -300000 m, y from -150000 m, 100 layers).
+TEST(StoryFile, ShotsResolveToTheRunsFramesStepsAndGrid)
+{
+  struct Row {
+    std::string shot;
+    int frames;
+    std::vector<int> steps;
+    int framesPerStep;
+    int sheetLayer = -1;
+    int wallAxis = 0, wallIndex = 300;
+  };
+  const Row rows[] = {
+    {"times = { from = 15, to = 45 }\n", 45, {20, 30, 40}, 15},
+    {"times = { from = 30, to = 30, hold = 4 }\n", 4, {30}, 4},
+    {"steps = { from = 200, to = 220, hold = 5 }\nseconds = 2\n", 50, {200, 210, 220}, 5},
+    {"step = 220\nframes = 7\n", 7, {220}, 7},
+    {"seconds = 0.5\n", 13, {}, 0},
+    {"seconds = 1\nshow = [\"sheet\"]\nsheet = { depth = 2000 }\n", 25, {}, 0, 96},
+    {"seconds = 1\nshow = [\"sheet\"]\nsheet = { depth = 300 }\n", 25, {}, 0, -1},
+    {"seconds = 1\nshow = [\"sheet\"]\nsheet = { depth = 79200 }\n", 25, {}, 0, 0},
+    {"seconds = 1\nshow = [\"wall\"]\nwall = { y = -20000 }\n", 25, {}, 0, -1, 1, 163},
+    {"seconds = 1\nshow = [\"wall\"]\nwall = { x = 299200 }\n", 25, {}, 0, -1, 0, 749},
+    {"seconds = 1\nshow = [\"wall\"]\nwall = { y_index = 10 }\n", 25, {}, 0, -1, 1, 10},
+    {"seconds = 1\nshow = [\"wall\"]\nwall = { place = \"Eastport\", axis = \"y\" }\n", 25, {}, 0, -1, 1, 138},
+    {"seconds = 1\nshow = [\"wall\"]\n", 25, {}, 0, -1, 0, 300},
+  };
+  const RunDescription run = demoRun();
+  int row = 0;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.shot);
+    const std::string text = "title = \"T\"\n[[shots]]\nname = \"a\"\n" + r.shot;
+    const Story story = readStoryFile(written("resolve-" + std::to_string(row++), text), run);
+    const Shot& shot = story.shots.at(0);
+    EXPECT_EQ(shot.frames, r.frames);
+    EXPECT_EQ(shot.steps, r.steps);
+    EXPECT_EQ(shot.framesPerStep, r.framesPerStep);
+    EXPECT_EQ(shot.layers.sheetLayer, r.sheetLayer);
+    EXPECT_EQ(shot.layers.wallAxis, r.wallAxis);
+    EXPECT_EQ(shot.layers.wallIndex, r.wallIndex);
+  }
+}
+
+// A camera key keeps what it leaves out from the key before: a distance
+// given after a zoom replaces it, and is kept in turn.
+TEST(StoryFile, CameraKeysKeepWhatTheyLeaveOut)
+{
+  const std::string text = "title = \"T\"\n[[shots]]\nname = \"a\"\nseconds = 4\n"
+                           "[[shots.camera]]\nframe = 5\nzoom = 2\nazimuth = 30\n"
+                           "[[shots.camera]]\nframe = 10\ndistance = 5000\nfocal = [1, 2, 3]\n"
+                           "[[shots.camera]]\nframe = 20\nelevation = -10\nease = \"linear\"\n";
+  const Story story = readStoryFile(written("keys", text), demoRun());
+  const std::vector<CameraKey>& keys = story.shots.at(0).camera;
+  ASSERT_EQ(keys.size(), 3u);
+  struct Expected {
+    int frame;
+    std::optional<double> zoom;
+    double distance, azimuth, elevation;
+    std::array<double, 3> focal;
+    Ease ease;
+  };
+  const std::array<double, 3> centre{-400, -400, 39200};
+  const Expected expected[] = {
+    {5, 2.0, 1, 30, 90, centre, Ease::Smooth},
+    {10, std::nullopt, 5000, 30, 90, {1, 2, 3}, Ease::Smooth},
+    {20, std::nullopt, 5000, 30, -10, {1, 2, 3}, Ease::Linear},
+  };
+  for (size_t i = 0; i < keys.size(); ++i) {
+    SCOPED_TRACE("key " + std::to_string(i));
+    const Expected& e = expected[i];
+    EXPECT_EQ(keys[i].frame, e.frame);
+    EXPECT_EQ(keys[i].zoom, e.zoom);
+    if (!e.zoom)
+      EXPECT_EQ(keys[i].distance, e.distance);
+    EXPECT_EQ(keys[i].azimuth, e.azimuth);
+    EXPECT_EQ(keys[i].elevation, e.elevation);
+    EXPECT_EQ(keys[i].focal, e.focal);
+    EXPECT_EQ(keys[i].ease, e.ease);
+  }
+}
+
 // A shot on lines 2 to 4, what a row adds from line 5.
 const std::string head = "title = \"T\"\n[[shots]]\nname = \"a\"\nseconds = 4\n";
 const std::string key = head + "[[shots.camera]]\n"; // line 5, its keys from 6
