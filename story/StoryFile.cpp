@@ -15,7 +15,7 @@
 
 namespace {
 
-// A shot's movie file name and a place's name are as long as this at most.
+// A shot's movie file name is as long as this at most.
 constexpr size_t maximumNameCharacters = 64;
 // A title card's lines beneath its title, each drawn on a line of its own.
 constexpr size_t maximumCardLines = 20;
@@ -136,8 +136,9 @@ void readSteps(const StoryTable& shot, const RunDescription& run, Shot& into)
 std::string lengthText(const StoryTable& shot, const char* key)
 {
   const toml::node* n = shot.node(key);
-  const double value = n->is_integer() ? double(n->as_integer()->get()) : n->as_floating_point()->get();
-  return numberText(value) + (std::string(key) == "seconds" ? " s" : " frames");
+  const std::string value =
+    n->is_integer() ? std::to_string(n->as_integer()->get()) : numberText(n->as_floating_point()->get());
+  return value + (std::string(key) == "seconds" ? " s" : " frames");
 }
 
 // The shot's length: the one given, else its steps' frames.
