@@ -240,8 +240,9 @@ TEST(StoryFile, CameraKeysKeepWhatTheyLeaveOut)
     const Expected& e = expected[i];
     EXPECT_EQ(keys[i].frame, e.frame);
     EXPECT_EQ(keys[i].zoom, e.zoom);
-    if (!e.zoom)
+    if (!e.zoom) {
       EXPECT_EQ(keys[i].distance, e.distance);
+    }
     EXPECT_EQ(keys[i].azimuth, e.azimuth);
     EXPECT_EQ(keys[i].elevation, e.elevation);
     EXPECT_EQ(keys[i].focal, e.focal);
