@@ -69,6 +69,9 @@ struct ShotLayers {
   bool wall = false;
   int wallAxis = 0;
   int wallIndex = 0;
+  // The border turned about the vertical through its placement, degrees
+  // counterclockwise seen from above (as the region's overview leaves it).
+  double borderTurn = 0;
 };
 
 // A title card: text alone on the background, faded in and out.
