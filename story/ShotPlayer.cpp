@@ -44,8 +44,29 @@ CameraPose homePose(Scene& s)
   return home;
 }
 
-// Every actor as the scene was built: no turn, no scale, no shift.
-void unturnActors(Scene& s, double borderTurn)
+std::vector<vtkActor*> actorsOf(Scene& s, Layer layer)
+{
+  switch (layer) {
+  case Layer::Border:
+    return {s.borderActor};
+  case Layer::Box:
+    return {s.volumeOutlineActor};
+  case Layer::Basins:
+    return {s.basinActor};
+  case Layer::Sheet:
+    return {s.surfaceActor};
+  case Layer::Wall:
+    return {s.sectionActor, s.sectionOutlineActor};
+  case Layer::Peak:
+    return {s.peakActor, s.peakBorderActor};
+  default:
+    return {};
+  }
+}
+
+// Every actor as the scene was built: no turn, no scale, no shift; then
+// the shot's turns.
+void unturnActors(Scene& s, const std::vector<ShotLayers::Turn>& turns)
 {
   for (vtkActor* actor : {s.basinActor.Get(), s.surfaceActor.Get(), s.sectionActor.Get(),
                           s.volumeOutlineActor.Get(), s.sectionOutlineActor.Get()}) {
@@ -57,7 +78,17 @@ void unturnActors(Scene& s, double borderTurn)
   s.borderActor->SetScale(1, 1, 1);
   s.borderActor->SetPosition(0, 0, 0);
   placeBorder(s.borderActor, s.run);
-  s.borderActor->RotateZ(-borderTurn);
+  for (const ShotLayers::Turn& turn : turns)
+    for (vtkActor* actor : actorsOf(s, turn.layer)) {
+      if (!actor)
+        continue; // the peak map before it is made
+      if (turn.axis == 'x')
+        actor->RotateX(turn.degrees);
+      else if (turn.axis == 'y')
+        actor->RotateY(turn.degrees);
+      else
+        actor->RotateZ(turn.degrees);
+    }
   s.xArrowActor->SetOrientation(0, 0, 0);
   s.yArrowActor->SetOrientation(0, 0, 0);
   s.yArrowActor->RotateZ(90);
@@ -350,7 +381,7 @@ void playShot(Scene& s, const Shot& shot)
   const CameraPose home = homePose(s);
   // A camera as made: no window centre or view angle of an earlier movie.
   s.mainCamera->DeepCopy(Ptr<vtkCamera>::New());
-  unturnActors(s, shot.layers.borderTurn);
+  unturnActors(s, shot.layers.turns);
   ShotProps props;
   showLayers(s, shot, props);
   const bool placesWatched = s.placesCommand && s.mainRenderer->HasObserver(vtkCommand::StartEvent, s.placesCommand);

@@ -69,9 +69,17 @@ struct ShotLayers {
   bool wall = false;
   int wallAxis = 0;
   int wallIndex = 0;
-  // The border turned about the vertical through its placement, degrees
-  // counterclockwise seen from above (as the region's overview leaves it).
-  double borderTurn = 0;
+  // Layers turned about one of their own axes, in order: as the border
+  // turns in the region's overview (its axes those of the border file,
+  // mirrored: z down) or the box in the basin's turn (the grid's, about
+  // the origin of the run's metres). Degrees counterclockwise looking
+  // from the axis' positive end.
+  struct Turn {
+    Layer layer = Layer::Box;
+    char axis = 'z'; // 'x', 'y' or 'z'
+    double degrees = 0;
+  };
+  std::vector<Turn> turns;
 };
 
 // A title card: text alone on the background, faded in and out.
