@@ -222,3 +222,78 @@ TEST_F(ShotMovies, PlayedDryAShotChangesTheSceneAlone)
   EXPECT_FALSE(inRenderer(s, s.surfaceActor));
   EXPECT_EQ(s.speedReader->CurrentSource().name(), s.timeStepSource(shot.steps[0]).name());
 }
+
+TEST_F(ShotMovies, EachLayerIsDrawnWhereItBelongs)
+{
+  Scene& s = scene();
+  const int step = stepOf(s.run, 6);
+  // An oblique view from the south-west: the wall at y = const through
+  // the grid's middle, the sheet at a layer below the surface with the
+  // gauge beside it, the basins at a level of their own.
+  Shot inside;
+  inside.name = "inside";
+  inside.frames = 2;
+  inside.steps = {step};
+  ShotLayers& l = inside.layers;
+  l.wall = l.box = l.basins = l.sheet = l.depthGauge = l.legends = true;
+  l.wallAxis = 1;
+  l.wallIndex = s.run.last(1) / 2;
+  l.sheetLayer = s.run.last(2) - 20;
+  l.basinLevel = 2000;
+  CameraKey oblique;
+  oblique.focal = {0, 0, 0};
+  oblique.azimuth = 225;
+  oblique.elevation = 35;
+  oblique.distance = 900000;
+  inside.camera = {oblique};
+  // The wall alone, seen from the south, level with it.
+  Shot wall;
+  wall.name = "wall";
+  wall.frames = 1;
+  wall.steps = {step};
+  wall.layers.wall = true;
+  wall.layers.wallAxis = 1;
+  wall.layers.wallIndex = s.run.last(1) / 2;
+  CameraKey south = oblique;
+  south.azimuth = 180;
+  south.elevation = 0;
+  wall.camera = {south};
+  // The peak map from above, its legend and the full time bar.
+  Shot peak;
+  peak.name = "peak";
+  peak.frames = 2;
+  peak.layers.peak = peak.layers.legends = peak.layers.timeBar = peak.layers.border = true;
+  peak.caption = "Peak speed";
+
+  const struct {
+    const char* name;
+    const Shot& shot;
+    // Regions (fractions of the frame) lit or dark.
+    struct Region {
+      double x0, y0, x1, y1;
+      bool lit;
+    };
+    std::vector<Region> regions;
+  } cases[] = {
+    // The gauge at the right; no title, no axes overlay at the top left.
+    {"inside", inside, {{0.88, 0.15, 0.98, 0.75, true}, {0.3, 0.3, 0.7, 0.7, true}, {0, 0, 0.25, 0.1, false}}},
+    // Across the middle, nothing above or below it.
+    {"wall", wall, {{0.1, 0.45, 0.9, 0.55, true}, {0, 0, 1, 0.3, false}, {0, 0.7, 1, 1, false}}},
+    // No gauge; the map in the middle; the time bar full.
+    {"peak", peak, {{0.88, 0.15, 0.98, 0.75, false}, {0.35, 0.4, 0.65, 0.6, true}, {0.1, 0.94, 0.9, 0.96, true}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<Picture> frames = record(c.shot);
+    ASSERT_FALSE(frames.empty());
+    const Picture& p = frames.back();
+    for (const auto& r : c.regions) {
+      const int lit = litPixels(p, int(r.x0 * p.width), int(r.y0 * p.height), int(r.x1 * p.width),
+                                int(r.y1 * p.height));
+      if (r.lit)
+        EXPECT_GT(lit, 0) << r.x0 << ", " << r.y0;
+      else
+        EXPECT_EQ(lit, 0) << r.x0 << ", " << r.y0;
+    }
+  }
+}
