@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 #include <vtkProperty.h>
 
@@ -296,4 +297,30 @@ TEST_F(ShotMovies, EachLayerIsDrawnWhereItBelongs)
         EXPECT_EQ(lit, 0) << r.x0 << ", " << r.y0;
     }
   }
+}
+
+TEST_F(ShotMovies, BasinsAtAnotherLevelAreContouredAgain)
+{
+  const auto basins = [](const std::string& name, std::optional<double> level) {
+    Shot shot;
+    shot.name = name;
+    shot.frames = 1;
+    shot.layers.basins = shot.layers.box = true;
+    shot.layers.basinLevel = level;
+    // From below and aside, where the bowls' depth shows.
+    CameraKey below;
+    below.focal = {0, 0, 20000};
+    below.azimuth = 200;
+    below.elevation = -20;
+    below.distance = 700000;
+    shot.camera = {below};
+    return shot;
+  };
+  const Picture own = record(basins("own", std::nullopt)).at(0);
+  const Picture other = record(basins("other", 900)).at(0);
+  // The run's level once more: the mesh read again, the first picture.
+  const Picture again = record(basins("again", std::nullopt)).at(0);
+  EXPECT_LT(psnr(own, other), 35);
+  EXPECT_GT(psnr(own, again), 50);
+  EXPECT_GT(litPixels(other, 0, 0, other.width, other.height), 0);
 }
