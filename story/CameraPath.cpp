@@ -17,19 +17,50 @@ double distanceOf(const CameraKey& key, const CameraPose& home)
   return std::sqrt(dx * dx + dy * dy + dz * dz) / *key.zoom;
 }
 
+// Within this many degrees of straight above, the picture turns to north
+// up (at 90 exactly, whatever the azimuth).
+constexpr double northBand = 10;
+
+// The turn in the picture to bring the top to the north, in degrees, at
+// straight above for a camera at azimuth a (its top then faces a + 180).
+double turnToNorth(double a)
+{
+  double turn = std::fmod(a + 180, 360.0);
+  if (turn < 0)
+    turn += 360;
+  return turn > 180 ? turn - 360 : turn;
+}
+
 // The camera on its sphere. The view up is the way the elevation rises,
-// the picture's vertical: z upright for |elevation| < 90; at 90 the
-// compass direction opposite the azimuth (north seen from the south), and
+// the picture's vertical (z upright) for |elevation| < 90 - northBand, and
 // past 90 the camera carries on over the top, upside down, as a turn does.
+// Near straight above it turns in the picture, eased, to north up at 90:
+// no turn for a camera coming from the south (azimuth 180), half a turn
+// for one from the north, spread over the band.
 CameraPose poseOf(const std::array<double, 3>& focal, double azimuth, double elevation, double distance)
 {
   const double a = azimuth * degree, e = elevation * degree;
-  const double toCamera[3] = {std::sin(a) * std::cos(e), std::cos(a) * std::cos(e), std::sin(e)};
+  const std::array<double, 3> toCamera = {std::sin(a) * std::cos(e), std::cos(a) * std::cos(e), std::sin(e)};
+  std::array<double, 3> up = {-std::sin(a) * std::sin(e), -std::cos(a) * std::sin(e), std::cos(e)};
+  double fromTop = std::fmod(elevation - 90, 360.0);
+  if (fromTop > 180)
+    fromTop -= 360;
+  else if (fromTop < -180)
+    fromTop += 360;
+  if (std::abs(fromTop) < northBand) {
+    // Turned about the line of sight (Rodrigues: up is across it).
+    const double turn = eased(Ease::Smooth, 1 - std::abs(fromTop) / northBand) * turnToNorth(azimuth) * degree;
+    const std::array<double, 3> across = {toCamera[1] * up[2] - toCamera[2] * up[1],
+                                          toCamera[2] * up[0] - toCamera[0] * up[2],
+                                          toCamera[0] * up[1] - toCamera[1] * up[0]};
+    for (int i = 0; i < 3; ++i)
+      up[i] = up[i] * std::cos(turn) + across[i] * std::sin(turn);
+  }
   CameraPose pose;
   pose.focal = focal;
   for (int i = 0; i < 3; ++i)
     pose.position[i] = focal[i] + distance * toCamera[i];
-  pose.viewUp = {-std::sin(a) * std::sin(e), -std::cos(a) * std::sin(e), std::cos(e)};
+  pose.viewUp = up;
   return pose;
 }
 

@@ -25,10 +25,16 @@ enum class Ease { Linear, Smooth };
 // spacing). azimuth: the compass direction of the camera seen from the
 // focal point, degrees clockwise from north; elevation: degrees above the
 // horizontal (90 straight above with north up, negative below the
-// surface); distance in metres from the focal point. Between keys the
-// focal point, the angles and the distance each move by the segment's
-// ease; the distance in proportion (geometrically), so that a flight in
-// covers each doubling of closeness in the same time.
+// surface; past 90 the camera goes on over the top to the other side,
+// upside down, as a turn of the region would show it: 180 level on the
+// far side, 270 straight below); distance in metres from the focal point.
+// The picture's up is the vertical (z) while the camera is more than 10
+// degrees from straight above; within them it turns, eased, to north up
+// at 90 (no turn coming from the south, half a turn from the north).
+// Between keys the focal point, the angles and the distance each move by
+// the later key's ease; the azimuth the short way round; the distance in
+// proportion (geometrically), so that a flight in covers each doubling of
+// closeness in the same time.
 struct CameraKey {
   int frame = 0; // of the shot, from 0
   std::array<double, 3> focal{};

@@ -134,23 +134,35 @@ TEST(ShotCamera, NoKeysKeepsTheHomeView)
     expectNear(pose.focal, home.focal, 0, "focal point");
     expectNear(pose.viewUp, home.viewUp, 0, "view up");
   }
+  // The home view said in keys: straight above its focal point, 5 km up,
+  // from any side.
+  for (double azimuth : {0.0, 180.0, 300.0}) {
+    const CameraPose pose = cameraAt(shotOf({key(0, home.focal, azimuth, 90, 5000)}), 0, home);
+    expectNear(pose.position, home.position, 1e-9, "position");
+    expectNear(pose.viewUp, home.viewUp, 1e-12, "view up");
+  }
 }
 
-TEST(ShotCamera, ViewUpIsTheVerticalAndCarriesOnOverTheTop)
+TEST(ShotCamera, ViewUpIsTheVerticalNorthStraightAboveAndCarriesOnOverTheTop)
 {
+  const double s75 = std::sin(75 * M_PI / 180), c75 = std::cos(75 * M_PI / 180);
   const struct {
     double azimuth, elevation;
     Vec up;
   } cases[] = {
-    {0, 0, {0, 0, 1}},        // level: z up
+    {0, 0, {0, 0, 1}}, // level: z up
     {123, -40, {-std::sin(123 * M_PI / 180) * std::sin(-40 * M_PI / 180),
                 -std::cos(123 * M_PI / 180) * std::sin(-40 * M_PI / 180), std::cos(-40 * M_PI / 180)}},
-    {180, 90, {0, 1, 0}},     // above, seen from the south: north up
-    {0, 90, {0, -1, 0}},      // above, seen from the north: south up
-    {90, 90, {-1, 0, 0}},     // above, seen from the east: west up
-    {180, 180, {0, 0, -1}},   // over the top to the north: upside down
-    {180, 270, {0, -1, 0}},   // on under: seen from below, south up
-    {180, -90, {0, -1, 0}},   // the same place reached from the south
+    {0, 75, {0, -s75, c75}},  // from the north, below the band: the vertical
+    {90, 75, {-s75, 0, c75}}, // from the east
+    {180, 90, {0, 1, 0}},     // straight above: north up, from whichever side
+    {0, 90, {0, 1, 0}},
+    {90, 90, {0, 1, 0}},
+    {-60, 90, {0, 1, 0}},
+    {0, 85, {1, 0, 0}},      // half way through the band from the north: half turned
+    {180, 180, {0, 0, -1}},  // over the top to the north: upside down
+    {180, 270, {0, -1, 0}},  // on under: seen from below, south up
+    {180, -90, {0, -1, 0}},  // the same place reached from the south
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.azimuth) + ", " + std::to_string(c.elevation));
@@ -159,11 +171,19 @@ TEST(ShotCamera, ViewUpIsTheVerticalAndCarriesOnOverTheTop)
     const Vec sight = minus(pose.focal, pose.position);
     EXPECT_NEAR(sight[0] * pose.viewUp[0] + sight[1] * pose.viewUp[1] + sight[2] * pose.viewUp[2], 0, 1e-9);
   }
-  // Continuous through 90: frame to frame the view up turns a little.
-  const Shot turn = shotOf({key(0, {0, 0, 0}, 180, 80, 10), key(20, {0, 0, 0}, 180, 100, 10)});
-  for (int frame = 1; frame <= 20; ++frame)
-    EXPECT_LT(length(minus(cameraAt(turn, frame, home).viewUp, cameraAt(turn, frame - 1, home).viewUp)), 0.02)
-      << "frame " << frame;
+  // Continuous: frame to frame the view up turns a little, over the top
+  // from the south and down from straight above to the north (the half
+  // turn spread over the band).
+  const struct {
+    double azimuth, from, to;
+  } turns[] = {{180, 70, 110}, {0, 90, 70}, {135, 60, 90}};
+  for (const auto& t : turns) {
+    SCOPED_TRACE(std::to_string(t.azimuth) + ": " + std::to_string(t.from) + " to " + std::to_string(t.to));
+    const Shot turn = shotOf({key(0, {0, 0, 0}, t.azimuth, t.from, 10), key(400, {0, 0, 0}, t.azimuth, t.to, 10)});
+    for (int frame = 1; frame <= 400; ++frame)
+      EXPECT_LT(length(minus(cameraAt(turn, frame, home).viewUp, cameraAt(turn, frame - 1, home).viewUp)), 0.03)
+        << "frame " << frame;
+  }
 }
 
 TEST(ShotPictures, ANewPictureOnlyForAFrameThatShowsSomethingNew)
