@@ -81,7 +81,7 @@ void unturnActors(Scene& s, const std::vector<ShotLayers::Turn>& turns)
   for (const ShotLayers::Turn& turn : turns)
     for (vtkActor* actor : actorsOf(s, turn.layer)) {
       if (!actor)
-        continue; // the peak map before it is made
+        continue; // the peak map, not made for a shot without it
       if (turn.axis == 'x')
         actor->RotateX(turn.degrees);
       else if (turn.axis == 'y')
@@ -381,9 +381,9 @@ void playShot(Scene& s, const Shot& shot)
   const CameraPose home = homePose(s);
   // A camera as made: no window centre or view angle of an earlier movie.
   s.mainCamera->DeepCopy(Ptr<vtkCamera>::New());
-  unturnActors(s, shot.layers.turns);
   ShotProps props;
   showLayers(s, shot, props);
+  unturnActors(s, shot.layers.turns);
   const bool placesWatched = s.placesCommand && s.mainRenderer->HasObserver(vtkCommand::StartEvent, s.placesCommand);
   markPlaces(s, shot.layers.places && !shot.card);
   openGrabber(s);

@@ -4,6 +4,8 @@
 #include "SequenceFixture.h"
 #include "ShotPlayer.h"
 
+#include <cmath>
+
 #include <vtkRendererCollection.h>
 #include <vtkTextMapper.h>
 
@@ -109,4 +111,28 @@ TEST_F(ShotScene, StepsFillTheTimeBarAndTheCaptionTellsTheTime)
     // The demo's steps are counted, not timed.
     EXPECT_EQ(std::string(s.titleMapper->GetInput()), "Speed   step " + std::to_string(step));
   }
+}
+
+TEST_F(ShotScene, AShotWithoutKeysFindsTheHomeViewWhateverCameBefore)
+{
+  Scene& s = scene();
+  // The fresh scene shows the home view; the close ups move the camera.
+  const auto cameraOf = [&s] {
+    std::vector<double> pose(s.mainCamera->GetPosition(), s.mainCamera->GetPosition() + 3);
+    pose.insert(pose.end(), s.mainCamera->GetFocalPoint(), s.mainCamera->GetFocalPoint() + 3);
+    pose.insert(pose.end(), s.mainCamera->GetViewUp(), s.mainCamera->GetViewUp() + 3);
+    return pose;
+  };
+  const std::vector<double> home = cameraOf();
+  recordZoomAndTime(s);
+  ASSERT_NE(cameraOf(), home);
+  Shot shot;
+  shot.name = "home";
+  shot.frames = 2;
+  shot.layers.border = true;
+  playShot(s, shot);
+  const std::vector<double> got = cameraOf();
+  ASSERT_EQ(got.size(), home.size());
+  for (size_t i = 0; i < home.size(); ++i)
+    EXPECT_NEAR(got[i], home[i], 1e-6 * (1 + std::abs(home[i]))) << i;
 }
