@@ -1,6 +1,7 @@
 // A shot's camera, frame by frame, and the pictures it draws: from the shot
 // alone, no scene.
 #include "ShotPlayer.h"
+#include "ShotTimeline.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -222,4 +223,41 @@ TEST(ShotPictures, ANewPictureOnlyForAFrameThatShowsSomethingNew)
   };
   for (const auto& c : cases)
     EXPECT_EQ(picturesOf(c.shot), c.pictures) << c.name;
+}
+
+TEST(ShotFades, OpacityFollowsItsKeysAndTheCardFadesAtBothEnds)
+{
+  Shot shot;
+  shot.frames = 40;
+  shot.fades.push_back({Layer::Basins, {{10, 1, Ease::Linear}, {20, 0, Ease::Linear}, {30, 0.5, Ease::Smooth}}});
+  shot.fades.push_back({Layer::Wall, {{0, 0, Ease::Linear}, {4, 1, Ease::Linear}}});
+  Shot card;
+  card.frames = 20;
+  card.card = TitleCard{"Title", {}, 4, 3};
+  const struct {
+    const char* name;
+    const Shot& shot;
+    Layer layer;
+    int frame;
+    double opacity;
+  } cases[] = {
+    {"before the first key", shot, Layer::Basins, 0, 1},
+    {"at a key", shot, Layer::Basins, 10, 1},
+    {"linear, a quarter", shot, Layer::Basins, 12, 1 - 0.2},
+    {"linear, half way", shot, Layer::Basins, 15, 0.5},
+    {"smooth, a fifth", shot, Layer::Basins, 22, 0.5 * (0.04 * (3 - 0.4))},
+    {"smooth, four fifths", shot, Layer::Basins, 28, 0.5 * (0.64 * (3 - 1.6))},
+    {"after the last key", shot, Layer::Basins, 39, 0.5},
+    {"another layer's own keys", shot, Layer::Wall, 1, 0.25},
+    {"a layer not faded", shot, Layer::Sheet, 15, 1},
+    {"the card's first frame", card, Layer::Text, 0, 0.2},
+    {"the card rising", card, Layer::Text, 3, 0.8},
+    {"the card held", card, Layer::Text, 10, 1},
+    {"the card falling", card, Layer::Text, 17, 0.75},
+    {"the card's last frame", card, Layer::Text, 19, 0.25},
+  };
+  for (const auto& c : cases) {
+    const double got = c.shot.card ? cardOpacityAt(c.shot, c.frame) : opacityAt(c.shot, c.layer, c.frame);
+    EXPECT_NEAR(got, c.opacity, 1e-12) << c.name;
+  }
 }
