@@ -1,6 +1,8 @@
 // What a shot sets on the scene, played dry after whatever the scene
 // showed: its layers and nothing else, every actor unturned, the time bar
 // filled to the step shown, the caption with the step's time.
+#include "InputCheck.h"
+#include "PlacesRun.h"
 #include "SequenceFixture.h"
 #include "ShotPlayer.h"
 
@@ -135,4 +137,36 @@ TEST_F(ShotScene, AShotWithoutKeysFindsTheHomeViewWhateverCameBefore)
   ASSERT_EQ(got.size(), home.size());
   for (size_t i = 0; i < home.size(); ++i)
     EXPECT_NEAR(got[i], home[i], 1e-6 * (1 + std::abs(home[i]))) << i;
+}
+
+// The run's places marked on the sheet when the shot shows them, and not
+// when it does not, over the same sheet.
+TEST(ShotPlaces, AreMarkedOnlyWhenShown)
+{
+  const RunDescription run = places_run::placesRun("shot-places", places_run::places);
+  const ScenePtr scene = buildScene(checkRun(run));
+  Scene& s = *scene;
+  s.recorder->setMovieDirectory(freshDirectory("shot-places-movies"));
+  const double top = run.origin[2] + run.last(2) * run.spacing;
+  const auto markedAt = [&s, top](double x, double y) {
+    s.mainRenderer->SetWorldPoint(x, y, top, 1);
+    s.mainRenderer->WorldToDisplay();
+    double display[3];
+    s.mainRenderer->GetDisplayPoint(display);
+    const Picture picture = grabWindow(s.renderWindow);
+    const uint8_t* p = picture.at(int(std::lround(display[0])), picture.height - 1 - int(std::lround(display[1])));
+    return p[0] > 240 && p[1] > 240 && p[2] > 240;
+  };
+  for (bool shown : {true, false, true}) {
+    SCOPED_TRACE(shown ? "shown" : "not shown");
+    Shot shot;
+    shot.name = shown ? "places" : "no-places";
+    shot.frames = 1;
+    shot.steps = {run.steps.back()};
+    shot.layers.sheet = true;
+    shot.layers.places = shown;
+    playShot(s, shot);
+    EXPECT_EQ(markedAt(-200000, -100000), shown);
+    EXPECT_EQ(markedAt(150000, 100000), shown);
+  }
 }
