@@ -25,10 +25,16 @@ enum class Ease { Linear, Smooth };
 // spacing). azimuth: the compass direction of the camera seen from the
 // focal point, degrees clockwise from north; elevation: degrees above the
 // horizontal (90 straight above with north up, negative below the
-// surface); distance in metres from the focal point. Between keys the
-// focal point, the angles and the distance each move by the segment's
-// ease; the distance in proportion (geometrically), so that a flight in
-// covers each doubling of closeness in the same time.
+// surface; past 90 the camera goes on over the top to the other side,
+// upside down, as a turn of the region would show it: 180 level on the
+// far side, 270 straight below); distance in metres from the focal point.
+// The picture's up is the vertical (z) while the camera is more than 10
+// degrees from straight above; within them it turns, eased, to north up
+// at 90 (no turn coming from the south, half a turn from the north).
+// Between keys the focal point, the angles and the distance each move by
+// the later key's ease; the azimuth the short way round; the distance in
+// proportion (geometrically), so that a flight in covers each doubling of
+// closeness in the same time.
 struct CameraKey {
   int frame = 0; // of the shot, from 0
   std::array<double, 3> focal{};
@@ -69,6 +75,17 @@ struct ShotLayers {
   bool wall = false;
   int wallAxis = 0;
   int wallIndex = 0;
+  // Layers turned about one of their own axes, in order: as the border
+  // turns in the region's overview (its axes those of the border file,
+  // mirrored: z down) or the box in the basin's turn (the grid's, about
+  // the origin of the run's metres). Degrees counterclockwise looking
+  // from the axis' positive end.
+  struct Turn {
+    Layer layer = Layer::Box;
+    char axis = 'z'; // 'x', 'y' or 'z'
+    double degrees = 0;
+  };
+  std::vector<Turn> turns;
 };
 
 // A title card: text alone on the background, faded in and out.

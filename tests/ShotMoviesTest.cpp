@@ -1,0 +1,326 @@
+// Shots played on the demo's scene: restatements of built-in movies in a
+// shot's own terms (its camera, its steps, its layers) come out as those
+// movies; a title card fades; a shot played dry changes the scene alone.
+#include "SequenceFixture.h"
+#include "ShotPlayer.h"
+#include "ShotTimeline.h"
+
+#include <cmath>
+#include <filesystem>
+#include <algorithm>
+#include <limits>
+#include <optional>
+
+#include <vtkProperty.h>
+
+namespace fs = std::filesystem;
+using namespace testing_support;
+
+namespace {
+// Of a whole movie: its frames' squared errors together (as ffmpeg's
+// average), with the least of a frame beside it.
+struct MoviePsnr {
+  double whole = 0, leastFrame = 0;
+};
+MoviePsnr moviePsnr(const std::vector<Picture>& a, const std::vector<Picture>& b)
+{
+  double sum = 0, samples = 0, least = std::numeric_limits<double>::infinity();
+  for (size_t f = 0; f < a.size() && f < b.size(); ++f) {
+    for (size_t i = 0; i < a[f].rgb.size(); ++i) {
+      const double d = double(a[f].rgb[i]) - double(b[f].rgb[i]);
+      sum += d * d;
+    }
+    samples += double(a[f].rgb.size());
+    least = std::min(least, psnr(a[f], b[f]));
+  }
+  const double whole = sum == 0 ? std::numeric_limits<double>::infinity()
+                                : 10 * std::log10(255.0 * 255.0 * samples / sum);
+  return {whole, least};
+}
+
+// The border as the region's overview leaves it (80 turns of half a
+// degree about its own z, clockwise in its mirrored frame: counterclockwise
+// seen from above), and the box as the basin's turn leaves it: a full turn
+// and a step of 4 degrees about y.
+const ShotLayers::Turn overviewTurn{Layer::Border, 'z', -40}, boxTurn{Layer::Box, 'y', 4};
+
+// The speed at the surface over the first share of the steps, seen from
+// the home view.
+Shot surfaceSpeed(const RunDescription& run)
+{
+  Shot shot;
+  shot.name = "restated-surface-speed";
+  const StepSpan span = stepsOf(run, shares::speed1);
+  shot.steps = savedStepsBetween(run, span.first, span.last);
+  shot.framesPerStep = 15;
+  shot.frames = 15 * int(shot.steps.size());
+  ShotLayers& l = shot.layers;
+  l.border = l.box = l.sheet = l.legends = l.timeBar = l.axes = true;
+  l.turns = {overviewTurn, boxTurn};
+  shot.caption = "Speed magnitude at surface level";
+  return shot;
+}
+
+// The basin and the surface speed of one step, the camera going over the
+// top from above to below, seen from the south: the elevation 3 degrees a
+// frame past the vertical; the basin then fading to 0.4. The built-in movie
+// turns the grid's actors and keeps the border still, as a camera cannot:
+// here the border turns with the view, seen edge on half way and from
+// below at the end, and the basin's and the box's leftover tilt of the
+// basin's turn (4 degrees about y, turned over with them there) is left
+// out. Those differences bound the figure.
+Shot basinFromBelow(const RunDescription& run, const CameraPose& home)
+{
+  Shot shot;
+  shot.name = "restated-basin-from-below";
+  shot.steps = {stepOf(run, shares::shownStep)};
+  shot.frames = 66;
+  ShotLayers& l = shot.layers;
+  l.border = l.box = l.basins = l.sheet = l.legends = l.timeBar = l.axes = true;
+  l.turns = {overviewTurn};
+  shot.caption = "Basin - Speed relation";
+  const double distance = std::sqrt(std::pow(home.position[0] - home.focal[0], 2) +
+                                    std::pow(home.position[1] - home.focal[1], 2) +
+                                    std::pow(home.position[2] - home.focal[2], 2));
+  // The focal point, a little off the grid's centre, turns with the view
+  // about the x axis.
+  for (const auto& k : {std::pair<int, double>{0, 3}, {29, 90}, {59, 180}}) {
+    const double t = k.second * M_PI / 180;
+    CameraKey key;
+    key.frame = k.first;
+    key.focal = {home.focal[0], home.focal[1] * std::cos(t) + home.focal[2] * std::sin(t),
+                 -home.focal[1] * std::sin(t) + home.focal[2] * std::cos(t)};
+    key.azimuth = 180;
+    key.elevation = 90 + k.second;
+    key.distance = distance;
+    key.ease = Ease::Linear;
+    shot.camera.push_back(key);
+  }
+  shot.fades.push_back({Layer::Basins, {{59, 1, Ease::Linear}, {60, 0.9, Ease::Linear}, {65, 0.4, Ease::Linear}}});
+  return shot;
+}
+
+class ShotMovies : public SequenceFixture {
+protected:
+  static void SetUpTestSuite()
+  {
+    builtIn = freshDirectory("shot-movies-built-in");
+    const auto result = run({ondalumeProgram(), "record", "--data", demoDataDir(), "--output", builtIn, "part3-1",
+                             "part6-1"});
+    ASSERT_EQ(result.status, 0) << result.output;
+  }
+
+  CameraPose home() const
+  {
+    CameraPose pose;
+    scene().mainCamera->GetPosition(pose.position.data());
+    scene().mainCamera->GetFocalPoint(pose.focal.data());
+    scene().mainCamera->GetViewUp(pose.viewUp.data());
+    return pose;
+  }
+
+  // Plays the shot into the test's directory: the pictures drawn are those
+  // counted for it, its frames those of the shot.
+  std::vector<Picture> record(const Shot& shot)
+  {
+    const long long before = scene().recorder->counters.renders;
+    playShot(scene(), shot);
+    EXPECT_EQ(scene().recorder->counters.renders - before, picturesOf(shot)) << shot.name;
+    std::vector<Picture> frames = this->frames(shot.name + ".mpg");
+    EXPECT_EQ(int(frames.size()), shot.frames) << shot.name;
+    return frames;
+  }
+
+  static std::string builtIn;
+};
+std::string ShotMovies::builtIn;
+} // namespace
+
+TEST_F(ShotMovies, RestatedBuiltInMoviesComeOutAsThem)
+{
+  const CameraPose start = home();
+  const struct {
+    const char* movie;
+    Shot shot;
+    double leastPsnr;
+  } cases[] = {
+    {"part3-1", surfaceSpeed(scene().run), 40},
+    // 25 dB measured (the border, above); the same keys turning the
+    // camera the other way, through the south, give 20.5 dB.
+    {"part6-1", basinFromBelow(scene().run, start), 24},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.movie);
+    const std::vector<Picture> got = record(c.shot);
+    const std::vector<Picture> expected = decodeMovie(builtIn + "/" + c.movie + ".mpg");
+    ASSERT_EQ(got.size(), expected.size());
+    const MoviePsnr value = moviePsnr(got, expected);
+    std::printf("%s restated: %.2f dB over the movie, %.2f dB the least of a frame\n", c.movie, value.whole,
+                value.leastFrame);
+    EXPECT_GE(value.whole, c.leastPsnr);
+  }
+}
+
+TEST_F(ShotMovies, ATitleCardFadesInAndOut)
+{
+  Shot shot;
+  shot.name = "card";
+  shot.frames = 40;
+  shot.card = TitleCard{"Stories of the shaking", {"A run of our own", "told in shots"}, 10, 10};
+  const std::vector<Picture> frames = record(shot);
+  ASSERT_EQ(frames.size(), 40u);
+  // The brightest sample of each frame: rising over the fade in, held,
+  // falling over the fade out, the text faint but there at both ends.
+  std::vector<int> brightest;
+  for (const Picture& p : frames)
+    brightest.push_back(*std::max_element(p.rgb.begin(), p.rgb.end()));
+  EXPECT_GT(brightest.front(), 0);
+  EXPECT_GT(brightest.back(), 0);
+  for (int f = 0; f < 10; ++f)
+    EXPECT_LT(brightest[f], brightest[f + 1]) << "frame " << f;
+  for (int f = 10; f < 30; ++f)
+    EXPECT_EQ(brightest[f], brightest[10]) << "frame " << f;
+  for (int f = 30; f < 40; ++f)
+    EXPECT_GT(brightest[f - 1], brightest[f]) << "frame " << f;
+  const Picture &first = frames.front(), &middle = frames[20], &last = frames.back();
+  EXPECT_LT(psnr(first, middle), 30);
+  EXPECT_LT(psnr(last, middle), 30);
+  // Text alone: nothing lit in the bottom fifth, where the legends go.
+  EXPECT_EQ(litPixels(middle, 0, middle.height * 4 / 5, middle.width, middle.height), 0);
+}
+
+TEST_F(ShotMovies, PlayedDryAShotChangesTheSceneAlone)
+{
+  Scene& s = scene();
+  s.recorder->writeOnly({}, {}, false);
+  const CameraPose start = home();
+  Shot shot;
+  shot.name = "dry";
+  shot.frames = 30;
+  shot.steps = {stepOf(s.run, 3)};
+  shot.layers.wall = shot.layers.box = true;
+  shot.layers.wallAxis = 1;
+  shot.layers.wallIndex = 100;
+  CameraKey from, to;
+  from.focal = to.focal = {0, 0, 0};
+  from.azimuth = 200;
+  to.azimuth = 240;
+  from.elevation = 20;
+  to.elevation = 30;
+  from.distance = 900000;
+  to.frame = 29;
+  to.distance = 300000;
+  shot.camera = {from, to};
+  playShot(s, shot);
+  EXPECT_TRUE(filesIn(dir).empty());
+  const CameraPose end = cameraAt(shot, 29, start);
+  const double* position = s.mainCamera->GetPosition();
+  for (int i = 0; i < 3; ++i)
+    EXPECT_NEAR(position[i], end.position[i], 1e-6);
+  const int* extent = s.sectionSlice->GetExtent();
+  EXPECT_EQ(std::vector<int>(extent, extent + 6), (std::vector<int>{0, s.run.last(0), 100, 100, 0, s.run.last(2)}));
+  EXPECT_TRUE(inRenderer(s, s.sectionActor));
+  EXPECT_FALSE(inRenderer(s, s.surfaceActor));
+  EXPECT_EQ(s.speedReader->CurrentSource().name(), s.timeStepSource(shot.steps[0]).name());
+}
+
+TEST_F(ShotMovies, EachLayerIsDrawnWhereItBelongs)
+{
+  Scene& s = scene();
+  const int step = stepOf(s.run, 6);
+  // An oblique view from the south-west: the wall at y = const through
+  // the grid's middle, the sheet at a layer below the surface with the
+  // gauge beside it, the basins at a level of their own.
+  Shot inside;
+  inside.name = "inside";
+  inside.frames = 2;
+  inside.steps = {step};
+  ShotLayers& l = inside.layers;
+  l.wall = l.box = l.basins = l.sheet = l.depthGauge = l.legends = true;
+  l.wallAxis = 1;
+  l.wallIndex = s.run.last(1) / 2;
+  l.sheetLayer = s.run.last(2) - 20;
+  l.basinLevel = 2000;
+  CameraKey oblique;
+  oblique.focal = {0, 0, 0};
+  oblique.azimuth = 225;
+  oblique.elevation = 35;
+  oblique.distance = 900000;
+  inside.camera = {oblique};
+  // The wall alone, seen from the south, level with it.
+  Shot wall;
+  wall.name = "wall";
+  wall.frames = 1;
+  wall.steps = {step};
+  wall.layers.wall = true;
+  wall.layers.wallAxis = 1;
+  wall.layers.wallIndex = s.run.last(1) / 2;
+  CameraKey south = oblique;
+  south.azimuth = 180;
+  south.elevation = 0;
+  wall.camera = {south};
+  // The peak map from above, its legend and the full time bar.
+  Shot peak;
+  peak.name = "peak";
+  peak.frames = 2;
+  peak.layers.peak = peak.layers.legends = peak.layers.timeBar = peak.layers.border = true;
+  peak.caption = "Peak speed";
+
+  const struct {
+    const char* name;
+    const Shot& shot;
+    // Regions (fractions of the frame) lit or dark.
+    struct Region {
+      double x0, y0, x1, y1;
+      bool lit;
+    };
+    std::vector<Region> regions;
+  } cases[] = {
+    // The gauge at the right; no title, no axes overlay at the top left.
+    {"inside", inside, {{0.88, 0.15, 0.98, 0.75, true}, {0.3, 0.3, 0.7, 0.7, true}, {0, 0, 0.25, 0.1, false}}},
+    // Across the middle, nothing above or below it.
+    {"wall", wall, {{0.1, 0.45, 0.9, 0.55, true}, {0, 0, 1, 0.3, false}, {0, 0.7, 1, 1, false}}},
+    // No gauge; the map in the middle; the time bar full.
+    {"peak", peak, {{0.88, 0.15, 0.98, 0.75, false}, {0.35, 0.4, 0.65, 0.6, true}, {0.1, 0.94, 0.9, 0.96, true}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<Picture> frames = record(c.shot);
+    ASSERT_FALSE(frames.empty());
+    const Picture& p = frames.back();
+    for (const auto& r : c.regions) {
+      const int lit = litPixels(p, int(r.x0 * p.width), int(r.y0 * p.height), int(r.x1 * p.width),
+                                int(r.y1 * p.height));
+      if (r.lit)
+        EXPECT_GT(lit, 0) << r.x0 << ", " << r.y0;
+      else
+        EXPECT_EQ(lit, 0) << r.x0 << ", " << r.y0;
+    }
+  }
+}
+
+TEST_F(ShotMovies, BasinsAtAnotherLevelAreContouredAgain)
+{
+  const auto basins = [](const std::string& name, std::optional<double> level) {
+    Shot shot;
+    shot.name = name;
+    shot.frames = 1;
+    shot.layers.basins = shot.layers.box = true;
+    shot.layers.basinLevel = level;
+    // From below and aside, where the bowls' depth shows.
+    CameraKey below;
+    below.focal = {0, 0, 20000};
+    below.azimuth = 200;
+    below.elevation = -20;
+    below.distance = 700000;
+    shot.camera = {below};
+    return shot;
+  };
+  const Picture own = record(basins("own", std::nullopt)).at(0);
+  const Picture other = record(basins("other", 900)).at(0);
+  // The run's level once more: the mesh read again, the first picture.
+  const Picture again = record(basins("again", std::nullopt)).at(0);
+  EXPECT_LT(psnr(own, other), 35);
+  EXPECT_GT(psnr(own, again), 50);
+  EXPECT_GT(litPixels(other, 0, 0, other.width, other.height), 0);
+}
