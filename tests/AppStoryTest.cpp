@@ -48,8 +48,8 @@ TEST(DesktopStory, ABrokenStoryIsToldThenAnOpenedOneIsWhatDoAllRecords)
   StartedApp started({}, [&](COndalumeApp& app) {
     app.recording.dataDirectory = testing_support::demoDataDir();
     app.recording.storyFile = dir + "/broken.toml";
-    app.outputDirectory = output;
   });
+  started.app.outputDirectory = output; // after the saved settings are read
   EXPECT_NE(started.frame().menuAction(IDC_OPEN_STORY), nullptr);
 
   QString shown;
@@ -65,8 +65,14 @@ TEST(DesktopStory, ABrokenStoryIsToldThenAnOpenedOneIsWhatDoAllRecords)
   EXPECT_EQ(started.app.recording.storyFile, dir + "/story.toml");
   EXPECT_FALSE(withModal([&] { click(started, IDC_START); }, [](QWidget*) {}));
   ASSERT_NE(started.view().scene(), nullptr);
-  withModal([&] { click(started, IDC_DO_ALL); }, [](QWidget*) {});
-  EXPECT_EQ(filesIn(output), (std::vector<std::string>{"first.mpg", "second.mpg"}));
+  QString failure;
+  EXPECT_FALSE(withModal([&] { click(started, IDC_DO_ALL); },
+                         [&](QWidget* box) {
+                           if (auto* message = qobject_cast<QMessageBox*>(box))
+                             failure = message->text();
+                         }))
+    << failure.toStdString();
+  EXPECT_EQ(filesIn(output), (std::vector<std::string>{"first.mpg", "second.mpg"})) << started.view().doAllReport().toStdString();
   EXPECT_NE(started.view().doAllReport().indexOf("2 movies"), -1) << started.view().doAllReport().toStdString();
   EXPECT_EQ(started.view().movieCounts().frames("second"), 6);
   EXPECT_EQ(started.view().movieCounts().frames("first"), 10);

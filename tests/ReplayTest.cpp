@@ -352,7 +352,7 @@ TEST(Replay, SequencesStartingAfreshNeedNoneBefore)
 {
   std::vector<SequenceInfo> shots;
   for (const char* name : {"a", "b", "c"}) {
-    SequenceInfo shot{name, name, {0, -1, -1}, [](Scene&) {}, {MovieFile{std::string(name) + ".mpg", 5, 5}}, true};
+    SequenceInfo shot{name, name, {0, -1, -1}, [](Scene&) {}, {MovieFile{std::string(name) + ".mpg", 5, 5, {0, -1}, 0, 0, "", {}}}, true};
     shot.startsAfresh = true;
     shots.push_back(shot);
   }

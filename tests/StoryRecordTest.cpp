@@ -148,9 +148,8 @@ TEST(StoryRecord, CheckDescribesEachShotAndWhatTheRunLacks)
   const RunResult refused = ondalume(record);
   EXPECT_EQ(refused.status, 1) << refused.output;
   EXPECT_TRUE(contains(refused.output, "the surface of steps 20, 30")) << refused.output;
-  EXPECT_TRUE(filesIn(dir + "/out").empty());
-  record.pop_back(); // all: what the run can make, the rest named
-  record.push_back("all");
+  EXPECT_FALSE(fs::exists(dir + "/out"));
+  record[3] = "all"; // what the run can make, the rest named
   const RunResult rest = ondalume(record);
   EXPECT_EQ(rest.status, 0) << rest.output;
   EXPECT_EQ(filesIn(dir + "/out"), (Words{"basins.mpg", "opening.mpg"})) << rest.output;
@@ -166,7 +165,7 @@ TEST(StoryRecord, ABrokenStoryIsRefusedNamingItsLineWithNothingWritten)
     std::string named; // in the message, after the file's name
   };
   const std::vector<Case> cases = {
-    {"unknown key", std::string(shortStory) + "colour = 3\n", ":54: shots[2].camera[1].colour"},
+    {"unknown key", std::string(shortStory) + "colour = 3\n", ":30: shots[2].camera[1].colour"},
     {"step not saved", "title = \"t\"\n[[shots]]\nname = \"a\"\nshow = [\"sheet\"]\nstep = 15\n", ":5: shots[0].step"},
     {"no frames", "title = \"t\"\n[[shots]]\nname = \"a\"\nframes = 0\n", ":4: shots[0].frames"},
   };
