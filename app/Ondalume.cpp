@@ -10,6 +10,7 @@
 #include "framework/DocumentTemplate.h"
 
 #include <QApplication>
+#include <QFileDialog>
 
 #include <cstdio>
 #include <stdexcept>
@@ -20,6 +21,7 @@ COndalumeApp::COndalumeApp() : Application(stringTable())
   recording.dataDirectory = defaultDataDirectory();
   commands().on(ids::appAbout, [this] { OnAppAbout(); });
   commands().on(IDC_SETTINGS, [this] { OnSettings(); });
+  commands().on(IDC_OPEN_STORY, [this] { OnOpenStory(); });
   commands().on(ids::fileNew, [this] { onFileNew(); });
   commands().on(ids::fileOpen, [this] { onFileOpen(); });
 }
@@ -126,6 +128,17 @@ void COndalumeApp::OnSettings()
   CSettingsDlg dialog(desktopSettings(), view ? view->sceneFrame() : std::nullopt, mainFrame());
   if (dialog.doModal() == ids::buttonOk)
     applySettings(dialog.settings());
+}
+
+void COndalumeApp::OnOpenStory()
+{
+  auto* view = mainFrame() ? dynamic_cast<COndalumeView*>(mainFrame()->activeView()) : nullptr;
+  if (!view || view->busy())
+    return;
+  const QString chosen = QFileDialog::getOpenFileName(mainFrame(), "Open Story", QString::fromStdString(recording.storyFile),
+                                                      "Story (*.toml)");
+  if (!chosen.isEmpty())
+    view->openStory(chosen.toStdString());
 }
 
 CAboutDlg::CAboutDlg(QWidget* parent) : ModalDialog(aboutBoxTemplate(), parent) {}

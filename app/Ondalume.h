@@ -16,6 +16,8 @@ public:
   void OnAppAbout();
   // The Settings dialog; OK stores and applies what it sets.
   void OnSettings();
+  // File > Open Story...: the story chosen is told over the run in use.
+  void OnOpenStory();
 
   // Where "Start" reads the simulation's files (--data, or the build's
   // default) and its run file (--run; empty: the data directory's run.toml

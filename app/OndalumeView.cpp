@@ -15,6 +15,8 @@
 #include "RecordPlan.h"
 #include "Recorder.h"
 #include "Sequences.h"
+#include "StoryFile.h"
+#include "StoryPresentation.h"
 #include "PresentationPage.h"
 #include "SlideDeck.h"
 #include "framework/FrameWindow.h"
@@ -223,6 +225,8 @@ void COndalumeView::startScene()
     return;
   }
   const DataSet set = resolveDataSet("", settings.dataDirectory, settings.runFile, "");
+  if (!settings.storyFile.empty())
+    readStoryFile(settings.storyFile, set.run.run); // a broken story is told before the scene is built
   // A scene of another size goes before the new one is built: the two
   // would hold the volumes twice.
   if (scene_) {
@@ -235,12 +239,41 @@ void COndalumeView::startScene()
   sceneRun_ = set.run.run;
   words_ = wordsOf(set.run.run);
   inputs_ = inputPathsOf(set);
+  if (!settings.storyFile.empty())
+    tellStory(settings.storyFile, sceneRun_);
   // The window is captioned by the talk the run makes.
   if (FrameWindow* frame = parentFrame())
     frame->setWindowTitle(QString::fromStdString(words_.title) + " - Ondalume");
   recorderOf(*scene_).format = settings.format;
   recorderOf(*scene_).setMovieDirectory(app ? app->outputDirectory : std::string());
   surface_.serve(scene_.get());
+}
+
+void COndalumeView::tellStory(const std::string& path, const RunDescription& run)
+{
+  const Story& story = useStory(path, run);
+  counts_ = MovieCounts(run);
+  words_.title = story.title;
+  inputs_ = inputPathsOf(run);
+  inputs_.push_back(path);
+}
+
+void COndalumeView::openStory(const std::string& path)
+{
+  run([this, &path] {
+    COndalumeApp* app = theApp();
+    const RunDescription runInUse =
+      scene_ ? sceneRun_ : resolveDataSet("", app ? app->recording.dataDirectory : defaultDataDirectory(),
+                                          app ? app->recording.runFile : std::string(), "").run.run;
+    tellStory(path, runInUse);
+    if (app)
+      app->recording.storyFile = path;
+    if (FrameWindow* frame = parentFrame()) {
+      frame->setWindowTitle(QString::fromStdString(words_.title) + " - Ondalume");
+      frame->setMessageText(QString::fromStdString("\"Do all\" records the " + std::to_string(doAllMovies().size()) +
+                                                   " shots of " + path));
+    }
+  });
 }
 
 Scene& COndalumeView::startedScene() const

@@ -52,6 +52,11 @@ public:
   // directory apply to the scene at once (the format only if the scene's
   // size suits it), a new frame size at the next "Start".
   void settingsChanged();
+  // Tells the story of the file over the run (the scene's, else the one
+  // "Start" reads): "Do all", the page and the deck are its shots from
+  // then on. A story that cannot be read is shown in a message box and
+  // the shots stay as they were.
+  void openStory(const std::string& path);
 
   // What the last "Do all" wrote and where, as the status bar and the box
   // after it tell: "19 movies in /talk; open /talk/index.html to present;
@@ -78,6 +83,9 @@ private:
   // window again when there is one of the size chosen (a scene of another
   // size is replaced).
   void startScene();
+  // The story of the settings over the run, if one is chosen: the movies
+  // counted, the talk's title and the files not to be written over.
+  void tellStory(const std::string& path, const RunDescription& run);
   Scene& startedScene() const;
   // The presentation page over the movies "Do all" wrote, when browsers
   // play their format, and the deck of the Settings/Deck setting when

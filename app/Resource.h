@@ -20,6 +20,8 @@ constexpr int IDC_START = 1001;
 constexpr int IDC_DO_ALL = 1009;
 // The Settings dialog, from the panel's button and the File menu.
 constexpr int IDC_SETTINGS = 1011;
+// File > Open Story...: a story's shots for "Do all" in place of the presentation's.
+constexpr int IDC_OPEN_STORY = 1013;
 
 // The Settings dialog's fields.
 constexpr int IDC_MOVIE_FORMAT = 1020;

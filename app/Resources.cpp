@@ -64,6 +64,7 @@ const StringTable& stringTable()
     {findSequence("peak")->place.id,
      "Record the peak speed at the surface over the saved steps (part9-1)\nPeak Speed Map"},
     {IDC_SETTINGS, "Choose the movies' format and size, the deck and where \"Do all\" writes\nSettings"},
+    {IDC_OPEN_STORY, "Open a story of your own: \"Do all\" then records its shots\nOpen Story"},
   };
   return table;
 }
@@ -78,6 +79,7 @@ const MenuTemplate& mainMenu()
        {"&Save\tCtrl+S", ids::fileSave},
        {"Save &As...", ids::fileSaveAs},
        {},
+       {"Open S&tory...", IDC_OPEN_STORY},
        {"Se&ttings...", IDC_SETTINGS},
        {},
        {"Recent File", ids::fileRecentFirst, true},

@@ -63,6 +63,7 @@ RecordSettings settingsOf(const Arguments& args, bool checkSizeForFormat)
   RecordSettings settings;
   settings.dataDirectory = dataDirectoryOf(args.data);
   settings.runFile = args.run;
+  settings.storyFile = args.story;
   const std::optional<MovieFormat> format = chosenFormat(args);
   settings.formatGiven = format.has_value();
   settings.format = format.value_or(defaultMovieFormat());

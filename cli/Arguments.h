@@ -28,6 +28,7 @@ struct GivenOption {
 struct Arguments {
   std::string data, output;
   std::string run; // --run: the run file
+  std::string story; // --story: the shots recorded in place of the presentation's movies
   std::vector<std::string> words; // sequences or movies
   std::string jobs; // --jobs; empty: as many as the machine allows (WorkerChoice.h)
   std::string batch;

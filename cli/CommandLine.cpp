@@ -136,6 +136,7 @@ void declareOptions(CommandLine& cl)
                   "ondalume record [OPTIONS] MOVIE...         record single movies as \"Do all\" makes them",
                   "ondalume snapshot [OPTIONS] FILE.png       write the first picture of the scene",
                   "ondalume map peak [OPTIONS] FILE.png       write the map of the peak speed at the surface",
+                  "ondalume record --story FILE [SHOT...]     record the shots of a story of your own",
                   "ondalume check [--data DIR] [--run FILE]   show the run in use and check its files"});
   const auto version = [] {
     std::string text = versionText();
@@ -163,6 +164,10 @@ void declareOptions(CommandLine& cl)
       ->group("Input");
   };
   addRun(app);
+  app.add_option("--story", args.story,
+                 "the desktop's \"Do all\" records the shots of the story FILE (also File > Open Story...)")
+    ->type_name("FILE")
+    ->group("Input");
 
   // --format for the desktop's recordings as well as for record.
   const auto addFormat = [&args](CLI::App& on) {
@@ -221,6 +226,11 @@ void declareOptions(CommandLine& cl)
                         "record many data sets: each line of FILE is DATA_DIR OUTPUT_DIR [MOVIE...]")
     ->type_name("FILE")
     ->group("Input");
+  cl.record->add_option("--story", args.story,
+                        "record the shots of the story FILE (TOML: shots of steps, layers, camera keys, fades and "
+                        "captions) in place of the presentation's movies; names then name its shots")
+    ->type_name("FILE")
+    ->group("Input");
   cl.record->add_flag("--resume", args.resume,
                       "skip the movies already recorded from the same input (a run stopped before its end)")
     ->group("Output");
@@ -246,6 +256,9 @@ void declareOptions(CommandLine& cl)
   cl.check = app.add_subcommand("check", "show the run in use and check every file it needs (exit 1 naming each problem)");
   addData(*cl.check);
   addRun(*cl.check);
+  cl.check->add_option("--story", args.story, "also describe each shot of the story FILE and what the run lacks for it")
+    ->type_name("FILE")
+    ->group("Input");
 
   // "ondalume help" as well as --help; not listed.
   cl.help = app.add_subcommand("help", "")->group("");
@@ -294,6 +307,8 @@ void declareOptions(CommandLine& cl)
              "  ondalume map peak --size 1920x1080 --colors shakemap pgv.png\n"
              "  ondalume check --data /scratch/run42\n"
              "  ondalume record --run half.toml --data /scratch/half all\n"
+             "  ondalume record --story examples/demo-story.toml --run examples/demo-run.toml\n"
+             "  ondalume check --story examples/demo-story.toml --run examples/demo-run.toml\n"
              "  ondalume --data=/scratch/run42\n";
   });
 }

@@ -17,6 +17,7 @@
 #include "RunFile.h"
 #include "RunSummary.h"
 #include "Sequences.h"
+#include "StoryPresentation.h"
 #include "UsableMachine.h"
 #include "WorkerPeak.h"
 #include "WritePresentations.h"
@@ -245,6 +246,8 @@ int recordCommand(const Arguments& args)
   if (const size_t characters = utf8Characters(args.title); characters > maximumTitleCharacters)
     throw options::UsageError("--title: " + std::to_string(characters) + " characters: a title holds at most " +
                               std::to_string(maximumTitleCharacters));
+  if (!args.batch.empty() && !args.story.empty())
+    throw options::UsageError("--story tells one run's story: give it with --data or --run, not with --batch");
   if (!args.batch.empty()) {
     resolveBatch(args, request);
     checkOutputsMeetNoInput(request, presentationPageName);
@@ -264,13 +267,25 @@ int recordCommand(const Arguments& args)
   checkColoursOption(args);
   DataSet set = resolveDataSet("", request.settings.dataDirectory, request.settings.runFile, args.output);
   applyColoursOption(args, set);
+  std::vector<std::string> named = args.words;
+  if (!args.story.empty()) {
+    // Its shots are the movies from here on: counted, planned, shared and
+    // resumed as the presentation's are, the story among the inputs.
+    const Story& story = useStory(args.story, set.run.run);
+    set.counts = MovieCounts(set.run.run);
+    addInput(set, args.story);
+    if (request.title.empty())
+      request.title = story.title;
+    if (named.empty())
+      named = {"all"};
+  }
   // Single movies (all of "Do all", or those named) are jobs, shared out
   // or resumed; sequences play in this process as named.
   std::optional<WorkerChoice> choice;
   RecordPlan plan;
   std::vector<std::string> movies;
   try {
-    const std::vector<std::string> words = wordsForRun(args.words, set.run.run, set.leftOut);
+    const std::vector<std::string> words = wordsForRun(named, set.run.run, set.leftOut);
     if (workersChosen(args)) {
       try {
         choice = chooseFor({&set.run.run}, request.settings.frame, moviesForJobs(words).size());

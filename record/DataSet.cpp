@@ -27,16 +27,30 @@ bool describePath(const std::string& path, const std::string& name, std::vector<
 DataSet resolveDataSet(const std::string& label, const std::string& dataDirectory, const std::string& runFile,
                        const std::string& output)
 {
-  DataSet set{label, output, checkRun(loadRun(dataDirectory, runFile)), {}, {}, {}};
+  DataSet set{label, output, checkRun(loadRun(dataDirectory, runFile)), {}, {}, {}, {}};
   const RunDescription& run = set.run.run;
+  // Slide titles are the presentation's movies' (a story's shots have their own).
   for (const auto& [movie, title] : run.slideTitles)
-    if (!findMovie(movie).movie)
+    if (builtInPresentation() && !findMovie(movie).movie)
       throw RunError(run.where("presentation.slides." + movie) + ": no movie of that name (the movies are " +
                      allSequences().front().movies.front().name.substr(0, 7) + " to " +
                      allSequences().back().movies.back().name.substr(0, 7) + ", as in --help)");
   set.counts = MovieCounts(set.run.run);
   set.inputs = inputsOf(set.run.run);
   return set;
+}
+
+void addInput(DataSet& set, const std::string& path)
+{
+  describePath(path, path, set.inputs);
+  set.otherInputs.push_back(path);
+}
+
+std::vector<std::string> inputPathsOf(const DataSet& set)
+{
+  std::vector<std::string> paths = inputPathsOf(set.run.run);
+  paths.insert(paths.end(), set.otherInputs.begin(), set.otherInputs.end());
+  return paths;
 }
 
 std::vector<std::string> inputsOf(const RunDescription& run)

@@ -15,6 +15,7 @@ struct DataSet {
   CheckedRun run;
   MovieCounts counts;              // of its run
   std::vector<std::string> inputs; // NAME, SIZE, MTIME of each input file (inputsOf)
+  std::vector<std::string> otherInputs; // files read beside the run's (a story; addInput)
   // The movies of "Do all" its run cannot make, and why, a line a group.
   std::vector<std::string> leftOut;
 };
@@ -29,6 +30,11 @@ DataSet resolveDataSet(const std::string& label, const std::string& dataDirector
 // run gives it, as NAME, SIZE, MTIME.
 std::vector<std::string> inputsOf(const RunDescription& run);
 
+// A further file the movies are made from (a story): among the set's
+// inputs, as NAME, SIZE, MTIME, and the files no output may replace.
+void addInput(DataSet& set, const std::string& path);
+
 // The files a run reads: its run file, mesh, border and speed volumes.
 std::vector<std::string> inputPathsOf(const RunDescription& run);
-inline std::vector<std::string> inputPathsOf(const DataSet& set) { return inputPathsOf(set.run.run); }
+// Those of a data set: its run's and the others it reads.
+std::vector<std::string> inputPathsOf(const DataSet& set);

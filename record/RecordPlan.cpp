@@ -5,6 +5,8 @@
 #include "BuildScene.h"
 #include "MovieNeeds.h"
 
+#include <algorithm>
+
 namespace {
 std::string validNames()
 {
@@ -47,6 +49,15 @@ RecordRun replayRun(const std::vector<const SequenceInfo*>& chain, const std::se
       if (movies.count(movie.name))
         end = i + 1;
   run.sequences.assign(chain.begin(), chain.begin() + long(end));
+  // Sequences that set all they show need none before them: those
+  // without a movie wanted are left out.
+  if (std::all_of(run.sequences.begin(), run.sequences.end(), [](const SequenceInfo* s) { return s->startsAfresh; }))
+    run.sequences.erase(std::remove_if(run.sequences.begin(), run.sequences.end(),
+                                       [&movies](const SequenceInfo* s) {
+                                         return std::none_of(s->movies.begin(), s->movies.end(),
+                                                             [&](const MovieFile& m) { return movies.count(m.name) > 0; });
+                                       }),
+                        run.sequences.end());
   const MovieFile* previous = nullptr;
   for (const SequenceInfo* sequence : run.sequences)
     for (const MovieFile& movie : sequence->movies) {

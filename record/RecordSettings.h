@@ -12,6 +12,7 @@
 struct RecordSettings {
   std::string dataDirectory; // --data (absolute) or the build's default
   std::string runFile;       // --run; empty: the data directory's run.toml, else the built-in run
+  std::string storyFile;     // --story: its shots in place of the presentation's movies; empty: none
   MovieFormat format = defaultMovieFormat();
   FrameSize frame = defaultFrameSize;
   // Whether the format and the size were chosen (by --format and --size,

@@ -31,12 +31,12 @@ const PlaneSet* surfaceSetOf(const RunDescription& run, int step)
   return nullptr;
 }
 
-const PlaneSet* wallSetOf(const RunDescription& run, int step, int column)
+const PlaneSet* wallSetOf(const RunDescription& run, int step, int column, int axis)
 {
   if (run.stepIndex(step) < 0)
     return nullptr;
   for (const PlaneSet& set : run.planeSets)
-    if (set.holds == PlaneHolds::Section && set.axis == 0 && set.index == column && set.holdsStep(step))
+    if (set.holds == PlaneHolds::Section && set.axis == axis && set.index == column && set.holdsStep(step))
       return &set;
   return nullptr;
 }
@@ -46,9 +46,9 @@ bool savesSurface(const RunDescription& run, int step)
   return savesVolume(run, step) || surfaceSetOf(run, step);
 }
 
-bool savesWall(const RunDescription& run, int step, int column)
+bool savesWall(const RunDescription& run, int step, int column, int axis)
 {
-  return savesVolume(run, step) || wallSetOf(run, step, column);
+  return savesVolume(run, step) || wallSetOf(run, step, column, axis);
 }
 
 namespace {

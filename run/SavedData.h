@@ -14,15 +14,15 @@ struct RunDescription;
 
 // Whether the run saved, at a saved step, the whole volume; the surface
 // layer (from the volume or a surface set); the wall at x index column
-// (from the volume or a section set there).
+// (from the volume or a section set there; of y with axis 1).
 bool savesVolume(const RunDescription& run, int step);
 bool savesSurface(const RunDescription& run, int step);
-bool savesWall(const RunDescription& run, int step, int column);
+bool savesWall(const RunDescription& run, int step, int column, int axis = 0);
 
 // The plane set that holds the surface (the wall at column) of a step, or
 // null when none does (the volume may still).
 const PlaneSet* surfaceSetOf(const RunDescription& run, int step);
-const PlaneSet* wallSetOf(const RunDescription& run, int step, int column);
+const PlaneSet* wallSetOf(const RunDescription& run, int step, int column, int axis = 0);
 
 // "x = 240 km": where a vertical plane normal to axis (0: x, 1: y) at that
 // grid index stands, in the grid's kilometres.

@@ -61,7 +61,9 @@ std::vector<int> stepsDrawn(const RunDescription& run, const MovieDraws& draws)
   if (draws.what == DrawsFrom::Mesh)
     return {};
   std::vector<int> steps;
-  if (draws.step >= 0) {
+  if (!draws.stepNumbers.empty()) {
+    steps = draws.stepNumbers;
+  } else if (draws.step >= 0) {
     steps = {stepOf(run, draws.step)};
   } else {
     const StepSpan span = stepsOf(run, draws.steps);
@@ -96,13 +98,17 @@ std::string missingFor(const RunDescription& run, const MovieFile& movie)
     break;
   case DrawsFrom::Wall: {
     // The close ups draw the surface beside the wall.
-    const int column = pushedWallAt(run, draws.wallColumn);
-    lack("the surface", lacking(steps, [&](int step) { return savesSurface(run, step); }));
-    lack("the wall at " + sectionPlaceText(run, 0, column),
-         lacking(steps, [&](int step) { return savesWall(run, step, column); }));
+    const int axis = draws.wallIndex >= 0 ? draws.wallAxis : 0;
+    const int index = draws.wallIndex >= 0 ? draws.wallIndex : pushedWallAt(run, draws.wallColumn);
+    if (draws.surfaceBesideWall)
+      lack("the surface", lacking(steps, [&](int step) { return savesSurface(run, step); }));
+    lack("the wall at " + sectionPlaceText(run, axis, index),
+         lacking(steps, [&](int step) { return savesWall(run, step, index, axis); }));
     break;
   }
   }
+  if (draws.peak)
+    lack("the surface (for the peak map)", lacking(run.steps, [&](int step) { return savesSurface(run, step); }));
   std::string out;
   for (size_t i = 0; i < parts.size(); ++i)
     out += (i ? " and " : "") + parts[i];

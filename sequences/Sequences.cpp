@@ -157,16 +157,34 @@ int stepOf(const RunDescription& run, int index)
   return run.steps[size_t(std::min(shareIndex(index, n), n - 1))];
 }
 
+namespace {
+std::vector<SequenceInfo>& storyInUse()
+{
+  static std::vector<SequenceInfo> sequences;
+  return sequences;
+}
+} // namespace
+
 const std::vector<SequenceInfo>& allSequences()
 {
-  return table();
+  return storyInUse().empty() ? table() : storyInUse();
+}
+
+void usePresentation(std::vector<SequenceInfo> sequences)
+{
+  storyInUse() = std::move(sequences);
+}
+
+bool builtInPresentation()
+{
+  return storyInUse().empty();
 }
 
 MovieCounts::MovieCounts() : MovieCounts(defaultRun("")) {}
 
 MovieCounts::MovieCounts(const RunDescription& run)
 {
-  for (const SequenceInfo& sequence : table())
+  for (const SequenceInfo& sequence : allSequences())
     for (const MovieFile& movie : sequence.movies) {
       if (movie.framesPerStep > 0) {
         const int steps = stepsOf(run, movie.steps).count;

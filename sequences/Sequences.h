@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -112,6 +113,14 @@ struct MovieDraws {
   // Its subject is the basin: a run without a mesh cannot make it. Those
   // that draw the basin beside the speed alone are drawn without it.
   bool basin = false;
+  // A story's shot names what it draws itself: the saved steps (in place
+  // of a share), the wall's plane (axis 0: x = const, 1: y = const, at a
+  // grid index; -1: the close ups' column), whether the surface is drawn
+  // beside the wall, and the peak map (the surface of every saved step).
+  std::vector<int> stepNumbers;
+  int wallAxis = 0, wallIndex = -1;
+  bool surfaceBesideWall = true;
+  bool peak = false;
 };
 
 // A movie file of the presentation. Its frames and the pictures drawn for
@@ -144,17 +153,26 @@ struct SequenceInfo {
   std::string name;   // command-line name
   std::string button; // caption of its button
   PanelButton place;
-  void (*run)(Scene&);
+  std::function<void(Scene&)> run;
   std::vector<MovieFile> movies;
   bool inDoAll; // played by "Do all"
   // Shown on the page and in the deck, after the movies of "Do all", when
   // its movies have been recorded.
   bool presentedWhenRecorded = false;
+  // It sets everything it shows (a story's shot): recorded alone, it needs
+  // none of the sequences before it played first.
+  bool startsAfresh = false;
 };
 
 // The presentation: every sequence, in the order of the movie files, which
 // is also the order in which "Do all" plays those that it plays.
 const std::vector<SequenceInfo>& allSequences();
+// The movies of a story of the user's own in place of the presentation's,
+// from here on: set once, before anything is counted, listed or recorded
+// (the lists and counts hold pointers into it).
+void usePresentation(std::vector<SequenceInfo> sequences);
+// Whether the presentation's own movies are in use (no story).
+bool builtInPresentation();
 const SequenceInfo* findSequence(const std::string& name);
 // The "Do all" list, in order.
 std::vector<const SequenceInfo*> doAllSequences();

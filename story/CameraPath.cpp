@@ -1,6 +1,6 @@
 // The camera of a shot frame by frame: on a sphere about the focal point,
 // placed by azimuth, elevation and distance (Story.h).
-#include "ShotPlayer.h"
+#include "CameraPath.h"
 #include "ShotTimeline.h"
 
 #include <cmath>

@@ -3,7 +3,7 @@
 #include "GridBounds.h"
 #include "LonLatProjection.h"
 #include "RunDescription.h"
-#include "StoryFile.h"
+#include "StoryError.h"
 #include "TomlText.h"
 
 #include <cmath>

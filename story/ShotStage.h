@@ -4,7 +4,7 @@
 // taken away after it.
 #pragma once
 
-#include "ShotPlayer.h"
+#include "CameraPath.h"
 #include "Story.h"
 
 #include <vector>

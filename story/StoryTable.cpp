@@ -1,6 +1,6 @@
 #include "StoryTable.h"
 
-#include "StoryFile.h"
+#include "StoryError.h"
 
 #include <cmath>
 

@@ -29,6 +29,7 @@ const std::vector<std::vector<std::string>> floors = {
   {"run"},
   {"scene"},
   {"sequences"},
+  {"story"},
   {"record"},
   {"presentation"},
   {"cli"},

@@ -275,3 +275,49 @@ TEST(MovieNeeds, ThePushedWallEndsAtTheRunsSection)
     }
   }
 }
+
+// A movie that names its own steps and plane (a story's shot): what it
+// lacks is of those steps, the wall of its axis and index, the surface
+// beside the wall only when drawn, and every step for a peak map.
+TEST(MovieNeeds, AMovieOfItsOwnStepsAndPlane)
+{
+  const auto draws = [](DrawsFrom what, std::vector<int> steps) {
+    MovieDraws d;
+    d.what = what;
+    d.stepNumbers = std::move(steps);
+    return d;
+  };
+  const auto wallOf = [&](int axis, int index, bool surface, std::vector<int> steps) {
+    MovieDraws d = draws(DrawsFrom::Wall, std::move(steps));
+    d.wallAxis = axis;
+    d.wallIndex = index;
+    d.surfaceBesideWall = surface;
+    return d;
+  };
+  MovieDraws peak = draws(DrawsFrom::Mesh, {});
+  peak.peak = true;
+  PlaneSet ySection = plane(PlaneHolds::Section, 100);
+  ySection.axis = 1;
+  ySection.steps = {40};
+  const struct {
+    const char* what;
+    RunDescription run;
+    MovieDraws draws;
+    const char* missing;
+  } rows[] = {
+    {"surface", savingVolumeOf({30}), draws(DrawsFrom::Surface, {20, 30}), "the surface of step 20"},
+    {"volume", savingVolumeOf({30}), draws(DrawsFrom::Volume, {30, 50}), "the volume of step 50"},
+    {"wall at y", savingVolumeOf({30}), wallOf(1, 100, false, {30, 40}), "the wall at y = -70 km of step 40"},
+    {"wall at y saved", withPlanes(savingVolumeOf({30}), {ySection}), wallOf(1, 100, false, {30, 40}), ""},
+    {"x section not y", withPlanes(savingVolumeOf({}), {plane(PlaneHolds::Section, 100)}),
+     wallOf(1, 100, false, {40}), "the wall at y = -70 km of step 40"},
+    {"wall with surface", withPlanes(savingVolumeOf({30}), {ySection}), wallOf(1, 100, true, {30, 40}),
+     "the surface of step 40"},
+    {"peak", withPlanes(savingVolumeOf({}, 40), {plane(PlaneHolds::Surface)}), peak, ""},
+    {"peak unsaved", savingVolumeOf({20}, 40), peak, "the surface (for the peak map) of steps 10, 30, 40"},
+  };
+  for (const auto& row : rows) {
+    MovieFile movie{"shot.mpg", 10, 10, {0, -1}, 0, 0, "", row.draws};
+    EXPECT_EQ(missingFor(row.run, movie), row.missing) << row.what;
+  }
+}

@@ -345,3 +345,33 @@ TEST_F(ReplaySlow, EveryMovieAloneIsTheChains)
 }
 
 } // namespace
+
+// Sequences that set all they show (a story's shots) are recorded alone:
+// a movie's run holds those with a movie wanted, each live.
+TEST(Replay, SequencesStartingAfreshNeedNoneBefore)
+{
+  std::vector<SequenceInfo> shots;
+  for (const char* name : {"a", "b", "c"}) {
+    SequenceInfo shot{name, name, {0, -1, -1}, [](Scene&) {}, {MovieFile{std::string(name) + ".mpg", 5, 5, {0, -1}, 0, 0, "", {}}}, true};
+    shot.startsAfresh = true;
+    shots.push_back(shot);
+  }
+  const std::vector<const SequenceInfo*> chain{&shots[0], &shots[1], &shots[2]};
+  const struct {
+    std::set<std::string> movies;
+    std::vector<std::string> sequences;
+  } rows[] = {
+    {{"b.mpg"}, {"b"}},
+    {{"a.mpg", "c.mpg"}, {"a", "c"}},
+    {{"a.mpg", "b.mpg", "c.mpg"}, {"a", "b", "c"}},
+  };
+  for (const auto& row : rows) {
+    const RecordRun run = replayRun(chain, row.movies);
+    EXPECT_EQ(namesOf(run.sequences), row.sequences);
+    EXPECT_TRUE(run.liveAtStart);
+    EXPECT_EQ(run.written, row.movies);
+  }
+  // One that does not start afresh keeps the chain before it.
+  shots[2].startsAfresh = false;
+  EXPECT_EQ(namesOf(replayRun(chain, {"c.mpg"}).sequences), (std::vector<std::string>{"a", "b", "c"}));
+}
