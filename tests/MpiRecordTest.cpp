@@ -40,6 +40,31 @@ TEST(MpiRecord, ThreeRanksMakeThePlainRunsFiles)
   EXPECT_FALSE(testing_support::contains(r.output, "rank 0:")) << r.output;
 }
 
+// The example story's shots shared among two ranks are those one process
+// records.
+TEST(MpiRecord, TwoRanksRecordAStorysShotsAsOneProcess)
+{
+  const std::string one = testing_support::freshDirectory("mpi-story-one");
+  const std::string ranks = testing_support::freshDirectory("mpi-story-ranks");
+  const std::string program = testing_support::ondalumeProgram();
+  const std::vector<std::string> story{"--story", ONDALUME_SOURCE_DIR "/examples/demo-story.toml", "--run",
+                                       ONDALUME_SOURCE_DIR "/examples/demo-run.toml", "--data",
+                                       testing_support::demoDataDir()};
+  std::vector<std::string> alone{program, "record", "--jobs", "1", "--output", one};
+  alone.insert(alone.end(), story.begin(), story.end());
+  const auto reference = run(alone);
+  ASSERT_EQ(reference.status, 0) << reference.output;
+  ASSERT_EQ(filesIn(one).size(), 6u) << reference.output;
+  std::vector<std::string> shared{ONDALUME_MPIRUN, "--allow-run-as-root", "--oversubscribe", "-np", "2", program,
+                                  "record", "--output", ranks};
+  shared.insert(shared.end(), story.begin(), story.end());
+  const auto r = run(shared);
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(filesIn(ranks), filesIn(one));
+  for (const std::string& m : filesIn(one))
+    EXPECT_TRUE(bytesOf(ranks + "/" + m) == bytesOf(one + "/" + m)) << m << " differs from one process's";
+}
+
 // A failed movie fails every rank, so the launcher reports it.
 TEST(MpiRecord, FailureIsEveryRanksStatus)
 {
