@@ -178,8 +178,11 @@ void applyOpacities(Scene& s, const Shot& shot, const ShotStage& stage, int fram
   }
   setOpacity(s.speedBar, at(Layer::Legends));
   setOpacity(s.timeBar, at(Layer::TimeBar));
-  if (stage.depthGauge)
+  if (stage.depthGauge) {
+    // Drawn as the depth sweep draws it, at its own opacity, times the fade.
     setOpacity(stage.depthGauge, at(Layer::DepthGauge));
+    stage.depthGauge->GetProperty()->SetOpacity(depthGaugeOpacity * at(Layer::DepthGauge));
+  }
   for (vtkActor* arrow : {s.xArrowActor.Get(), s.yArrowActor.Get(), s.zArrowActor.Get()})
     arrow->GetProperty()->SetOpacity(at(Layer::Axes));
   for (vtkCaptionActor2D* caption : {s.xCaption.Get(), s.yCaption.Get(), s.zCaption.Get()})

@@ -108,7 +108,7 @@ protected:
   {
     builtIn = freshDirectory("shot-movies-built-in");
     const auto result = run({ondalumeProgram(), "record", "--data", demoDataDir(), "--output", builtIn, "part3-1",
-                             "part6-1"});
+                             "part4-1", "part6-1"});
     ASSERT_EQ(result.status, 0) << result.output;
   }
 
@@ -161,6 +161,49 @@ TEST_F(ShotMovies, RestatedBuiltInMoviesComeOutAsThem)
     std::printf("%s restated: %.2f dB over the movie, %.2f dB the least of a frame\n", c.movie, value.whole,
                 value.leastFrame);
     EXPECT_GE(value.whole, c.leastPsnr);
+  }
+}
+
+// The part of a picture the depth gauge takes up, beside its labels.
+Picture gaugeOf(Scene& s, const Picture& p)
+{
+  const int x0 = int((1 - s.widthFraction(0.15)) * p.width), x1 = int((1 - s.widthFraction(0.02)) * p.width);
+  const int y0 = int(0.08 * p.height), y1 = int(0.82 * p.height);
+  Picture part;
+  part.width = x1 - x0;
+  part.height = y1 - y0;
+  for (int y = y0; y < y1; ++y)
+    part.rgb.insert(part.rgb.end(), p.at(x0, y), p.at(x1, y));
+  return part;
+}
+
+// A shot's gauge beside a sheet shows what the depth sweep's shows with
+// the sheet on the same layer: its first frame at the surface, its last
+// half way down.
+TEST_F(ShotMovies, TheDepthGaugeShowsWhatTheSweepShows)
+{
+  Scene& s = scene();
+  const std::vector<Picture> sweep = decodeMovie(builtIn + "/part4-1.mpg");
+  ASSERT_EQ(sweep.size(), 50u);
+  const struct {
+    const char* name;
+    int sheetLayer;
+    size_t sweepFrame;
+  } cases[] = {
+    {"at the surface", -1, 0},
+    {"half way down", layerAt(s.run, 50), 49},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Shot shot;
+    shot.name = "gauge";
+    shot.frames = 1;
+    shot.steps = {stepOf(s.run, 3)};
+    shot.layers.sheet = shot.layers.depthGauge = true;
+    shot.layers.sheetLayer = c.sheetLayer;
+    const Picture got = gaugeOf(s, record(shot).at(0)), expected = gaugeOf(s, sweep[c.sweepFrame]);
+    EXPECT_GT(litPixels(got, 0, 0, got.width, got.height), got.width * got.height / 10);
+    EXPECT_GE(psnr(got, expected), 40);
   }
 }
 

@@ -130,7 +130,17 @@ TEST(StoryFile, TheExampleReadsOverTheDemoRun)
 
   const Shot& basins = shotNamed(story, "basins");
   EXPECT_TRUE(basins.layers.basins && !basins.layers.sheet && !basins.layers.basinLevel);
-  EXPECT_LT(basins.camera[1].elevation, 0);
+  // Turned over: half a turn about x from 1 s to 5 s, seen from above.
+  ASSERT_EQ(basins.camera.size(), 1u);
+  EXPECT_EQ(basins.camera[0].elevation, 60);
+  ASSERT_EQ(basins.turns.size(), 1u);
+  const ShotTurn& over = basins.turns[0];
+  EXPECT_EQ(over.layers, (std::vector<Layer>{Layer::Basins, Layer::Box, Layer::Axes}));
+  EXPECT_EQ(over.axis, 'x');
+  ASSERT_EQ(over.keys.size(), 2u);
+  EXPECT_EQ(std::make_pair(over.keys[0].frame, over.keys[0].degrees), std::make_pair(25, 0.0));
+  EXPECT_EQ(std::make_pair(over.keys[1].frame, over.keys[1].degrees), std::make_pair(125, 180.0));
+  EXPECT_EQ(over.keys[1].ease, Ease::Smooth);
   EXPECT_TRUE(shotNamed(story, "peak").layers.peak);
 }
 
@@ -152,6 +162,7 @@ TEST(StoryFile, CheckDescribesEachShot)
     {"wall", "steps 10 to 120 (12 steps, 10 frames each)"},
     {"wall", "shows border, sheet at the surface, wall at x index 375, legends, timebar, depth-gauge"},
     {"basins", "no steps: no speed shown"},
+    {"basins", "turn of basins, box, axes about x: 2 keys, 0 to 180 degrees"},
     {"peak", "camera: the view of the region from above"},
   };
   for (const Line& l : lines) {
