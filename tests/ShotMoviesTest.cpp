@@ -73,7 +73,9 @@ keys = [{ frame = 0, degrees = 4 }]
 
 # The basins over the speed of one step turned over about x, 3 degrees a
 # frame, to be seen from below; the border still; then the basins fading
-# to 0.4.
+# to 0.4. The overlay's letters are carried by the turn; the built-in
+# movie's Y and Z go their own ways (Z at 0.7 of its arrow's length), the
+# one difference left between the two.
 [[shots]]
 name = "restated-basin-from-below"
 show = ["border", "box", "basins", "sheet", "legends", "timebar", "axes"]
