@@ -9,3 +9,7 @@ struct RunDescription;
 // The gauge's table: a white cell a layer, the top layer's first, over the
 // depths from 0 to the layers' count times the spacing, in km.
 vtkSmartPointer<vtkLookupTable> newDepthTable(const RunDescription& run);
+
+// The gauge's own opacity: its cells and labels drawn at half, so that the
+// gauge stays beside the picture rather than in it.
+constexpr double depthGaugeOpacity = 0.5;

@@ -64,7 +64,7 @@ void recordDepthSweep(Scene& s)
   depthBar->SetWidth(s.widthFraction(0.1));
   depthBar->SetHeight(0.7);
   depthBar->SetTextPad(s.scaled(depthBar->GetTextPad()));
-  depthBar->GetProperty()->SetOpacity(0.5);
+  depthBar->GetProperty()->SetOpacity(depthGaugeOpacity);
   s.mainRenderer->AddActor(depthBar);
 
   // The gauge leaves with the sweep, whether it ends or fails.

@@ -215,7 +215,8 @@ void markTimeBar(Scene& s, int step)
 void setTimeBar(Scene& s, int last)
 {
   const int entries = s.timeLut->GetNumberOfTableValues();
-  for (int i = 0; i <= last; ++i)
+  // The last step's end is the bar's end: one past its last entry.
+  for (int i = 0; i <= last && i < entries; ++i)
     paintTimeBar(s, i, 1, 0, 0);
   for (int i = last + 1; i < entries; ++i)
     paintTimeBar(s, i, 1, 1, 1);

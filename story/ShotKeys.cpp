@@ -6,7 +6,9 @@
 #include "StoryError.h"
 #include "TomlText.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <utility>
 
 namespace {
@@ -17,6 +19,13 @@ const std::pair<const char*, Layer> layers[] = {
   {"legends", Layer::Legends}, {"timebar", Layer::TimeBar}, {"depth-gauge", Layer::DepthGauge},
   {"peak", Layer::Peak},       {"axes", Layer::Axes},       {"text", Layer::Text},
 };
+
+std::string degreesText(double degrees)
+{
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", degrees);
+  return text;
+}
 
 std::string secondsText(int frames)
 {
@@ -179,8 +188,11 @@ void readCamera(StoryRun& story, const StoryTable& shot, Shot& into)
     k.focal = focalOf(story, key, before.focal);
     k.azimuth = key.number("azimuth").value_or(before.azimuth);
     k.elevation = key.number("elevation").value_or(before.elevation);
-    if (!(std::fabs(k.elevation) <= 90))
-      key.fail("elevation", "expected degrees above the horizontal, -90 to 90");
+    // Past 90 the camera carries on over the top (180: level on the far
+    // side, 270: straight below), and below -90 under the bottom likewise.
+    if (!(k.elevation >= -180 && k.elevation <= 270))
+      key.fail("elevation", "expected degrees above the horizontal, -180 to 270 (past 90 over the top to the "
+                            "far side, upside down)");
     if (key.given("distance") && key.given("zoom"))
       key.fail("zoom", "give distance or zoom, not both");
     if (const std::optional<double> distance = key.number("distance")) {
@@ -231,6 +243,84 @@ void readFades(const StoryTable& shot, Shot& into)
     if (f.keys.empty())
       fade.fail("keys", "expected keys = [ { at = 0, opacity = 1 }, ... ], one key at least");
     into.fades.push_back(f);
+  }
+}
+
+namespace {
+// The layers a turn may turn: those drawn in the scene, not flat on the
+// picture.
+bool turnable(Layer layer)
+{
+  switch (layer) {
+  case Layer::Border:
+  case Layer::Box:
+  case Layer::Basins:
+  case Layer::Sheet:
+  case Layer::Wall:
+  case Layer::Peak:
+  case Layer::Axes:
+    return true;
+  default:
+    return false;
+  }
+}
+
+std::vector<Layer> turnedLayers(const StoryTable& turn, const ShotLayers& shown)
+{
+  const toml::array* list = turn.array("layers", "layer names: layers = [\"basins\", \"box\"]");
+  if (!list || list->empty())
+    turn.failTable("expected the layers it turns: layers = [\"basins\", \"box\"]");
+  std::vector<Layer> layers;
+  const std::string field = turn.field("layers");
+  for (const toml::node& n : *list) {
+    if (!n.is_string())
+      turn.failAt(field, lineOfNode(n), "expected layer names in quotes");
+    const std::string name = n.as_string()->get();
+    const std::optional<Layer> layer = layerNamed(name);
+    if (!layer)
+      turn.failAt(field, lineOfNode(n), "unknown layer " + shortText(name) + " (known: " + layerNameList() + ")");
+    if (!turnable(*layer))
+      turn.failAt(field, lineOfNode(n), "the layer " + name + " is drawn flat on the picture and cannot turn "
+                                        "(these can: border, box, basins, sheet, wall, peak, axes)");
+    if (!shows(shown, *layer))
+      turn.failAt(field, lineOfNode(n), "the layer " + name + " is not shown: add it to the shot's show");
+    if (std::find(layers.begin(), layers.end(), *layer) != layers.end())
+      turn.failAt(field, lineOfNode(n), "the layer " + name + " is named twice");
+    layers.push_back(*layer);
+  }
+  return layers;
+}
+} // namespace
+
+void readTurns(const StoryTable& shot, Shot& into)
+{
+  for (const StoryTable& turn : tablesOf(shot, "turn", "[[shots.turn]] tables")) {
+    turn.knownKeys({"layers", "axis", "keys"});
+    ShotTurn t;
+    t.layers = turnedLayers(turn, into.layers);
+    const std::optional<std::string> axis = turn.text("axis");
+    if (!axis)
+      turn.failTable("expected the axis it turns about: axis = \"x\", \"y\" or \"z\"");
+    if (*axis != "x" && *axis != "y" && *axis != "z")
+      turn.fail("axis", "expected \"x\", \"y\" or \"z\" (the layer's own axis), not " + shortText(*axis));
+    t.axis = (*axis)[0];
+    for (const StoryTable& key : tablesOf(turn, "keys", "keys = [ { at = 0, degrees = 0 }, ... ]")) {
+      key.knownKeys({"at", "frame", "degrees", "ease"});
+      TurnKey k;
+      k.frame = keyFrame(key, into.frames, t.keys.empty() ? -1 : t.keys.back().frame);
+      const std::optional<double> degrees = key.number("degrees");
+      if (!degrees)
+        key.failTable("expected the turn's angle at the key: degrees = ...");
+      if (std::fabs(*degrees) > maximumTurnDegrees)
+        key.fail("degrees", degreesText(*degrees) + ": at most " + degreesText(maximumTurnDegrees) +
+                              " degrees either way (ten whole turns)");
+      k.degrees = *degrees;
+      k.ease = easeOf(key, Ease::Linear);
+      t.keys.push_back(k);
+    }
+    if (t.keys.empty())
+      turn.fail("keys", "expected keys = [ { at = 0, degrees = 90 }, ... ], one key at least (one: a fixed turn)");
+    into.turns.push_back(t);
   }
 }
 

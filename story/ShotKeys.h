@@ -1,5 +1,5 @@
-// The keyed parts of a shot as a story file gives them: its camera keys
-// and its layers' fades, each at a time within the shot, with the places
+// The keyed parts of a shot as a story file gives them: its camera keys,
+// its layers' fades and turns, each at a time within the shot, with the places
 // and longitudes and latitudes of the camera's focal points resolved to
 // the run's metres.
 #pragma once
@@ -41,6 +41,11 @@ void readCamera(StoryRun& story, const StoryTable& shot, Shot& into);
 // [[shots.fade]] of the shot table, each of a layer the shot shows (or of
 // its text).
 void readFades(const StoryTable& shot, Shot& into);
+
+// [[shots.turn]] of the shot table: each of layers the shot shows that
+// are drawn in the scene (not flat on the picture), about the layer's
+// axis x, y or z, its angle keyed in degrees as a fade's opacity is.
+void readTurns(const StoryTable& shot, Shot& into);
 
 // Layers by their names in a story file ("depth-gauge").
 std::optional<Layer> layerNamed(const std::string& name);

@@ -53,6 +53,7 @@ void playFrames(Scene& s, const Shot& shot, const ShotStage& stage, const Camera
       setCaption(s, shot, step);
     }
     applyOpacities(s, shot, stage, frame);
+    turnLayers(s, shot, frame);
     placeCamera(s, cameraAt(shot, frame, home));
     if (shot.layers.axes)
       pointAxes(s);
@@ -77,7 +78,7 @@ void playShot(Scene& s, const Shot& shot)
   s.mainCamera->DeepCopy(Ptr<vtkCamera>::New());
   ShotStage stage;
   showLayers(s, shot, stage);
-  unturnActors(s, shot.layers.turns);
+  turnLayers(s, shot, 0);
   const bool placesWatched = s.placesCommand && s.mainRenderer->HasObserver(vtkCommand::StartEvent, s.placesCommand);
   markPlaces(s, shot.layers.places && !shot.card);
   openGrabber(s);

@@ -8,12 +8,14 @@
 #include "ShotTimeline.h"
 #include "vtkOndalumeLegendBar.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include <vtkProperty.h>
 #include <vtkProperty2D.h>
 #include <vtkRendererCollection.h>
 #include <vtkTextProperty.h>
+#include <vtkTransform.h>
 
 namespace {
 constexpr double titleAt[2] = {0.3, 0.93};
@@ -63,9 +65,62 @@ std::vector<vtkActor*> actorsOf(Scene& s, Layer layer)
 }
 } // namespace
 
+namespace {
+void turn(vtkProp3D* prop, char axis, double degrees)
+{
+  if (axis == 'x')
+    prop->RotateX(degrees);
+  else if (axis == 'y')
+    prop->RotateY(degrees);
+  else
+    prop->RotateZ(degrees);
+}
+
+// Each turn of the layer at the frame, in order, each about the layer's
+// own axis as the turns before left it (the prop's own frame).
+void turnLayer(vtkProp3D* prop, const Shot& shot, Layer layer, int frame)
+{
+  for (const ShotTurn& t : shot.turns)
+    if (std::find(t.layers.begin(), t.layers.end(), layer) != t.layers.end())
+      turn(prop, t.axis, degreesAt(t, frame));
+}
+
+// The overlay's arrows and letters turned about their common origin: each
+// arrow turned, then laid along its axis as the overlay is built; each
+// letter's point carried by the same turns.
+void turnAxes(Scene& s, const Shot& shot, int frame)
+{
+  const struct {
+    vtkActor* arrow;
+    char layAxis;
+    double layDegrees;
+    vtkCaptionActor2D* letter;
+    double at[3];
+  } axes[] = {
+    {s.xArrowActor, 'z', 0, s.xCaption, {0.8, 0, 0}},
+    {s.yArrowActor, 'z', 90, s.yCaption, {0, 0.7, 0}},
+    {s.zArrowActor, 'y', -90, s.zCaption, {0, 0, 1}},
+  };
+  auto turns = Ptr<vtkTransform>::New();
+  turns->PreMultiply();
+  for (const ShotTurn& t : shot.turns)
+    if (std::find(t.layers.begin(), t.layers.end(), Layer::Axes) != t.layers.end())
+      turns->RotateWXYZ(degreesAt(t, frame), t.axis == 'x', t.axis == 'y', t.axis == 'z');
+  for (const auto& a : axes) {
+    a.arrow->SetOrientation(0, 0, 0);
+    turnLayer(a.arrow, shot, Layer::Axes, frame);
+    if (a.layDegrees != 0)
+      turn(a.arrow, a.layAxis, a.layDegrees);
+    double at[3];
+    turns->TransformPoint(a.at, at);
+    a.letter->SetAttachmentPoint(at);
+  }
+}
+} // namespace
+
 // Every actor as the scene was built: no turn, no scale, no shift; then
-// the shot's turns.
-void unturnActors(Scene& s, const std::vector<ShotLayers::Turn>& turns)
+// the shot's turns at the frame.
+void turnLayers(Scene& s, const Shot& shot, int frame)
 {
   for (vtkActor* actor : {s.basinActor.Get(), s.surfaceActor.Get(), s.sectionActor.Get(),
                           s.volumeOutlineActor.Get(), s.sectionOutlineActor.Get()}) {
@@ -77,25 +132,11 @@ void unturnActors(Scene& s, const std::vector<ShotLayers::Turn>& turns)
   s.borderActor->SetScale(1, 1, 1);
   s.borderActor->SetPosition(0, 0, 0);
   placeBorder(s.borderActor, s.run);
-  for (const ShotLayers::Turn& turn : turns)
-    for (vtkActor* actor : actorsOf(s, turn.layer)) {
-      if (!actor)
-        continue; // the peak map, not made for a shot without it
-      if (turn.axis == 'x')
-        actor->RotateX(turn.degrees);
-      else if (turn.axis == 'y')
-        actor->RotateY(turn.degrees);
-      else
-        actor->RotateZ(turn.degrees);
-    }
-  s.xArrowActor->SetOrientation(0, 0, 0);
-  s.yArrowActor->SetOrientation(0, 0, 0);
-  s.yArrowActor->RotateZ(90);
-  s.zArrowActor->SetOrientation(0, 0, 0);
-  s.zArrowActor->RotateY(-90);
-  s.xCaption->SetAttachmentPoint(0.8, 0, 0);
-  s.yCaption->SetAttachmentPoint(0, 0.7, 0);
-  s.zCaption->SetAttachmentPoint(0, 0, 1);
+  for (const Layer layer : {Layer::Border, Layer::Box, Layer::Basins, Layer::Sheet, Layer::Wall, Layer::Peak})
+    for (vtkActor* actor : actorsOf(s, layer))
+      if (actor) // the peak map, not made for a shot without it
+        turnLayer(actor, shot, layer, frame);
+  turnAxes(s, shot, frame);
 }
 
 namespace {
@@ -137,8 +178,11 @@ void applyOpacities(Scene& s, const Shot& shot, const ShotStage& stage, int fram
   }
   setOpacity(s.speedBar, at(Layer::Legends));
   setOpacity(s.timeBar, at(Layer::TimeBar));
-  if (stage.depthGauge)
+  if (stage.depthGauge) {
+    // Drawn as the depth sweep draws it, at its own opacity, times the fade.
     setOpacity(stage.depthGauge, at(Layer::DepthGauge));
+    stage.depthGauge->GetProperty()->SetOpacity(depthGaugeOpacity * at(Layer::DepthGauge));
+  }
   for (vtkActor* arrow : {s.xArrowActor.Get(), s.yArrowActor.Get(), s.zArrowActor.Get()})
     arrow->GetProperty()->SetOpacity(at(Layer::Axes));
   for (vtkCaptionActor2D* caption : {s.xCaption.Get(), s.yCaption.Get(), s.zCaption.Get()})

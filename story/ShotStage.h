@@ -1,4 +1,4 @@
-// The scene set for a shot: the home view found, the actors unturned, the
+// The scene set for a shot: the home view found, the actors turned, the
 // layers shown and the rest hidden, the opacities of a frame, the caption;
 // and what the shot adds to the scene (the depth gauge, the title card),
 // taken away after it.
@@ -28,8 +28,9 @@ struct ShotStage {
 CameraPose homePose(Scene& s);
 
 // Every actor as the scene was built (no turn, no scale, no shift), then
-// the shot's turns.
-void unturnActors(Scene& s, const std::vector<ShotLayers::Turn>& turns);
+// the shot's turns at the frame; the axes overlay's arrows and letters
+// likewise.
+void turnLayers(Scene& s, const Shot& shot, int frame);
 
 // The shot's layers in the main renderer (the whole window its viewport),
 // the axes overlay's renderer in the window or not, all else taken away.

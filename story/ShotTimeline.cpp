@@ -13,6 +13,20 @@ template <class Key> size_t segmentEnd(const std::vector<Key>& keys, int frame)
   return i;
 }
 
+// A keyed value at frame: the keys interpolated by the later key's ease,
+// the first before them, the last after them.
+template <class Key, class Value> double keyedAt(const std::vector<Key>& keys, Value Key::*value, int frame)
+{
+  const size_t i = segmentEnd(keys, frame);
+  if (i == 0)
+    return keys.front().*value;
+  if (i == keys.size())
+    return keys.back().*value;
+  const Key &a = keys[i - 1], &b = keys[i];
+  const double w = eased(b.ease, double(frame - a.frame) / (b.frame - a.frame));
+  return a.*value + w * (b.*value - a.*value);
+}
+
 bool sameKey(const CameraKey& a, const CameraKey& b)
 {
   return a.focal == b.focal && a.azimuth == b.azimuth && a.elevation == b.elevation && a.distance == b.distance &&
@@ -38,19 +52,15 @@ int stepIndexAt(const Shot& shot, int frame)
 double opacityAt(const Shot& shot, Layer layer, int frame)
 {
   for (const Fade& fade : shot.fades) {
-    if (fade.layer != layer || fade.keys.empty())
-      continue;
-    const std::vector<FadeKey>& keys = fade.keys;
-    const size_t i = segmentEnd(keys, frame);
-    if (i == 0)
-      return keys.front().opacity;
-    if (i == keys.size())
-      return keys.back().opacity;
-    const FadeKey &a = keys[i - 1], &b = keys[i];
-    const double w = eased(b.ease, double(frame - a.frame) / (b.frame - a.frame));
-    return a.opacity + w * (b.opacity - a.opacity);
+    if (fade.layer == layer && !fade.keys.empty())
+      return keyedAt(fade.keys, &FadeKey::opacity, frame);
   }
   return 1;
+}
+
+double degreesAt(const ShotTurn& turn, int frame)
+{
+  return turn.keys.empty() ? 0 : keyedAt(turn.keys, &TurnKey::degrees, frame);
 }
 
 double cardOpacityAt(const Shot& shot, int frame)
@@ -83,6 +93,9 @@ bool frameChanges(const Shot& shot, int frame)
     return true;
   for (const Fade& fade : shot.fades)
     if (opacityAt(shot, fade.layer, frame) != opacityAt(shot, fade.layer, frame - 1))
+      return true;
+  for (const ShotTurn& turn : shot.turns)
+    if (degreesAt(turn, frame) != degreesAt(turn, frame - 1))
       return true;
   return false;
 }

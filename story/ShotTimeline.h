@@ -1,7 +1,7 @@
 // What a shot shows at each of its frames, worked out from the shot alone:
-// the eased share of a segment, the step shown, the layers' opacities, the
-// title card's, and whether a frame shows anything new (a picture drawn)
-// or holds the one before.
+// the eased share of a segment, the step shown, the layers' opacities and
+// turns, the title card's opacity, and whether a frame shows anything new
+// (a picture drawn) or holds the one before.
 #pragma once
 
 #include "Story.h"
@@ -16,6 +16,10 @@ int stepIndexAt(const Shot& shot, int frame);
 // them, the last after them; 1 for a layer the shot does not fade.
 double opacityAt(const Shot& shot, Layer layer, int frame);
 
+// A turn's angle at a frame, in degrees: its keys interpolated, the first
+// before them, the last after them.
+double degreesAt(const ShotTurn& turn, int frame);
+
 // The title card's opacity: rising over the fade in, 1, falling over the
 // fade out; never 0 on a frame of the shot, so that its first and last
 // frames show the text faintly.
@@ -26,5 +30,5 @@ double cardOpacityAt(const Shot& shot, int frame);
 bool cameraMovesAt(const Shot& shot, int frame);
 
 // Whether frame shows anything the frame before did not: the first frame,
-// a new step, a move of the camera, an opacity changed.
+// a new step, a move of the camera, an opacity or a turn changed.
 bool frameChanges(const Shot& shot, int frame);

@@ -59,6 +59,26 @@ struct Fade {
   std::vector<FadeKey> keys; // at increasing frames
 };
 
+// Layers turned about one of their own axes by an angle keyed over the
+// shot's frames (one key: a fixed turn): as the border turns in the
+// region's overview (its axes those of the border file, mirrored: z down),
+// the grid's layers about the origin of the run's metres, the axes
+// overlay's arrows and letters about their common origin. Degrees
+// counterclockwise looking from the axis' positive end. Each frame a
+// layer starts from as the scene built it and is turned by each turn that
+// names it, in the shot's order, each about the layer's own axis as the
+// turns before left it.
+struct TurnKey {
+  int frame = 0;
+  double degrees = 0;
+  Ease ease = Ease::Linear;
+};
+struct ShotTurn {
+  std::vector<Layer> layers;
+  char axis = 'z'; // 'x', 'y' or 'z'
+  std::vector<TurnKey> keys; // at increasing frames
+};
+
 // What a shot shows. Layers left out are not drawn.
 struct ShotLayers {
   bool border = false, box = false, places = false, legends = false, timeBar = false, depthGauge = false,
@@ -75,17 +95,6 @@ struct ShotLayers {
   bool wall = false;
   int wallAxis = 0;
   int wallIndex = 0;
-  // Layers turned about one of their own axes, in order: as the border
-  // turns in the region's overview (its axes those of the border file,
-  // mirrored: z down) or the box in the basin's turn (the grid's, about
-  // the origin of the run's metres). Degrees counterclockwise looking
-  // from the axis' positive end.
-  struct Turn {
-    Layer layer = Layer::Box;
-    char axis = 'z'; // 'x', 'y' or 'z'
-    double degrees = 0;
-  };
-  std::vector<Turn> turns;
 };
 
 // A title card: text alone on the background, faded in and out.
@@ -110,6 +119,7 @@ struct Shot {
   ShotLayers layers;
   std::vector<CameraKey> camera; // at increasing frames; none: the view of the region from above
   std::vector<Fade> fades;
+  std::vector<ShotTurn> turns;
   // The title text drawn over the picture ("" none), with the time of the
   // step shown after it when showTime.
   std::string caption;

@@ -16,5 +16,6 @@ public:
 // Bounds, as the run file has them: a talk's movie is some dozens of
 // shots, a shot some dozens of keys.
 constexpr size_t maximumShots = 500;
-constexpr size_t maximumKeys = 500;                          // camera keys, or one layer's fade keys, a shot
+constexpr size_t maximumKeys = 500;                          // camera keys, fades or turns, or one's keys, a shot
+constexpr double maximumTurnDegrees = 3600;                  // a turn's angle either way
 constexpr int maximumShotFrames = 10 * 60 * storyFramesPerSecond; // ten minutes

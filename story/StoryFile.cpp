@@ -36,6 +36,13 @@ std::string secondsText(int frames)
   return text;
 }
 
+std::string degreesText(double degrees)
+{
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", degrees);
+  return text;
+}
+
 // The saved steps, for a message refusing one: "10 to 220, every 10".
 std::string savedStepsText(const RunDescription& run)
 {
@@ -178,7 +185,8 @@ void readCard(const StoryTable& shot, Shot& into)
   const std::optional<StoryTable> card = shot.table("card");
   if (!card)
     return;
-  for (const char* other : {"show", "step", "steps", "times", "caption", "time", "basins", "sheet", "wall", "camera"})
+  for (const char* other :
+       {"show", "step", "steps", "times", "caption", "time", "basins", "sheet", "wall", "camera", "turn"})
     if (shot.given(other))
       shot.fail(other, "a title card shows nothing else: give " + std::string(other) + " in a shot of its own");
   card->knownKeys({"title", "lines", "fade_in", "fade_out"});
@@ -305,7 +313,7 @@ void readLayers(const StoryTable& shot, const RunDescription& run, Shot& into)
 Shot readShot(StoryRun& story, const StoryTable& shot, std::vector<std::string>& names)
 {
   shot.knownKeys({"name", "slide", "description", "seconds", "frames", "card", "show", "step", "steps", "times",
-                  "caption", "time", "basins", "sheet", "wall", "camera", "fade"});
+                  "caption", "time", "basins", "sheet", "wall", "camera", "fade", "turn"});
   Shot s;
   s.line = shot.line();
   s.name = shot.text("name").value_or("");
@@ -330,6 +338,7 @@ Shot readShot(StoryRun& story, const StoryTable& shot, std::vector<std::string>&
     s.caption = boundedText(shot, "caption", maximumTitleCharacters, "");
     s.showTime = shot.flag("time").value_or(false);
     readCamera(story, shot, s);
+    readTurns(shot, s);
   }
   readFades(shot, s);
   return s;
@@ -420,5 +429,15 @@ std::vector<std::string> describeShot(const Shot& shot)
   for (const Fade& f : shot.fades)
     lines.push_back("fade of " + std::string(layerName(f.layer)) + ": " + std::to_string(f.keys.size()) +
                     (f.keys.size() == 1 ? " key" : " keys"));
+  for (const ShotTurn& t : shot.turns) {
+    std::string layers;
+    for (const Layer layer : t.layers)
+      layers += (layers.empty() ? "" : ", ") + std::string(layerName(layer));
+    const std::string angle = t.keys.size() == 1 ? "by " + degreesText(t.keys[0].degrees) + " degrees"
+                                                 : std::to_string(t.keys.size()) + " keys, " +
+                                                     degreesText(t.keys.front().degrees) + " to " +
+                                                     degreesText(t.keys.back().degrees) + " degrees";
+    lines.push_back("turn of " + layers + " about " + t.axis + ": " + angle);
+  }
   return lines;
 }

@@ -4,9 +4,11 @@
 #include "SequenceFixture.h"
 #include "ShotPlayer.h"
 #include "ShotTimeline.h"
+#include "StoryFile.h"
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <algorithm>
 #include <limits>
 #include <optional>
@@ -38,66 +40,68 @@ MoviePsnr moviePsnr(const std::vector<Picture>& a, const std::vector<Picture>& b
   return {whole, least};
 }
 
-// The border as the region's overview leaves it (80 turns of half a
-// degree about its own z, clockwise in its mirrored frame: counterclockwise
-// seen from above), and the box as the basin's turn leaves it: a full turn
-// and a step of 4 degrees about y.
-const ShotLayers::Turn overviewTurn{Layer::Border, 'z', -40}, boxTurn{Layer::Box, 'y', 4};
-
-// The speed at the surface over the first share of the steps, seen from
-// the home view.
-Shot surfaceSpeed(const RunDescription& run)
+// Two built-in movies told as a story over the run, their steps those the
+// built-in movies take of its steps. The border as the region's overview
+// leaves it (80 turns of half a degree about its own z, clockwise in its
+// mirrored frame: counterclockwise seen from above); the box and the
+// basins as the basin's turn leaves them (a full turn and a step of 4
+// degrees about y), the axes overlay not, its letters left where they were
+// by that turn (a turn of the overlay there costs 12 dB of the surface
+// speed's figure). The camera stays at the view of the region from above.
+std::string restatedStory(const RunDescription& run)
 {
-  Shot shot;
-  shot.name = "restated-surface-speed";
-  const StepSpan span = stepsOf(run, shares::speed1);
-  shot.steps = savedStepsBetween(run, span.first, span.last);
-  shot.framesPerStep = 15;
-  shot.frames = 15 * int(shot.steps.size());
-  ShotLayers& l = shot.layers;
-  l.border = l.box = l.sheet = l.legends = l.timeBar = l.axes = true;
-  l.turns = {overviewTurn, boxTurn};
-  shot.caption = "Speed magnitude at surface level";
-  return shot;
-}
+  const StepSpan speed = stepsOf(run, shares::speed1);
+  const std::string shown = std::to_string(stepOf(run, shares::shownStep));
+  return R"(title = "The built-in movies restated"
 
-// The basin and the surface speed of one step, the camera going over the
-// top from above to below, seen from the south: the elevation 3 degrees a
-// frame past the vertical; the basin then fading to 0.4. The built-in movie
-// turns the grid's actors and keeps the border still, as a camera cannot:
-// here the border turns with the view, seen edge on half way and from
-// below at the end, and the basin's and the box's leftover tilt of the
-// basin's turn (4 degrees about y, turned over with them there) is left
-// out. Those differences bound the figure.
-Shot basinFromBelow(const RunDescription& run, const CameraPose& home)
-{
-  Shot shot;
-  shot.name = "restated-basin-from-below";
-  shot.steps = {stepOf(run, shares::shownStep)};
-  shot.frames = 66;
-  ShotLayers& l = shot.layers;
-  l.border = l.box = l.basins = l.sheet = l.legends = l.timeBar = l.axes = true;
-  l.turns = {overviewTurn};
-  shot.caption = "Basin - Speed relation";
-  const double distance = std::sqrt(std::pow(home.position[0] - home.focal[0], 2) +
-                                    std::pow(home.position[1] - home.focal[1], 2) +
-                                    std::pow(home.position[2] - home.focal[2], 2));
-  // The focal point, a little off the grid's centre, turns with the view
-  // about the x axis.
-  for (const auto& k : {std::pair<int, double>{0, 3}, {29, 90}, {59, 180}}) {
-    const double t = k.second * M_PI / 180;
-    CameraKey key;
-    key.frame = k.first;
-    key.focal = {home.focal[0], home.focal[1] * std::cos(t) + home.focal[2] * std::sin(t),
-                 -home.focal[1] * std::sin(t) + home.focal[2] * std::cos(t)};
-    key.azimuth = 180;
-    key.elevation = 90 + k.second;
-    key.distance = distance;
-    key.ease = Ease::Linear;
-    shot.camera.push_back(key);
-  }
-  shot.fades.push_back({Layer::Basins, {{59, 1, Ease::Linear}, {60, 0.9, Ease::Linear}, {65, 0.4, Ease::Linear}}});
-  return shot;
+# The speed at the surface over the first share of the steps.
+[[shots]]
+name = "restated-surface-speed"
+show = ["border", "box", "sheet", "legends", "timebar", "axes"]
+steps = { from = )" + std::to_string(speed.first) + ", to = " + std::to_string(speed.last) + R"(, hold = 15 }
+caption = "Speed magnitude at surface level"
+
+[[shots.turn]]
+layers = ["border"]
+axis = "z"
+keys = [{ frame = 0, degrees = -40 }]
+
+[[shots.turn]]
+layers = ["box"]
+axis = "y"
+keys = [{ frame = 0, degrees = 4 }]
+
+# The basins over the speed of one step turned over about x, 3 degrees a
+# frame, to be seen from below; the border still; then the basins fading
+# to 0.4. The overlay's letters are carried by the turn; the built-in
+# movie's Y and Z go their own ways (Z at 0.7 of its arrow's length), the
+# one difference left between the two.
+[[shots]]
+name = "restated-basin-from-below"
+show = ["border", "box", "basins", "sheet", "legends", "timebar", "axes"]
+step = )" + shown + R"(
+frames = 66
+caption = "Basin - Speed relation"
+
+[[shots.turn]]
+layers = ["border"]
+axis = "z"
+keys = [{ frame = 0, degrees = -40 }]
+
+[[shots.turn]]
+layers = ["basins", "box"]
+axis = "y"
+keys = [{ frame = 0, degrees = 4 }]
+
+[[shots.turn]]
+layers = ["basins", "sheet", "box", "axes"]
+axis = "x"
+keys = [{ frame = 0, degrees = 3 }, { frame = 59, degrees = 180, ease = "linear" }]
+
+[[shots.fade]]
+layer = "basins"
+keys = [{ frame = 59, opacity = 1 }, { frame = 60, opacity = 0.9 }, { frame = 65, opacity = 0.4 }]
+)";
 }
 
 class ShotMovies : public SequenceFixture {
@@ -106,7 +110,7 @@ protected:
   {
     builtIn = freshDirectory("shot-movies-built-in");
     const auto result = run({ondalumeProgram(), "record", "--data", demoDataDir(), "--output", builtIn, "part3-1",
-                             "part6-1"});
+                             "part4-1", "part6-1"});
     ASSERT_EQ(result.status, 0) << result.output;
   }
 
@@ -138,16 +142,17 @@ std::string ShotMovies::builtIn;
 
 TEST_F(ShotMovies, RestatedBuiltInMoviesComeOutAsThem)
 {
-  const CameraPose start = home();
+  const std::string file = dir + "/restated.toml";
+  std::ofstream(file) << restatedStory(scene().run);
+  const Story story = readStoryFile(file, scene().run);
+  ASSERT_EQ(story.shots.size(), 2u);
   const struct {
     const char* movie;
-    Shot shot;
+    const Shot& shot;
     double leastPsnr;
   } cases[] = {
-    {"part3-1", surfaceSpeed(scene().run), 40},
-    // 25 dB measured (the border, above); the same keys turning the
-    // camera the other way, through the south, give 20.5 dB.
-    {"part6-1", basinFromBelow(scene().run, start), 24},
+    {"part3-1", story.shots[0], 40},
+    {"part6-1", story.shots[1], 35},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.movie);
@@ -158,6 +163,49 @@ TEST_F(ShotMovies, RestatedBuiltInMoviesComeOutAsThem)
     std::printf("%s restated: %.2f dB over the movie, %.2f dB the least of a frame\n", c.movie, value.whole,
                 value.leastFrame);
     EXPECT_GE(value.whole, c.leastPsnr);
+  }
+}
+
+// The part of a picture the depth gauge takes up, beside its labels.
+Picture gaugeOf(Scene& s, const Picture& p)
+{
+  const int x0 = int((1 - s.widthFraction(0.15)) * p.width), x1 = int((1 - s.widthFraction(0.02)) * p.width);
+  const int y0 = int(0.08 * p.height), y1 = int(0.82 * p.height);
+  Picture part;
+  part.width = x1 - x0;
+  part.height = y1 - y0;
+  for (int y = y0; y < y1; ++y)
+    part.rgb.insert(part.rgb.end(), p.at(x0, y), p.at(x1, y));
+  return part;
+}
+
+// A shot's gauge beside a sheet shows what the depth sweep's shows with
+// the sheet on the same layer: its first frame at the surface, its last
+// half way down.
+TEST_F(ShotMovies, TheDepthGaugeShowsWhatTheSweepShows)
+{
+  Scene& s = scene();
+  const std::vector<Picture> sweep = decodeMovie(builtIn + "/part4-1.mpg");
+  ASSERT_EQ(sweep.size(), 50u);
+  const struct {
+    const char* name;
+    int sheetLayer;
+    size_t sweepFrame;
+  } cases[] = {
+    {"at the surface", -1, 0},
+    {"half way down", layerAt(s.run, 50), 49},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Shot shot;
+    shot.name = "gauge";
+    shot.frames = 1;
+    shot.steps = {stepOf(s.run, 3)};
+    shot.layers.sheet = shot.layers.depthGauge = true;
+    shot.layers.sheetLayer = c.sheetLayer;
+    const Picture got = gaugeOf(s, record(shot).at(0)), expected = gaugeOf(s, sweep[c.sweepFrame]);
+    EXPECT_GT(litPixels(got, 0, 0, got.width, got.height), got.width * got.height / 10);
+    EXPECT_GE(psnr(got, expected), 40);
   }
 }
 

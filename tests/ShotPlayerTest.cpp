@@ -206,6 +206,11 @@ TEST(ShotPictures, ANewPictureOnlyForAFrameThatShowsSomethingNew)
   fading.fades.push_back({Layer::Basins, {{5, 1, Ease::Linear}, {9, 0, Ease::Linear}}});
   Shot card = steps({}, 0, 50);
   card.card = TitleCard{"Title", {"a line"}, 10, 5};
+  Shot turning = steps({}, 0, 30);
+  turning.turns.push_back({{Layer::Box}, 'x', {{0, 4, Ease::Linear}}});
+  turning.turns.push_back({{Layer::Box}, 'y', {{10, 0, Ease::Linear}, {20, 90, Ease::Smooth}}});
+  Shot turned = steps({}, 0, 30);
+  turned.turns.push_back({{Layer::Box}, 'x', {{3, 40, Ease::Linear}, {12, 40, Ease::Linear}}});
   const struct {
     const char* name;
     const Shot& shot;
@@ -220,9 +225,36 @@ TEST(ShotPictures, ANewPictureOnlyForAFrameThatShowsSomethingNew)
     {"a fade over frames 5 to 9 and two steps", fading, 1 + 4 + 1},
     // Ten frames rising, the first at full, five falling.
     {"a card faded in over 10 frames and out over 5", card, 10 + 1 + 5},
+    {"a fixed turn, and a turn from frame 10 to 20: the first and ten", turning, 11},
+    {"a turn whose keys do not differ: one", turned, 1},
   };
   for (const auto& c : cases)
     EXPECT_EQ(picturesOf(c.shot), c.pictures) << c.name;
+}
+
+TEST(ShotTurns, AngleFollowsItsKeys)
+{
+  const ShotTurn fixed{{Layer::Basins}, 'y', {{20, 4, Ease::Linear}}};
+  const ShotTurn keyed{{Layer::Box, Layer::Sheet},
+                       'x',
+                       {{10, 0, Ease::Linear}, {20, 180, Ease::Linear}, {30, -90, Ease::Smooth}}};
+  const struct {
+    const char* name;
+    const ShotTurn& turn;
+    int frame;
+    double degrees;
+  } cases[] = {
+    {"a fixed turn before its key", fixed, 0, 4},
+    {"a fixed turn after its key", fixed, 39, 4},
+    {"before the first key", keyed, 3, 0},
+    {"at a key", keyed, 20, 180},
+    {"linear, three tenths", keyed, 13, 54},
+    {"smooth, a fifth", keyed, 22, 180 - 270 * (0.04 * (3 - 0.4))},
+    {"smooth, half way", keyed, 25, 45},
+    {"after the last key", keyed, 35, -90},
+  };
+  for (const auto& c : cases)
+    EXPECT_NEAR(degreesAt(c.turn, c.frame), c.degrees, 1e-9) << c.name;
 }
 
 TEST(ShotFades, OpacityFollowsItsKeysAndTheCardFadesAtBothEnds)

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include <vtkRendererCollection.h>
+#include <vtkMatrix4x4.h>
 #include <vtkTextMapper.h>
 
 using namespace testing_support;
@@ -137,6 +138,88 @@ TEST_F(ShotScene, AShotWithoutKeysFindsTheHomeViewWhateverCameBefore)
   ASSERT_EQ(got.size(), home.size());
   for (size_t i = 0; i < home.size(); ++i)
     EXPECT_NEAR(got[i], home[i], 1e-6 * (1 + std::abs(home[i]))) << i;
+}
+
+namespace {
+using Vec = std::array<double, 3>;
+
+// Where a prop's matrix takes a direction (a point less the origin's).
+Vec carried(vtkProp3D* prop, Vec v)
+{
+  vtkMatrix4x4* m = prop->GetMatrix();
+  Vec out;
+  for (int i = 0; i < 3; ++i)
+    out[i] = m->GetElement(i, 0) * v[0] + m->GetElement(i, 1) * v[1] + m->GetElement(i, 2) * v[2];
+  return out;
+}
+
+void expectNear(Vec got, Vec expected, const std::string& what)
+{
+  for (int i = 0; i < 3; ++i)
+    EXPECT_NEAR(got[i], expected[i], 1e-9) << what << " [" << i << "]";
+}
+} // namespace
+
+// The shot's turns where its last frame leaves them, each after the ones
+// before about the layer's own axis as they left it: the box and the
+// basins a quarter turn about y, then with the sheet and the axes overlay
+// keyed to a quarter turn about x; the wall not named, as built.
+TEST_F(ShotScene, TurnsCarryTheLayersTheyNameInTheirOrder)
+{
+  Scene& s = scene();
+  recordZoomAndTime(s); // the close ups leave the actors turned and scaled
+  Shot shot;
+  shot.name = "turns";
+  shot.frames = 12;
+  shot.layers.box = shot.layers.basins = shot.layers.sheet = shot.layers.wall = shot.layers.axes = true;
+  shot.turns.push_back({{Layer::Box, Layer::Basins}, 'y', {{0, 90, Ease::Linear}}});
+  shot.turns.push_back({{Layer::Sheet, Layer::Box, Layer::Basins, Layer::Axes},
+                        'x',
+                        {{0, 0, Ease::Linear}, {10, 90, Ease::Smooth}}});
+  playShot(s, shot);
+  // About y, then about the turned x: x goes down, y to the east.
+  const Vec down = {0, 0, -1}, east = {1, 0, 0}, up = {0, 0, 1}, north = {0, 1, 0}, south = {0, -1, 0};
+  const struct {
+    const char* name;
+    vtkProp3D* prop;
+    Vec x, y; // where its x and y go
+  } cases[] = {
+    {"the box", s.volumeOutlineActor, down, east},
+    {"the basins", s.basinActor, down, east},
+    {"the sheet: about x alone", s.surfaceActor, east, up},
+    {"the wall, not named", s.sectionActor, east, north},
+    {"the x arrow, laid along x", s.xArrowActor, east, up},
+    {"the y arrow, laid along y", s.yArrowActor, up, {-1, 0, 0}},
+    {"the z arrow, laid along z", s.zArrowActor, south, up},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    expectNear(carried(c.prop, {1, 0, 0}), c.x, "x");
+    expectNear(carried(c.prop, {0, 1, 0}), c.y, "y");
+    const double* scale = c.prop->GetScale();
+    EXPECT_EQ(std::vector<double>(scale, scale + 3), (std::vector<double>{1, 1, 1}));
+  }
+  // The letters carried to the arrows' new ends.
+  const struct {
+    const char* name;
+    vtkCaptionActor2D* letter;
+    Vec at;
+  } letters[] = {{"X", s.xCaption, {0.8, 0, 0}}, {"Y", s.yCaption, {0, 0, 0.7}}, {"Z", s.zCaption, {0, -1, 0}}};
+  for (const auto& l : letters) {
+    const double* at = l.letter->GetAttachmentPoint();
+    expectNear({at[0], at[1], at[2]}, l.at, l.name);
+  }
+  // A shot without turns finds every layer as built.
+  Shot plain;
+  plain.name = "plain";
+  plain.frames = 1;
+  plain.layers = shot.layers;
+  playShot(s, plain);
+  for (vtkProp3D* prop : {static_cast<vtkProp3D*>(s.volumeOutlineActor), static_cast<vtkProp3D*>(s.basinActor),
+                          static_cast<vtkProp3D*>(s.surfaceActor)})
+    expectNear(carried(prop, {0, 1, 0}), north, "unturned");
+  const double* z = s.zCaption->GetAttachmentPoint();
+  expectNear({z[0], z[1], z[2]}, up, "the Z letter");
 }
 
 // The run's places marked on the sheet when the shot shows them, and not

@@ -130,7 +130,17 @@ TEST(StoryFile, TheExampleReadsOverTheDemoRun)
 
   const Shot& basins = shotNamed(story, "basins");
   EXPECT_TRUE(basins.layers.basins && !basins.layers.sheet && !basins.layers.basinLevel);
-  EXPECT_LT(basins.camera[1].elevation, 0);
+  // Turned over: half a turn about x from 1 s to 5 s, seen from above.
+  ASSERT_EQ(basins.camera.size(), 1u);
+  EXPECT_EQ(basins.camera[0].elevation, 60);
+  ASSERT_EQ(basins.turns.size(), 1u);
+  const ShotTurn& over = basins.turns[0];
+  EXPECT_EQ(over.layers, (std::vector<Layer>{Layer::Basins, Layer::Box, Layer::Axes}));
+  EXPECT_EQ(over.axis, 'x');
+  ASSERT_EQ(over.keys.size(), 2u);
+  EXPECT_EQ(std::make_pair(over.keys[0].frame, over.keys[0].degrees), std::make_pair(25, 0.0));
+  EXPECT_EQ(std::make_pair(over.keys[1].frame, over.keys[1].degrees), std::make_pair(125, 180.0));
+  EXPECT_EQ(over.keys[1].ease, Ease::Smooth);
   EXPECT_TRUE(shotNamed(story, "peak").layers.peak);
 }
 
@@ -152,6 +162,7 @@ TEST(StoryFile, CheckDescribesEachShot)
     {"wall", "steps 10 to 120 (12 steps, 10 frames each)"},
     {"wall", "shows border, sheet at the surface, wall at x index 375, legends, timebar, depth-gauge"},
     {"basins", "no steps: no speed shown"},
+    {"basins", "turn of basins, box, axes about x: 2 keys, 0 to 180 degrees"},
     {"peak", "camera: the view of the region from above"},
   };
   for (const Line& l : lines) {
@@ -250,9 +261,65 @@ TEST(StoryFile, CameraKeysKeepWhatTheyLeaveOut)
   }
 }
 
+// Turns as a shot gives them: the layers in the order named, the axis,
+// each key's time in frames (seconds at 25 a second), its angle and its
+// ease (linear unless told); one key a fixed turn. Check describes each.
+TEST(StoryFile, TurnsReadAsGiven)
+{
+  const std::string text = "title = \"T\"\n[[shots]]\nname = \"a\"\nseconds = 4\n"
+                           "show = [\"basins\", \"sheet\", \"box\", \"axes\"]\n"
+                           "[[shots.turn]]\nlayers = [\"box\", \"basins\"]\naxis = \"y\"\n"
+                           "keys = [{ at = 0, degrees = 4 }]\n"
+                           "[[shots.turn]]\nlayers = [\"sheet\", \"axes\"]\naxis = \"x\"\n"
+                           "keys = [{ at = 0.4, degrees = -30 }, { frame = 60, degrees = 180, ease = \"smooth\" }, "
+                           "{ at = 3, degrees = 200 }]\n";
+  const Shot shot = readStoryFile(written("turns", text), demoRun()).shots.at(0);
+  ASSERT_EQ(shot.turns.size(), 2u);
+  const ShotTurn &fixed = shot.turns[0], &keyed = shot.turns[1];
+  EXPECT_EQ(fixed.layers, (std::vector<Layer>{Layer::Box, Layer::Basins}));
+  EXPECT_EQ(fixed.axis, 'y');
+  ASSERT_EQ(fixed.keys.size(), 1u);
+  EXPECT_EQ(fixed.keys[0].frame, 0);
+  EXPECT_EQ(fixed.keys[0].degrees, 4);
+  EXPECT_EQ(keyed.layers, (std::vector<Layer>{Layer::Sheet, Layer::Axes}));
+  EXPECT_EQ(keyed.axis, 'x');
+  const struct {
+    int frame;
+    double degrees;
+    Ease ease;
+  } keys[] = {{10, -30, Ease::Linear}, {60, 180, Ease::Smooth}, {75, 200, Ease::Linear}};
+  ASSERT_EQ(keyed.keys.size(), std::size(keys));
+  for (size_t i = 0; i < std::size(keys); ++i) {
+    SCOPED_TRACE("key " + std::to_string(i));
+    EXPECT_EQ(keyed.keys[i].frame, keys[i].frame);
+    EXPECT_EQ(keyed.keys[i].degrees, keys[i].degrees);
+    EXPECT_EQ(keyed.keys[i].ease, keys[i].ease);
+  }
+  const std::vector<std::string> described = describeShot(shot);
+  for (const char* line :
+       {"turn of box, basins about y: by 4 degrees", "turn of sheet, axes about x: 3 keys, -30 to 200 degrees"})
+    EXPECT_NE(std::find(described.begin(), described.end(), line), described.end()) << line;
+}
+
+// The camera goes on over the top past 90 and under the bottom past -90:
+// elevations from -180 to 270 are read as given.
+TEST(StoryFile, ElevationsOverTheTopAreRead)
+{
+  for (const double elevation : {-180.0, -135.0, 180.0, 270.0}) {
+    SCOPED_TRACE(elevation);
+    const std::string text = "title = \"T\"\n[[shots]]\nname = \"a\"\nseconds = 1\n[[shots.camera]]\nat = 0\n"
+                             "elevation = " + std::to_string(elevation) + "\n";
+    EXPECT_EQ(readStoryFile(written("elevation", text), demoRun()).shots.at(0).camera.at(0).elevation, elevation);
+  }
+}
+
 // A shot on lines 2 to 4, what a row adds from line 5.
 const std::string head = "title = \"T\"\n[[shots]]\nname = \"a\"\nseconds = 4\n";
 const std::string key = head + "[[shots.camera]]\n"; // line 5, its keys from 6
+// The shot showing the box and the border (line 5), a turn on line 6, its
+// keys from 7.
+const std::string show = head + "show = [\"box\", \"border\"]\n";
+const std::string turn = show + "[[shots.turn]]\n";
 
 std::string repeated(const std::string& text, int times)
 {
@@ -294,7 +361,8 @@ TEST(StoryFile, BadStoriesNameTheFileTheLineAndTheField)
     {head + "show = [\"text\"]\n[[shots.fade]]\nlayer = \"text\"\nkeys = [{ at = 0, opacity = 2 }]\n", 8,
      "shots[0].fade[0].keys[0].opacity", "0 (hidden) to 1"},
     {key + "at = 0\nazimuth = \"north\"\n", 7, "shots[0].camera[0].azimuth", "expected a number"},
-    {key + "at = 0\nelevation = 95\n", 7, "shots[0].camera[0].elevation", "-90 to 90"},
+    {key + "at = 0\nelevation = 275\n", 7, "shots[0].camera[0].elevation", "-180 to 270"},
+    {key + "at = 0\nelevation = -181\n", 7, "shots[0].camera[0].elevation", "-180 to 270"},
     {key + "at = 0\nplace = \"Nowhere\"\n", 7, "shots[0].camera[0].place", "no place named \"Nowhere\""},
     {key + "at = 0\nlonlat = [-119, 36]\n", 7, "shots[0].camera[0].lonlat", "need the run's projection", true},
     {key + "at = 0\nfocal = [0, 0]\n", 7, "shots[0].camera[0].focal", "[x, y, z]"},
@@ -338,6 +406,33 @@ TEST(StoryFile, BadStoriesNameTheFileTheLineAndTheField)
     {head + "card = { lines = [\"x\"] }\n", 5, "shots[0].card.title", "expected the card's title"},
     {head + "card = { title = \"T\", fade_in = 3, fade_out = 2 }\n", 5, "shots[0].card.fade_out",
      "longer than the shot's 100"},
+    {turn + "layers = [\"basins\"]\naxis = \"x\"\nkeys = [{ at = 0, degrees = 9 }]\n", 7, "shots[0].turn[0].layers",
+     "the layer basins is not shown"},
+    {turn + "layers = [\"box\", \"lid\"]\naxis = \"x\"\nkeys = [{ at = 0, degrees = 9 }]\n", 7,
+     "shots[0].turn[0].layers", "unknown layer \"lid\""},
+    {turn + "layers = [\"legends\"]\naxis = \"x\"\nkeys = [{ at = 0, degrees = 9 }]\n", 7,
+     "shots[0].turn[0].layers", "drawn flat on the picture"},
+    {turn + "layers = [\"box\", \"box\"]\naxis = \"x\"\nkeys = [{ at = 0, degrees = 9 }]\n", 7,
+     "shots[0].turn[0].layers", "named twice"},
+    {turn + "layers = []\naxis = \"x\"\nkeys = [{ at = 0, degrees = 9 }]\n", 6, "shots[0].turn[0]",
+     "expected the layers it turns"},
+    {turn + "layers = [\"box\"]\naxis = \"w\"\nkeys = [{ at = 0, degrees = 9 }]\n", 8, "shots[0].turn[0].axis",
+     "\"x\", \"y\" or \"z\""},
+    {turn + "layers = [\"box\"]\nkeys = [{ at = 0, degrees = 9 }]\n", 6, "shots[0].turn[0]", "expected the axis"},
+    {turn + "layers = [\"box\"]\naxis = \"x\"\nkeys = []\n", 9, "shots[0].turn[0].keys", "one key at least"},
+    {turn + "layers = [\"box\"]\naxis = \"x\"\nkeys = [{ at = 2, degrees = 9 }, { at = 1, degrees = 0 }]\n", 9,
+     "shots[0].turn[0].keys[1].at", "not after the key before's"},
+    {turn + "layers = [\"box\"]\naxis = \"x\"\nkeys = [{ frame = 100, degrees = 9 }]\n", 9,
+     "shots[0].turn[0].keys[0].frame", "outside the shot's 100 frames"},
+    {turn + "layers = [\"box\"]\naxis = \"x\"\nkeys = [{ frame = 0 }]\n", 9, "shots[0].turn[0].keys[0]",
+     "expected the turn's angle"},
+    {turn + "layers = [\"box\"]\naxis = \"x\"\nkeys = [{ frame = 0, degrees = -3601 }]\n", 9,
+     "shots[0].turn[0].keys[0].degrees", "at most 3600 degrees"},
+    {turn + "layers = [\"box\"]\naxis = \"x\"\nkeys = [{ frame = 0, degrees = 1, ease = \"fast\" }]\n", 9,
+     "shots[0].turn[0].keys[0].ease", "\"smooth\" or \"linear\""},
+    {turn + "layers = [\"box\"]\naxis = \"x\"\nspin = 2\n", 9, "shots[0].turn[0].spin", "unknown key"},
+    {show + repeated("[[shots.turn]]\n", 501), 6, "shots[0].turn", "at most 500"},
+    {head + "card = { title = \"T\" }\n[[shots.turn]]\n", 6, "shots[0].turn", "a title card shows nothing else"},
     {head + "caption = 3\n", 5, "shots[0].caption", "expected a text"},
     {head + "time = \"yes\"\n", 5, "shots[0].time", "expected true or false"},
     {"title = \"T\"\nshots = 3\n", 2, "shots", "expected [[shots]] tables"},
