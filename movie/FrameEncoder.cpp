@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <thread>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -82,11 +83,45 @@ std::atomic<long long> encodeNanoseconds{0};
 // The encoder threads' processor time, each thread's whole life.
 std::atomic<long long> encodeProcessorNanoseconds{0};
 
-void addThreadProcessorTime()
+long long threadProcessorNanoseconds()
 {
   timespec t;
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  encodeProcessorNanoseconds += t.tv_sec * 1000000000LL + t.tv_nsec;
+  return t.tv_sec * 1000000000LL + t.tv_nsec;
+}
+
+void addThreadProcessorTime()
+{
+  encodeProcessorNanoseconds += threadProcessorNanoseconds();
+}
+
+// An encoder on several threads runs its jobs (bands of a picture's slices)
+// on threads of FFmpeg's own, whose processor time no thread of ours sees:
+// each job is timed on the thread that runs it. The writer thread's whole
+// life is counted as it ends, with the jobs it runs itself.
+using EncoderJob = int (*)(AVCodecContext*, void*);
+struct JobTiming {
+  int (*execute)(AVCodecContext*, EncoderJob, void*, int*, int, int) = nullptr;
+  EncoderJob job = nullptr; // of the execute call under way: one at a time
+  std::thread::id writer;
+};
+
+int timedJob(AVCodecContext* c, void* arg)
+{
+  const auto* timing = static_cast<const JobTiming*>(c->opaque);
+  if (std::this_thread::get_id() == timing->writer)
+    return timing->job(c, arg);
+  const long long start = threadProcessorNanoseconds();
+  const int rc = timing->job(c, arg);
+  encodeProcessorNanoseconds += threadProcessorNanoseconds() - start;
+  return rc;
+}
+
+int timedExecute(AVCodecContext* c, EncoderJob job, void* arg, int* ret, int count, int size)
+{
+  auto* timing = static_cast<JobTiming*>(c->opaque);
+  timing->job = job;
+  return timing->execute(c, timedJob, arg, ret, count, size);
 }
 
 long long since(Clock::time_point start)
@@ -147,6 +182,7 @@ private:
   // the end code added, at the end of the stream.
   AVPacket* Held = nullptr;
   int64_t NextPts = 0;
+  JobTiming Timing;
 };
 
 bool Encoder::SetUp(AVCodecContext* c)
@@ -158,7 +194,7 @@ bool Encoder::SetUp(AVCodecContext* c)
   c->framerate = AVRational{25, 1};
   c->pix_fmt = AV_PIX_FMT_YUV420P;
   c->gop_size = settings.keyFrameInterval;
-  c->thread_count = settings.threads;
+  c->thread_count = encoderThreads(this->Kind, this->Width, this->Height);
   if (settings.bFrames >= 0)
     c->max_b_frames = settings.bFrames;
   if (settings.bitRate >= 0)
@@ -222,6 +258,13 @@ bool Encoder::Open()
     c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   if ((rc = avcodec_open2(c, codec, nullptr)) < 0)
     return this->Fail("cannot open the " + name + " encoder", rc);
+  // The user may replace execute (avcodec.h): ours times the jobs.
+  if (c->thread_count > 1 && c->execute) {
+    this->Timing.execute = c->execute;
+    this->Timing.writer = std::this_thread::get_id();
+    c->opaque = &this->Timing;
+    c->execute = timedExecute;
+  }
   if ((rc = avcodec_parameters_from_context(this->Stream->codecpar, c)) < 0)
     return this->Fail("cannot set up the video stream", rc);
   this->Stream->time_base = c->time_base;

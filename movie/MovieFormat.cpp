@@ -1,4 +1,5 @@
 #include "MovieFormat.h"
+#include "FrameSize.h"
 
 #include <stdexcept>
 
@@ -22,6 +23,10 @@ std::vector<MovieFormat> table()
   mpeg2.codecTitle = "MPEG-2";
   mpeg2.settings.keyFrameInterval = 12;
   mpeg2.settings.threads = 1;
+  // One thread cannot keep pace with the drawing at large frames (at
+  // 1920 x 1080 it needs four times the processor time of the default
+  // frame): there the picture's slices are shared out.
+  mpeg2.settings.largeFrameThreads = 4;
   mpeg2.settings.bFrames = 0;
   mpeg2.settings.quantiser = 2;
   mpeg2.sequenceEndCode = true;
@@ -109,6 +114,13 @@ const MovieFormat& parseMovieFormat(const std::string& name)
     if (format.name == name)
       return format;
   throw std::invalid_argument("unknown movie format '" + name + "' (expected " + movieFormatNames() + ")");
+}
+
+int encoderThreads(const MovieFormat& format, int width, int height)
+{
+  const EncoderSettings& settings = format.settings;
+  const bool large = width > defaultFrameSize.width || height > defaultFrameSize.height;
+  return large && settings.largeFrameThreads > 0 ? settings.largeFrameThreads : settings.threads;
 }
 
 std::string movieFileName(const std::string& mpgName, const MovieFormat& format)

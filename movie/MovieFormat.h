@@ -17,6 +17,10 @@ using NamedValues = std::vector<std::pair<std::string, std::string>>;
 struct EncoderSettings {
   int keyFrameInterval = 12; // pictures from one key frame to the next
   int threads = 1;
+  // Above 0: frames larger than the default frame are encoded on this many
+  // threads, each a band of the picture's slices. At the default size and
+  // below the movie is what one thread writes, byte for byte.
+  int largeFrameThreads = 0;
   int bFrames = -1;        // below 0: the encoder's own choice
   int quantiser = 0;       // above 0: every picture at this constant quantiser
   long long bitRate = -1;  // below 0: the encoder's default
@@ -76,6 +80,9 @@ const MovieFormat& parseMovieFormat(const std::string& name);
 
 // The names, as a sentence lists them: "a, b or c".
 std::string movieFormatNames();
+
+// The threads the format's encoder runs on for frames of width x height.
+int encoderThreads(const MovieFormat& format, int width, int height);
 
 // The file a movie is written to: "part0-1.mpg" -> "part0-1.mp4" in a
 // format whose extension is ".mp4"; a directory part stays.
