@@ -8,6 +8,10 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <filesystem>
+#include <fstream>
+#include <pthread.h>
+#include <set>
 #include <thread>
 
 extern "C" {
@@ -95,33 +99,30 @@ void addThreadProcessorTime()
   encodeProcessorNanoseconds += threadProcessorNanoseconds();
 }
 
-// An encoder on several threads runs its jobs (bands of a picture's slices)
-// on threads of FFmpeg's own, whose processor time no thread of ours sees:
-// each job is timed on the thread that runs it. The writer thread's whole
-// life is counted as it ends, with the jobs it runs itself.
-using EncoderJob = int (*)(AVCodecContext*, void*);
-struct JobTiming {
-  int (*execute)(AVCodecContext*, EncoderJob, void*, int*, int, int) = nullptr;
-  EncoderJob job = nullptr; // of the execute call under way: one at a time
-  std::thread::id writer;
-};
+// The writer thread's name, which the threads an encoder starts inherit:
+// FFmpeg's slice threads and libx264's own run no code of ours, and their
+// processor time is read from the system's count of each.
+constexpr char writerName[] = "movie-encoder";
 
-int timedJob(AVCodecContext* c, void* arg)
+std::set<long> threadsNamed(const std::string& name)
 {
-  const auto* timing = static_cast<const JobTiming*>(c->opaque);
-  if (std::this_thread::get_id() == timing->writer)
-    return timing->job(c, arg);
-  const long long start = threadProcessorNanoseconds();
-  const int rc = timing->job(c, arg);
-  encodeProcessorNanoseconds += threadProcessorNanoseconds() - start;
-  return rc;
+  std::set<long> ids;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task", error)) {
+    std::ifstream comm(entry.path() / "comm");
+    std::string shown;
+    if (std::getline(comm, shown) && shown == name)
+      ids.insert(std::stol(entry.path().filename().string()));
+  }
+  return ids;
 }
 
-int timedExecute(AVCodecContext* c, EncoderJob job, void* arg, int* ret, int count, int size)
+// A thread's processor time so far; 0 when it is not there.
+long long processorNanosecondsOf(long thread)
 {
-  auto* timing = static_cast<JobTiming*>(c->opaque);
-  timing->job = job;
-  return timing->execute(c, timedJob, arg, ret, count, size);
+  std::ifstream stats("/proc/self/task/" + std::to_string(thread) + "/schedstat");
+  long long onCpu = 0;
+  return stats >> onCpu ? onCpu : 0;
 }
 
 long long since(Clock::time_point start)
@@ -182,7 +183,7 @@ private:
   // the end code added, at the end of the stream.
   AVPacket* Held = nullptr;
   int64_t NextPts = 0;
-  JobTiming Timing;
+  std::vector<long> CodecThreads; // started by the codec as it opened
 };
 
 bool Encoder::SetUp(AVCodecContext* c)
@@ -256,15 +257,12 @@ bool Encoder::Open()
   }
   if (this->Format->oformat->flags & AVFMT_GLOBALHEADER)
     c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  const std::set<long> before = threadsNamed(writerName);
   if ((rc = avcodec_open2(c, codec, nullptr)) < 0)
     return this->Fail("cannot open the " + name + " encoder", rc);
-  // The user may replace execute (avcodec.h): ours times the jobs.
-  if (c->thread_count > 1 && c->execute) {
-    this->Timing.execute = c->execute;
-    this->Timing.writer = std::this_thread::get_id();
-    c->opaque = &this->Timing;
-    c->execute = timedExecute;
-  }
+  for (const long thread : threadsNamed(writerName))
+    if (!before.count(thread))
+      this->CodecThreads.push_back(thread);
   if ((rc = avcodec_parameters_from_context(this->Stream->codecpar, c)) < 0)
     return this->Fail("cannot set up the video stream", rc);
   this->Stream->time_base = c->time_base;
@@ -352,6 +350,10 @@ bool Encoder::Finish()
 
 void Encoder::Close()
 {
+  // The codec's threads end with it: their time is counted before.
+  for (const long thread : this->CodecThreads)
+    encodeProcessorNanoseconds += processorNanosecondsOf(thread);
+  this->CodecThreads.clear();
   if (this->Format && this->Format->pb)
     avio_closep(&this->Format->pb);
   avformat_free_context(this->Format);
@@ -410,6 +412,7 @@ bool FrameEncoder::Push(const uint8_t* pixels, int width, int height)
     });
     this->Writer = std::thread([this] {
       runThisThreadInBackground();
+      pthread_setname_np(pthread_self(), writerName);
       this->Encode();
       addThreadProcessorTime();
     });

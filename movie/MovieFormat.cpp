@@ -10,7 +10,8 @@ namespace {
 // PSNR against the MPEG-2 movie's, at presets fast enough to keep pace
 // with the drawing (VP9's realtime mode needs a low crf for sharp pictures
 // that change every frame); two threads at most, since the drawing itself
-// wants the cores.
+// wants the cores, but at frames larger than the default, where fewer
+// fall behind the drawing.
 std::vector<MovieFormat> table()
 {
   MovieFormat mpeg2;
@@ -49,6 +50,8 @@ std::vector<MovieFormat> table()
   mp4.codecTitle = "H.264";
   mp4.settings.keyFrameInterval = 50;
   mp4.settings.threads = 2;
+  // As MPEG-2's: two threads fall behind the drawing at 1920 x 1080.
+  mp4.settings.largeFrameThreads = 4;
   mp4.settings.options = {{"preset", "veryfast"}, {"crf", "17"}};
   // The index first, so that a browser starts playing at once.
   mp4.muxerOptions = {{"movflags", "+faststart"}};
