@@ -100,8 +100,10 @@ void addThreadProcessorTime()
 }
 
 // The writer thread's name, which the threads an encoder starts inherit:
-// FFmpeg's slice threads and libx264's own run no code of ours, and their
-// processor time is read from the system's count of each.
+// FFmpeg's slice threads and libx264's own run no code of ours, and the
+// processor time of those started as the codec opens is read from the
+// system's count of each as it closes. Threads the codec starts and ends
+// while it encodes (libx264 does) are not seen: the count is a floor.
 constexpr char writerName[] = "movie-encoder";
 
 std::set<long> threadsNamed(const std::string& name)

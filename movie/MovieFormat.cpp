@@ -1,5 +1,4 @@
 #include "MovieFormat.h"
-#include "FrameSize.h"
 
 #include <stdexcept>
 
@@ -10,8 +9,8 @@ namespace {
 // PSNR against the MPEG-2 movie's, at presets fast enough to keep pace
 // with the drawing (VP9's realtime mode needs a low crf for sharp pictures
 // that change every frame); two threads at most, since the drawing itself
-// wants the cores, but at frames larger than the default, where fewer
-// fall behind the drawing.
+// wants the cores (H.264 four at frames larger than the default, where
+// two fall behind the drawing).
 std::vector<MovieFormat> table()
 {
   MovieFormat mpeg2;
@@ -117,13 +116,6 @@ const MovieFormat& parseMovieFormat(const std::string& name)
     if (format.name == name)
       return format;
   throw std::invalid_argument("unknown movie format '" + name + "' (expected " + movieFormatNames() + ")");
-}
-
-int encoderThreads(const MovieFormat& format, int width, int height)
-{
-  const EncoderSettings& settings = format.settings;
-  const bool large = width > defaultFrameSize.width || height > defaultFrameSize.height;
-  return large && settings.largeFrameThreads > 0 ? settings.largeFrameThreads : settings.threads;
 }
 
 std::string movieFileName(const std::string& mpgName, const MovieFormat& format)

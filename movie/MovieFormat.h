@@ -81,9 +81,6 @@ const MovieFormat& parseMovieFormat(const std::string& name);
 // The names, as a sentence lists them: "a, b or c".
 std::string movieFormatNames();
 
-// The threads the format's encoder runs on for frames of width x height.
-int encoderThreads(const MovieFormat& format, int width, int height);
-
 // The file a movie is written to: "part0-1.mpg" -> "part0-1.mp4" in a
 // format whose extension is ".mp4"; a directory part stays.
 std::string movieFileName(const std::string& mpgName, const MovieFormat& format);

@@ -636,11 +636,13 @@ double processSeconds(clockid_t clock)
 // Frames larger than the default are encoded on more threads (MPEG-2's
 // slices, libx264's own): their pictures stay within a hair of those of
 // the format's threads at the default frame, and the threads' processor
-// time is counted whole (each card is drawn before the writer takes it, so
-// the process's time beside the test's own thread is the encoder's). At
+// time is counted (each card is drawn before the writer takes it, so the
+// process's time beside the test's own thread is the encoder's): all but
+// that of the threads libx264 starts and ends while it encodes, a sixth of
+// it or less here, where the threads it starts with held a fifth alone. At
 // the default frame MPEG-2 keeps to one thread, whose movies the
 // recordings hold byte for byte.
-TEST(MovieWriter, LargeFramesAreSharedAmongThreadsCountedWhole)
+TEST(MovieWriter, LargeFramesAreSharedAmongThreadsTheirTimeCounted)
 {
   const MovieFormat &mpeg2 = defaultMovieFormat(), &mp4 = parseMovieFormat("mp4");
   const struct {
@@ -680,7 +682,8 @@ TEST(MovieWriter, LargeFramesAreSharedAmongThreadsCountedWhole)
       const double others = (processSeconds(CLOCK_PROCESS_CPUTIME_ID) - process) -
         (processSeconds(CLOCK_THREAD_CPUTIME_ID) - own);
       const double encoder = vtkOndalumeMovieWriter::EncodeProcessorSeconds() - counted;
-      EXPECT_GT(encoder, 0.85 * others) << "the encoder's threads counted " << encoder << " s of " << others << " s";
+      EXPECT_GT(encoder, (format == &mp4 ? 0.7 : 0.85) * others)
+        << "the encoder's threads counted " << encoder << " s of " << others << " s";
       EXPECT_LT(encoder, 1.05 * others + 0.01) << "counted twice";
     }
     SCOPED_TRACE(format->name);
