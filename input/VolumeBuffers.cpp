@@ -89,6 +89,16 @@ void* take(size_t bytes)
 }
 }
 
+void HugeFloatsFree::operator()(float* values) const
+{
+  std::free(values);
+}
+
+HugeFloats newHugeFloats(size_t count)
+{
+  return HugeFloats(static_cast<float*>(allocate(count * sizeof(float))));
+}
+
 vtkSmartPointer<vtkFloatArray> newVolumeArray(vtkIdType count)
 {
   auto array = vtkSmartPointer<vtkFloatArray>::New();

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 
 #include <vtkFloatArray.h>
 #include <vtkSmartPointer.h>
@@ -15,6 +16,15 @@ class vtkImageData;
 
 // A float array of count values in pooled memory (contents undefined).
 vtkSmartPointer<vtkFloatArray> newVolumeArray(vtkIdType count);
+
+// Memory of count floats of its own, not pooled: in huge pages where the
+// system offers them (a large slab of a mesh touched afresh costs a
+// fraction of the faults), given back to the system with the pointer.
+struct HugeFloatsFree {
+  void operator()(float* values) const;
+};
+using HugeFloats = std::unique_ptr<float[], HugeFloatsFree>;
+HugeFloats newHugeFloats(size_t count);
 
 // Gives an image the extent and, as its scalars named name, values (a
 // pooled array of the extent's size, new when none is given); returns the

@@ -135,6 +135,35 @@ bool readVolumeLayers(const VolumeSource& source, const VolumeShape& shape, int 
   return false;
 }
 
+bool readVolumeWalls(const VolumeSource& source, const VolumeShape& shape, const std::vector<int>& columns,
+                     const std::vector<float*>& into, std::string& error, std::vector<size_t>& nonFinite,
+                     size_t slabBytes)
+{
+  const size_t layer = size_t(shape.nx) * size_t(shape.ny), wall = size_t(shape.ny) * size_t(shape.nz);
+  const int perSlab = int(std::clamp<size_t>(slabBytes / (4 * layer), 1, size_t(shape.nz)));
+  std::vector<float> slab(layer * size_t(perSlab));
+  nonFinite.assign(columns.size(), 0);
+  for (int first = 0; first < shape.nz; first += perSlab) {
+    const int layers = std::min(perSlab, shape.nz - first);
+    size_t unused = 0;
+    if (!readVolumeLayers(source, shape, first, layers, slab.data(), error, unused)) {
+      for (float* values : into)
+        std::memset(values, 0, wall * 4);
+      return false;
+    }
+    Timed timed;
+    for (size_t c = 0; c < columns.size(); ++c) {
+      const float* from = slab.data() + columns[c];
+      float* to = into[c] + size_t(first) * size_t(shape.ny);
+      for (size_t row = 0; row < size_t(shape.ny) * size_t(layers); ++row)
+        to[row] = from[row * size_t(shape.nx)];
+    }
+  }
+  for (size_t c = 0; c < columns.size(); ++c)
+    nonFinite[c] = size_t(std::count_if(into[c], into[c] + wall, [](float v) { return !std::isfinite(v); }));
+  return true;
+}
+
 bool volumeLayersReadAlone(const VolumeSource& source)
 {
   return source.unsaved.empty() && source.layout.format->layersReadAlone(source);

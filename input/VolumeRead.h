@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 // Reads the source's volume into into (shape.samples() floats). On
 // failure: false, error telling what went wrong with which file, and into
@@ -35,6 +36,15 @@ bool volumeLayersReadAlone(const VolumeSource& source);
 // volume where the format has no cheaper way).
 bool readVolumeWall(const VolumeSource& source, const VolumeShape& shape, int column, float* into,
                     std::string& error, size_t& nonFinite);
+
+// The walls of the source's volume at x indices columns, each as
+// readVolumeWall gives it, into[i] that of columns[i] and nonFinite[i] its
+// count of NaN or infinite samples: read in one pass through slabs of
+// layers of about slabBytes, for a sheet pushed through a volume too large
+// to hold (volumeLayersReadAlone must hold).
+bool readVolumeWalls(const VolumeSource& source, const VolumeShape& shape, const std::vector<int>& columns,
+                     const std::vector<float*>& into, std::string& error, std::vector<size_t>& nonFinite,
+                     size_t slabBytes = size_t(32) << 20);
 
 // What is wrong with the record markers around a file's volume-th volume
 // ("" when they hold the record's length): fd is the file, open

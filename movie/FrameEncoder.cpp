@@ -8,6 +8,11 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <filesystem>
+#include <fstream>
+#include <pthread.h>
+#include <set>
+#include <thread>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -82,11 +87,44 @@ std::atomic<long long> encodeNanoseconds{0};
 // The encoder threads' processor time, each thread's whole life.
 std::atomic<long long> encodeProcessorNanoseconds{0};
 
-void addThreadProcessorTime()
+long long threadProcessorNanoseconds()
 {
   timespec t;
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  encodeProcessorNanoseconds += t.tv_sec * 1000000000LL + t.tv_nsec;
+  return t.tv_sec * 1000000000LL + t.tv_nsec;
+}
+
+void addThreadProcessorTime()
+{
+  encodeProcessorNanoseconds += threadProcessorNanoseconds();
+}
+
+// The writer thread's name, which the threads an encoder starts inherit:
+// FFmpeg's slice threads and libx264's own run no code of ours, and the
+// processor time of those started as the codec opens is read from the
+// system's count of each as it closes. Threads the codec starts and ends
+// while it encodes (libx264 does) are not seen: the count is a floor.
+constexpr char writerName[] = "movie-encoder";
+
+std::set<long> threadsNamed(const std::string& name)
+{
+  std::set<long> ids;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task", error)) {
+    std::ifstream comm(entry.path() / "comm");
+    std::string shown;
+    if (std::getline(comm, shown) && shown == name)
+      ids.insert(std::stol(entry.path().filename().string()));
+  }
+  return ids;
+}
+
+// A thread's processor time so far; 0 when it is not there.
+long long processorNanosecondsOf(long thread)
+{
+  std::ifstream stats("/proc/self/task/" + std::to_string(thread) + "/schedstat");
+  long long onCpu = 0;
+  return stats >> onCpu ? onCpu : 0;
 }
 
 long long since(Clock::time_point start)
@@ -147,6 +185,7 @@ private:
   // the end code added, at the end of the stream.
   AVPacket* Held = nullptr;
   int64_t NextPts = 0;
+  std::vector<long> CodecThreads; // started by the codec as it opened
 };
 
 bool Encoder::SetUp(AVCodecContext* c)
@@ -158,7 +197,7 @@ bool Encoder::SetUp(AVCodecContext* c)
   c->framerate = AVRational{25, 1};
   c->pix_fmt = AV_PIX_FMT_YUV420P;
   c->gop_size = settings.keyFrameInterval;
-  c->thread_count = settings.threads;
+  c->thread_count = encoderThreads(this->Kind, this->Width, this->Height);
   if (settings.bFrames >= 0)
     c->max_b_frames = settings.bFrames;
   if (settings.bitRate >= 0)
@@ -220,8 +259,12 @@ bool Encoder::Open()
   }
   if (this->Format->oformat->flags & AVFMT_GLOBALHEADER)
     c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  const std::set<long> before = threadsNamed(writerName);
   if ((rc = avcodec_open2(c, codec, nullptr)) < 0)
     return this->Fail("cannot open the " + name + " encoder", rc);
+  for (const long thread : threadsNamed(writerName))
+    if (!before.count(thread))
+      this->CodecThreads.push_back(thread);
   if ((rc = avcodec_parameters_from_context(this->Stream->codecpar, c)) < 0)
     return this->Fail("cannot set up the video stream", rc);
   this->Stream->time_base = c->time_base;
@@ -309,6 +352,10 @@ bool Encoder::Finish()
 
 void Encoder::Close()
 {
+  // The codec's threads end with it: their time is counted before.
+  for (const long thread : this->CodecThreads)
+    encodeProcessorNanoseconds += processorNanosecondsOf(thread);
+  this->CodecThreads.clear();
   if (this->Format && this->Format->pb)
     avio_closep(&this->Format->pb);
   avformat_free_context(this->Format);
@@ -367,6 +414,7 @@ bool FrameEncoder::Push(const uint8_t* pixels, int width, int height)
     });
     this->Writer = std::thread([this] {
       runThisThreadInBackground();
+      pthread_setname_np(pthread_self(), writerName);
       this->Encode();
       addThreadProcessorTime();
     });

@@ -124,3 +124,10 @@ const CodecLevel* codecLevel(const FrameSize& size, const MovieFormat& format)
       return &level;
   return nullptr;
 }
+
+int encoderThreads(const MovieFormat& format, int width, int height)
+{
+  const EncoderSettings& settings = format.settings;
+  const bool large = width > defaultFrameSize.width || height > defaultFrameSize.height;
+  return large && settings.largeFrameThreads > 0 ? settings.largeFrameThreads : settings.threads;
+}

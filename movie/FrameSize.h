@@ -48,3 +48,7 @@ void checkFrameSize(const FrameSize& size, const MovieFormat& format);
 // first of its levels that holds the frame. Null when the format has no
 // levels or none holds the frame.
 const CodecLevel* codecLevel(const FrameSize& size, const MovieFormat& format);
+
+// The threads the format's encoder runs on for frames of width x height
+// (EncoderSettings::largeFrameThreads).
+int encoderThreads(const MovieFormat& format, int width, int height);

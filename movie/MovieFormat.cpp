@@ -9,7 +9,8 @@ namespace {
 // PSNR against the MPEG-2 movie's, at presets fast enough to keep pace
 // with the drawing (VP9's realtime mode needs a low crf for sharp pictures
 // that change every frame); two threads at most, since the drawing itself
-// wants the cores.
+// wants the cores (H.264 four at frames larger than the default, where
+// two fall behind the drawing).
 std::vector<MovieFormat> table()
 {
   MovieFormat mpeg2;
@@ -22,6 +23,10 @@ std::vector<MovieFormat> table()
   mpeg2.codecTitle = "MPEG-2";
   mpeg2.settings.keyFrameInterval = 12;
   mpeg2.settings.threads = 1;
+  // One thread cannot keep pace with the drawing at large frames (at
+  // 1920 x 1080 it needs four times the processor time of the default
+  // frame): there the picture's slices are shared out.
+  mpeg2.settings.largeFrameThreads = 4;
   mpeg2.settings.bFrames = 0;
   mpeg2.settings.quantiser = 2;
   mpeg2.sequenceEndCode = true;
@@ -44,6 +49,8 @@ std::vector<MovieFormat> table()
   mp4.codecTitle = "H.264";
   mp4.settings.keyFrameInterval = 50;
   mp4.settings.threads = 2;
+  // As MPEG-2's: two threads fall behind the drawing at 1920 x 1080.
+  mp4.settings.largeFrameThreads = 4;
   mp4.settings.options = {{"preset", "veryfast"}, {"crf", "17"}};
   // The index first, so that a browser starts playing at once.
   mp4.muxerOptions = {{"movflags", "+faststart"}};

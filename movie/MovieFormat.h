@@ -17,6 +17,10 @@ using NamedValues = std::vector<std::pair<std::string, std::string>>;
 struct EncoderSettings {
   int keyFrameInterval = 12; // pictures from one key frame to the next
   int threads = 1;
+  // Above 0: frames larger than the default frame are encoded on this many
+  // threads, each a band of the picture's slices. At the default size and
+  // below the movie is what one thread writes, byte for byte.
+  int largeFrameThreads = 0;
   int bFrames = -1;        // below 0: the encoder's own choice
   int quantiser = 0;       // above 0: every picture at this constant quantiser
   long long bitRate = -1;  // below 0: the encoder's default

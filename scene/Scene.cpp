@@ -163,12 +163,13 @@ ScenePtr buildScene(const CheckedRun& checked, const RenderSurface& surface, con
 
   // The recording holds one volume at a time: the mesh until the basin is
   // made from it, later the time step a sheet sweeps through. Its memory is
-  // made ready beside the first pictures. A run that saves no volume reads
-  // the mesh alone, once: into memory of its own, let go with the mesh,
-  // and without the large pages of the pool, whose first touch costs a
-  // large mesh several times as much on a virtual machine.
-  const bool volumesSaved = !run.volumeStepList().empty();
-  if (volumesSaved)
+  // made ready beside the first pictures. A run that saves no volume, or
+  // volumes too large for a sweep to hold (vtkOndalumeSheetReader.h),
+  // reads the mesh alone, once: into memory of its own, let go with the
+  // mesh, and without the large pages of the pool, whose first touch costs
+  // a large mesh several times as much on a virtual machine.
+  const bool volumesHeld = !run.volumeStepList().empty() && sweepHoldsVolume(run.volumeBytes());
+  if (volumesHeld)
     prepareVolumeBlocks(1, size_t(run.volumeBytes()));
 
   ScenePtr owned(new Scene);
@@ -186,7 +187,7 @@ ScenePtr buildScene(const CheckedRun& checked, const RenderSurface& surface, con
   applyVolumeLayout(s.meshReader, run, run.meshLayout);
   if (run.hasMesh())
     s.meshReader->SetSource(run.meshSource());
-  s.meshReader->SetPooledMemory(volumesSaved);
+  s.meshReader->SetPooledMemory(volumesHeld);
   gridRowsInFileOrder(s.meshReader);
   s.meshReader->ReleaseDataFlagOn();
   s.basinContour = Ptr<vtkFlyingEdges3D>::New();

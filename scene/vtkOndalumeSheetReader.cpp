@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <thread>
 #include <unistd.h>
 
@@ -160,6 +161,17 @@ struct vtkOndalumeSheetReader::ReadAhead {
   size_t nonFinite = 0;
 };
 
+struct vtkOndalumeSheetReader::SweptWalls {
+  VolumeSource source;
+  bool ok = true;
+  std::string error;
+  struct Wall {
+    vtkSmartPointer<vtkFloatArray> values;
+    size_t nonFinite = 0;
+  };
+  std::map<int, Wall> walls; // by x index, each let go as it is taken
+};
+
 namespace {
 // The values of a plane, to be filled.
 vtkSmartPointer<vtkFloatArray> newPlaneValues(size_t samples)
@@ -169,6 +181,52 @@ vtkSmartPointer<vtkFloatArray> newPlaneValues(size_t samples)
   values->SetNumberOfValues(vtkIdType(samples));
   return values;
 }
+}
+
+void vtkOndalumeSheetReader::SetSweepWalls(std::vector<int> walls)
+{
+  this->SweepWalls = std::move(walls);
+  this->Swept.reset();
+}
+
+vtkSmartPointer<vtkFloatArray> vtkOndalumeSheetReader::TakeSweptWall(const VolumeSource& source,
+                                                                     const SheetPlane& plane, bool& ok,
+                                                                     std::string& error, size_t& nonFinite)
+{
+  const VolumeShape shape = plane.shape();
+  const auto at = std::find(this->SweepWalls.begin(), this->SweepWalls.end(), plane.index());
+  if (plane.flat != 0 || at == this->SweepWalls.end() || plane.fromPlaneSet(source) ||
+      4 * (long long)shape.samples() <= this->SweepBudget || !volumeLayersReadAlone(source))
+    return nullptr;
+  if (!this->Swept || !(this->Swept->source == source) || !this->Swept->walls.count(plane.index())) {
+    // This wall and those after it, as many as the budget holds, in one
+    // pass through the volume.
+    const long long wallBytes = 4LL * shape.ny * shape.nz;
+    const size_t most = size_t(std::max(1LL, this->SweepBudget / wallBytes));
+    auto swept = std::make_unique<SweptWalls>();
+    swept->source = source;
+    std::vector<int> columns;
+    std::vector<float*> into;
+    for (auto wall = at; wall != this->SweepWalls.end() && columns.size() < most; ++wall)
+      if (!swept->walls.count(*wall)) {
+        SweptWalls::Wall& w = swept->walls[*wall];
+        w.values = newPlaneValues(size_t(shape.ny) * shape.nz);
+        columns.push_back(*wall);
+        into.push_back(w.values->GetPointer(0));
+      }
+    std::vector<size_t> counts;
+    swept->ok = readVolumeWalls(source, shape, columns, into, swept->error, counts);
+    for (size_t c = 0; c < columns.size(); ++c)
+      swept->walls[columns[c]].nonFinite = swept->ok ? counts[c] : 0;
+    this->Swept = std::move(swept);
+  }
+  const auto found = this->Swept->walls.find(plane.index());
+  const SweptWalls::Wall wall = found->second;
+  this->Swept->walls.erase(found);
+  ok = this->Swept->ok;
+  error = this->Swept->error;
+  nonFinite = wall.nonFinite;
+  return wall.values;
 }
 
 vtkOndalumeSheetReader::~vtkOndalumeSheetReader()
@@ -286,7 +344,11 @@ int vtkOndalumeSheetReader::RequestData(vtkInformation*, vtkInformationVector**,
   const bool samePlane = sameVolume && std::equal(plane.extent, plane.extent + 6, this->LastExtent);
   const bool fromPlaneSet = plane.fromPlaneSet(source);
   const float* held = fromPlaneSet ? nullptr : this->Volume->HeldVolume();
-  if (!held && !fromPlaneSet && sameVolume && !samePlane) {
+  // Files that read no layer alone would be read whole for every plane.
+  const bool holdsWhole =
+    4 * (long long)plane.shape().samples() <= this->SweepBudget || !volumeLayersReadAlone(source);
+  const bool sweep = !fromPlaneSet && sameVolume && !samePlane;
+  if (!held && sweep && holdsWhole) {
     // Another plane of the volume shown: a sweep, which the whole serves.
     this->Volume->Update();
     held = this->Volume->HeldVolume();
@@ -296,19 +358,25 @@ int vtkOndalumeSheetReader::RequestData(vtkInformation*, vtkInformationVector**,
     values = newPlaneValues(plane.samples());
     copyPlane(held, plane.whole, plane.extent, values->GetPointer(0));
   } else {
-    // A new volume: the whole one shown before is no longer needed.
+    // A new volume (or a plane of one too large to hold): the whole one
+    // shown before is no longer needed.
     this->Volume->ReleaseVolume();
     bool ok = true;
     std::string error;
     size_t nonFinite = 0;
     values = this->TakeReadAhead(source, plane, ok, error, nonFinite);
+    if (!values)
+      values = this->TakeSweptWall(source, plane, ok, error, nonFinite);
     if (!values) {
       values = newPlaneValues(plane.samples());
       ok = ReadPlane(source, plane, values->GetPointer(0), error, nonFinite);
     }
     if (!this->NotePlane(source, plane, ok, error, nonFinite))
       values->FillValue(0.0f);
-    this->StartReadAhead(source, plane);
+    // A sweep through a volume too large to hold moves on to another
+    // plane of it, not to this plane of the next step.
+    if (!sweep || holdsWhole)
+      this->StartReadAhead(source, plane);
   }
   output->GetPointData()->SetScalars(values);
   this->Last = source;

@@ -7,7 +7,11 @@
 // through the layers, a wall pushed through the volume) needs the whole:
 // the volume reader then reads it once and the planes are copied from it
 // while it is the volume shown. A plane of another volume is read from the
-// files again, and the volume reader gives its volume back.
+// files again, and the volume reader gives its volume back. A volume
+// larger than sweepVolumeBudget is never held whole: a sweep through it
+// reads each plane from the files, as a plane of another volume is read
+// (its walls pushed through it several in one pass, SetSweepWalls), but
+// where its files read no layer alone (VolumeRead.h).
 //
 // Given the volume likely shown next (the next time step), a plane read
 // from the files is followed by the same plane of that volume, read on a
@@ -30,6 +34,14 @@
 #include "ReadProblems.h"
 #include "VolumeLayout.h"
 
+// The most memory a sweep holds a volume in (the demo's takes 112 MB): a
+// sheet through a larger one costs its plane, whatever the model's size.
+constexpr long long sweepVolumeBudget = 256LL << 20;
+inline bool sweepHoldsVolume(long long volumeBytes)
+{
+  return volumeBytes <= sweepVolumeBudget;
+}
+
 class vtkFloatArray;
 class vtkImageDataGeometryFilter;
 class vtkOndalumeVolumeFileReader;
@@ -49,6 +61,16 @@ public:
 
   // The volume likely shown next; none (no files) for no read-ahead.
   void SetNextSourceHint(const VolumeSource& source) { this->NextSource = source; }
+
+  // The walls (x indices) a sheet pushed through the volume shows next, in
+  // order. Of a volume too large to hold, the first of them asked for has
+  // them read in one pass, as many from there on as the budget holds, and
+  // each is taken as it is shown; without them each wall is read alone.
+  // None: those held are let go.
+  void SetSweepWalls(std::vector<int> walls);
+
+  // The most a sweep holds a volume in, sweepVolumeBudget unless set.
+  void SetSweepVolumeBudget(long long bytes) { this->SweepBudget = bytes; }
 
   // Changed when the volume reader's volume or the sheet's extent changes.
   vtkMTimeType GetMTime() override;
@@ -85,10 +107,18 @@ private:
   vtkSmartPointer<vtkFloatArray> TakeReadAhead(const VolumeSource& source, const SheetPlane& plane, bool& ok,
                                                std::string& error, size_t& nonFinite);
   void StartReadAhead(const VolumeSource& shown, const SheetPlane& plane);
+  struct SweptWalls;
+  // The plane's values when it is one of the sweep's walls of a volume too
+  // large to hold (read with those after it when not held), else null.
+  vtkSmartPointer<vtkFloatArray> TakeSweptWall(const VolumeSource& source, const SheetPlane& plane, bool& ok,
+                                               std::string& error, size_t& nonFinite);
 
   vtkSmartPointer<vtkOndalumeVolumeFileReader> Volume;
   vtkWeakPointer<vtkImageDataGeometryFilter> Slice;
   std::unique_ptr<ReadAhead> Ahead;
+  std::vector<int> SweepWalls;
+  long long SweepBudget = sweepVolumeBudget;
+  std::unique_ptr<SweptWalls> Swept;
   VolumeSource NextSource;
   VolumeSource Last; // the volume of the plane shown last
   bool HasLast = false;

@@ -207,15 +207,15 @@ bool vtkOndalumeVolumeFileReader::ReadInSlabs(int cellsPerSlab, const std::funct
   // of the pool, which the volumes read later use again; else memory of
   // their own.
   vtkSmartPointer<vtkFloatArray> pooled;
-  std::unique_ptr<float[]> own[2];
+  HugeFloats own[2];
   float* buffers[2] = {};
   if (this->PooledMemory && 2 * most <= size_t(shape.samples())) {
     pooled = newVolumeArray(shape.samples());
     buffers[0] = pooled->GetPointer(0);
     buffers[1] = buffers[0] + most;
   } else {
-    own[0].reset(new float[most]);
-    own[1].reset(firsts.size() > 1 ? new float[most] : nullptr);
+    own[0] = newHugeFloats(most);
+    own[1] = firsts.size() > 1 ? newHugeFloats(most) : nullptr;
     buffers[0] = own[0].get();
     buffers[1] = own[1].get();
   }

@@ -7,20 +7,28 @@
 #include "Scene.h"
 #include "Sequences.h"
 
+#include <vector>
+
 void recordZoomIn(Scene& s)
 {
   s.mainRenderer->AddActor(s.sectionActor);
   s.mainRenderer->AddActor(s.sectionOutlineActor);
   openGrabber(s);
 
+  // The walls of the push, read together where the volume is too large
+  // to hold whole.
+  std::vector<int> walls;
+  for (int i = 0; i <= 300; i += 4)
+    walls.push_back(pushedWallAt(s.run, i));
+  s.sectionReader->SetSweepWalls(walls);
   beginMovie(s, "part7-1.mpg");
-  for (int i = 0; i <= 300; i += 4) {
-    const int wall = pushedWallAt(s.run, i);
+  for (const int wall : walls) {
     s.sectionSlice->SetExtent(wall, wall, 0, s.run.last(1), 0, s.run.last(2));
     renderTheWindow(s);
     captureFrame(s);
   }
   endMovie(s);
+  s.sectionReader->SetSweepWalls({});
 
   // From here the main renderer draws only in the band. The strips above
   // and below it are not drawn again: they keep the title and the legends

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -622,6 +623,78 @@ TEST(MovieWriter, Mpeg2AtItsLargestFrameStaysWithinItsLevel)
         "buffer_size=" + std::to_string(high.bufferBits)})
     EXPECT_TRUE(testing_support::contains(level, line + "\n")) << line << " in:\n" << level;
   EXPECT_EQ(decodingErrors(path), "");
+}
+
+// The processor time of the whole process and of the calling thread.
+double processSeconds(clockid_t clock)
+{
+  timespec t;
+  clock_gettime(clock, &t);
+  return double(t.tv_sec) + t.tv_nsec * 1e-9;
+}
+
+// Frames larger than the default are encoded on more threads (MPEG-2's
+// slices, libx264's own): their pictures stay within a hair of those of
+// the format's threads at the default frame, and the threads' processor
+// time is counted (each card is drawn before the writer takes it, so the
+// process's time beside the test's own thread is the encoder's): all but
+// that of the threads libx264 starts and ends while it encodes, a sixth of
+// it or less here, where the threads it starts with held a fifth alone. At
+// the default frame MPEG-2 keeps to one thread, whose movies the
+// recordings hold byte for byte.
+TEST(MovieWriter, LargeFramesAreSharedAmongThreadsTheirTimeCounted)
+{
+  const MovieFormat &mpeg2 = defaultMovieFormat(), &mp4 = parseMovieFormat("mp4");
+  const struct {
+    const MovieFormat* format;
+    int width, height, threads;
+  } sizes[] = {{&mpeg2, 768, 624, 1}, {&mpeg2, 320, 240, 1}, {&mpeg2, 768, 625, 4}, {&mpeg2, 769, 624, 4},
+               {&mpeg2, 1920, 1080, 4}, {&mp4, 768, 624, 2}, {&mp4, 1920, 1080, 4}};
+  for (const auto& c : sizes)
+    EXPECT_EQ(encoderThreads(*c.format, c.width, c.height), c.threads)
+      << c.format->name << " " << c.width << "x" << c.height;
+
+  const std::string dir = testing_support::freshDirectory("writer-threads");
+  const int frames = 12, width = 1920, height = 1080;
+  std::vector<Ptr<vtkImageData>> cards;
+  for (int n = 0; n < frames; ++n)
+    cards.push_back(busyCard(width, height, n, height / 3));
+  for (const MovieFormat* format : {&mpeg2, &mp4}) {
+    MovieFormat fewerThreads = *format;
+    fewerThreads.settings.largeFrameThreads = 0;
+    const struct {
+      const MovieFormat* format;
+      std::string file;
+    } runs[] = {{&fewerThreads, "fewer"}, {format, "shared"}};
+    for (const auto& run : runs) {
+      SCOPED_TRACE(format->name + " " + run.file);
+      const double counted = vtkOndalumeMovieWriter::EncodeProcessorSeconds();
+      const double process = processSeconds(CLOCK_PROCESS_CPUTIME_ID);
+      const double own = processSeconds(CLOCK_THREAD_CPUTIME_ID);
+      auto producer = Ptr<vtkTrivialProducer>::New();
+      auto writer = startedWriter(producer, dir + "/" + run.file + format->extension, *run.format);
+      for (const auto& card : cards) {
+        producer->SetOutput(card);
+        writer->Write();
+      }
+      writer->End();
+      ASSERT_EQ(writer->GetError(), 0) << writer->GetErrorMessage();
+      const double others = (processSeconds(CLOCK_PROCESS_CPUTIME_ID) - process) -
+        (processSeconds(CLOCK_THREAD_CPUTIME_ID) - own);
+      const double encoder = vtkOndalumeMovieWriter::EncodeProcessorSeconds() - counted;
+      EXPECT_GT(encoder, (format == &mp4 ? 0.7 : 0.85) * others)
+        << "the encoder's threads counted " << encoder << " s of " << others << " s";
+      EXPECT_LT(encoder, 1.05 * others + 0.01) << "counted twice";
+    }
+    SCOPED_TRACE(format->name);
+    const auto fewer = testing_support::decodeMovie(dir + "/fewer" + format->extension);
+    const auto shared = testing_support::decodeMovie(dir + "/shared" + format->extension);
+    ASSERT_EQ(int(fewer.size()), frames);
+    ASSERT_EQ(shared.size(), fewer.size());
+    for (size_t i = 0; i < fewer.size(); ++i)
+      EXPECT_GE(testing_support::psnr(shared[i], fewer[i]), 40) << "frame " << i;
+  }
+  EXPECT_EQ(decodingErrors(dir + "/shared.mpg"), "");
 }
 
 // The program at MPEG-2's largest frame on the demo data: no message from

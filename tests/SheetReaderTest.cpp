@@ -9,6 +9,9 @@
 #include "vtkOndalumeSheetReader.h"
 #include "vtkOndalumeSliceGeometryFilter.h"
 #include "vtkOndalumeVolumeFileReader.h"
+#include "VolumeRead.h"
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -90,6 +93,92 @@ TEST(SheetReader, ReadsThePlaneShownAndTheWholeVolumeOnlyForASweep)
   EXPECT_EQ(volume->HeldVolume(), nullptr);
   EXPECT_EQ(volume->GetOutput()->GetPointData()->GetScalars(), nullptr) << "the volume's memory kept";
   EXPECT_EQ(sheet->TakeFailure(), "");
+}
+
+// A volume larger than the sweep's budget is never held: a sweep down its
+// layers reads each layer alone, the walls a push names are read together
+// (each taken once), a wall it does not name alone; every plane the same
+// values as the whole volume's.
+TEST(SheetReader, AVolumeTooLargeToHoldIsSweptPlaneByPlane)
+{
+  const RunDescription run = written(readerPlain);
+  const std::vector<std::vector<float>> volumes = volumesOf(run);
+  const SheetRig rig(run);
+  vtkOndalumeVolumeFileReader* volume = rig.volume;
+  vtkOndalumeSheetReader* sheet = rig.sheet;
+  vtkOndalumeSliceGeometryFilter* slice = rig.slice;
+  sheet->SetSweepVolumeBudget(4 * 12 * 8 * 5 - 1);
+  const auto shown = [&] {
+    slice->Update();
+    auto* values = vtkFloatArray::SafeDownCast(sheet->GetOutput()->GetPointData()->GetScalars());
+    return std::vector<float>(values->GetPointer(0), values->GetPointer(0) + values->GetNumberOfValues());
+  };
+
+  volume->SetSource(run.speedSource(0));
+  for (int layer = 4; layer >= 0; --layer) {
+    slice->SetExtent(0, 11, 0, 7, layer, layer);
+    const std::vector<float> expected(volumes[1].begin() + layer * 96, volumes[1].begin() + (layer + 1) * 96);
+    EXPECT_TRUE(shown() == expected) << "layer " << layer;
+    EXPECT_EQ(sheet->PlanesRead().size(), size_t(5 - layer)) << "layer " << layer;
+  }
+  // The first named wall reads those after it with it; a wall taken
+  // already is read again.
+  const struct {
+    int wall;
+    bool read;
+  } walls[] = {{0, true}, {3, false}, {5, true}, {7, false}, {11, false}, {3, true}};
+  sheet->SetSweepWalls({0, 3, 7, 11});
+  for (const auto& w : walls) {
+    const long long before = volumeBytesRead();
+    slice->SetExtent(w.wall, w.wall, 0, 7, 0, 4);
+    EXPECT_TRUE(shown() == wallOf(volumes[1], w.wall)) << "wall " << w.wall;
+    EXPECT_EQ(sheet->PlanesRead().back().index, w.wall);
+    EXPECT_EQ(volumeBytesRead() > before, w.read) << "wall " << w.wall;
+  }
+  sheet->SetSweepWalls({});
+  volume->SetSource(run.speedSource(1));
+  slice->SetExtent(3, 3, 0, 7, 0, 4);
+  EXPECT_TRUE(shown() == wallOf(volumes[2], 3)) << "the next step's wall";
+  EXPECT_TRUE(volume->FilesRead().empty()) << "a whole volume read";
+  EXPECT_EQ(volume->HeldVolume(), nullptr);
+  EXPECT_EQ(sheet->TakeFailure(), "");
+}
+
+// Walls read in one pass through slabs of layers (of one layer, of two
+// with a shorter last, of the whole) are the walls read alone, in either
+// row order; an unsaved volume is refused with every wall zeroed.
+TEST(VolumeReader, WallsReadInOnePassAreTheWallsReadAlone)
+{
+  const RunDescription run = written(readerPlain);
+  const std::vector<int> columns = {11, 0, 4, 5};
+  for (const bool lowerLeft : {true, false})
+    for (const size_t slabBytes : {size_t(1), size_t(2 * 4 * 12 * 8), size_t(1) << 20}) {
+      SCOPED_TRACE(std::to_string(slabBytes) + (lowerLeft ? " bytes a slab, lower left" : " bytes a slab, upper left"));
+      const VolumeShape shape{12, 8, 5, lowerLeft};
+      std::vector<std::vector<float>> walls(columns.size(), std::vector<float>(8 * 5, -1));
+      std::vector<float*> into;
+      for (auto& wall : walls)
+        into.push_back(wall.data());
+      std::string error;
+      std::vector<size_t> nonFinite;
+      ASSERT_TRUE(readVolumeWalls(run.speedSource(2), shape, columns, into, error, nonFinite, slabBytes)) << error;
+      ASSERT_EQ(nonFinite.size(), columns.size());
+      for (size_t c = 0; c < columns.size(); ++c) {
+        std::vector<float> alone(8 * 5);
+        size_t aloneNonFinite = 0;
+        ASSERT_TRUE(readVolumeWall(run.speedSource(2), shape, columns[c], alone.data(), error, aloneNonFinite));
+        EXPECT_TRUE(walls[c] == alone) << "wall " << columns[c];
+        EXPECT_EQ(nonFinite[c], aloneNonFinite) << "wall " << columns[c];
+      }
+    }
+  VolumeSource unsaved = run.speedSource(2);
+  unsaved.unsaved = "the run saves no volume of this step";
+  std::vector<float> wall(8 * 5, -1);
+  std::string error;
+  std::vector<size_t> nonFinite;
+  EXPECT_FALSE(readVolumeWalls(unsaved, {12, 8, 5, true}, {3}, {wall.data()}, error, nonFinite));
+  EXPECT_EQ(error, unsaved.unsaved);
+  EXPECT_TRUE(std::all_of(wall.begin(), wall.end(), [](float v) { return v == 0; }));
 }
 
 // With the next step named, each plane read is followed by the same plane

@@ -258,7 +258,7 @@ std::vector<std::string> ffmpegEncoding(const MovieFormat& format, const std::st
   std::vector<std::string> argv = {"ffmpeg", "-v", "error", "-y", "-f", "rawvideo", "-pix_fmt", "rgb24", "-s",
                                    std::to_string(width) + "x" + std::to_string(height), "-r", "25", "-i", frames,
                                    "-c:v", format.encoder, "-g", std::to_string(settings.keyFrameInterval),
-                                   "-threads", std::to_string(settings.threads)};
+                                   "-threads", std::to_string(encoderThreads(format, width, height))};
   const auto add = [&argv](const std::string& option, const std::string& value) {
     argv.push_back(option);
     argv.push_back(value);
