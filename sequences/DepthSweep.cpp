@@ -47,25 +47,30 @@ Ptr<vtkLookupTable> newDepthTable(const RunDescription& run)
   return depthLut;
 }
 
+Ptr<vtkScalarBarActor> addDepthGauge(Scene& s, vtkLookupTable* table)
+{
+  Ptr<vtkScalarBarActor> bar = Ptr<vtkOndalumeLegendBar>::New();
+  bar->SetLookupTable(table);
+  bar->SetTitle("Depth (km.)");
+  bar->SetOrientationToVertical();
+  bar->SetNumberOfLabels(9);
+  bar->SetMaximumNumberOfColors(table->GetNumberOfTableValues());
+  bar->GetPositionCoordinate()->SetCoordinateSystemToNormalizedViewport();
+  // At the right edge, as far from it and as wide as in the 768-pixel frame
+  // relative to the height.
+  bar->GetPositionCoordinate()->SetValue(1 - s.widthFraction(0.15), 0.2);
+  bar->SetWidth(s.widthFraction(0.1));
+  bar->SetHeight(0.7);
+  bar->SetTextPad(s.scaled(bar->GetTextPad()));
+  bar->GetProperty()->SetOpacity(depthGaugeOpacity);
+  s.mainRenderer->AddActor(bar);
+  return bar;
+}
+
 void recordDepthSweep(Scene& s)
 {
   const Ptr<vtkLookupTable> depthLut = newDepthTable(s.run);
-  const int layers = s.run.samples[2];
-  Ptr<vtkScalarBarActor> depthBar = Ptr<vtkOndalumeLegendBar>::New();
-  depthBar->SetLookupTable(depthLut);
-  depthBar->SetTitle("Depth (km.)");
-  depthBar->SetOrientationToVertical();
-  depthBar->SetNumberOfLabels(9);
-  depthBar->SetMaximumNumberOfColors(layers);
-  depthBar->GetPositionCoordinate()->SetCoordinateSystemToNormalizedViewport();
-  // At the right edge, as far from it and as wide as in the 768-pixel frame
-  // relative to the height.
-  depthBar->GetPositionCoordinate()->SetValue(1 - s.widthFraction(0.15), 0.2);
-  depthBar->SetWidth(s.widthFraction(0.1));
-  depthBar->SetHeight(0.7);
-  depthBar->SetTextPad(s.scaled(depthBar->GetTextPad()));
-  depthBar->GetProperty()->SetOpacity(depthGaugeOpacity);
-  s.mainRenderer->AddActor(depthBar);
+  const Ptr<vtkScalarBarActor> depthBar = addDepthGauge(s, depthLut);
 
   // The gauge leaves with the sweep, whether it ends or fails.
   struct RemoveGauge {

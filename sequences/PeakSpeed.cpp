@@ -66,14 +66,7 @@ private:
 void showPeakMapOnly(Scene& s)
 {
   buildPeakMap(s);
-  vtkRendererCollection* renderers = s.renderWindow->GetRenderers();
-  std::vector<vtkRenderer*> others;
-  renderers->InitTraversal();
-  while (vtkRenderer* renderer = renderers->GetNextItem())
-    if (renderer != s.mainRenderer)
-      others.push_back(renderer);
-  for (vtkRenderer* renderer : others)
-    s.renderWindow->RemoveRenderer(renderer);
+  removeOtherRenderers(s);
 
   s.mainRenderer->RemoveAllViewProps();
   s.mainRenderer->SetViewport(0, 0, 1, 1);

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include <vtkRendererCollection.h>
+
 namespace {
 // A movie that plays a share of the steps: its frames and pictures are
 // counted for each run (MovieCounts).
@@ -309,6 +311,18 @@ void scaleFiveActors(Scene& s, double factor)
 void setBandViewport(Scene& s)
 {
   s.mainRenderer->SetViewport(0, 0.2, 1, 0.9);
+}
+
+void removeOtherRenderers(Scene& s)
+{
+  vtkRendererCollection* renderers = s.renderWindow->GetRenderers();
+  std::vector<vtkRenderer*> others;
+  renderers->InitTraversal();
+  while (vtkRenderer* renderer = renderers->GetNextItem())
+    if (renderer != s.mainRenderer)
+      others.push_back(renderer);
+  for (vtkRenderer* renderer : others)
+    s.renderWindow->RemoveRenderer(renderer);
 }
 
 namespace {

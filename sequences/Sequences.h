@@ -49,6 +49,10 @@ void scaleFiveActors(Scene& s, double factor);
 // The main renderer confined to the band between the legends and the title.
 void setBandViewport(Scene& s);
 
+// The main renderer alone in the window: the others (the axes overlay's)
+// taken out.
+void removeOtherRenderers(Scene& s);
+
 // The sequences were made for a grid of 750 x 375 x 100 samples; on
 // another grid a wall or layer goes where it was in the region: index i of
 // 750 (of 100 layers, layerAt) is index round(i last / 749) of the run's

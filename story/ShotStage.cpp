@@ -5,6 +5,7 @@
 #include "PeakMap.h"
 #include "Recording.h"
 #include "Scene.h"
+#include "Sequences.h"
 #include "ShotTimeline.h"
 #include "vtkOndalumeLegendBar.h"
 
@@ -13,7 +14,6 @@
 
 #include <vtkProperty.h>
 #include <vtkProperty2D.h>
-#include <vtkRendererCollection.h>
 #include <vtkTextProperty.h>
 #include <vtkTransform.h>
 
@@ -209,25 +209,12 @@ void clearStage(Scene& s, const ShotStage& stage)
 namespace {
 // The depth gauge as the depth sweep draws it, dark from the surface down
 // to the layer the sheet shows.
-void addDepthGauge(Scene& s, ShotStage& stage, int sheetLayer)
+void showDepthGauge(Scene& s, ShotStage& stage, int sheetLayer)
 {
   stage.depthTable = newDepthTable(s.run);
-  const int layers = s.run.samples[2];
   for (int cell = 0; cell <= s.run.last(2) - sheetLayer; ++cell)
     stage.depthTable->SetTableValue(cell, 0, 0, 0, 1);
-  stage.depthGauge = Ptr<vtkOndalumeLegendBar>::New();
-  vtkScalarBarActor* bar = stage.depthGauge;
-  bar->SetLookupTable(stage.depthTable);
-  bar->SetTitle("Depth (km.)");
-  bar->SetOrientationToVertical();
-  bar->SetNumberOfLabels(9);
-  bar->SetMaximumNumberOfColors(layers);
-  bar->GetPositionCoordinate()->SetCoordinateSystemToNormalizedViewport();
-  bar->GetPositionCoordinate()->SetValue(1 - s.widthFraction(0.15), 0.2);
-  bar->SetWidth(s.widthFraction(0.1));
-  bar->SetHeight(0.7);
-  bar->SetTextPad(s.scaled(bar->GetTextPad()));
-  s.mainRenderer->AddActor(bar);
+  stage.depthGauge = addDepthGauge(s, stage.depthTable);
 }
 
 Ptr<vtkActor2D> newCardText(Scene& s, const std::string& text, int size, double y, bool top)
@@ -283,14 +270,7 @@ void setCaption(Scene& s, const Shot& shot, int step)
 void showLayers(Scene& s, const Shot& shot, ShotStage& stage)
 {
   s.mainRenderer->RemoveAllViewProps();
-  std::vector<vtkRenderer*> others;
-  vtkRendererCollection* renderers = s.renderWindow->GetRenderers();
-  renderers->InitTraversal();
-  while (vtkRenderer* renderer = renderers->GetNextItem())
-    if (renderer != s.mainRenderer)
-      others.push_back(renderer);
-  for (vtkRenderer* renderer : others)
-    s.renderWindow->RemoveRenderer(renderer);
+  removeOtherRenderers(s);
   s.mainRenderer->SetViewport(0, 0, 1, 1);
   if (shot.card) {
     addTitleCard(s, *shot.card, stage);
@@ -339,7 +319,7 @@ void showLayers(Scene& s, const Shot& shot, ShotStage& stage)
       setTimeBar(s, timeBarEnd(s, run.steps.back()));
   }
   if (l.depthGauge)
-    addDepthGauge(s, stage, sheetLayer);
+    showDepthGauge(s, stage, sheetLayer);
   if (!shot.caption.empty() || shot.showTime) {
     s.mainRenderer->AddActor(s.titleActor);
     s.titleActor->GetPositionCoordinate()->SetValue(titleAt[0], titleAt[1]);
