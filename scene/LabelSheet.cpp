@@ -51,9 +51,9 @@ bool plainTexture(vtkTexture* t)
 
 bool LabelSheet::Piece::operator==(const Piece& o) const
 {
-  return actor == o.actor && image == o.image && imageTime == o.imageTime &&
-    lookTime == o.lookTime && std::equal(texel, texel + 2, o.texel) && std::equal(size, size + 2, o.size) &&
-    std::equal(pixel, pixel + 2, o.pixel);
+  return actor == o.actor && image == o.image && rectangle == o.rectangle && imageTime == o.imageTime &&
+    lookTime == o.lookTime && sourceTime == o.sourceTime && std::equal(texel, texel + 2, o.texel) && std::equal(size, size + 2, o.size) &&
+    std::equal(pixel, pixel + 2, o.pixel) && std::equal(at, at + 2, o.at);
 }
 
 LabelSheet::LabelSheet() = default;
@@ -111,11 +111,35 @@ bool LabelSheet::place(vtkViewport* viewport, vtkTextActor* text, Piece& piece) 
     piece.texel[axis] = texel;
     piece.size[axis] = last - first;
     piece.pixel[axis] = at[axis] + first;
+    piece.at[axis] = at[axis];
   }
   piece.actor = text;
   piece.image = image;
+  piece.rectangle = rectangle;
   piece.imageTime = image->GetMTime();
   piece.lookTime = std::max(text->GetProperty()->GetMTime(), texture->GetMTime());
+  piece.sourceTime = std::max({mapper->GetMTime(), rectangle->GetMTime(), text->GetMTime()});
+  return true;
+}
+
+// The piece of the same text in the last sheet, when nothing it was found
+// from has changed since: the text's mapper and rectangle, its image, its
+// texture and property, and its place.
+bool LabelSheet::placedAsBefore(vtkViewport* viewport, vtkTextActor* text, size_t index, Piece& piece) const
+{
+  if (index >= built_.size() || built_[index].actor != text)
+    return false;
+  const Piece& last = built_[index];
+  auto* mapper = vtkPolyDataMapper2D::SafeDownCast(text->GetMapper());
+  vtkTexture* texture = text->GetTexture();
+  if (!mapper || !texture || last.image->GetMTime() != last.imageTime ||
+      std::max(text->GetProperty()->GetMTime(), texture->GetMTime()) != last.lookTime ||
+      std::max({mapper->GetMTime(), last.rectangle->GetMTime(), text->GetMTime()}) != last.sourceTime)
+    return false;
+  const int* at = text->GetActualPositionCoordinate()->GetComputedViewportValue(viewport);
+  if (at[0] != last.at[0] || at[1] != last.at[1])
+    return false;
+  piece = last;
   return true;
 }
 
@@ -130,7 +154,8 @@ bool LabelSheet::sameLook(vtkTextActor* a, vtkTextActor* b) const
     s->GetWrap() == t->GetWrap() && s->GetQuality() == t->GetQuality() && s->GetColorMode() == t->GetColorMode();
 }
 
-void LabelSheet::build(const std::vector<Piece>& pieces, vtkTextActor* model)
+void LabelSheet::build(const std::vector<Piece>& pieces, vtkTextActor* model,
+                       const std::vector<vtkTextActor*>& texts)
 {
   int low[2] = {pieces[0].pixel[0], pieces[0].pixel[1]};
   int high[2] = {low[0], low[1]};
@@ -202,6 +227,7 @@ void LabelSheet::build(const std::vector<Piece>& pieces, vtkTextActor* model)
   actor_->GetProperty()->DeepCopy(model->GetProperty());
   actor_->SetLayerNumber(model->GetLayerNumber());
   built_ = pieces;
+  builtTexts_.assign(texts.begin(), texts.end());
   ++builds_;
 }
 
@@ -213,7 +239,9 @@ bool LabelSheet::draw(vtkViewport* viewport, const std::vector<vtkTextActor*>& t
     if (!text->GetVisibility())
       continue;
     Piece piece;
-    if (!place(viewport, text, piece) || (model && !sameLook(model, text)))
+    if (!placedAsBefore(viewport, text, pieces.size(), piece) && !place(viewport, text, piece))
+      return false;
+    if (model && !sameLook(model, text))
       return false;
     model = model ? model : text;
     pieces.push_back(piece);
@@ -229,7 +257,7 @@ bool LabelSheet::draw(vtkViewport* viewport, const std::vector<vtkTextActor*>& t
   if (pieces.empty())
     return true;
   if (!(pieces == built_))
-    build(pieces, model);
+    build(pieces, model, texts);
   actor_->RenderOverlay(viewport);
   return true;
 }

@@ -24,6 +24,7 @@
 #include <vtkType.h>
 
 class vtkImageData;
+class vtkPolyData;
 class vtkTextActor;
 class vtkTexturedActor2D;
 class vtkViewport;
@@ -49,19 +50,28 @@ public:
 private:
   // Where a text's texels go: its image (as last modified), the block of
   // texels its rectangle shows, and the window pixel of the block's first
-  // texel; the rectangle is drawn again in every picture, unchanged.
+  // texel. What it was found from is kept, to know it again cheaply in the
+  // next picture (finding a mapper's or a texture's input walks VTK's
+  // pipeline).
   struct Piece {
     vtkTextActor* actor;
     vtkImageData* image;
-    vtkMTimeType imageTime, lookTime;
+    vtkPolyData* rectangle;
+    vtkMTimeType imageTime, lookTime, sourceTime;
     int texel[2], size[2], pixel[2];
+    int at[2]; // the actor's position
     bool operator==(const Piece& o) const;
   };
   bool place(vtkViewport* viewport, vtkTextActor* text, Piece& piece) const;
+  bool placedAsBefore(vtkViewport* viewport, vtkTextActor* text, size_t index, Piece& piece) const;
   bool sameLook(vtkTextActor* a, vtkTextActor* b) const;
-  void build(const std::vector<Piece>& pieces, vtkTextActor* model);
+  void build(const std::vector<Piece>& pieces, vtkTextActor* model, const std::vector<vtkTextActor*>& texts);
 
   std::vector<Piece> built_;
+  // The texts of the last sheet, kept so that the pieces' pointers stay
+  // theirs (a text let go and a new one made at its address would look the
+  // same).
+  std::vector<vtkSmartPointer<vtkTextActor>> builtTexts_;
   vtkSmartPointer<vtkTexturedActor2D> actor_;
   vtkSmartPointer<vtkImageData> image_;
   int builds_ = 0;
