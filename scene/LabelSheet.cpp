@@ -18,6 +18,7 @@
 #include <vtkTexture.h>
 #include <vtkTexturedActor2D.h>
 #include <vtkViewport.h>
+#include <vtkWindow.h>
 
 namespace {
 // A whole number held in a double, as an int.
@@ -233,6 +234,13 @@ void LabelSheet::build(const std::vector<Piece>& pieces, vtkTextActor* model,
 
 bool LabelSheet::draw(vtkViewport* viewport, const std::vector<vtkTextActor*>& texts)
 {
+  // A tile of a larger picture places each 2-D actor by its own rounding.
+  vtkWindow* window = viewport->GetVTKWindow();
+  const double* tile = window ? window->GetTileViewport() : nullptr;
+  const int* tileScale = window ? window->GetTileScale() : nullptr;
+  if (!tile || tile[0] != 0 || tile[1] != 0 || tile[2] != 1 || tile[3] != 1 || tileScale[0] != 1 ||
+      tileScale[1] != 1)
+    return false;
   std::vector<Piece> pieces;
   vtkTextActor* model = nullptr;
   for (vtkTextActor* text : texts) {
