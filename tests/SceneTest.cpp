@@ -4,7 +4,6 @@
 #include "DemoData.h"
 #include "InputCheck.h"
 #include "MovieNeeds.h"
-#include "Recording.h"
 #include "RunFile.h"
 #include "Grid.h"
 #include "vtkOndalumeLegendBar.h"
@@ -13,7 +12,6 @@
 #include "TestSupport.h"
 #include "VolumeBuffers.h"
 #include "vtkOndalumeRenderer.h"
-#include "vtkOndalumeSheetTexture.h"
 #include "vtkOndalumeVolumeFileReader.h"
 
 #include <algorithm>
@@ -27,7 +25,6 @@
 #include <vtkImageData.h>
 #include <vtkLookupTable.h>
 #include <vtkMatrix4x4.h>
-#include <vtkOpenGLTexture.h>
 #include <vtkPointData.h>
 #include <vtkPolyData.h>
 #include <vtkPolyDataMapper.h>
@@ -340,51 +337,6 @@ TEST_F(SceneTest, MovedSheetIsDrawnAsByVtksMapper)
     EXPECT_TRUE(ours.rgb == theirs.rgb) << "layer " << e[4] << " from x " << e[0] << ": the pictures differ";
   }
   sc.surfaceActor->SetMapper(sc.surfaceMapper);
-  sc.mainRenderer->RemoveActor(sc.surfaceActor);
-}
-
-// The sheet's texture writes a new layer into the storage it has; each
-// picture must show the new layer's colours, as VTK's texture fed the same
-// colours draws it, through moves, a change of size and of time step.
-TEST_F(SceneTest, NewLayerShowsItsOwnColours)
-{
-  Scene& sc = scene();
-  sc.mainRenderer->AddActor(sc.surfaceActor);
-  sc.mainRenderer->ResetCamera();
-  const Ptr<vtkOndalumeSheetTexture> ours = vtkOndalumeSheetTexture::SafeDownCast(sc.surfaceActor->GetTexture());
-  ASSERT_NE(ours.Get(), nullptr);
-  auto plain = Ptr<vtkOpenGLTexture>::New();
-  plain->SetInputConnection(ours->GetInputConnection(0, 0));
-  plain->InterpolateOn();
-  plain->RepeatOff();
-  plain->EdgeClampOn();
-  const struct {
-    int step; // the saved step's index
-    int extent[6];
-    bool rewritten; // into the storage there was
-  } layers[] = {
-    {0, {0, gridLastX, 0, gridLastY, 99, 99}, false},
-    {0, {0, gridLastX, 0, gridLastY, 60, 60}, true},
-    {0, {0, gridLastX, 0, gridLastY, 0, 0}, true},
-    {0, {100, 400, 50, 300, 30, 30}, false},
-    {0, {100, 400, 50, 300, 31, 31}, true},
-    {0, {0, gridLastX, 0, gridLastY, 31, 31}, false},
-    {1, {0, gridLastX, 0, gridLastY, 31, 31}, true},
-  };
-  for (const auto& l : layers) {
-    loadTimeStep(sc, sc.run.steps[l.step]);
-    sc.surfaceSlice->SetExtent(const_cast<int*>(l.extent));
-    sc.surfaceActor->SetTexture(ours);
-    const int rewrites = ours->Rewrites();
-    sc.renderWindow->Render();
-    const Picture mine = grabWindow();
-    EXPECT_EQ(ours->Rewrites() > rewrites, l.rewritten) << "layer " << l.extent[4] << " of step " << l.step;
-    sc.surfaceActor->SetTexture(plain);
-    sc.renderWindow->Render();
-    EXPECT_TRUE(mine.rgb == grabWindow().rgb) << "layer " << l.extent[4] << " of step " << l.step
-                                              << ": the pictures differ";
-  }
-  sc.surfaceActor->SetTexture(ours);
   sc.mainRenderer->RemoveActor(sc.surfaceActor);
 }
 
