@@ -104,7 +104,7 @@ void buildPeakMap(Scene& s)
   s.peakBorderActor->GetProperty()->SetLineWidth(float(s.scale()));
 
   // Laid out as the speed legend is.
-  s.peakBar = Ptr<vtkScalarBarActor>::New();
+  s.peakBar = Ptr<vtkOndalumeLegendBar>::New();
   s.peakBar->SetLookupTable(s.peakLut);
   s.peakBar->SetTitle(peakLegendTitle(run).c_str());
   s.peakBar->SetOrientationToHorizontal();

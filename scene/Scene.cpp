@@ -227,7 +227,7 @@ ScenePtr buildScene(const CheckedRun& checked, const RenderSurface& surface, con
   // A NaN speed shows as the bottom of the scale: VTK's default dark red
   // would read as a speed near the top.
   s.speedLut->SetNanColor(s.speedLut->GetTableValue(0));
-  s.speedBar = Ptr<vtkScalarBarActor>::New();
+  s.speedBar = Ptr<vtkOndalumeLegendBar>::New();
   s.speedBar->SetLookupTable(s.speedLut);
   const std::string speedTitle =
     run.speedUnit.empty() ? "Speed Magnitude (log scale)" : "Speed Magnitude (" + run.speedUnit + ", log scale)";

@@ -1,5 +1,7 @@
 #include "vtkOndalumeLegendBar.h"
 
+#include "LabelSheet.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -9,12 +11,66 @@
 #include <vtkObjectFactory.h>
 #include <vtkPolyData.h>
 #include <vtkProperty2D.h>
+#include <vtkRenderWindow.h>
+#include <vtkRenderer.h>
+#include <vtkScalarBarActorInternal.h>
+#include <vtkTextActor.h>
 #include <vtkScalarsToColors.h>
 #include <vtkTextProperty.h>
 #include <vtkUnsignedCharArray.h>
 #include <vtkViewport.h>
 
 vtkStandardNewMacro(vtkOndalumeLegendBar);
+
+vtkOndalumeLegendBar::vtkOndalumeLegendBar() : Labels(std::make_unique<LabelSheet>()) {}
+
+vtkOndalumeLegendBar::~vtkOndalumeLegendBar() = default;
+
+int vtkOndalumeLegendBar::LabelSheetBuilds() const
+{
+  return this->Labels->builds();
+}
+
+// A bar of swatches, tick labels and a title alone: what the labels' quad
+// is drawn for. Anything else is drawn as VTK draws it.
+bool vtkOndalumeLegendBar::PlainLayout() const
+{
+  return this->LookupTable && !this->LookupTable->GetIndexedLookup() && !this->DrawBackground &&
+    !this->UseOpacity && !this->DrawNanAnnotation && !this->DrawBelowRangeSwatch && !this->DrawAboveRangeSwatch &&
+    !this->DrawFrame && (!this->DrawAnnotations || this->P->AnnotationLabels.empty());
+}
+
+// As vtkScalarBarActor draws a plain bar: the swatches, the tick labels
+// (which never overlap one another) as one quad, then the title (whose
+// rectangle may overlap theirs) as VTK draws it.
+int vtkOndalumeLegendBar::RenderOverlay(vtkViewport* viewport)
+{
+  auto* renderer = vtkRenderer::SafeDownCast(viewport);
+  const bool capturing =
+    renderer && renderer->GetRenderWindow() && renderer->GetRenderWindow()->GetCapturingGL2PSSpecialProps();
+  if (capturing || !this->RebuildLayoutIfNeeded(viewport) || !this->PlainLayout())
+    return this->Superclass::RenderOverlay(viewport);
+  int rendered = 0;
+  if (this->DrawColorBar)
+    rendered += this->ScalarBarActor->RenderOverlay(viewport);
+  if (this->DrawTickLabels) {
+    const std::vector<vtkTextActor*> labels(this->P->TextActors.begin(), this->P->TextActors.end());
+    if (this->Labels->draw(viewport, labels))
+      rendered += labels.empty() ? 0 : 1;
+    else
+      for (vtkTextActor* label : labels)
+        rendered += label->RenderOverlay(viewport);
+  }
+  if (this->Title)
+    rendered += this->TitleActor->RenderOverlay(viewport);
+  return rendered > 0 ? 1 : 0;
+}
+
+void vtkOndalumeLegendBar::ReleaseGraphicsResources(vtkWindow* window)
+{
+  this->Labels->releaseGraphicsResources(window);
+  this->Superclass::ReleaseGraphicsResources(window);
+}
 
 bool vtkOndalumeLegendBar::OnlyColoursChanged(vtkViewport* viewport)
 {

@@ -32,6 +32,7 @@
 #include <vtkProperty2D.h>
 #include <vtkPropCollection.h>
 #include <vtkRendererCollection.h>
+#include <vtkTextProperty.h>
 #include <vtkTexture.h>
 #include <vtkUnsignedCharArray.h>
 
@@ -380,6 +381,79 @@ TEST_F(SceneTest, LegendBarLooksAsVtksScalarBar)
       EXPECT_TRUE(draw(ours).rgb == draw(theirs).rgb)
         << (logScale ? "log" : "linear") << " table, step " << step << ": the bars differ";
     }
+  }
+}
+
+// A legend bar draws its tick labels as one quad, made again only when a
+// label changes. After each change between two pictures the bar must show
+// the change (a stale quad would show the labels before it) and look as
+// VTK's scalar bar given the same changes; a picture with nothing changed
+// must not make the quad again. Each bar stays in a window of its own, over
+// a background that is not black, so that nothing but the changes made
+// here reaches it.
+TEST_F(SceneTest, LegendLabelsShowEveryChange)
+{
+  auto table = Ptr<vtkLookupTable>::New();
+  table->SetRange(1e-7, 1e-3);
+  table->SetScaleToLog10();
+  table->Build();
+  auto ours = Ptr<vtkOndalumeLegendBar>::New();
+  auto theirs = Ptr<vtkScalarBarActor>::New();
+  std::vector<Ptr<vtkRenderWindow>> windows;
+  for (vtkScalarBarActor* bar : {static_cast<vtkScalarBarActor*>(ours), theirs.Get()}) {
+    bar->SetLookupTable(table);
+    bar->SetTitle("Speed Magnitude (log scale)");
+    bar->SetOrientationToHorizontal();
+    bar->GetPositionCoordinate()->SetCoordinateSystemToNormalizedViewport();
+    bar->GetPositionCoordinate()->SetValue(0.05, 0.11);
+    bar->SetWidth(0.9);
+    bar->SetHeight(0.07);
+    auto renderer = Ptr<vtkOndalumeRenderer>::New();
+    renderer->SetBackground(0.3, 0.2, 0.1);
+    renderer->AddActor2D(bar);
+    windows.push_back(offScreenSurface().createWindow());
+    windows.back()->SetSize(768, 624);
+    windows.back()->AddRenderer(renderer);
+  }
+  const struct {
+    const char* change;
+    std::function<void(vtkScalarBarActor*)> make; // on each bar in turn
+    bool shows;                                  // the picture changes
+  } changes[] = {
+    {"none", [](vtkScalarBarActor*) {}, false},
+    {"the table's range", [&](vtkScalarBarActor* bar) { if (bar == theirs) table->SetRange(2e-6, 5e-2); }, true},
+    {"the title", [](vtkScalarBarActor* bar) { bar->SetTitle("Speed (m/s)"); }, true},
+    {"the number of labels", [](vtkScalarBarActor* bar) { bar->SetNumberOfLabels(7); }, true},
+    {"the labels' format", [](vtkScalarBarActor* bar) { bar->SetLabelFormat("%-#6.1e"); }, true},
+    {"the labels' colour", [](vtkScalarBarActor* bar) { bar->GetLabelTextProperty()->SetColor(1, 1, 0); }, true},
+    {"the place", [](vtkScalarBarActor* bar) { bar->GetPositionCoordinate()->SetValue(0.05, 0.45); }, true},
+    {"none, again", [](vtkScalarBarActor*) {}, false},
+    {"the orientation",
+     [](vtkScalarBarActor* bar) {
+       bar->SetOrientationToVertical();
+       bar->GetPositionCoordinate()->SetValue(0.4, 0.2);
+       bar->SetWidth(0.1);
+       bar->SetHeight(0.7);
+     },
+     true},
+  };
+  auto draw = [&](size_t which) {
+    windows[which]->Render();
+    return testing_support::grabWindow(windows[which]);
+  };
+  Picture before = draw(0);
+  ASSERT_TRUE(before.rgb == draw(1).rgb) << "first picture: the bars differ";
+  ASSERT_EQ(ours->LabelSheetBuilds(), 1) << "the labels were not drawn as one quad";
+  for (const auto& c : changes) {
+    SCOPED_TRACE(c.change);
+    const int builds = ours->LabelSheetBuilds();
+    c.make(theirs);
+    c.make(ours);
+    const Picture after = draw(0);
+    EXPECT_TRUE(after.rgb == draw(1).rgb) << "the bars differ";
+    EXPECT_EQ(after.rgb != before.rgb, c.shows) << (c.shows ? "the picture did not change" : "the picture changed");
+    EXPECT_EQ(ours->LabelSheetBuilds() > builds, c.shows) << "the labels' quad made again, or not";
+    before = after;
   }
 }
 
