@@ -196,6 +196,7 @@ vtkSmartPointer<vtkFloatArray> vtkOndalumeSheetReader::TakeSweptWall(const Volum
   const VolumeShape shape = plane.shape();
   const auto at = std::find(this->SweepWalls.begin(), this->SweepWalls.end(), plane.index());
   if (plane.flat != 0 || at == this->SweepWalls.end() || plane.fromPlaneSet(source) ||
+      plane.samples() != size_t(shape.ny) * shape.nz ||
       4 * (long long)shape.samples() <= this->SweepBudget || !volumeLayersReadAlone(source))
     return nullptr;
   if (!this->Swept || !(this->Swept->source == source) || !this->Swept->walls.count(plane.index())) {
@@ -240,6 +241,28 @@ bool vtkOndalumeSheetReader::ReadPlane(const VolumeSource& source, const SheetPl
 {
   const VolumeShape shape = plane.shape();
   nonFinite = 0;
+  // A part of a plane: the whole plane read, the part copied out of it.
+  SheetPlane whole = plane;
+  for (int a = 0; a < 3; ++a)
+    if (a != plane.flat) {
+      whole.extent[2 * a] = plane.whole[2 * a];
+      whole.extent[2 * a + 1] = plane.whole[2 * a + 1];
+    }
+  if (!(whole == plane)) {
+    std::vector<float> all(whole.samples());
+    if (!ReadPlane(source, whole, all.data(), error, nonFinite))
+      return false;
+    int wholeOf[6], part[6];
+    for (int a = 0; a < 3; ++a) {
+      wholeOf[2 * a] = 0;
+      wholeOf[2 * a + 1] = whole.extent[2 * a + 1] - whole.extent[2 * a];
+      part[2 * a] = plane.extent[2 * a] - whole.extent[2 * a];
+      part[2 * a + 1] = plane.extent[2 * a + 1] - whole.extent[2 * a];
+    }
+    copyPlane(all.data(), wholeOf, part, values);
+    nonFinite = size_t(std::count_if(values, values + plane.samples(), [](float v) { return !std::isfinite(v); }));
+    return true;
+  }
   if (plane.flat == 2)
     return readVolumeLayer(source, shape, plane.index(), values, error, nonFinite);
   if (plane.flat == 0)

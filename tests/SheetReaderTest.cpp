@@ -95,6 +95,51 @@ TEST(SheetReader, ReadsThePlaneShownAndTheWholeVolumeOnlyForASweep)
   EXPECT_EQ(sheet->TakeFailure(), "");
 }
 
+// A part of a plane (a sheet cut to a rectangle) is the part of the plane
+// read: from the files, read ahead, and from a volume held for a sweep.
+TEST(SheetReader, APartOfAPlaneIsThatPartOfThePlaneRead)
+{
+  const RunDescription run = written(readerPlain);
+  const std::vector<std::vector<float>> volumes = volumesOf(run);
+  const SheetRig rig(run);
+  const auto shown = [&] {
+    rig.slice->Update();
+    auto* values = vtkFloatArray::SafeDownCast(rig.sheet->GetOutput()->GetPointData()->GetScalars());
+    return std::vector<float>(values->GetPointer(0), values->GetPointer(0) + values->GetNumberOfValues());
+  };
+  // Columns 2 to 9 and rows 1 to 5 of a layer; rows 3 to 6 and layers 1 to
+  // 3 of a wall.
+  const auto layerPart = [](const std::vector<float>& volume, int layer) {
+    std::vector<float> part;
+    for (int j = 1; j <= 5; ++j)
+      for (int i = 2; i <= 9; ++i)
+        part.push_back(volume[size_t((layer * 8 + j) * 12 + i)]);
+    return part;
+  };
+  const auto wallPart = [](const std::vector<float>& volume, int column) {
+    std::vector<float> part;
+    for (int k = 1; k <= 3; ++k)
+      for (int j = 3; j <= 6; ++j)
+        part.push_back(volume[size_t((k * 8 + j) * 12 + column)]);
+    return part;
+  };
+  const size_t steps = run.steps.size();
+  ASSERT_GE(steps, 2u);
+  for (size_t step = 0; step < steps; ++step) {
+    rig.volume->SetSource(run.speedSource(step));
+    if (step + 1 < steps)
+      rig.sheet->SetNextSourceHint(run.speedSource(step + 1)); // the next step's part read ahead
+    rig.slice->SetExtent(2, 9, 1, 5, 4, 4);
+    EXPECT_TRUE(shown() == layerPart(volumes[step + 1], 4)) << "step " << step;
+    rig.slice->SetExtent(2, 9, 1, 5, 2, 2); // a sweep: from the volume held
+    EXPECT_TRUE(shown() == layerPart(volumes[step + 1], 2)) << "step " << step;
+  }
+  rig.volume->SetSource(run.speedSource(0));
+  rig.slice->SetExtent(6, 6, 3, 6, 1, 3);
+  EXPECT_TRUE(shown() == wallPart(volumes[1], 6));
+  EXPECT_EQ(rig.sheet->TakeFailure(), "");
+}
+
 // A volume larger than the sweep's budget is never held: a sweep down its
 // layers reads each layer alone, the walls a push names are read together
 // (each taken once), a wall it does not name alone; every plane the same
