@@ -79,7 +79,7 @@ const MenuTemplate& mainMenu()
        {"&Save\tCtrl+S", ids::fileSave},
        {"Save &As...", ids::fileSaveAs},
        {},
-       {"Open S&tory...", IDC_OPEN_STORY},
+       {"Open Stor&y...", IDC_OPEN_STORY},
        {"Se&ttings...", IDC_SETTINGS},
        {},
        {"Recent File", ids::fileRecentFirst, true},
