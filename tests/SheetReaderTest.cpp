@@ -40,6 +40,13 @@ struct SheetRig {
   vtkSmartPointer<vtkOndalumeVolumeFileReader> volume = vtkSmartPointer<vtkOndalumeVolumeFileReader>::New();
   vtkSmartPointer<vtkOndalumeSheetReader> sheet = vtkSmartPointer<vtkOndalumeSheetReader>::New();
   vtkSmartPointer<vtkOndalumeSliceGeometryFilter> slice = vtkSmartPointer<vtkOndalumeSliceGeometryFilter>::New();
+  // The values of the plane the sheet shows now.
+  std::vector<float> shown() const
+  {
+    slice->Update();
+    auto* values = vtkFloatArray::SafeDownCast(sheet->GetOutput()->GetPointData()->GetScalars());
+    return std::vector<float>(values->GetPointer(0), values->GetPointer(0) + values->GetNumberOfValues());
+  }
 };
 
 // The sheet's reader reads the plane it shows from the files; a second
@@ -54,17 +61,11 @@ TEST(SheetReader, ReadsThePlaneShownAndTheWholeVolumeOnlyForASweep)
   vtkOndalumeVolumeFileReader* volume = rig.volume;
   vtkOndalumeSheetReader* sheet = rig.sheet;
   vtkOndalumeSliceGeometryFilter* slice = rig.slice;
-  const auto shown = [&] {
-    slice->Update();
-    vtkImageData* plane = sheet->GetOutput();
-    auto* values = vtkFloatArray::SafeDownCast(plane->GetPointData()->GetScalars());
-    return std::vector<float>(values->GetPointer(0), values->GetPointer(0) + values->GetNumberOfValues());
-  };
   const auto origin = [&] { return std::vector<double>(sheet->GetOutput()->GetOrigin(), sheet->GetOutput()->GetOrigin() + 3); };
 
   volume->SetSource(run.speedSource(0));
   slice->SetExtent(0, 11, 0, 7, 4, 4);
-  EXPECT_TRUE(shown() == surfaceOf(volumes[1]));
+  EXPECT_TRUE(rig.shown() == surfaceOf(volumes[1]));
   EXPECT_EQ(origin(), (std::vector<double>{-300000, -150000, -40000 + 4 * 50000.0}));
   double bounds[6];
   slice->GetOutput()->GetBounds(bounds);
@@ -77,7 +78,7 @@ TEST(SheetReader, ReadsThePlaneShownAndTheWholeVolumeOnlyForASweep)
   for (int layer = 3; layer >= 0; --layer) {
     slice->SetExtent(0, 11, 0, 7, layer, layer);
     const std::vector<float> expected(volumes[1].begin() + layer * 96, volumes[1].begin() + (layer + 1) * 96);
-    EXPECT_TRUE(shown() == expected) << "layer " << layer;
+    EXPECT_TRUE(rig.shown() == expected) << "layer " << layer;
   }
   EXPECT_EQ(volume->FilesRead().size(), 1u);
   EXPECT_EQ(sheet->PlanesRead().size(), 1u);
@@ -86,7 +87,7 @@ TEST(SheetReader, ReadsThePlaneShownAndTheWholeVolumeOnlyForASweep)
   // The next step: its wall alone, the whole volume given back.
   volume->SetSource(run.speedSource(1));
   slice->SetExtent(7, 7, 0, 7, 0, 4);
-  EXPECT_TRUE(shown() == wallOf(volumes[2], 7));
+  EXPECT_TRUE(rig.shown() == wallOf(volumes[2], 7));
   EXPECT_EQ(origin(), (std::vector<double>{-300000 + 7 * 50000.0, -150000, -40000}));
   EXPECT_EQ(volume->FilesRead().size(), 1u);
   EXPECT_EQ(sheet->PlanesRead().size(), 2u);
@@ -102,11 +103,6 @@ TEST(SheetReader, APartOfAPlaneIsThatPartOfThePlaneRead)
   const RunDescription run = written(readerPlain);
   const std::vector<std::vector<float>> volumes = volumesOf(run);
   const SheetRig rig(run);
-  const auto shown = [&] {
-    rig.slice->Update();
-    auto* values = vtkFloatArray::SafeDownCast(rig.sheet->GetOutput()->GetPointData()->GetScalars());
-    return std::vector<float>(values->GetPointer(0), values->GetPointer(0) + values->GetNumberOfValues());
-  };
   // Columns 2 to 9 and rows 1 to 5 of a layer; rows 3 to 6 and layers 1 to
   // 3 of a wall.
   const auto layerPart = [](const std::vector<float>& volume, int layer) {
@@ -130,13 +126,13 @@ TEST(SheetReader, APartOfAPlaneIsThatPartOfThePlaneRead)
     if (step + 1 < steps)
       rig.sheet->SetNextSourceHint(run.speedSource(step + 1)); // the next step's part read ahead
     rig.slice->SetExtent(2, 9, 1, 5, 4, 4);
-    EXPECT_TRUE(shown() == layerPart(volumes[step + 1], 4)) << "step " << step;
+    EXPECT_TRUE(rig.shown() == layerPart(volumes[step + 1], 4)) << "step " << step;
     rig.slice->SetExtent(2, 9, 1, 5, 2, 2); // a sweep: from the volume held
-    EXPECT_TRUE(shown() == layerPart(volumes[step + 1], 2)) << "step " << step;
+    EXPECT_TRUE(rig.shown() == layerPart(volumes[step + 1], 2)) << "step " << step;
   }
   rig.volume->SetSource(run.speedSource(0));
   rig.slice->SetExtent(6, 6, 3, 6, 1, 3);
-  EXPECT_TRUE(shown() == wallPart(volumes[1], 6));
+  EXPECT_TRUE(rig.shown() == wallPart(volumes[1], 6));
   EXPECT_EQ(rig.sheet->TakeFailure(), "");
 }
 
@@ -153,17 +149,12 @@ TEST(SheetReader, AVolumeTooLargeToHoldIsSweptPlaneByPlane)
   vtkOndalumeSheetReader* sheet = rig.sheet;
   vtkOndalumeSliceGeometryFilter* slice = rig.slice;
   sheet->SetSweepVolumeBudget(4 * 12 * 8 * 5 - 1);
-  const auto shown = [&] {
-    slice->Update();
-    auto* values = vtkFloatArray::SafeDownCast(sheet->GetOutput()->GetPointData()->GetScalars());
-    return std::vector<float>(values->GetPointer(0), values->GetPointer(0) + values->GetNumberOfValues());
-  };
 
   volume->SetSource(run.speedSource(0));
   for (int layer = 4; layer >= 0; --layer) {
     slice->SetExtent(0, 11, 0, 7, layer, layer);
     const std::vector<float> expected(volumes[1].begin() + layer * 96, volumes[1].begin() + (layer + 1) * 96);
-    EXPECT_TRUE(shown() == expected) << "layer " << layer;
+    EXPECT_TRUE(rig.shown() == expected) << "layer " << layer;
     EXPECT_EQ(sheet->PlanesRead().size(), size_t(5 - layer)) << "layer " << layer;
   }
   // The first named wall reads those after it with it; a wall taken
@@ -176,14 +167,14 @@ TEST(SheetReader, AVolumeTooLargeToHoldIsSweptPlaneByPlane)
   for (const auto& w : walls) {
     const long long before = volumeBytesRead();
     slice->SetExtent(w.wall, w.wall, 0, 7, 0, 4);
-    EXPECT_TRUE(shown() == wallOf(volumes[1], w.wall)) << "wall " << w.wall;
+    EXPECT_TRUE(rig.shown() == wallOf(volumes[1], w.wall)) << "wall " << w.wall;
     EXPECT_EQ(sheet->PlanesRead().back().index, w.wall);
     EXPECT_EQ(volumeBytesRead() > before, w.read) << "wall " << w.wall;
   }
   sheet->SetSweepWalls({});
   volume->SetSource(run.speedSource(1));
   slice->SetExtent(3, 3, 0, 7, 0, 4);
-  EXPECT_TRUE(shown() == wallOf(volumes[2], 3)) << "the next step's wall";
+  EXPECT_TRUE(rig.shown() == wallOf(volumes[2], 3)) << "the next step's wall";
   EXPECT_TRUE(volume->FilesRead().empty()) << "a whole volume read";
   EXPECT_EQ(volume->HeldVolume(), nullptr);
   EXPECT_EQ(sheet->TakeFailure(), "");
