@@ -25,7 +25,8 @@ std::string WorkerChoice::line() const
   return "recording with " + counted(workers, "worker", "workers") + ": " + reason;
 }
 
-WorkerChoice chooseWorkers(int cores, long long availableBytes, long long workerBytes, size_t movies)
+WorkerChoice chooseWorkers(int cores, long long availableBytes, long long workerBytes, size_t movies,
+                           long long meshBytes)
 {
   cores = std::max(1, cores);
   const long long byMovies = std::max<long long>(1, (long long)movies);
@@ -45,6 +46,12 @@ WorkerChoice chooseWorkers(int cores, long long availableBytes, long long worker
     // which is what --jobs 1 would try.
     workers = std::max(1LL, byMemory);
     choice.reason = gibibytes(availableBytes) + " available, half of it for about " + gibibytes(workerBytes) + " each";
+  }
+  if (const long long byMesh = meshBytes > 0 ? std::max(1LL, meshReadTogether / meshBytes) : maximumWorkers;
+      byMesh < workers) {
+    workers = byMesh;
+    choice.reason = "each reads the " + gibibytes(meshBytes) + " mesh, " + gibibytes(meshReadTogether) +
+                    " of it together at most";
   }
   choice.workers = int(workers);
   return choice;

@@ -39,8 +39,11 @@ long long workerPeakBytes(const RunDescription& run, const FrameSize& frame)
 WorkerChoice workersFor(const std::vector<const RunDescription*>& runs, const FrameSize& frame, size_t movies,
                         const UsableMachine& machine)
 {
-  long long peak = 0;
-  for (const RunDescription* run : runs)
+  long long peak = 0, mesh = 0;
+  for (const RunDescription* run : runs) {
     peak = std::max(peak, workerPeakBytes(*run, frame));
-  return chooseWorkers(machine.cores, machine.availableBytes, peak, movies);
+    if (run->hasMesh())
+      mesh = std::max(mesh, 4LL * run->samples[0] * run->samples[1] * run->samples[2]);
+  }
+  return chooseWorkers(machine.cores, machine.availableBytes, peak, movies, mesh);
 }

@@ -37,6 +37,7 @@ TEST(WorkerChoice, FromCoresMemoryAndMovies)
     size_t movies;
     int workers;
     std::string line;
+    long long mesh = 0; // its bytes
   };
   const Case cases[] = {
     {4, 16 * GiB, GiB, 19, 4, "recording with 4 workers: 4 cores"},
@@ -54,9 +55,15 @@ TEST(WorkerChoice, FromCoresMemoryAndMovies)
     {4, 8 * GiB, GiB, 4, 4, "recording with 4 workers: 4 cores"},
     {8, 4 * GiB, GiB, 2, 2, "recording with 2 workers: 2 movies"},
     {8, 4 * GiB - 2, GiB, 2, 1, "recording with 1 worker: 4.0 GiB available, half of it for about 1.0 GiB each"},
+    // A mesh of real size: the workers together read 16 GiB of it at most.
+    {15, 20 * GiB, GiB / 2, 19, 2, "recording with 2 workers: each reads the 6.7 GiB mesh, 16.0 GiB of it together at most",
+     4LL * 3000 * 1500 * 400},
+    {15, 20 * GiB, GiB / 2, 19, 1, "recording with 1 worker: each reads the 20.0 GiB mesh, 16.0 GiB of it together at most",
+     20 * GiB},
+    {15, 20 * GiB, GiB / 2, 19, 15, "recording with 15 workers: 15 cores", 4LL * 1500 * 750 * 200},
   };
   for (const Case& c : cases) {
-    const WorkerChoice choice = chooseWorkers(c.cores, c.available, c.each, c.movies);
+    const WorkerChoice choice = chooseWorkers(c.cores, c.available, c.each, c.movies, c.mesh);
     SCOPED_TRACE(c.line);
     EXPECT_EQ(choice.workers, c.workers);
     EXPECT_EQ(choice.line(), c.line);
