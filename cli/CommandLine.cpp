@@ -219,7 +219,8 @@ void declareOptions(CommandLine& cl)
   addColours(*cl.record);
   cl.record->add_option("--jobs", args.jobs,
                         "record the movies with N worker processes, longest first (default: one a core the process "
-                        "may use, as many as the memory available holds, one a movie at most; 1: in this process)")
+                        "may use, as many as the memory available holds and as can read a mesh of real size side by side, one "
+                        "a movie at most; 1: in this process)")
     ->type_name("N")
     ->group("Output");
   cl.record->add_option("--batch", args.batch,
