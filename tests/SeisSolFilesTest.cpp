@@ -166,12 +166,7 @@ void writeSurface(const std::string& dir, const Files& f)
     xml += "   </Grid>\n";
   }
   xml += "  </Grid>\n </Domain>\n</Xdmf>\n";
-  for (const auto& [from, to] : f.edits) {
-    const size_t at = xml.find(from);
-    EXPECT_NE(at, std::string::npos) << from;
-    if (at != std::string::npos)
-      xml.replace(at, from.size(), to);
-  }
+  xml = testing_support::edited(xml, f.edits);
   if (!f.cutAt.empty())
     xml.resize(xml.find(f.cutAt));
   std::ofstream(dir + "/surface.xdmf", std::ios::trunc) << xml;
@@ -188,13 +183,7 @@ std::string seissolDirectory(const char* name, const Files& files, const std::st
   std::ofstream(dir + "/run.toml") << text;
   demo::writeDataset(loadRunFile(dir));
   writeSurface(dir, files);
-  for (const auto& [from, to] : edits) {
-    const size_t at = text.find(from);
-    EXPECT_NE(at, std::string::npos) << from;
-    if (at != std::string::npos)
-      text.replace(at, from.size(), to);
-  }
-  std::ofstream(dir + "/run.toml") << text;
+  std::ofstream(dir + "/run.toml") << testing_support::edited(text, edits);
   return dir;
 }
 } // namespace

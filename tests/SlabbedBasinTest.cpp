@@ -36,12 +36,8 @@ const CheckedRun& fineRun()
   static const CheckedRun checked = [] {
     std::ifstream file(ONDALUME_SOURCE_DIR "/tools/large-surface-run.toml");
     std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    for (const auto& [from, to] : {std::pair<std::string, std::string>{"samples = [1500, 750, 200]", "samples = [600, 300, 80]"},
-                                   {"spacing = 400\n", "spacing = 1000\n"}}) {
-      const size_t at = text.find(from);
-      EXPECT_NE(at, std::string::npos) << from;
-      text.replace(at, from.size(), to);
-    }
+    text = testing_support::edited(text, {{"samples = [1500, 750, 200]", "samples = [600, 300, 80]"},
+                                          {"spacing = 400\n", "spacing = 1000\n"}});
     const std::string dir = testing_support::freshDirectory("slabbed-basin");
     std::ofstream(dir + "/run.toml") << text;
     demo::writeDataset(loadRun(dir));

@@ -36,14 +36,7 @@ std::string specfemDirectory(const char* name, const std::string& extra = "",
   const std::string dir = suiteDirectory(name);
   std::ofstream(dir + "/run.toml") << text;
   demo::writeDataset(loadRunFile(dir));
-  std::string edited = text;
-  for (const auto& [from, to] : edits) {
-    const size_t at = edited.find(from);
-    EXPECT_NE(at, std::string::npos) << from;
-    if (at != std::string::npos)
-      edited.replace(at, from.size(), to);
-  }
-  std::ofstream(dir + "/run.toml") << edited;
+  std::ofstream(dir + "/run.toml") << testing_support::edited(text, edits);
   return dir;
 }
 RunDescription specfemRun(const char* name, const std::string& extra = "")

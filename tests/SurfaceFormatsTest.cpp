@@ -35,14 +35,7 @@ RunDescription planesRun(const char* name, const std::string& planes,
   const std::string dir = testing_support::freshDirectory(std::string("surface-format-") + name);
   std::ofstream(dir + "/run.toml") << text;
   demo::writeDataset(loadRunFile(dir), {}, refinedTop);
-  std::string edited = text;
-  for (const auto& [from, to] : edits) {
-    const size_t at = edited.find(from);
-    EXPECT_NE(at, std::string::npos) << from;
-    if (at != std::string::npos)
-      edited.replace(at, from.size(), to);
-  }
-  std::ofstream(dir + "/run.toml") << edited;
+  std::ofstream(dir + "/run.toml") << testing_support::edited(text, edits);
   return loadRunFile(dir);
 }
 

@@ -3,6 +3,8 @@
 // link these alone.
 #include "TestSupport.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -69,6 +71,17 @@ std::vector<std::string> filesIn(const std::string& dir)
       names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
+}
+
+std::string edited(std::string text, const TextEdits& edits)
+{
+  for (const auto& [from, to] : edits) {
+    const size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos)
+      text.replace(at, from.size(), to);
+  }
+  return text;
 }
 
 bool contains(const std::string& text, const std::string& part)

@@ -10,6 +10,7 @@
 #include <map>
 #include <string>
 #include <sys/types.h>
+#include <utility>
 #include <vector>
 
 class vtkRenderWindow;
@@ -40,6 +41,11 @@ std::map<std::string, std::string> snapshotOf(const std::string& dir);
 
 // Whether text holds part.
 bool contains(const std::string& text, const std::string& part);
+
+// The text with each (from, to) replaced where from is first found; a from
+// not found fails the test.
+using TextEdits = std::vector<std::pair<std::string, std::string>>;
+std::string edited(std::string text, const TextEdits& edits);
 
 // The entries of a directory that are temporary files (*.partial).
 std::vector<std::string> partialFilesIn(const std::string& dir);
