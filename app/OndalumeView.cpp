@@ -15,7 +15,6 @@
 #include "RecordPlan.h"
 #include "Recorder.h"
 #include "Sequences.h"
-#include "StoryFile.h"
 #include "StoryPresentation.h"
 #include "PresentationPage.h"
 #include "SlideDeck.h"
@@ -225,8 +224,8 @@ void COndalumeView::startScene()
     return;
   }
   const DataSet set = resolveDataSet("", settings.dataDirectory, settings.runFile, "");
-  if (!settings.storyFile.empty())
-    readStoryFile(settings.storyFile, set.run.run); // a broken story is told before the scene is built
+  // The story first: a broken one is told before the scene is built.
+  const Story* story = settings.storyFile.empty() ? nullptr : &useStory(settings.storyFile, set.run.run);
   // A scene of another size goes before the new one is built: the two
   // would hold the volumes twice.
   if (scene_) {
@@ -239,8 +238,8 @@ void COndalumeView::startScene()
   sceneRun_ = set.run.run;
   words_ = wordsOf(set.run.run);
   inputs_ = inputPathsOf(set);
-  if (!settings.storyFile.empty())
-    tellStory(settings.storyFile, sceneRun_);
+  if (story)
+    takeStory(*story, settings.storyFile, sceneRun_);
   // The window is captioned by the talk the run makes.
   if (FrameWindow* frame = parentFrame())
     frame->setWindowTitle(QString::fromStdString(words_.title) + " - Ondalume");
@@ -249,9 +248,8 @@ void COndalumeView::startScene()
   surface_.serve(scene_.get());
 }
 
-void COndalumeView::tellStory(const std::string& path, const RunDescription& run)
+void COndalumeView::takeStory(const Story& story, const std::string& path, const RunDescription& run)
 {
-  const Story& story = useStory(path, run);
   counts_ = MovieCounts(run);
   words_.title = story.title;
   inputs_ = inputPathsOf(run);
@@ -265,7 +263,7 @@ void COndalumeView::openStory(const std::string& path)
     const RunDescription runInUse =
       scene_ ? sceneRun_ : resolveDataSet("", app ? app->recording.dataDirectory : defaultDataDirectory(),
                                           app ? app->recording.runFile : std::string(), "").run.run;
-    tellStory(path, runInUse);
+    takeStory(useStory(path, runInUse), path, runInUse);
     if (app)
       app->recording.storyFile = path;
     if (FrameWindow* frame = parentFrame()) {

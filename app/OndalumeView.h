@@ -8,6 +8,7 @@
 #include "PresentationPage.h"
 #include "RunDescription.h"
 #include "Sequences.h"
+#include "Story.h"
 #include "framework/FormView.h"
 
 #include <QMessageBox>
@@ -83,9 +84,10 @@ private:
   // window again when there is one of the size chosen (a scene of another
   // size is replaced).
   void startScene();
-  // The story of the settings over the run, if one is chosen: the movies
-  // counted, the talk's title and the files not to be written over.
-  void tellStory(const std::string& path, const RunDescription& run);
+  // The story in use (StoryPresentation.h), read from path over the run:
+  // the movies counted, the talk's title and the files not to be written
+  // over.
+  void takeStory(const Story& story, const std::string& path, const RunDescription& run);
   Scene& startedScene() const;
   // The presentation page over the movies "Do all" wrote, when browsers
   // play their format, and the deck of the Settings/Deck setting when

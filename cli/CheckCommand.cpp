@@ -31,12 +31,14 @@ size_t describeStory(const std::string& path, const RunDescription& run)
               shownText(story.title).c_str(), story.shots.size(), story.shots.size() == 1 ? "" : "s", frames,
               frames / double(storyFramesPerSecond));
   size_t unmade = 0;
-  for (const MovieOfSequence& m : doAllMovies()) {
-    const Shot& shot = story.shots[size_t(&*m.sequence - &allSequences().front())];
+  // A shot's sequence, in order, and its one movie.
+  for (size_t i = 0; i < story.shots.size(); ++i) {
+    const Shot& shot = story.shots[i];
+    const MovieFile& movie = allSequences()[i].movies.front();
     std::printf("# shot %s (\"%s\"):\n", shot.name.c_str(), shownText(shot.slideTitle).c_str());
     for (const std::string& line : describeShot(shot))
       std::printf("#   %s\n", shownText(line).c_str());
-    if (const std::string missing = missingFor(run, *m.movie); !missing.empty()) {
+    if (const std::string missing = missingFor(run, movie); !missing.empty()) {
       std::printf("#   cannot be made: the run lacks %s; it saves %s\n", shownText(missing).c_str(),
                   shownText(savedText(run)).c_str());
       std::fprintf(stderr, "ondalume: %s: shot %s cannot be made: the run lacks %s\n", shownLines(path).c_str(),
