@@ -58,10 +58,20 @@ std::shared_ptr<const CellSampling> coveringSampling(const CellSurface& cells, c
   return sampling;
 }
 
-size_t nonFiniteCovered(const float* values, size_t count, size_t covered)
+bool readCellsOnto(const VolumeShape& shape, float* into, std::string& error, size_t& nonFinite,
+                   const std::function<size_t()>& read)
 {
-  size_t nonFinite = 0;
+  size_t covered = 0;
+  try {
+    covered = read();
+  } catch (const std::exception& e) {
+    error = e.what();
+    return false;
+  }
+  const size_t count = size_t(shape.nx) * size_t(shape.ny);
+  size_t notFinite = 0;
   for (size_t n = 0; n < count; ++n)
-    nonFinite += !std::isfinite(values[n]);
-  return nonFinite - (count - covered);
+    notFinite += !std::isfinite(into[n]);
+  nonFinite += notFinite - (count - covered);
+  return true;
 }

@@ -7,6 +7,7 @@
 #include "CellSurface.h"
 #include "VolumeLayout.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -20,6 +21,10 @@ SurfaceGrid surfaceGridOf(const VolumeSource& source, int nx, int ny);
 std::shared_ptr<const CellSampling> coveringSampling(const CellSurface& cells, const SurfaceGrid& grid,
                                                      const std::string& where, const char* cellsWord);
 
-// The samples of the grid's count that are not finite, but for those no
-// cell covers (no data by design, not a file's damage).
-size_t nonFiniteCovered(const float* values, size_t count, size_t covered);
+// A step's surface read onto the grid's nx x ny points of shape: read
+// (the file read and its cells sampled into into, returning how many
+// points they cover) run with its error kept as error (false), and the
+// samples not finite added to nonFinite, but for those no cell covers (no
+// data by design, not a file's damage).
+bool readCellsOnto(const VolumeShape& shape, float* into, std::string& error, size_t& nonFinite,
+                   const std::function<size_t()>& read);

@@ -102,8 +102,7 @@ public:
   bool readVolume(const VolumeSource& source, const VolumeShape& shape, float* into, std::string& error,
                   size_t& nonFinite) const override
   {
-    size_t covered = 0;
-    try {
+    return readCellsOnto(shape, into, error, nonFinite, [&] {
       const int grid[3] = {shape.nx, shape.ny, shape.nz};
       refuseVolume(source.files.front(), grid);
       const XdmfSurface surface = readXdmfSurface(source.files.front());
@@ -112,13 +111,8 @@ public:
       const auto sampling = samplingOnto(surface, at, surfaceGridOf(source, shape.nx, shape.ny));
       const std::vector<float> speed = xdmfSpeed(surface, at, source.from == SpeedFrom::Horizontal);
       sampling->sample(speed.data(), true, into);
-      covered = sampling->covered();
-    } catch (const std::exception& e) {
-      error = e.what();
-      return false;
-    }
-    nonFinite += nonFiniteCovered(into, size_t(shape.nx) * size_t(shape.ny), covered);
-    return true;
+      return sampling->covered();
+    });
   }
 };
 

@@ -93,18 +93,12 @@ public:
   bool readVolume(const VolumeSource& source, const VolumeShape& shape, float* into, std::string& error,
                   size_t& nonFinite) const override
   {
-    size_t covered = 0;
-    try {
+    return readCellsOnto(shape, into, error, nonFinite, [&] {
       const int grid[3] = {shape.nx, shape.ny, shape.nz};
       refuseVolume(source.files.front(), grid);
       const MovieData data = readMovieData(source.files.front(), MovieDataKind::Frame, true, source.layout.facePoints);
-      covered = sampleOnto(data, movieDataSpeed(data), surfaceGridOf(source, shape.nx, shape.ny), into);
-    } catch (const std::exception& e) {
-      error = e.what();
-      return false;
-    }
-    nonFinite += nonFiniteCovered(into, size_t(shape.nx) * size_t(shape.ny), covered);
-    return true;
+      return sampleOnto(data, movieDataSpeed(data), surfaceGridOf(source, shape.nx, shape.ny), into);
+    });
   }
 
   // shakingdata's peak velocity at each point.
