@@ -250,6 +250,20 @@ std::mutex& xmlLock()
   return lock;
 }
 
+// A value of a binary array, its bytes in the machine's order: as a float,
+// a signed or an unsigned number of F's width.
+template <class F, class I, class U> double valueOf(const unsigned char* v, XdmfArray::Type type)
+{
+  static_assert(sizeof(F) == sizeof(I) && sizeof(I) == sizeof(U), "one width");
+  F f;
+  I i;
+  U u;
+  std::memcpy(&f, v, sizeof f);
+  std::memcpy(&i, v, sizeof i);
+  std::memcpy(&u, v, sizeof u);
+  return type == XdmfArray::Type::Float ? double(f) : type == XdmfArray::Type::Int ? double(i) : double(u);
+}
+
 // The array's values [first, first + count) as doubles.
 std::vector<double> readValues(const std::string& path, const XdmfArray& a, unsigned long long first,
                                unsigned long long count)
@@ -326,23 +340,7 @@ std::vector<double> readValues(const std::string& path, const XdmfArray& a, unsi
     unsigned char* v = bytes.data() + n * (unsigned long long)a.bytes;
     if (swap)
       std::reverse(v, v + a.bytes);
-    if (a.bytes == 4) {
-      float f;
-      int32_t i;
-      uint32_t u;
-      std::memcpy(&f, v, 4);
-      std::memcpy(&i, v, 4);
-      std::memcpy(&u, v, 4);
-      out[n] = a.type == XdmfArray::Type::Float ? f : a.type == XdmfArray::Type::Int ? double(i) : double(u);
-    } else {
-      double f;
-      int64_t i;
-      uint64_t u;
-      std::memcpy(&f, v, 8);
-      std::memcpy(&i, v, 8);
-      std::memcpy(&u, v, 8);
-      out[n] = a.type == XdmfArray::Type::Float ? f : a.type == XdmfArray::Type::Int ? double(i) : double(u);
-    }
+    out[n] = a.bytes == 4 ? valueOf<float, int32_t, uint32_t>(v, a.type) : valueOf<double, int64_t, uint64_t>(v, a.type);
   }
   return out;
 }
