@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <utility>
 
 namespace {
@@ -212,6 +213,30 @@ void readCamera(StoryRun& story, const StoryTable& shot, Shot& into)
   }
 }
 
+namespace {
+// The keys of a fade or a turn: each at a time or frame after the one
+// before, within the shot's frames, its value (the key's field of that
+// name, as check allows it) and its ease, linear unless told.
+template <class Key>
+std::vector<Key> valueKeys(const StoryTable& table, int frames, const char* example, const char* valueName,
+                           double Key::*value,
+                           const std::function<void(const StoryTable&, const std::optional<double>&)>& check)
+{
+  std::vector<Key> keys;
+  for (const StoryTable& key : tablesOf(table, "keys", example)) {
+    key.knownKeys({"at", "frame", valueName, "ease"});
+    Key k;
+    k.frame = keyFrame(key, frames, keys.empty() ? -1 : keys.back().frame);
+    const std::optional<double> number = key.number(valueName);
+    check(key, number);
+    k.*value = *number;
+    k.ease = easeOf(key, Ease::Linear);
+    keys.push_back(k);
+  }
+  return keys;
+}
+} // namespace
+
 void readFades(const StoryTable& shot, Shot& into)
 {
   for (const StoryTable& fade : tablesOf(shot, "fade", "[[shots.fade]] tables")) {
@@ -229,17 +254,11 @@ void readFades(const StoryTable& shot, Shot& into)
         fade.fail("layer", "the layer " + *name + " is faded twice in the shot: give all its keys in one fade");
     Fade f;
     f.layer = *layer;
-    for (const StoryTable& key : tablesOf(fade, "keys", "keys = [ { at = 0, opacity = 1 }, ... ]")) {
-      key.knownKeys({"at", "frame", "opacity", "ease"});
-      FadeKey k;
-      k.frame = keyFrame(key, into.frames, f.keys.empty() ? -1 : f.keys.back().frame);
-      const std::optional<double> opacity = key.number("opacity");
-      if (!opacity || *opacity < 0 || *opacity > 1)
-        key.fail("opacity", "expected the layer's opacity, 0 (hidden) to 1 (as drawn)");
-      k.opacity = *opacity;
-      k.ease = easeOf(key, Ease::Linear);
-      f.keys.push_back(k);
-    }
+    f.keys = valueKeys(fade, into.frames, "keys = [ { at = 0, opacity = 1 }, ... ]", "opacity", &FadeKey::opacity,
+                       [](const StoryTable& key, const std::optional<double>& opacity) {
+                         if (!opacity || *opacity < 0 || *opacity > 1)
+                           key.fail("opacity", "expected the layer's opacity, 0 (hidden) to 1 (as drawn)");
+                       });
     if (f.keys.empty())
       fade.fail("keys", "expected keys = [ { at = 0, opacity = 1 }, ... ], one key at least");
     into.fades.push_back(f);
@@ -304,20 +323,14 @@ void readTurns(const StoryTable& shot, Shot& into)
     if (*axis != "x" && *axis != "y" && *axis != "z")
       turn.fail("axis", "expected \"x\", \"y\" or \"z\" (the layer's own axis), not " + shortText(*axis));
     t.axis = (*axis)[0];
-    for (const StoryTable& key : tablesOf(turn, "keys", "keys = [ { at = 0, degrees = 0 }, ... ]")) {
-      key.knownKeys({"at", "frame", "degrees", "ease"});
-      TurnKey k;
-      k.frame = keyFrame(key, into.frames, t.keys.empty() ? -1 : t.keys.back().frame);
-      const std::optional<double> degrees = key.number("degrees");
-      if (!degrees)
-        key.failTable("expected the turn's angle at the key: degrees = ...");
-      if (std::fabs(*degrees) > maximumTurnDegrees)
-        key.fail("degrees", degreesText(*degrees) + ": at most " + degreesText(maximumTurnDegrees) +
-                              " degrees either way (ten whole turns)");
-      k.degrees = *degrees;
-      k.ease = easeOf(key, Ease::Linear);
-      t.keys.push_back(k);
-    }
+    t.keys = valueKeys(turn, into.frames, "keys = [ { at = 0, degrees = 0 }, ... ]", "degrees", &TurnKey::degrees,
+                       [](const StoryTable& key, const std::optional<double>& degrees) {
+                         if (!degrees)
+                           key.failTable("expected the turn's angle at the key: degrees = ...");
+                         if (std::fabs(*degrees) > maximumTurnDegrees)
+                           key.fail("degrees", degreesText(*degrees) + ": at most " +
+                                                 degreesText(maximumTurnDegrees) + " degrees either way (ten whole turns)");
+                       });
     if (t.keys.empty())
       turn.fail("keys", "expected keys = [ { at = 0, degrees = 90 }, ... ], one key at least (one: a fixed turn)");
     into.turns.push_back(t);
