@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,35 @@ struct Lattice {
 float valueAt(double x, double y, int step)
 {
   return float(1 + std::sin(x * 1e-5 + step * 0.1) * std::cos(y * 2e-5));
+}
+
+// The steps of source read in turn onto the grid of shape (choose names
+// each on the source), timed; the first read's error ends them.
+struct StepTimes {
+  double first = 0, total = 0;
+  bool ok = true;
+};
+StepTimes timeSteps(const VolumeSource& source, const VolumeShape& shape, int steps,
+                    const std::function<void(int)>& choose)
+{
+  StepTimes times;
+  std::vector<float> into(size_t(shape.nx) * size_t(shape.ny));
+  for (int step = 0; step < steps; ++step) {
+    choose(step);
+    std::string error;
+    size_t nonFinite = 0;
+    const auto start = Clock::now();
+    if (!readVolume(source, shape, into.data(), error, nonFinite)) {
+      std::fprintf(stderr, "%s\n", error.c_str());
+      times.ok = false;
+      return times;
+    }
+    const double took = since(start);
+    times.total += took;
+    if (step == 0)
+      times.first = took;
+  }
+  return times;
 }
 
 void triangles(const Lattice& lattice)
@@ -119,27 +149,13 @@ void moviedata(const Lattice& lattice, const std::string& work)
   source.layout.format = findInputFormat("specfem");
   source.placement = {grid.spacing, grid.x0, grid.y0};
   const VolumeShape shape{grid.nx, grid.ny, 1, true};
-  std::vector<float> into(grid.points());
-  double first = 0, total = 0;
-  for (int step = 0; step < steps; ++step) {
-    source.files = {paths[size_t(step)]};
-    std::string error;
-    size_t nonFinite = 0;
-    const auto start = Clock::now();
-    if (!readVolume(source, shape, into.data(), error, nonFinite)) {
-      std::fprintf(stderr, "%s\n", error.c_str());
-      return;
-    }
-    const double took = since(start);
-    total += took;
-    if (step == 0)
-      first = took;
-  }
+  const StepTimes times = timeSteps(source, shape, steps, [&](int step) { source.files = {paths[size_t(step)]}; });
   for (const std::string& path : paths)
     std::filesystem::remove(path);
   std::printf("%zu moviedata faces (%zu MB a frame) onto %d x %d points, %d frames:\n", points / 4,
               points * 24 >> 20, grid.nx, grid.ny, steps);
-  std::printf("  read and sampled: %.3f s the first, %.3f s a frame on average\n", first, total / steps);
+  if (times.ok)
+    std::printf("  read and sampled: %.3f s the first, %.3f s a frame on average\n", times.first, times.total / steps);
 }
 // The XDMF's arrays of two rows, its steps reading them in turn: every
 // step's read as large as a run's, the files a tenth of its size.
@@ -177,27 +193,13 @@ void seissol(const Lattice& lattice, const std::string& work)
   source.files = {path};
   source.placement = {grid.spacing, grid.x0, grid.y0};
   const VolumeShape shape{grid.nx, grid.ny, 1, true};
-  std::vector<float> into(grid.points());
-  double first = 0, total = 0;
-  for (int step = 0; step < steps; ++step) {
-    source.volume = step;
-    std::string error;
-    size_t nonFinite = 0;
-    const auto start = Clock::now();
-    if (!readVolume(source, shape, into.data(), error, nonFinite)) {
-      std::fprintf(stderr, "%s\n", error.c_str());
-      break;
-    }
-    const double took = since(start);
-    total += took;
-    if (step == 0)
-      first = took;
-  }
+  const StepTimes times = timeSteps(source, shape, steps, [&](int step) { source.volume = step; });
   for (const char* file : {"/bench-surface.xdmf", "/bench-surface_cell.h5", "/bench-surface_vertex.h5"})
     std::filesystem::remove(work + file);
   std::printf("%zu triangles of SeisSol's XDMF over HDF5 onto %d x %d points, %d steps:\n", count, grid.nx, grid.ny,
               steps);
-  std::printf("  read and sampled: %.3f s the first, %.3f s a step on average\n", first, total / steps);
+  if (times.ok)
+    std::printf("  read and sampled: %.3f s the first, %.3f s a step on average\n", times.first, times.total / steps);
 }
 } // namespace
 
