@@ -179,14 +179,10 @@ TEST_F(SceneTest, MeshIsReadOnceAndLetGoAndTheSheetsReadPlanes)
 // the mesh, drawing the basin that a read into pooled memory draws.
 TEST(SurfaceOnlyRun, LargeRunChecksAndItsMeshTakesNoPooledMemory)
 {
-  std::ifstream file(ONDALUME_SOURCE_DIR "/tools/large-surface-run.toml");
-  std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  for (const auto& [from, to] : {std::pair<std::string, std::string>{"samples = [1500, 750, 200]", "samples = [150, 75, 20]"},
-                                 {"spacing = 400\n", "spacing = 4000\n"}}) {
-    const size_t at = text.find(from);
-    ASSERT_NE(at, std::string::npos) << from;
-    text.replace(at, from.size(), to);
-  }
+  const std::string text =
+    testing_support::edited(testing_support::bytesOf(ONDALUME_SOURCE_DIR "/tools/large-surface-run.toml"),
+                            {{"samples = [1500, 750, 200]", "samples = [150, 75, 20]"}, {"spacing = 400\n", "spacing = 4000\n"}});
+  ASSERT_FALSE(HasFailure()) << "the run file as edited";
   const std::string dir = testing_support::freshDirectory("large-surface");
   std::ofstream(dir + "/run.toml") << text;
   demo::writeDataset(loadRun(dir));

@@ -34,10 +34,10 @@ namespace {
 const CheckedRun& fineRun()
 {
   static const CheckedRun checked = [] {
-    std::ifstream file(ONDALUME_SOURCE_DIR "/tools/large-surface-run.toml");
-    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    text = testing_support::edited(text, {{"samples = [1500, 750, 200]", "samples = [600, 300, 80]"},
-                                          {"spacing = 400\n", "spacing = 1000\n"}});
+    const std::string text =
+      testing_support::edited(testing_support::bytesOf(ONDALUME_SOURCE_DIR "/tools/large-surface-run.toml"),
+                              {{"samples = [1500, 750, 200]", "samples = [600, 300, 80]"},
+                               {"spacing = 400\n", "spacing = 1000\n"}});
     const std::string dir = testing_support::freshDirectory("slabbed-basin");
     std::ofstream(dir + "/run.toml") << text;
     demo::writeDataset(loadRun(dir));
