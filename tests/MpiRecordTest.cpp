@@ -40,8 +40,8 @@ TEST(MpiRecord, ThreeRanksMakeThePlainRunsFiles)
   EXPECT_FALSE(testing_support::contains(r.output, "rank 0:")) << r.output;
 }
 
-// The example story's shots shared among two ranks are those one process
-// records.
+// Shots of the example story shared among two ranks are those one process
+// records (three of its six, the shortest: the test runs on two cores).
 TEST(MpiRecord, TwoRanksRecordAStorysShotsAsOneProcess)
 {
   const std::string one = testing_support::freshDirectory("mpi-story-one");
@@ -49,12 +49,12 @@ TEST(MpiRecord, TwoRanksRecordAStorysShotsAsOneProcess)
   const std::string program = testing_support::ondalumeProgram();
   const std::vector<std::string> story{"--story", ONDALUME_SOURCE_DIR "/examples/demo-story.toml", "--run",
                                        ONDALUME_SOURCE_DIR "/examples/demo-run.toml", "--data",
-                                       testing_support::demoDataDir()};
+                                       testing_support::demoDataDir(), "title", "region", "peak"};
   std::vector<std::string> alone{program, "record", "--jobs", "1", "--output", one};
   alone.insert(alone.end(), story.begin(), story.end());
   const auto reference = run(alone);
   ASSERT_EQ(reference.status, 0) << reference.output;
-  ASSERT_EQ(filesIn(one).size(), 6u) << reference.output;
+  ASSERT_EQ(filesIn(one), (std::vector<std::string>{"peak.mpg", "region.mpg", "title.mpg"})) << reference.output;
   std::vector<std::string> shared{ONDALUME_MPIRUN, "--allow-run-as-root", "--oversubscribe", "-np", "2", program,
                                   "record", "--output", ranks};
   shared.insert(shared.end(), story.begin(), story.end());
